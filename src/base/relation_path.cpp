@@ -388,19 +388,24 @@ bool RelationPath::closeTaper(QPainterPath &path) {
     return true;
 }
 
+int RelationPath::orthogonalRoute(QPointF route[5]) const {
+    int count = 0;
+    route[count++] = p0;
+    if (m_orthoSegments >= 2)
+        route[count++] = p1;
+    if (m_orthoSegments == 4)
+        route[count++] = m_p12;
+    if (m_orthoSegments >= 3)
+        route[count++] = p2;
+    route[count++] = p3;
+    return count;
+}
+
 void RelationPath::appendOrthogonalRoute(QPainterPath &path, bool rounded) {
     if (m_orthoSegments < 1 || m_orthoSegments > 4)
         return;
     QPointF bends[5];
-    int count = 0;
-    bends[count++] = p0;
-    if (m_orthoSegments >= 2)
-        bends[count++] = p1;
-    if (m_orthoSegments == 4)
-        bends[count++] = m_p12;
-    if (m_orthoSegments >= 3)
-        bends[count++] = p2;
-    bends[count++] = p3;
+    const int count = orthogonalRoute(bends);
     const double r = rounded ? routeRoundRadius() : 0.0;
     for (int i = 1; i + 1 < count; ++i) {
         if (rounded)

@@ -114,6 +114,8 @@ private:
     bool appendCurveStep(QPainterPath &path, double flatness);
     bool appendStraightStep(QPainterPath &path);
     void appendOrthogonalRoute(QPainterPath &path, bool rounded);
+    // The right-angled route's corners, p0 first and p3 last; answers how many there are.
+    int orthogonalRoute(QPointF route[5]) const;
     bool closeTaper(QPainterPath &path);
 
     QPointF m_customOffset;

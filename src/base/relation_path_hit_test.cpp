@@ -22,25 +22,36 @@ bool inEndBox(QPointF q, QPointF e) {
     return std::abs(q.x() - e.x()) <= kTolerance && std::abs(q.y() - e.y()) <= kTolerance;
 }
 
-// Finds where the straight piece from `outside` to `inside` crosses the rectangle:
-// the last point found outside it.
-QPointF bisectSegment(QPointF from, QPointF to, bool fromInside, const QRectF &rect) {
-    QPointF a = fromInside ? to : from; // outside
-    QPointF b = fromInside ? from : to; // inside
-    double lo = 0.0, hi = 1.0;
-    for (int round = 0; round < kArrowBisectionRounds && pointsDistanceSquare(a, b) > 2.0; ++round) {
-        const double tm = (lo + hi) / 2.0;
-        const QPointF m = from + tm * (to - from);
-        const bool mInside = pointInRect(m, rect);
-        if (mInside == fromInside) {
-            lo = tm;
-            (fromInside ? b : a) = m;
+// Bisects between the parameter `in`, whose point lies inside the rectangle, and `out`, whose
+// point lies outside, until the two points are close: the last point found outside and its
+// parameter.
+struct PointOutside {
+    QPointF point;
+    double t;
+};
+template <typename PointAt>
+PointOutside bisectToRectEdge(const QRectF &rect, double in, QPointF inPoint, double out, QPointF outPoint,
+                              PointAt pointAt) {
+    for (int round = 0; round < kArrowBisectionRounds && pointsDistanceSquare(outPoint, inPoint) > 2.0; ++round) {
+        const double tm = (in + out) / 2.0;
+        const QPointF m = pointAt(tm);
+        if (pointInRect(m, rect)) {
+            in = tm;
+            inPoint = m;
         } else {
-            hi = tm;
-            (fromInside ? a : b) = m;
+            out = tm;
+            outPoint = m;
         }
     }
-    return a;
+    return {outPoint, out};
+}
+
+// Finds where the straight piece from `from` to `to`, one end inside the rectangle, crosses it:
+// the last point found outside it.
+QPointF bisectSegment(QPointF from, QPointF to, bool fromInside, const QRectF &rect) {
+    const auto pointAt = [&](double t) { return from + t * (to - from); };
+    return fromInside ? bisectToRectEdge(rect, 0.0, from, 1.0, to, pointAt).point
+                      : bisectToRectEdge(rect, 1.0, to, 0.0, from, pointAt).point;
 }
 
 } // namespace
@@ -162,22 +173,15 @@ bool RelationPath::hitTest(QPointF q) const {
     case BezierOrthogonalRounded: {
         if (m_orthoSegments == 1)
             return segmentHitTest(q, p0, p3);
-        QPointF bends[4];
-        int count = 0;
-        if (m_orthoSegments >= 2)
-            bends[count++] = p1;
-        if (m_orthoSegments == 4)
-            bends[count++] = m_p12;
-        if (m_orthoSegments >= 3)
-            bends[count++] = p2;
-        bends[count] = p3;
-        if (count == 0)
+        QPointF route[5];
+        const int count = orthogonalRoute(route);
+        if (count < 3)
             return false;
         const double r = routeRoundRadius();
         QPointF from = p0;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 1; i + 1 < count; ++i) {
             QPointF exit;
-            if (roundedCornerHitTest(q, from, bends[i], bends[i + 1], r, &exit))
+            if (roundedCornerHitTest(q, from, route[i], route[i + 1], r, &exit))
                 return true;
             from = exit;
         }
@@ -253,20 +257,8 @@ ArrowPosition RelationPath::calcTargetArrowPosition(const QRectF &target) const 
         return {p3, derivative(0.95)};
     if (pointInRect(p0, target))
         return {p0, derivative(0.0)};
-    double lo = 0.0, hi = 1.0;
-    QPointF a = p0, b = p3;
-    for (int round = 0; round < kArrowBisectionRounds && pointsDistanceSquare(a, b) > 2.0; ++round) {
-        const double tm = (lo + hi) / 2.0;
-        const QPointF m = value(tm);
-        if (pointInRect(m, target)) {
-            hi = tm;
-            b = m;
-        } else {
-            lo = tm;
-            a = m;
-        }
-    }
-    return {a, derivative(lo)};
+    const PointOutside edge = bisectToRectEdge(target, 1.0, p3, 0.0, p0, [this](double t) { return value(t); });
+    return {edge.point, derivative(edge.t)};
 }
 
 ArrowPosition RelationPath::calcSourceArrowPosition(const QRectF &source) const {
@@ -278,20 +270,8 @@ ArrowPosition RelationPath::calcSourceArrowPosition(const QRectF &source) const 
         return {p0, -derivative(0.05)};
     if (pointInRect(p3, source))
         return {p3, -derivative(1.0)};
-    double lo = 0.0, hi = 1.0;
-    QPointF b = p0, a = p3;
-    for (int round = 0; round < kArrowBisectionRounds && pointsDistanceSquare(a, b) > 2.0; ++round) {
-        const double tm = (lo + hi) / 2.0;
-        const QPointF m = value(tm);
-        if (pointInRect(m, source)) {
-            lo = tm;
-            b = m;
-        } else {
-            hi = tm;
-            a = m;
-        }
-    }
-    return {a, -derivative(hi)};
+    const PointOutside edge = bisectToRectEdge(source, 0.0, p0, 1.0, p3, [this](double t) { return value(t); });
+    return {edge.point, -derivative(edge.t)};
 }
 
 ArrowPosition RelationPath::calcOrthoTargetArrowPosition(const QRectF &target) const {

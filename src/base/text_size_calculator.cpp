@@ -16,42 +16,19 @@
 #include <optional>
 
 #include "base/line_breaks.h"
+#include "base/unwrapped_text_layout.h"
 #include "platform/kept_threads.h"
 
 namespace quorvix {
 
 namespace {
 
-// QTextLayout breaks lines only at U+2028; every other line break becomes one.
-QString layoutText(const QString &text) {
-    QString result = normalizeLineBreaks(text);
-    result.replace(u'\n', QChar::LineSeparator);
-    return result;
-}
-
 QSizeF measure(const QString &text, const QFont &font, const QList<QTextLayout::FormatRange> &formats) {
-    QTextLayout layout(layoutText(text), font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(option);
+    QTextLayout layout(textForLineLayout(text), font);
     if (!formats.isEmpty())
         layout.setFormats(formats);
-    qreal width = 0;
-    qreal height = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        line.setLineWidth(1.0e7);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
-        width = qMax(width, line.naturalTextWidth());
-    }
-    layout.endLayout();
-    return QSizeF(width, height);
+    const UnwrappedLines lines = layOutUnwrapped(layout, [](double) { return 0.0; });
+    return QSizeF(lines.width, lines.height);
 }
 
 // The characters a one-line text may hold to be measured from the font's metrics: Latin, its

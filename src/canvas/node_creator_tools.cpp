@@ -106,29 +106,33 @@ bool NodeCreatorTools::shiftKeyHeld() const {
 
 // ---- attached element -------------------------------------------------------------------
 
+namespace {
+
+// The map's selected element of one kind; none without a map.
+template <typename Element> Element *selectedIn(const MindMap *map, Element *(MindMap::*selected)() const) {
+    return map ? (map->*selected)() : nullptr;
+}
+
+} // namespace
+
 MindMapElement *NodeCreatorTools::attachedElement() const {
-    MindMap *map = mindMap();
-    return map ? map->selectedElement() : nullptr;
+    return selectedIn(mindMap(), &MindMap::selectedElement);
 }
 
 MindMapNode *NodeCreatorTools::attachedNode() const {
-    MindMap *map = mindMap();
-    return map ? map->selectedNode() : nullptr;
+    return selectedIn(mindMap(), &MindMap::selectedNode);
 }
 
 MindMapImage *NodeCreatorTools::attachedImage() const {
-    MindMap *map = mindMap();
-    return map ? map->selectedImage() : nullptr;
+    return selectedIn(mindMap(), &MindMap::selectedImage);
 }
 
 MindMapRelation *NodeCreatorTools::attachedRelation() const {
-    MindMap *map = mindMap();
-    return map ? map->selectedRelation() : nullptr;
+    return selectedIn(mindMap(), &MindMap::selectedRelation);
 }
 
 NodeGroup *NodeCreatorTools::attachedNodeGroup() const {
-    MindMap *map = mindMap();
-    return map ? map->selectedNodeGroup() : nullptr;
+    return selectedIn(mindMap(), &MindMap::selectedNodeGroup);
 }
 
 // ---- states -------------------------------------------------------------------------------

@@ -6,11 +6,11 @@
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 
+#include <array>
+
 namespace quorvix {
 
 namespace {
-
-enum BandSide { Above, Below, ToLeft, ToRight };
 
 QRectF childBounds(MindMapNode *node, qint64 index) {
     if (!node || index < 0 || index >= node->childCount())
@@ -172,7 +172,7 @@ void RearrangeMarkerHitTester::mark(const QRectF &band, MindMapNode *node, qint6
     m_rearrangeMarker->setHorizontal(horizontal);
 }
 
-MindMapNode *RearrangeMarkerHitTester::checkBand(MindMapNode *node, qint64 index, double m, int side) {
+MindMapNode *RearrangeMarkerHitTester::checkBand(MindMapNode *node, qint64 index, double m, BandSide side) {
     const QRectF c = childBounds(node, index);
     QRectF band;
     int info = 1;
@@ -199,30 +199,6 @@ MindMapNode *RearrangeMarkerHitTester::checkBand(MindMapNode *node, qint64 index
         return nullptr;
     mark(band, node, index, info, horizontal);
     return childAt(node, index);
-}
-
-MindMapNode *RearrangeMarkerHitTester::checkAbove(MindMapNode *node, qint64 index, double size) {
-    return checkBand(node, index, size, Above);
-}
-
-MindMapNode *RearrangeMarkerHitTester::checkBelow(MindMapNode *node, qint64 index, double size) {
-    return checkBand(node, index, size, Below);
-}
-
-MindMapNode *RearrangeMarkerHitTester::checkToLeft(MindMapNode *node, qint64 index, double size) {
-    return checkBand(node, index, size, ToLeft);
-}
-
-MindMapNode *RearrangeMarkerHitTester::checkToRight(MindMapNode *node, qint64 index, double size) {
-    return checkBand(node, index, size, ToRight);
-}
-
-MindMapNode *RearrangeMarkerHitTester::checkInbetweenVertical(MindMapNode *node, qint64 first, qint64 last) {
-    return checkInbetween(node, first, last, true);
-}
-
-MindMapNode *RearrangeMarkerHitTester::checkInbetweenHorizontal(MindMapNode *node, qint64 first, qint64 last) {
-    return checkInbetween(node, first, last, false);
 }
 
 // The gap between child i and child i - 1: across the pair's whole width (a
@@ -318,11 +294,20 @@ MindMapNode *StrictHorizontalRearrangeHitTester::checkMainBranches(MindMapNode *
     return hit;
 }
 
-MindMapNode *StrictHorizontalRearrangeHitTester::checkManualRearrange(MindMapNode *node, MindMapNode *draggedNode) {
+// The root whose branches the dragged topic is placed around by hand, when `node` is in its tree.
+MindMapNode *StrictHorizontalRearrangeHitTester::manualRearrangeParent(MindMapNode *node,
+                                                                       MindMapNode *draggedNode) const {
     MindMapNode *parent = draggedNode ? draggedNode->parent() : nullptr;
     if (!parent || parent != m_layoutRoot || parent->layoutDirection() != DirectionManual || !node)
         return nullptr;
     if (!inBranchOf(node, parent))
+        return nullptr;
+    return parent;
+}
+
+MindMapNode *StrictHorizontalRearrangeHitTester::checkManualRearrange(MindMapNode *node, MindMapNode *draggedNode) {
+    MindMapNode *parent = manualRearrangeParent(node, draggedNode);
+    if (!parent)
         return nullptr;
     QRectF band = parent->bounds();
     if (draggedNode->location().x() > parent->location().x()) {
@@ -336,10 +321,8 @@ MindMapNode *StrictHorizontalRearrangeHitTester::checkManualRearrange(MindMapNod
 }
 
 MindMapNode *StrictVerticalRearrangeHitTester::checkManualRearrange(MindMapNode *node, MindMapNode *draggedNode) {
-    MindMapNode *parent = draggedNode ? draggedNode->parent() : nullptr;
-    if (!parent || parent != m_layoutRoot || parent->layoutDirection() != DirectionManual || !node)
-        return nullptr;
-    if (!inBranchOf(node, parent))
+    MindMapNode *parent = manualRearrangeParent(node, draggedNode);
+    if (!parent)
         return nullptr;
     QRectF band = parent->bounds();
     if (parent->location().y() >= draggedNode->location().y()) {
@@ -359,43 +342,32 @@ TreelistRearrangeHitTester::TreelistRearrangeHitTester(MindMap *map, MindMapNode
     m_verticalReverted = layoutRoot && layoutRoot->layoutDirection() == DirectionTop;
 }
 
-MindMapNode *TreelistRearrangeHitTester::listBands(MindMapNode *node) {
+// When the axis is reverted, the end bands tell the marker which end they stand for: 2 at the
+// start side of the last child, 4 at the end side of the first.
+MindMapNode *TreelistRearrangeHitTester::axisBands(MindMapNode *node, bool column) {
     const qint64 last = node->childCount() - 1;
-    if (MindMapNode *hit = checkInbetweenVertical(node, 1, last))
+    if (MindMapNode *hit = checkInbetween(node, 1, last, column))
         return hit;
-    if (!m_verticalReverted) {
-        if (MindMapNode *hit = checkAbove(node, 0, EndBandSize))
+    const BandSide start = column ? Above : ToLeft, end = column ? Below : ToRight;
+    if (!(column ? m_verticalReverted : m_horizontalReverted)) {
+        if (MindMapNode *hit = checkBand(node, 0, EndBandSize, start))
             return hit;
-        return checkBelow(node, last, EndBandSize);
+        return checkBand(node, last, EndBandSize, end);
     }
-    if (MindMapNode *hit = checkAbove(node, last, EndBandSize)) {
-        m_rearrangeMarker->setInfo(2);
-        return hit;
-    }
-    if (MindMapNode *hit = checkBelow(node, 0, EndBandSize)) {
-        m_rearrangeMarker->setInfo(4);
-        return hit;
-    }
-    return nullptr;
-}
-
-MindMapNode *TreelistRearrangeHitTester::rowBands(MindMapNode *node) {
-    const qint64 last = node->childCount() - 1;
-    if (MindMapNode *hit = checkInbetweenHorizontal(node, 1, last))
-        return hit;
-    if (!m_horizontalReverted) {
-        if (MindMapNode *hit = checkToLeft(node, 0, EndBandSize))
+    struct EndBand {
+        BandSide side;
+        qint64 index;
+        int info;
+    };
+    const EndBand startOfLast{start, last, 2}, endOfFirst{end, 0, 4};
+    // Each axis keeps the order it has always tried its two ends in.
+    const std::array<EndBand, 2> order = column ? std::array{startOfLast, endOfFirst}
+                                                : std::array{endOfFirst, startOfLast};
+    for (const EndBand &band : order)
+        if (MindMapNode *hit = checkBand(node, band.index, EndBandSize, band.side)) {
+            m_rearrangeMarker->setInfo(band.info);
             return hit;
-        return checkToRight(node, last, EndBandSize);
-    }
-    if (MindMapNode *hit = checkToRight(node, 0, EndBandSize)) {
-        m_rearrangeMarker->setInfo(4);
-        return hit;
-    }
-    if (MindMapNode *hit = checkToLeft(node, last, EndBandSize)) {
-        m_rearrangeMarker->setInfo(2);
-        return hit;
-    }
+        }
     return nullptr;
 }
 
@@ -444,11 +416,11 @@ MindMapNode *HorizontalLinearRearrangeHitTester::markerHitTest(MindMapNode *node
         return nullptr;
     const qint64 last = node->childCount() - 1;
     for (qint64 k = 0; k <= last; ++k) {
-        if (MindMapNode *hit = checkToLeft(node, k, EndBandSize)) {
+        if (MindMapNode *hit = checkBand(node, k, EndBandSize, ToLeft)) {
             m_rearrangeMarker->setInfo(0);
             return hit;
         }
-        if (MindMapNode *hit = checkToRight(node, k, EndBandSize)) {
+        if (MindMapNode *hit = checkBand(node, k, EndBandSize, ToRight)) {
             // Right of the last branch there is no child to point at: the topic goes last.
             if (k < last) {
                 m_rearrangeMarker->setIndex(k + 1);

@@ -68,14 +68,12 @@ public:
     static constexpr double ManualBandSize = 50;
 
 protected:
+    enum BandSide { Above, Below, ToLeft, ToRight };
     // The band of size m above, below, left or right of child `index`, overlapping it by 2.
-    MindMapNode *checkAbove(MindMapNode *node, qint64 index, double size);
-    MindMapNode *checkBelow(MindMapNode *node, qint64 index, double size);
-    MindMapNode *checkToLeft(MindMapNode *node, qint64 index, double size);
-    MindMapNode *checkToRight(MindMapNode *node, qint64 index, double size);
-    // The gaps between children first ... last and their predecessors, the last gap first.
-    MindMapNode *checkInbetweenHorizontal(MindMapNode *node, qint64 first, qint64 last);
-    MindMapNode *checkInbetweenVertical(MindMapNode *node, qint64 first, qint64 last);
+    MindMapNode *checkBand(MindMapNode *node, qint64 index, double size, BandSide side);
+    // The gaps between children first ... last and their predecessors, the last gap first:
+    // one above the other (a column) or side by side (a row).
+    MindMapNode *checkInbetween(MindMapNode *node, qint64 first, qint64 last, bool column);
     // Left and top edges in, right and bottom out; an empty rectangle holds nothing.
     static bool contains(const QRectF &rect, const QPointF &point);
     void mark(const QRectF &band, MindMapNode *node, qint64 index, int info, bool horizontal);
@@ -91,10 +89,6 @@ protected:
     bool m_horizontalReverted = false;
     bool m_verticalReverted = false;
     RearrangeBranchBoxes *m_boxes = nullptr;
-
-private:
-    MindMapNode *checkInbetween(MindMapNode *node, qint64 first, qint64 last, bool column);
-    MindMapNode *checkBand(MindMapNode *node, qint64 index, double size, int side);
 };
 
 // Mode 1: children in columns beside their topic; the root's main branches on both sides.
@@ -107,12 +101,13 @@ protected:
     virtual MindMapNode *checkMainBranches(MindMapNode *node);
     MindMapNode *doMarkerHitTest(MindMapNode *node);
     virtual MindMapNode *checkManualRearrange(MindMapNode *node, MindMapNode *draggedNode);
+    MindMapNode *manualRearrangeParent(MindMapNode *node, MindMapNode *draggedNode) const;
     // The axis of the topic's children.
     virtual MindMapNode *gaps(MindMapNode *node, qint64 first, qint64 last) {
-        return checkInbetweenVertical(node, first, last);
+        return checkInbetween(node, first, last, true);
     }
-    virtual MindMapNode *startBand(MindMapNode *node, qint64 index, double size) { return checkAbove(node, index, size); }
-    virtual MindMapNode *endBand(MindMapNode *node, qint64 index, double size) { return checkBelow(node, index, size); }
+    virtual MindMapNode *startBand(MindMapNode *node, qint64 index, double size) { return checkBand(node, index, size, Above); }
+    virtual MindMapNode *endBand(MindMapNode *node, qint64 index, double size) { return checkBand(node, index, size, Below); }
     // Whether a child stands on the second side of its root (left, or below).
     virtual bool onSecondSide(MindMapNode *child, MindMapNode *root) const;
 };
@@ -125,13 +120,13 @@ public:
 protected:
     MindMapNode *checkManualRearrange(MindMapNode *node, MindMapNode *draggedNode) override;
     MindMapNode *gaps(MindMapNode *node, qint64 first, qint64 last) override {
-        return checkInbetweenHorizontal(node, first, last);
+        return checkInbetween(node, first, last, false);
     }
     MindMapNode *startBand(MindMapNode *node, qint64 index, double size) override {
-        return checkToLeft(node, index, size);
+        return checkBand(node, index, size, ToLeft);
     }
     MindMapNode *endBand(MindMapNode *node, qint64 index, double size) override {
-        return checkToRight(node, index, size);
+        return checkBand(node, index, size, ToRight);
     }
     bool onSecondSide(MindMapNode *child, MindMapNode *root) const override;
 };
@@ -143,8 +138,10 @@ public:
     MindMapNode *markerHitTest(MindMapNode *node, MindMapNode *draggedNode) override;
 
 protected:
-    MindMapNode *listBands(MindMapNode *node);
-    MindMapNode *rowBands(MindMapNode *node);
+    // The gaps and end bands of a topic's children along one axis.
+    MindMapNode *axisBands(MindMapNode *node, bool column);
+    MindMapNode *listBands(MindMapNode *node) { return axisBands(node, true); }
+    MindMapNode *rowBands(MindMapNode *node) { return axisBands(node, false); }
 };
 
 // Mode 4: the root's children in a row, deeper topics as lists.

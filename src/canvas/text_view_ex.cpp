@@ -139,87 +139,42 @@ bool TextViewEx::validateUserInterfaceItem(const QString &action) const {
     return true;
 }
 
-void TextViewEx::toggleFontTrait(bool bold) {
+void TextViewEx::toggleSelectionTrait(FormatTrait trait) {
     QTextCursor cursor = textCursor();
     if (isReadOnly() || !cursor.hasSelection())
         return;
     // The first character of the range decides.
     QTextCursor first(document());
     first.setPosition(cursor.selectionStart() + 1);
-    const QFont f = first.charFormat().font();
-    const bool has = bold ? f.bold() : f.italic();
+    const QTextCharFormat format = first.charFormat();
+    const QFont font = format.font();
+    const QTextCharFormat::VerticalAlignment alignment = format.verticalAlignment();
     QTextCharFormat change;
-    if (bold)
-        change.setFontWeight(has ? QFont::Normal : QFont::Bold);
-    else
-        change.setFontItalic(!has);
+    switch (trait) {
+    case FormatTrait::Bold:
+        change.setFontWeight(font.bold() ? QFont::Normal : QFont::Bold);
+        break;
+    case FormatTrait::Italic:
+        change.setFontItalic(!font.italic());
+        break;
+    case FormatTrait::Underline:
+        change.setFontUnderline(!format.fontUnderline());
+        break;
+    case FormatTrait::StrikeThrough:
+        change.setFontStrikeOut(!format.fontStrikeOut());
+        break;
+    case FormatTrait::Superscript:
+        change.setVerticalAlignment(alignment == QTextCharFormat::AlignSuperScript ? QTextCharFormat::AlignNormal
+                                                                                   : QTextCharFormat::AlignSuperScript);
+        break;
+    case FormatTrait::Subscript:
+        change.setVerticalAlignment(alignment == QTextCharFormat::AlignSubScript ? QTextCharFormat::AlignNormal
+                                                                                 : QTextCharFormat::AlignSubScript);
+        break;
+    }
     cursor.beginEditBlock();
     cursor.mergeCharFormat(change);
     cursor.endEditBlock();
-}
-
-void TextViewEx::toggleBoldFontStyle() {
-    toggleFontTrait(true);
-}
-
-void TextViewEx::toggleItalicFontStyle() {
-    toggleFontTrait(false);
-}
-
-void TextViewEx::toggleLineAttribute(bool underline) {
-    QTextCursor cursor = textCursor();
-    if (isReadOnly() || !cursor.hasSelection())
-        return;
-    QTextCursor first(document());
-    first.setPosition(cursor.selectionStart() + 1);
-    const QTextCharFormat f = first.charFormat();
-    const bool set = underline ? f.fontUnderline() : f.fontStrikeOut();
-    QTextCharFormat change;
-    if (underline)
-        change.setFontUnderline(!set);
-    else
-        change.setFontStrikeOut(!set);
-    cursor.beginEditBlock();
-    cursor.mergeCharFormat(change);
-    cursor.endEditBlock();
-}
-
-void TextViewEx::toggleUnderlineFontStyle() {
-    toggleLineAttribute(true);
-}
-
-void TextViewEx::toggleStrikeThroughFontStyle() {
-    toggleLineAttribute(false);
-}
-
-void TextViewEx::toggleScript(bool superscript) {
-    QTextCursor cursor = textCursor();
-    if (isReadOnly() || !cursor.hasSelection())
-        return;
-    QTextCursor first(document());
-    first.setPosition(cursor.selectionStart() + 1);
-    const auto alignment = first.charFormat().verticalAlignment();
-    const int value = alignment == QTextCharFormat::AlignSuperScript ? 1
-                      : alignment == QTextCharFormat::AlignSubScript ? -1
-                                                                     : 0;
-    QTextCharFormat change;
-    if (superscript)
-        change.setVerticalAlignment(value >= 1 ? QTextCharFormat::AlignNormal
-                                               : QTextCharFormat::AlignSuperScript);
-    else
-        change.setVerticalAlignment(value < 0 ? QTextCharFormat::AlignNormal
-                                              : QTextCharFormat::AlignSubScript);
-    cursor.beginEditBlock();
-    cursor.mergeCharFormat(change);
-    cursor.endEditBlock();
-}
-
-void TextViewEx::toggleSuperscriptFontStyle() {
-    toggleScript(true);
-}
-
-void TextViewEx::toggleSubscriptFontStyle() {
-    toggleScript(false);
 }
 
 void TextViewEx::applyTextColor(const QColor &color) {

@@ -37,12 +37,12 @@ public:
 
     // The formatting commands; each acts on every non-empty selected range and is one undo step
     // of the view's own document.
-    void toggleBoldFontStyle();
-    void toggleItalicFontStyle();
-    void toggleStrikeThroughFontStyle();
-    void toggleUnderlineFontStyle();
-    void toggleSuperscriptFontStyle();
-    void toggleSubscriptFontStyle();
+    void toggleBoldFontStyle() { toggleSelectionTrait(FormatTrait::Bold); }
+    void toggleItalicFontStyle() { toggleSelectionTrait(FormatTrait::Italic); }
+    void toggleStrikeThroughFontStyle() { toggleSelectionTrait(FormatTrait::StrikeThrough); }
+    void toggleUnderlineFontStyle() { toggleSelectionTrait(FormatTrait::Underline); }
+    void toggleSuperscriptFontStyle() { toggleSelectionTrait(FormatTrait::Superscript); }
+    void toggleSubscriptFontStyle() { toggleSelectionTrait(FormatTrait::Subscript); }
     void applyTextColor(const QColor &color);
     void removeFormatting(const QFont &font, FontStyle baseEffects);
     void removeFormatting();
@@ -88,9 +88,9 @@ protected:
 
 private:
     std::function<void(QMenu *)> m_menuExtender;
-    void toggleFontTrait(bool bold);
-    void toggleLineAttribute(bool underline);
-    void toggleScript(bool superscript);
+    enum class FormatTrait { Bold, Italic, Underline, StrikeThrough, Superscript, Subscript };
+    // Turns the trait of the selection on, or off where its first character has it.
+    void toggleSelectionTrait(FormatTrait trait);
 
     QString m_placeholder;
     std::optional<QFont> m_baseFont;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/line_breaks.h"
+#include "base/unwrapped_text_layout.h"
 
 namespace quorvix {
 
@@ -197,13 +198,8 @@ bool drawAttributedText(QPainter &painter, const AttributedString &text, const Q
                                  : defaultFont.pointSizeF() * painter.device()->logicalDpiY() / 72.0;
     if (pixelSize * deviceScale < 0.5)
         return false;
-    QString s = normalizeLineBreaks(text.string());
-    s.replace(u'\n', QChar::LineSeparator);
+    const QString s = textForLineLayout(text.string());
     QTextLayout layout(s, defaultFont);
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(option);
     QList<QTextLayout::FormatRange> formats = text.formatRanges();
     if (colorOverride) {
         for (QTextLayout::FormatRange &range : formats)
@@ -217,26 +213,13 @@ bool drawAttributedText(QPainter &painter, const AttributedString &text, const Q
         }
     }
     layout.setFormats(formats);
-    double y = 0;
-    int lines = 0;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLeadingIncluded(true);
-        line.setLineWidth(1.0e7);
-        const double natural = line.naturalTextWidth();
-        double x = 0;
-        if (alignment & Qt::AlignHCenter)
-            x = (containerWidth - natural) / 2.0;
-        else if (alignment & Qt::AlignRight)
-            x = containerWidth - natural;
-        line.setPosition(QPointF(x, y));
-        y += line.height();
-        ++lines;
-    }
-    layout.endLayout();
+    const int lines = layOutUnwrapped(layout, [&](double natural) {
+                          if (alignment & Qt::AlignHCenter)
+                              return (containerWidth - natural) / 2.0;
+                          if (alignment & Qt::AlignRight)
+                              return containerWidth - natural;
+                          return 0.0;
+                      }).count;
     if (lines == 0 || layout.glyphRuns().isEmpty())
         return false;
     const QPen old = painter.pen();

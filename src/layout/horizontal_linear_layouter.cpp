@@ -56,15 +56,6 @@ double HorizontalLinearLayouter::leadInRadiusFor(const MindMapRelation *relation
     return qMin(relation->relationPath().leadOutWidth + 3, 7.0);
 }
 
-void HorizontalLinearLayouter::doLayoutBranch(MindMapNode *node) {
-    if (!m_mindMap || !node)
-        return;
-    m_mindMap->beginUpdate();
-    measureNode(node, 0);
-    layoutCentralTheme(node, node->location().x(), node->location().y(), false);
-    m_mindMap->endUpdate();
-}
-
 void HorizontalLinearLayouter::layoutCentralTheme(MindMapNode *node, double x, double y, bool) {
     layoutCentralTheme(node, x, y);
 }

@@ -22,7 +22,6 @@ public:
     static bool isTapered(const MindMapRelation *relation);
 
     int getLayoutMode() const override { return 5; }
-    void doLayoutBranch(MindMapNode *node) override;
     void layoutCentralTheme(MindMapNode *node, double x, double y, bool positionTheme) override;
     void layoutCentralTheme(MindMapNode *node, double x, double y);
 };

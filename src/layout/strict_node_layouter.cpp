@@ -26,6 +26,19 @@ const MindMapNode *governingNode(const MindMapNode *node) {
     return nullptr;
 }
 
+// Whether a list grows forward (rightward, downward) along one axis: as its governing topic's
+// setting says, else when that topic stands at or beyond its parent (a root grows forward).
+bool listGrowsForward(const MindMapNode *governing, bool setForward, bool setBackward,
+                      qreal (QPointF::*along)() const) {
+    if (setForward)
+        return true;
+    if (setBackward)
+        return false;
+    if (!governing->parent())
+        return true;
+    return (governing->location().*along)() >= (governing->parent()->location().*along)();
+}
+
 } // namespace
 
 bool connectCTAtEgdes() {
@@ -77,28 +90,13 @@ void StrictNodeLayouter::layoutBranch(MindMapNode *node, int layoutMode) {
 
 bool StrictNodeLayouter::isListLayoutLeftToRight(const MindMapNode *node) {
     const MindMapNode *g = governingNode(node);
-    if (!g)
-        return true;
-    if (g->layoutFlow() == FlowLtr)
-        return true;
-    if (g->layoutFlow() == FlowRtl)
-        return false;
-    if (!g->parent())
-        return true;
-    return g->location().x() >= g->parent()->location().x();
+    return !g || listGrowsForward(g, g->layoutFlow() == FlowLtr, g->layoutFlow() == FlowRtl, &QPointF::x);
 }
 
 bool StrictNodeLayouter::isListLayoutTopDown(const MindMapNode *node) {
     const MindMapNode *g = governingNode(node);
-    if (!g)
-        return true;
-    if (g->layoutDirection() == DirectionBottom)
-        return true;
-    if (g->layoutDirection() == DirectionTop)
-        return false;
-    if (!g->parent())
-        return true;
-    return g->location().y() >= g->parent()->location().y();
+    return !g || listGrowsForward(g, g->layoutDirection() == DirectionBottom, g->layoutDirection() == DirectionTop,
+                                  &QPointF::y);
 }
 
 bool StrictNodeLayouter::isTopDownLayoutLeftToRight(const MindMapNode *node) {

@@ -7,15 +7,6 @@
 
 namespace quorvix {
 
-void TopDownLayouter::doLayoutBranch(MindMapNode *node) {
-    if (!m_mindMap || !node)
-        return;
-    m_mindMap->beginUpdate();
-    measureNode(node, 0);
-    layoutCentralTheme(node, node->location().x(), node->location().y(), false);
-    m_mindMap->endUpdate();
-}
-
 void TopDownLayouter::layoutCentralTheme(MindMapNode *node, double x, double y, bool positionTheme) {
     layoutCentralTheme(node, x, y, positionTheme, node->layoutDirection() != DirectionTop,
                        node->layoutFlow() != FlowRtl);

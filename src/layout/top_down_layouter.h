@@ -12,7 +12,6 @@ public:
     explicit TopDownLayouter(MindMap *mindMap) : TreeListLayouter(mindMap, Variant::TopDown) {}
 
     int getLayoutMode() const override { return 4; }
-    void doLayoutBranch(MindMapNode *node) override;
     void layoutCentralTheme(MindMapNode *node, double x, double y, bool positionTheme) override;
     void layoutCentralTheme(MindMapNode *node, double x, double y, bool positionTheme, bool topDown,
                             bool leftToRight);

@@ -44,8 +44,8 @@ void TreeListLayouter::doLayoutBranch(MindMapNode *node) {
         return;
     m_mindMap->beginUpdate();
     measureNode(node, 0);
-    doLayoutCentralTheme(node, node->location().x(), node->location().y(), false, isListLayoutTopDown(node),
-                         isListLayoutLeftToRight(node));
+    // The theme as each kind of list places it (top-down and horizontal-linear lists their own way).
+    layoutCentralTheme(node, node->location().x(), node->location().y(), false);
     m_mindMap->endUpdate();
 }
 

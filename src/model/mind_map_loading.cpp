@@ -141,22 +141,30 @@ void MindMap::loadingCompleted() {
 }
 
 
-bool MindMap::readFromData(const QByteArray &data, const QString &guid, int fileFormat, QuorvixError *error) {
-    if (m_undoManager)
-        m_undoManager->removeAllActions();
-    changeIdentity(guid);
-    beginLoading();
-    MindMapSerializer *serializer = MindMapSerializer::instance();
-    const bool ok = serializer && serializer->readMindMapData(this, data, fileFormat, error);
-    if (guid.isEmpty())
-        changeIdentity(m_documentInformation.loadedGuid());
-    loadingCompleted();
-    if (!ok) {
-        clearAndDisableDiagram();
-        return false;
+namespace {
+
+// A file's bytes read through the installed format, as one more importer.
+class FormatDataImporter final : public MindMapImporterInterface {
+public:
+    FormatDataImporter(MindMap *map, const QByteArray &data, int fileFormat, QuorvixError *error)
+        : m_map(map), m_data(data), m_fileFormat(fileFormat), m_error(error) {}
+    bool importMindMap() override {
+        MindMapSerializer *serializer = MindMapSerializer::instance();
+        return serializer && serializer->readMindMapData(m_map, m_data, m_fileFormat, m_error);
     }
-    m_enabled = true;
-    return true;
+
+private:
+    MindMap *m_map;
+    const QByteArray &m_data;
+    int m_fileFormat;
+    QuorvixError *m_error;
+};
+
+} // namespace
+
+bool MindMap::readFromData(const QByteArray &data, const QString &guid, int fileFormat, QuorvixError *error) {
+    FormatDataImporter importer(this, data, fileFormat, error);
+    return importWithImporter(&importer, guid);
 }
 
 bool MindMap::importWithImporter(MindMapImporterInterface *importer, const QString &guid) {

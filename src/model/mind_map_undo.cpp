@@ -34,6 +34,27 @@ constexpr qsizetype kTopicsAheadPerTurn = 1000;
 // the screen's own work (the lists' thumbnails) goes first. A command before then takes it at once.
 constexpr int kAheadAfterFirstFrameMs = 750;
 
+// Parses a snapshot before anything is touched; one that cannot be read is logged and reported
+// (never silently), with its reason in *readError.
+std::unique_ptr<ParsedMindMapState> parseSnapshotOrReport(MindMap *map, const QByteArray &state,
+                                                          const char *warning, bool gesture,
+                                                          QuorvixError *readError) {
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    std::unique_ptr<ParsedMindMapState> parsed =
+        serializer ? serializer->parseUndoState(map, state, readError) : nullptr;
+    if (parsed)
+        return parsed;
+    if (readError->isNull())
+        *readError = localizedError(UndoStateUnreadableError, "error_caption", QString(),
+                                    localizedString(QStringLiteral("undo_state_unreadable_error")));
+    qWarning("%s", warning);
+    QVariantMap info{{QStringLiteral("code"), readError->code}, {QStringLiteral("reason"), readError->failureReason}};
+    if (gesture)
+        info.insert(QStringLiteral("gesture"), true);
+    NotificationCenter::defaultCenter().postNotification(MindMapUndoStateFailedNotification, map, info);
+    return nullptr;
+}
+
 } // namespace
 
 // ---- the snapshot taken ahead -------------------------------------------------
@@ -212,18 +233,10 @@ bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
     cancelEditorModes();
     // The snapshot is parsed and checked before anything is touched, so that a damaged one leaves
     // the map as it is and registers no inverse step.
-    MindMapSerializer *serializer = MindMapSerializer::instance();
     QuorvixError readError;
-    std::unique_ptr<ParsedMindMapState> parsed =
-        serializer ? serializer->parseUndoState(this, state, &readError) : nullptr;
+    std::unique_ptr<ParsedMindMapState> parsed = parseSnapshotOrReport(
+        this, state, "The undo snapshot could not be read; the map is left unchanged", false, &readError);
     if (!parsed) {
-        if (readError.isNull())
-            readError = localizedError(UndoStateUnreadableError, "error_caption", QString(),
-                                       localizedString(QStringLiteral("undo_state_unreadable_error")));
-        qWarning("The undo snapshot could not be read; the map is left unchanged");
-        NotificationCenter::defaultCenter().postNotification(
-            MindMapUndoStateFailedNotification, this,
-            {{QStringLiteral("code"), readError.code}, {QStringLiteral("reason"), readError.failureReason}});
         setError(error, readError);
         clearDelayedUndoState();
         return false;
@@ -337,23 +350,12 @@ bool MindMap::cancelDelayedUndoableOperation(const QByteArray &token) {
     }
     const QByteArray state = m_delayedUndoState;
     clearDelayedUndoState();
-    MindMapSerializer *serializer = MindMapSerializer::instance();
+    // The map stays as the gesture left it, and the failure is reported, never silent.
     QuorvixError readError;
-    std::unique_ptr<ParsedMindMapState> parsed =
-        serializer ? serializer->parseUndoState(this, state, &readError) : nullptr;
-    if (!parsed) {
-        // The map stays as the gesture left it, and the failure is reported, never silent.
-        if (readError.isNull())
-            readError = localizedError(UndoStateUnreadableError, "error_caption", QString(),
-                                       localizedString(QStringLiteral("undo_state_unreadable_error")));
-        qWarning("The gesture's snapshot could not be read; the map is left as it is");
-        NotificationCenter::defaultCenter().postNotification(
-            MindMapUndoStateFailedNotification, this,
-            {{QStringLiteral("code"), readError.code},
-             {QStringLiteral("reason"), readError.failureReason},
-             {QStringLiteral("gesture"), true}});
+    std::unique_ptr<ParsedMindMapState> parsed = parseSnapshotOrReport(
+        this, state, "The gesture's snapshot could not be read; the map is left as it is", true, &readError);
+    if (!parsed)
         return false;
-    }
     beginLoading();
     parsed->readIntoMindMap();
     loadingCompleted();

@@ -46,71 +46,41 @@ NodeLayoutParams::NodeLayoutParams(const MindMapNode *node)
     : m_mode(node->layoutMode()), m_direction(node->layoutDirection()), m_flow(node->layoutFlow()) {}
 
 void NodeLayoutParams::setLayoutMode(int mode, int direction1) {
+    // The mode's own direction and flow, and what an older direction code changes of them
+    // (-1: the mode's own stays).
+    struct FromDirection1 {
+        int mode;
+        int direction1;
+        int direction;
+        int flow;
+    };
+    static constexpr FromDirection1 changes[] = {
+        {LayoutStrictHorizontal, Direction1Left, DirectionLeft, -1},
+        {LayoutStrictHorizontal, Direction1Right, DirectionRight, -1},
+        {LayoutStrictHorizontal, Direction1Manual, DirectionManual, -1},
+        {LayoutStrictVertical, Direction1Top, DirectionTop, -1},
+        {LayoutStrictVertical, Direction1Bottom, DirectionBottom, -1},
+        {LayoutStrictVertical, Direction1Manual, DirectionManual, -1},
+        {LayoutList, Direction1Left, -1, FlowRtl},
+        {LayoutList, Direction1TopLtr, DirectionTop, -1},
+        {LayoutList, Direction1TopRtl, DirectionTop, FlowRtl},
+        {LayoutTopDown, Direction1Top, DirectionTop, -1},
+        {LayoutTopDown, Direction1TopRtl, DirectionTop, FlowRtl},
+        {LayoutTopDown, Direction1BottomRtl, -1, FlowRtl},
+        {LayoutHLinear, Direction1Right, DirectionAlternating, -1},
+        {LayoutHLinear, Direction1Top, DirectionTop, -1},
+        {LayoutHLinear, Direction1Bottom, DirectionBottom, FlowRtl},
+    };
     m_mode = mode;
-    switch (mode) {
-    case LayoutFree:
-        m_direction = DirectionManual;
-        m_flow = FlowDefault;
-        break;
-    case LayoutStrictHorizontal:
-        m_direction = DirectionAuto;
-        m_flow = FlowDefault;
-        if (direction1 == Direction1Left)
-            m_direction = DirectionLeft;
-        else if (direction1 == Direction1Right)
-            m_direction = DirectionRight;
-        else if (direction1 == Direction1Manual)
-            m_direction = DirectionManual;
-        break;
-    case LayoutStrictVertical:
-        m_direction = DirectionAuto;
-        m_flow = FlowDefault;
-        if (direction1 == Direction1Top)
-            m_direction = DirectionTop;
-        else if (direction1 == Direction1Bottom)
-            m_direction = DirectionBottom;
-        else if (direction1 == Direction1Manual)
-            m_direction = DirectionManual;
-        break;
-    case LayoutList:
-        m_direction = DirectionAuto;
-        m_flow = FlowAuto;
-        if (direction1 == Direction1Left) {
-            m_flow = FlowRtl;
-        } else if (direction1 == Direction1TopLtr) {
-            m_direction = DirectionTop;
-        } else if (direction1 == Direction1TopRtl) {
-            m_direction = DirectionTop;
-            m_flow = FlowRtl;
-        }
-        break;
-    case LayoutTopDown:
-        m_direction = DirectionBottom;
-        m_flow = FlowLtr;
-        if (direction1 == Direction1Top) {
-            m_direction = DirectionTop;
-        } else if (direction1 == Direction1TopRtl) {
-            m_direction = DirectionTop;
-            m_flow = FlowRtl;
-        } else if (direction1 == Direction1BottomRtl) {
-            m_flow = FlowRtl;
-        }
-        break;
-    case LayoutHLinear:
-        m_direction = DirectionAlternatingCompact;
-        m_flow = FlowLtr;
-        if (direction1 == Direction1Right) {
-            m_direction = DirectionAlternating;
-        } else if (direction1 == Direction1Top) {
-            m_direction = DirectionTop;
-        } else if (direction1 == Direction1Bottom) {
-            m_direction = DirectionBottom;
-            m_flow = FlowRtl;
-        }
-        break;
-    default:
-        m_direction = DirectionAuto;
-        m_flow = FlowDefault;
+    m_direction = defaultLayoutDirection2(mode);
+    m_flow = defaultLayoutFlow(mode);
+    for (const FromDirection1 &change : changes) {
+        if (change.mode != mode || change.direction1 != direction1)
+            continue;
+        if (change.direction >= 0)
+            m_direction = change.direction;
+        if (change.flow >= 0)
+            m_flow = quint64(change.flow);
         break;
     }
 }

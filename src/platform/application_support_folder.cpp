@@ -1,6 +1,9 @@
 #include "platform/application_support_folder.h"
 
+#include <QDir>
 #include <QStandardPaths>
+
+#include "platform/user_defaults.h"
 
 namespace quorvix {
 
@@ -9,6 +12,13 @@ QString applicationSupportFolder() {
     if (!fromEnv.isEmpty())
         return fromEnv;
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString sharedDataFolder(const QString &settingKey, const QString &subfolder) {
+    const QString configured = UserDefaults::standardUserDefaults().stringForKey(settingKey);
+    if (!configured.isEmpty())
+        return configured;
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)).filePath(subfolder);
 }
 
 } // namespace quorvix

@@ -9,4 +9,8 @@ namespace quorvix {
 // location. Nothing is created here.
 QString applicationSupportFolder();
 
+// The folder of a store shared with other programs: the one the user setting `settingKey` names,
+// else `subfolder` of the user's shared data location. Nothing is created here.
+QString sharedDataFolder(const QString &settingKey, const QString &subfolder);
+
 } // namespace quorvix

@@ -1,6 +1,7 @@
 #include "platform/calendar_store.h"
 
 #include "platform/atomic_file.h"
+#include "platform/application_support_folder.h"
 #include "platform/content_line_reader.h"
 #include "platform/content_line_writer.h"
 #include "platform/quorvix_error.h"
@@ -124,12 +125,7 @@ CalendarStore::CalendarStore(const QString &rootDirectory)
 CalendarStore::~CalendarStore() = default;
 
 QString CalendarStore::defaultRootDirectory() {
-    const QString configured =
-        UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("CalendarStore.Directory"));
-    if (!configured.isEmpty())
-        return configured;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("quorvix/calendars"));
+    return sharedDataFolder(QStringLiteral("CalendarStore.Directory"), QStringLiteral("quorvix/calendars"));
 }
 
 CalendarAuthorizationStatus CalendarStore::authorizationStatusForEntityType(CalendarEntityType) const {

@@ -1,5 +1,6 @@
 #include "platform/contact_store.h"
 
+#include "platform/application_support_folder.h"
 #include "platform/content_line_reader.h"
 #include "platform/quorvix_error.h"
 #include "platform/string_table.h"
@@ -12,13 +13,6 @@
 namespace quorvix {
 
 namespace {
-
-void failContact(QuorvixError *error, int code, const char *key, const QString &argument = QString()) {
-    QString text = localizedString(QString::fromLatin1(key));
-    if (!argument.isNull())
-        text = text.arg(argument);
-    setError(error, QuorvixErrorWithDetails(code, text, text));
-}
 
 bool isCardFile(const QFileInfo &info) {
     const QString suffix = info.suffix();
@@ -143,12 +137,7 @@ ContactStore::ContactStore(const QString &rootDirectory)
 ContactStore::~ContactStore() = default;
 
 QString ContactStore::defaultRootDirectory() {
-    const QString configured =
-        UserDefaults::standardUserDefaults().stringForKey(QStringLiteral("ContactStore.Directory"));
-    if (!configured.isEmpty())
-        return configured;
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("quorvix/contacts"));
+    return sharedDataFolder(QStringLiteral("ContactStore.Directory"), QStringLiteral("quorvix/contacts"));
 }
 
 ContactAuthorizationStatus ContactStore::authorizationStatus() const {
@@ -169,7 +158,7 @@ QStringList ContactStore::cardFiles(QuorvixError *error) const {
             files.append(entry.filePath());
         }
         if (files.size() > MaximumCardFiles) {
-            failContact(error, ContactStoreErrorTooManyCards, "contact_store_error_too_many_cards",
+            setContentStoreError(error, ContactStoreErrorTooManyCards, "contact_store_error_too_many_cards",
                  QString::number(MaximumCardFiles));
             return QStringList();
         }
@@ -220,7 +209,7 @@ Contact ContactStore::unifiedContactWithIdentifier(const QString &identifier, Co
             }
         });
     if (found.isNull())
-        failContact(error, ContactStoreErrorNotFound, "contact_store_error_not_found", identifier);
+        setContentStoreError(error, ContactStoreErrorNotFound, "contact_store_error_not_found", identifier);
     return found;
 }
 

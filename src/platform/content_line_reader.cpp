@@ -9,14 +9,14 @@
 
 namespace quorvix {
 
-namespace {
-
-void failContentLine(QuorvixError *error, int code, const char *key, const QString &argument = QString()) {
+void setContentStoreError(QuorvixError *error, int code, const char *key, const QString &argument) {
     QString text = localizedString(QString::fromLatin1(key));
     if (!argument.isNull())
         text = text.arg(argument);
     setError(error, QuorvixErrorWithDetails(code, text, text));
 }
+
+namespace {
 
 QString decodeText(const QByteArray &bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -178,7 +178,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
     if (components)
         components->clear();
     if (data.size() > limits.maximumBytes) {
-        failContentLine(error, ContentLineErrorTooLarge, "content_line_error_too_large",
+        setContentStoreError(error, ContentLineErrorTooLarge, "content_line_error_too_large",
              QString::number(limits.maximumBytes));
         return false;
     }
@@ -211,7 +211,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
         if (haveCurrent) {
             lines.append(current.text());
             if (lines.size() > limits.maximumLines) {
-                failContentLine(error, ContentLineErrorTooLarge, "content_line_error_too_many_lines",
+                setContentStoreError(error, ContentLineErrorTooLarge, "content_line_error_too_many_lines",
                      QString::number(limits.maximumLines));
                 return false;
             }
@@ -222,7 +222,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
     if (haveCurrent)
         lines.append(current.text());
     if (lines.size() > limits.maximumLines) {
-        failContentLine(error, ContentLineErrorTooLarge, "content_line_error_too_many_lines",
+        setContentStoreError(error, ContentLineErrorTooLarge, "content_line_error_too_many_lines",
              QString::number(limits.maximumLines));
         return false;
     }
@@ -235,7 +235,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
             continue; // a line without name or value is skipped, as readers of these files do
         if (parsed.name == QLatin1String("BEGIN")) {
             if (stack.size() >= limits.maximumDepth) {
-                failContentLine(error, ContentLineErrorMalformed, "content_line_error_nested_too_deeply");
+                setContentStoreError(error, ContentLineErrorMalformed, "content_line_error_nested_too_deeply");
                 return false;
             }
             ContentComponent component;
@@ -243,7 +243,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
             stack.append(component);
         } else if (parsed.name == QLatin1String("END")) {
             if (stack.isEmpty() || stack.last().name != parsed.value.trimmed().toUpper()) {
-                failContentLine(error, ContentLineErrorMalformed, "content_line_error_unbalanced",
+                setContentStoreError(error, ContentLineErrorMalformed, "content_line_error_unbalanced",
                      parsed.value.trimmed());
                 return false;
             }
@@ -257,7 +257,7 @@ bool ContentLineReader::parse(const QByteArray &data, QList<ContentComponent> *c
         }
     }
     if (!stack.isEmpty()) {
-        failContentLine(error, ContentLineErrorMalformed, "content_line_error_unbalanced", stack.last().name);
+        setContentStoreError(error, ContentLineErrorMalformed, "content_line_error_unbalanced", stack.last().name);
         return false;
     }
     if (components)
@@ -271,18 +271,18 @@ bool ContentLineReader::readFile(const QString &path, QList<ContentComponent> *c
         components->clear();
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
-        failContentLine(error, ContentLineErrorReadFailed, "content_line_error_read_failed", path);
+        setContentStoreError(error, ContentLineErrorReadFailed, "content_line_error_read_failed", path);
         return false;
     }
     if (file.size() > limits.maximumBytes) {
-        failContentLine(error, ContentLineErrorTooLarge, "content_line_error_too_large",
+        setContentStoreError(error, ContentLineErrorTooLarge, "content_line_error_too_large",
              QString::number(limits.maximumBytes));
         return false;
     }
     // Read one byte beyond the limit, so a file that grew meanwhile is still refused.
     const QByteArray data = file.read(limits.maximumBytes + 1);
     if (file.error() != QFileDevice::NoError) {
-        failContentLine(error, ContentLineErrorReadFailed, "content_line_error_read_failed", path);
+        setContentStoreError(error, ContentLineErrorReadFailed, "content_line_error_read_failed", path);
         return false;
     }
     return parse(data, components, error, limits);

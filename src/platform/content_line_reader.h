@@ -68,4 +68,9 @@ public:
     static QStringList splitStructured(const QString &value, QChar separator = QLatin1Char(';'));
 };
 
+// Fills *error, when the caller asked for one, with the string-table text of `key` (with "%1"
+// replaced by `argument` when one is given) as both description and failure reason: the errors of
+// the calendar and contact stores and of their reader.
+void setContentStoreError(QuorvixError *error, int code, const char *key, const QString &argument = QString());
+
 } // namespace quorvix

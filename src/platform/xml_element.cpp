@@ -14,10 +14,8 @@ using namespace xmlinternal;
 
 namespace xmlinternal {
 
-QByteArrayView encodeXmlText(QStringView text, Utf8Buffer &buffer) {
-    buffer.resize(text.size() * 3 + 1);
+char *encodeXmlTextAt(QStringView text, char *begin) {
     QStringEncoder encoder(QStringEncoder::Utf8);
-    char *const begin = buffer.data();
     char *const end = encoder.appendToBuffer(begin, text);
     char *write = begin;
     for (char *read = begin; read < end;) {
@@ -33,6 +31,13 @@ QByteArrayView encodeXmlText(QStringView text, Utf8Buffer &buffer) {
         }
         *write++ = *read++;
     }
+    return write;
+}
+
+QByteArrayView encodeXmlText(QStringView text, Utf8Buffer &buffer) {
+    buffer.resize(text.size() * 3 + 1);
+    char *const begin = buffer.data();
+    char *const write = encodeXmlTextAt(text, begin);
     *write = '\0';
     return QByteArrayView(begin, write - begin);
 }

@@ -1,8 +1,8 @@
 #include "platform/xml_output_document.h"
 
 #include "platform/kept_threads.h"
+#include "platform/xml_private.h"
 
-#include <QStringEncoder>
 #include <QThreadPool>
 
 #include <cstring>
@@ -203,22 +203,7 @@ XmlOutputDocument::Span XmlOutputDocument::storeText(QStringView text) {
     const qsizetype offset = qsizetype(m_bytes.size());
     m_bytes.resize(size_t(offset + text.size() * 3));
     char *const begin = m_bytes.data() + offset;
-    QStringEncoder encoder(QStringEncoder::Utf8);
-    char *const end = encoder.appendToBuffer(begin, text);
-    char *write = begin;
-    for (char *read = begin; read < end;) {
-        const auto c = static_cast<unsigned char>(*read);
-        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
-            ++read;
-            continue;
-        }
-        if (c == 0xEF && read + 2 < end && static_cast<unsigned char>(read[1]) == 0xBF &&
-            (static_cast<unsigned char>(read[2]) & 0xFE) == 0xBE) {
-            read += 3; // U+FFFE, U+FFFF
-            continue;
-        }
-        *write++ = *read++;
-    }
+    char *const write = xmlinternal::encodeXmlTextAt(text, begin);
     m_bytes.resize(size_t(offset + (write - begin)));
     return Span{offset, write - begin};
 }

@@ -16,6 +16,10 @@ using Utf8Buffer = QVarLengthArray<char, 512>;
 // so that nothing is ever fetched or opened on behalf of a document.
 void ensureInitialised();
 
+// Encodes text as UTF-8 at `begin`, which has room for 3 bytes a UTF-16 unit, dropping the characters
+// XML 1.0 cannot carry; answers where the bytes written end.
+char *encodeXmlTextAt(QStringView text, char *begin);
+
 // Encodes text as NUL-terminated UTF-8 into buffer, dropping the characters XML 1.0 cannot carry.
 QByteArrayView encodeXmlText(QStringView text, Utf8Buffer &buffer);
 

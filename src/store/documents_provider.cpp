@@ -76,12 +76,7 @@ ProviderCapabilities DocumentsProvider::capabilities() const {
 }
 
 QList<std::shared_ptr<DocumentsStorage>> DocumentsProvider::documentStorages() const {
-    QList<std::shared_ptr<DocumentsStorage>> result;
-    for (const MindMapStoragePtr &storage : storages()) {
-        if (auto documents = std::dynamic_pointer_cast<DocumentsStorage>(storage))
-            result.append(documents);
-    }
-    return result;
+    return storagesOf<DocumentsStorage>();
 }
 
 void DocumentsProvider::validateOpenStorages() {

@@ -17,18 +17,13 @@ namespace quorvix {
 
 DocumentsStorage::DocumentsStorage(MindMapProvider *provider, const QString &mindMapId,
                                    const QString &cacheDirectory)
-    : MindMapStorage(provider, mindMapId), m_cache(std::make_unique<StorageWorkingFolder>(cacheDirectory)),
-      m_cacheDirectory(cacheDirectory) {}
+    : WorkingFolderStorage(provider, mindMapId, cacheDirectory) {}
 
 DocumentsStorage::~DocumentsStorage() = default;
 
 DocumentServices *DocumentsStorage::services() const {
     auto *documents = dynamic_cast<DocumentsProvider *>(provider());
     return documents ? documents->services() : nullptr;
-}
-
-std::shared_ptr<CustomImageStore> DocumentsStorage::imageStore() const {
-    return m_cache->imageStore();
 }
 
 QUrl DocumentsStorage::securityScopedURL() const {
@@ -44,22 +39,6 @@ QUrl DocumentsStorage::securityScopedURL() const {
 QString DocumentsStorage::title() const {
     const QUrl url = securityScopedURL();
     return QFileInfo(url.isEmpty() ? id() : url.toLocalFile()).fileName();
-}
-
-QString DocumentsStorage::cacheMindMapFileName() const {
-    return m_cache->mindMapFileName();
-}
-
-QUrl DocumentsStorage::mindMapFileUrl() const {
-    return m_cache->mindMapFileUrl();
-}
-
-QString DocumentsStorage::cacheSlidesFileName() const {
-    return m_cache->slidesFileName();
-}
-
-QUrl DocumentsStorage::getSlidesFileUrl() const {
-    return m_cache->slidesFileUrl();
 }
 
 void DocumentsStorage::detectExternalChanges() {
@@ -92,7 +71,7 @@ QByteArray DocumentsStorage::readSourceData() const {
 void DocumentsStorage::open() {
     FileStamp stamp;
     const QByteArray data = ExternalDocument::readSourceData(securityScopedURL(), &stamp);
-    if (data.isEmpty() || !m_cache->open(data))
+    if (data.isEmpty() || !workingFolder().open(data))
         return;
     m_fileStamp = stamp;
     m_timeStamp = DocumentURLCache::modificationDate(filePath());
@@ -100,21 +79,13 @@ void DocumentsStorage::open() {
     watchFile(true);
 }
 
-void DocumentsStorage::reopen() {
-    if (isOpen())
-        open();
-}
-
 void DocumentsStorage::close() {
     watchFile(false);
-    const bool wasOpen = isOpen();
-    MindMapStorage::close();
-    if (wasOpen && ExternalProvider::isWorkingFolderPath(m_cacheDirectory))
-        QDir(m_cacheDirectory).removeRecursively();
+    WorkingFolderStorage::close();
 }
 
 bool DocumentsStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error) {
-    const QByteArray container = m_cache->commitMindMap(mindMap, slides, error);
+    const QByteArray container = workingFolder().commitMindMap(mindMap, slides, error);
     if (container.isEmpty())
         return false;
     const QUrl url = securityScopedURL();

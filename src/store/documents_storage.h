@@ -7,12 +7,11 @@
 
 #include "platform/atomic_file.h"
 #include "platform/timestamp.h"
-#include "store/mind_map_storage.h"
+#include "store/storage_working_folder.h"
 
 namespace quorvix {
 
 class DocumentServices;
-class StorageWorkingFolder;
 
 // One map file anywhere on disk, named by its absolute path. Opening unpacks
 // the file into a working folder below the providers' storages root;
@@ -24,22 +23,17 @@ class StorageWorkingFolder;
 // commit keeps that version: the map goes into a conflict copy beside it
 // ("Plan Conflict Copy.qvrx", then "Plan Conflict Copy (1).qvrx"), the user is
 // told which file holds which version, and the editor reloads the file.
-class DocumentsStorage : public MindMapStorage {
+class DocumentsStorage : public WorkingFolderStorage {
 public:
     // Made through MindMapStorage::make<DocumentsStorage>(provider, path, workingFolder).
     DocumentsStorage(MindMapProvider *provider, const QString &mindMapId, const QString &cacheDirectory);
     ~DocumentsStorage() override;
 
-    std::shared_ptr<CustomImageStore> imageStore() const override;
     // The file's URL, looked up in the recent list on first use.
     QUrl securityScopedURL() const;
     void setSecurityScopedURL(const QUrl &url) { m_securityScopedURL = url; }
     // The file name with its extension.
     QString title() const override;
-    QString cacheMindMapFileName() const;
-    QUrl mindMapFileUrl() const override;
-    QString cacheSlidesFileName() const;
-    QUrl getSlidesFileUrl() const override;
 
     // Reports an outside change when the file is not the one last read or
     // written (only while open and not saving).
@@ -48,7 +42,6 @@ public:
     QByteArray getMindMapExportData() const override { return readSourceData(); }
     // Unpacks the file; the storage stays closed when it cannot be read or unpacked.
     void open() override;
-    void reopen() override;
     void close() override;
     bool commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error = nullptr) override;
     // A save of that id finished: the file's date becomes the known one.
@@ -56,7 +49,6 @@ public:
     // The file moved: the storage follows it under its new id.
     void fileMovedFromURL(const QUrl &from, const QUrl &to);
 
-    QString cacheDirectory() const { return m_cacheDirectory; }
     Timestamp timeStamp() const { return m_timeStamp; }
     void setTimeStamp(const Timestamp &timeStamp) { m_timeStamp = timeStamp; }
     bool isSaving() const { return m_isSaving; }
@@ -73,9 +65,7 @@ private:
     QString saveConflictCopy(const QByteArray &container, QuorvixError *error);
     void reportConflictCopy(const QString &copyPath);
 
-    std::unique_ptr<StorageWorkingFolder> m_cache;
     bool m_isSaving = false;
-    QString m_cacheDirectory;
     mutable QUrl m_securityScopedURL;
     Timestamp m_timeStamp;
     FileStamp m_fileStamp;

@@ -14,58 +14,25 @@ namespace quorvix {
 
 ExternalMindMapStorage::ExternalMindMapStorage(MindMapProvider *provider, const QString &fileId,
                                                const QString &fileName, const QString &cacheDirectory)
-    : MindMapStorage(provider, fileId), m_cacheDirectory(cacheDirectory), m_fileName(fileName),
-      m_cache(std::make_unique<StorageWorkingFolder>(cacheDirectory)) {}
+    : WorkingFolderStorage(provider, fileId, cacheDirectory), m_fileName(fileName) {}
 
 ExternalMindMapStorage::~ExternalMindMapStorage() = default;
 
-std::shared_ptr<CustomImageStore> ExternalMindMapStorage::imageStore() const {
-    return m_cache->imageStore();
-}
-
 QString ExternalMindMapStorage::title() const {
     return QFileInfo(m_fileName).completeBaseName();
-}
-
-QString ExternalMindMapStorage::cacheMindMapFileName() const {
-    return m_cache->mindMapFileName();
-}
-
-QUrl ExternalMindMapStorage::mindMapFileUrl() const {
-    return m_cache->mindMapFileUrl();
-}
-
-QString ExternalMindMapStorage::cacheSlidesFileName() const {
-    return m_cache->slidesFileName();
-}
-
-QUrl ExternalMindMapStorage::getSlidesFileUrl() const {
-    return m_cache->slidesFileUrl();
 }
 
 void ExternalMindMapStorage::open() {
     QFile file(m_fileName);
     if (m_fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
         return;
-    if (!m_cache->open(file.readAll()))
+    if (!workingFolder().open(file.readAll()))
         return;
     MindMapStorage::open();
 }
 
-void ExternalMindMapStorage::reopen() {
-    if (isOpen())
-        open();
-}
-
-void ExternalMindMapStorage::close() {
-    const bool wasOpen = isOpen();
-    MindMapStorage::close();
-    if (wasOpen && ExternalProvider::isWorkingFolderPath(m_cacheDirectory))
-        QDir(m_cacheDirectory).removeRecursively();
-}
-
 bool ExternalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error) {
-    const QByteArray container = m_cache->commitMindMap(mindMap, slides, error);
+    const QByteArray container = workingFolder().commitMindMap(mindMap, slides, error);
     if (container.isEmpty())
         return false;
     // The new container replaces the cached file in one rename, so the file

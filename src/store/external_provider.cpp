@@ -136,12 +136,7 @@ bool ExternalProvider::isValidMapId(const QString &fileId) const {
 }
 
 QList<std::shared_ptr<ExternalMindMapStorage>> ExternalProvider::externalStorages() const {
-    QList<std::shared_ptr<ExternalMindMapStorage>> result;
-    for (const MindMapStoragePtr &storage : storages()) {
-        if (auto external = std::dynamic_pointer_cast<ExternalMindMapStorage>(storage))
-            result.append(external);
-    }
-    return result;
+    return storagesOf<ExternalMindMapStorage>();
 }
 
 void ExternalProvider::validateOpenStorages() {

@@ -73,12 +73,7 @@ bool LocalProvider::sameMapId(const QString &a, const QString &b) const {
 }
 
 QList<std::shared_ptr<LocalMindMapStorage>> LocalProvider::localStorages() const {
-    QList<std::shared_ptr<LocalMindMapStorage>> list;
-    for (const MindMapStoragePtr &storage : storages()) {
-        if (auto local = std::dynamic_pointer_cast<LocalMindMapStorage>(storage))
-            list.append(local);
-    }
-    return list;
+    return storagesOf<LocalMindMapStorage>();
 }
 
 std::shared_ptr<MindMapListInfo> LocalProvider::getMindMapListInfo(const QString &storageId) {

@@ -79,6 +79,14 @@ public:
     void addStorage(const MindMapStoragePtr &storage);
     void removeStorage(const MindMapStorage *storage);
     const QList<MindMapStoragePtr> &storages() const { return m_storages; }
+    // The open storages that are of one kind, in the order they were added.
+    template <typename Storage> QList<std::shared_ptr<Storage>> storagesOf() const {
+        QList<std::shared_ptr<Storage>> result;
+        for (const MindMapStoragePtr &storage : m_storages)
+            if (auto typed = std::dynamic_pointer_cast<Storage>(storage))
+                result.append(std::move(typed));
+        return result;
+    }
     // Disposes of every open storage, the last one first. Concrete providers
     // whose storages need them while closing call this in their own destructor.
     void disposeAllStorages();

@@ -13,6 +13,7 @@
 #include "model/map_slides.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "store/external_provider.h"
 
 namespace quorvix {
 
@@ -24,6 +25,25 @@ StorageWorkingFolder::StorageWorkingFolder(const QString &directory) : m_directo
 }
 
 StorageWorkingFolder::~StorageWorkingFolder() = default;
+
+WorkingFolderStorage::WorkingFolderStorage(MindMapProvider *provider, const QString &storageId,
+                                           const QString &cacheDirectory)
+    : MindMapStorage(provider, storageId), m_cacheDirectory(cacheDirectory),
+      m_cache(std::make_unique<StorageWorkingFolder>(cacheDirectory)) {}
+
+WorkingFolderStorage::~WorkingFolderStorage() = default;
+
+void WorkingFolderStorage::reopen() {
+    if (isOpen())
+        open();
+}
+
+void WorkingFolderStorage::close() {
+    const bool wasOpen = isOpen();
+    MindMapStorage::close();
+    if (wasOpen && ExternalProvider::isWorkingFolderPath(m_cacheDirectory))
+        QDir(m_cacheDirectory).removeRecursively();
+}
 
 QString StorageWorkingFolder::mindMapFileName() const {
     return m_directory.isEmpty() ? QString() : QDir(m_directory).filePath(QStringLiteral("mindmap.xml"));

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/quorvix_error.h"
+#include "store/mind_map_storage.h"
 
 namespace quorvix {
 
@@ -48,6 +49,33 @@ public:
 private:
     QString m_directory;
     std::shared_ptr<CustomImageStore> m_imageStore;
+};
+
+// A storage whose open map lives unpacked in a working folder of its own: the map's, the slides'
+// and the pictures' files are the working folder's, and closing an open storage empties the
+// folder when it lies below the providers' working folders.
+class WorkingFolderStorage : public MindMapStorage {
+public:
+    WorkingFolderStorage(MindMapProvider *provider, const QString &storageId, const QString &cacheDirectory);
+    ~WorkingFolderStorage() override;
+
+    std::shared_ptr<CustomImageStore> imageStore() const override { return m_cache->imageStore(); }
+    QString cacheMindMapFileName() const { return m_cache->mindMapFileName(); }
+    QUrl mindMapFileUrl() const override { return m_cache->mindMapFileUrl(); }
+    QString cacheSlidesFileName() const { return m_cache->slidesFileName(); }
+    QUrl getSlidesFileUrl() const override { return m_cache->slidesFileUrl(); }
+    QString cacheDirectory() const { return m_cacheDirectory; }
+
+    // Unpacks the file again over the working folder when open.
+    void reopen() override;
+    void close() override;
+
+protected:
+    StorageWorkingFolder &workingFolder() const { return *m_cache; }
+
+private:
+    QString m_cacheDirectory;
+    std::unique_ptr<StorageWorkingFolder> m_cache;
 };
 
 } // namespace quorvix

@@ -25,7 +25,7 @@ namespace quorvix {
 
 // ---- LocalExplorerOutlineView -------------------------------------------------------------------
 
-LocalExplorerOutlineView::LocalExplorerOutlineView(QWidget *parent) : MindMapOutlineView(parent) {
+LocalExplorerOutlineView::LocalExplorerOutlineView(QWidget *parent) : OwnDragsView<MindMapOutlineView>(parent) {
     setObjectName(QStringLiteral("localExplorerOutline"));
     // In kilobytes of pictures, and one more per row: a few thousand rows.
     m_rowPictures.setMaxCost(4 * 1024);
@@ -299,30 +299,6 @@ bool LocalExplorerOutlineView::isOwnDrag(const QDropEvent *event) const {
     // Only this outline's own drag, with the data its adapter made for it.
     return m_adapter && event->source() == this && event->mimeData() &&
            event->mimeData() == m_adapter->ownDragData();
-}
-
-void LocalExplorerOutlineView::dragEnterEvent(QDragEnterEvent *event) {
-    if (!isOwnDrag(event)) {
-        event->ignore();
-        return;
-    }
-    MindMapOutlineView::dragEnterEvent(event);
-}
-
-void LocalExplorerOutlineView::dragMoveEvent(QDragMoveEvent *event) {
-    if (!isOwnDrag(event)) {
-        event->ignore();
-        return;
-    }
-    MindMapOutlineView::dragMoveEvent(event);
-}
-
-void LocalExplorerOutlineView::dropEvent(QDropEvent *event) {
-    if (!isOwnDrag(event)) {
-        event->ignore();
-        return;
-    }
-    MindMapOutlineView::dropEvent(event);
 }
 
 // ---- CommitCheckingSelectionModel ---------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "store/mind_map_search_info.h"
 #include "store/mind_map_store_ref_folder.h"
 #include "window/kit/mind_map_outline_view.h"
+#include "window/kit/own_drags_view.h"
 
 namespace quorvix {
 
@@ -31,13 +32,13 @@ inline const QString LocalExplorerDataType =
 // The local store's outline: the explorers' outline view that takes drops
 // only from itself, of the drag its adapter started, never from another
 // view, program or process.
-class LocalExplorerOutlineView : public MindMapOutlineView {
+class LocalExplorerOutlineView : public OwnDragsView<MindMapOutlineView> {
     Q_OBJECT
 public:
     explicit LocalExplorerOutlineView(QWidget *parent = nullptr);
     void setAdapter(LocalExplorerAdapter *adapter) { m_adapter = adapter; }
     // Whether a drop event comes from this outline's own drag.
-    bool isOwnDrag(const QDropEvent *event) const;
+    bool isOwnDrag(const QDropEvent *event) const override;
     bool isEditing() const { return state() == EditingState; }
     // Closes the title editors without taking their text.
     void cancelInPlaceEditing();
@@ -46,9 +47,6 @@ public:
     int keptRowPictureCount() const { return m_rowPictures.count(); }
 
 protected:
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     // A top row that is not selected, current or under the pointer is drawn
     // from a kept picture of it: a search shown again, or rows scrolled back
     // in, skip the style's, the icons' and the texts' drawing. Texts are in

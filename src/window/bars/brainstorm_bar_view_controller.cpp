@@ -21,10 +21,6 @@ namespace {
 
 const QString HintCounterKey = QStringLiteral("BrainstormHint.counter");
 
-QString brainstormText(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 } // namespace
 
 BrainstormBarViewController::BrainstormBarViewController(MindMapEditor *editor, QObject *parent)
@@ -40,14 +36,14 @@ BrainstormBarViewController::BrainstormBarViewController(MindMapEditor *editor, 
     m_iconView->setPixmap(windowImage(QStringLiteral("idea")).pixmap(18, 18));
     m_inputField = new QLineEdit(m_view);
     m_inputField->setObjectName(QStringLiteral("inputField"));
-    m_inputField->setPlaceholderText(brainstormText("brainstorm_bar_hint"));
+    m_inputField->setPlaceholderText(text("brainstorm_bar_hint"));
     m_inputField->installEventFilter(this);
     m_closeButton = new QToolButton(m_view);
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setIcon(windowImage(QStringLiteral("notification_close"), QStringLiteral("xmark")));
     m_closeButton->setAutoRaise(true);
     m_closeButton->setFocusPolicy(Qt::NoFocus);
-    m_closeButton->setToolTip(brainstormText("close_button_title"));
+    m_closeButton->setToolTip(text("close_button_title"));
 
     m_iconView->setGeometry(8, 8, 18, 18);
     m_inputField->setGeometry(32, 5, BarWidth - 32 - 36, 24);
@@ -103,7 +99,7 @@ void BrainstormBarViewController::setHintCounter(qint64 count) {
     m_hintCounter = n;
     UserDefaults::standardUserDefaults().setInteger(HintCounterKey, n);
     if (n >= HintLimit)
-        m_inputField->setPlaceholderText(brainstormText("brainstorm_bar_hint_condensed"));
+        m_inputField->setPlaceholderText(text("brainstorm_bar_hint_condensed"));
 }
 
 void BrainstormBarViewController::closeButtonClick() {

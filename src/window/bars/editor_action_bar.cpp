@@ -75,8 +75,17 @@ void EditorActionBarController::initSegmentDefault(SegmentedControl *control) {
         control->setTag(i, i);
 }
 
-QString EditorActionBarController::getActionForSegments(const SegmentedControl *, int) const {
-    return QString();
+QString EditorActionBarController::getActionForSegments(const SegmentedControl *control, int segment) const {
+    if (!control || segment < 0 || segment >= control->segmentCount())
+        return QString();
+    return m_segmentActions.value(control).value(segment);
+}
+
+void EditorActionBarController::setSegmentAction(const SegmentedControl *control, int segment, const char *action) {
+    QStringList &actions = m_segmentActions[control];
+    while (actions.size() <= segment)
+        actions.append(QString());
+    actions[segment] = action ? QString::fromLatin1(action) : QString();
 }
 
 QPoint EditorActionBarController::menuOrigin(const SegmentedControl *control, int segment) {
@@ -135,6 +144,7 @@ SegmentedControl *EditorActionBarController::addControl(int count) {
 void EditorActionBarController::applySpecs(SegmentedControl *control, const QList<SegmentSpec> &specs) {
     for (int i = 0; i < specs.size() && i < control->segmentCount(); ++i) {
         const SegmentSpec &spec = specs.at(i);
+        setSegmentAction(control, i, spec.action);
         control->setImage(i, windowImage(QString::fromLatin1(spec.image),
                                          spec.systemName ? QString::fromLatin1(spec.systemName) : QString()));
         control->setToolTip(i, localizedString(QString::fromLatin1(spec.toolTip)));
@@ -201,16 +211,6 @@ NodeActionBarController::NodeActionBarController(QWidget *parent, ActionRouter *
     layoutControls();
 }
 
-QString NodeActionBarController::getActionForSegments(const SegmentedControl *control, int segment) const {
-    static const char *const top[] = {"copy", "cut", "paste", "editProperties", nullptr, "addText"};
-    static const char *const bottom[] = {nullptr, nullptr, "showDatePickerPanel", nullptr, "changeLayoutMode",
-                                         "addCrossLink"};
-    if (segment < 0 || segment >= 6)
-        return QString();
-    const char *action = control == topTools() ? top[segment] : control == bottomTools() ? bottom[segment] : nullptr;
-    return action ? QString::fromLatin1(action) : QString();
-}
-
 // ---- the line bar -------------------------------------------------------------------------------
 
 RelationActionBarController::RelationActionBarController(QWidget *parent, ActionRouter *router)
@@ -221,14 +221,9 @@ RelationActionBarController::RelationActionBarController(QWidget *parent, Action
     applySpecs(control, {{"add_text", nullptr, "topic_menu_add_label", "addText"},
                          {"clear_custom_path", nullptr, "undoable_op_clear_path_customization",
                           "clearPathCustomization"}});
+    // The third segment, shown for a cross link only.
+    setSegmentAction(control, 2, "toggleCrossLinkStyledAsHierarchy");
     layoutControls();
-}
-
-QString RelationActionBarController::getActionForSegments(const SegmentedControl *control, int segment) const {
-    if (control != tools() || segment < 0 || segment >= control->segmentCount())
-        return QString();
-    static const char *const actions[] = {"addText", "clearPathCustomization", "toggleCrossLinkStyledAsHierarchy"};
-    return segment < 3 ? QString::fromLatin1(actions[segment]) : QString();
 }
 
 void RelationActionBarController::setIsCrossLink(bool crossLink) {
@@ -268,14 +263,6 @@ TextActionBarController::TextActionBarController(QWidget *parent, ActionRouter *
     layoutControls();
 }
 
-QString TextActionBarController::getActionForSegments(const SegmentedControl *control, int segment) const {
-    static const char *const actions[] = {"copy", "editProperties", "orderContainedElementBackward",
-                                          "orderContainedElementForward"};
-    if (control != tools() || segment < 0 || segment >= 4)
-        return QString();
-    return QString::fromLatin1(actions[segment]);
-}
-
 ImageActionBarController::ImageActionBarController(QWidget *parent, ActionRouter *router)
     : EditorActionBarController(parent, router) {
     m_view->setObjectName(QStringLiteral("imageActionBar"));
@@ -288,14 +275,6 @@ ImageActionBarController::ImageActionBarController(QWidget *parent, ActionRouter
                          {"page_link", "link", "action_edit_image_link", "editImageLink"},
                          {"picture", nullptr, "explorer_select_image_title", "editImage"}});
     layoutControls();
-}
-
-QString ImageActionBarController::getActionForSegments(const SegmentedControl *control, int segment) const {
-    static const char *const actions[] = {"copy", "orderContainedElementBackward", "orderContainedElementForward",
-                                          "toggleImagePositionLocked", "editImageLink", "editImage"};
-    if (control != tools() || segment < 0 || segment >= 6)
-        return QString();
-    return QString::fromLatin1(actions[segment]);
 }
 
 // ---- the canvas's factory -----------------------------------------------------------------------

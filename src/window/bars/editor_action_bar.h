@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QFrame>
+#include <QHash>
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QRectF>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -58,7 +60,9 @@ public:
 
     // Each segment's tag is its index.
     static void initSegmentDefault(SegmentedControl *control);
-    virtual QString getActionForSegments(const SegmentedControl *control, int segment) const;
+    // The command of a segment of one of the bar's controls as its table names it; none for a menu
+    // segment, a segment the control does not show, or another control.
+    QString getActionForSegments(const SegmentedControl *control, int segment) const;
     void segmentedControlClicked(SegmentedControl *control, int segment);
     void validateSegmentButtons(SegmentedControl *control);
     void validateSegments();
@@ -79,7 +83,10 @@ protected:
         const char *toolTip;
         const char *action; // null for a menu segment
     };
+    // Gives the control's segments their pictures and tool tips, and keeps their commands.
     void applySpecs(SegmentedControl *control, const QList<SegmentSpec> &specs);
+    // The command of a segment added after the table.
+    void setSegmentAction(const SegmentedControl *control, int segment, const char *action);
     // Lays the controls out in rows, 4 points in, and sizes the view.
     void layoutControls();
 
@@ -90,6 +97,7 @@ private:
     QPointer<ActionRouter> m_router;
     HandlerLookup m_lookup;
     QPointer<QMenu> m_openedMenu;
+    QHash<const SegmentedControl *, QStringList> m_segmentActions;
 };
 
 // The topic bar: copy, cut, paste, properties, pictures (menu), label; link
@@ -100,7 +108,6 @@ public:
     using MenuFiller = std::function<void(QMenu *menu)>;
     explicit NodeActionBarController(QWidget *parent = nullptr, ActionRouter *router = nullptr,
                                      MenuFiller checkboxMenuFiller = {});
-    QString getActionForSegments(const SegmentedControl *control, int segment) const override;
     SegmentedControl *topTools() const { return m_controls.at(0); }
     SegmentedControl *bottomTools() const { return m_controls.at(1); }
 };
@@ -110,7 +117,6 @@ class RelationActionBarController : public EditorActionBarController {
     Q_OBJECT
 public:
     explicit RelationActionBarController(QWidget *parent = nullptr, ActionRouter *router = nullptr);
-    QString getActionForSegments(const SegmentedControl *control, int segment) const override;
     // Three segments for a cross link, two otherwise; the view 8 points wider than the control.
     void setIsCrossLink(bool crossLink);
     // A 2 × 2 rectangle centred on the relation's point.
@@ -123,7 +129,6 @@ class TextActionBarController : public EditorActionBarController {
     Q_OBJECT
 public:
     explicit TextActionBarController(QWidget *parent = nullptr, ActionRouter *router = nullptr);
-    QString getActionForSegments(const SegmentedControl *control, int segment) const override;
     SegmentedControl *tools() const { return m_controls.at(0); }
 };
 
@@ -132,7 +137,6 @@ class ImageActionBarController : public EditorActionBarController {
     Q_OBJECT
 public:
     explicit ImageActionBarController(QWidget *parent = nullptr, ActionRouter *router = nullptr);
-    QString getActionForSegments(const SegmentedControl *control, int segment) const override;
     SegmentedControl *tools() const { return m_controls.at(0); }
 };
 

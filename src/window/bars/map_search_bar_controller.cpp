@@ -39,10 +39,6 @@ const QString ScrollCenterKey = QStringLiteral("EditorSearchBar.ScrollCenter");
 const QString RestoreStateKey = QStringLiteral("EditorSearchBar.RestoreState");
 constexpr int MaxRecentSearches = 10;
 
-QString barText(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 qint64 &iconDraws() {
     static qint64 count = 0;
     return count;
@@ -172,7 +168,7 @@ void MapSearchBarController::loadView() {
 
     m_searchField = new QLineEdit(m_view);
     m_searchField->setObjectName(QStringLiteral("searchField"));
-    m_searchField->setPlaceholderText(barText("action_search"));
+    m_searchField->setPlaceholderText(text("action_search"));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->installEventFilter(this);
     m_resultsLabel = new QLabel(m_view);
@@ -183,8 +179,8 @@ void MapSearchBarController::loadView() {
     m_navigationSegments->setSegmentCount(2);
     m_navigationSegments->setImage(0, windowImage(QStringLiteral("arrow_up_32")));
     m_navigationSegments->setImage(1, windowImage(QStringLiteral("arrow_down_32")));
-    m_navigationSegments->setToolTip(0, barText("action_previous"));
-    m_navigationSegments->setToolTip(1, barText("action_next"));
+    m_navigationSegments->setToolTip(0, text("action_previous"));
+    m_navigationSegments->setToolTip(1, text("action_next"));
     m_navigationSegments->setTrackingMode(SegmentedControl::TrackingMomentary);
     m_navigationSegments->setRefusesFirstResponder(true);
     m_navigationSegments->sizeToFit();
@@ -192,7 +188,7 @@ void MapSearchBarController::loadView() {
     m_closeButton->setObjectName(QStringLiteral("closeButton"));
     m_closeButton->setIcon(windowImage(QStringLiteral("notification_close"), QStringLiteral("xmark")));
     m_closeButton->setAutoRaise(true);
-    m_closeButton->setToolTip(barText("close_button_title"));
+    m_closeButton->setToolTip(text("close_button_title"));
     m_closeButton->setFocusPolicy(Qt::NoFocus);
 
     m_checkedModeSegments = new SegmentedControl(m_view);
@@ -201,23 +197,23 @@ void MapSearchBarController::loadView() {
     m_checkedModeSegments->setTrackingMode(SegmentedControl::TrackingSelectAny);
     m_checkedModeSegments->setImage(0, checkedImage(false));
     m_checkedModeSegments->setImage(1, checkedImage(true));
-    m_checkedModeSegments->setToolTip(0, barText("search_filter_unchecked_states"));
-    m_checkedModeSegments->setToolTip(1, barText("search_filter_checked_states"));
+    m_checkedModeSegments->setToolTip(0, text("search_filter_unchecked_states"));
+    m_checkedModeSegments->setToolTip(1, text("search_filter_checked_states"));
     m_checkedModeSegments->sizeToFit();
-    m_iconLabel = new QLabel(barText("icon_picker_tab_title"), m_view);
+    m_iconLabel = new QLabel(text("icon_picker_tab_title"), m_view);
     m_iconLabel->setObjectName(QStringLiteral("iconLabel"));
     m_iconPopup = new SearchIconPopup(m_view);
     m_iconPopup->setObjectName(QStringLiteral("iconPopup"));
     m_iconPopup->setIconSize(QSize(24, 24));
     m_iconPopup->addItem(QStringLiteral("---"));
-    m_iconPopup->addItem(barText("search_filter_icon_filter_any_icon"));
+    m_iconPopup->addItem(text("search_filter_icon_filter_any_icon"));
     m_iconPopup->setCurrentIndex(0);
     m_iconPopup->menuNeedsUpdate = [this] { updateIconMenu(); };
     m_datePopup = new QComboBox(m_view);
     m_datePopup->setObjectName(QStringLiteral("datePopup"));
     for (const char *key : {"search_filter_date_filter_none", "search_filter_date_filter_any_date",
                             "search_filter_date_filter_before", "search_filter_date_filter_after"})
-        m_datePopup->addItem(barText(key));
+        m_datePopup->addItem(text(key));
     m_datePopup->setCurrentIndex(0);
     m_datePicker = new QDateEdit(QDate::currentDate(), m_view);
     m_datePicker->setObjectName(QStringLiteral("datePicker"));
@@ -265,7 +261,7 @@ void MapSearchBarController::loadView() {
     // The search field's menu: recent searches, then the three options.
     m_optionsMenu = new QMenu(m_view);
     m_optionsMenu->setObjectName(QStringLiteral("searchOptionsMenu"));
-    m_optionsMenu->setTitle(barText("action_search"));
+    m_optionsMenu->setTitle(text("action_search"));
     m_optionsMenu->setToolTipsVisible(true);
     connect(m_optionsMenu, &QMenu::aboutToShow, this, &MapSearchBarController::rebuildOptionsMenu);
     QAction *menuAction = m_searchField->addAction(windowImage(QStringLiteral("find_32")),
@@ -291,23 +287,23 @@ void MapSearchBarController::loadView() {
 void MapSearchBarController::rebuildOptionsMenu() {
     m_optionsMenu->clear();
     if (!m_recentSearches.isEmpty()) {
-        QAction *title = m_optionsMenu->addAction(barText("recent_searches_menu_caption"));
+        QAction *title = m_optionsMenu->addAction(text("recent_searches_menu_caption"));
         title->setEnabled(false);
         for (const QString &recent : std::as_const(m_recentSearches)) {
             QAction *item = m_optionsMenu->addAction(recent);
             connect(item, &QAction::triggered, this, [this, recent] { m_searchField->setText(recent); });
         }
         m_optionsMenu->addSeparator();
-        QAction *clear = m_optionsMenu->addAction(barText("action_clear_recent_searches"));
+        QAction *clear = m_optionsMenu->addAction(text("action_clear_recent_searches"));
         connect(clear, &QAction::triggered, this, [this] { m_recentSearches.clear(); });
         m_optionsMenu->addSeparator();
     }
     auto toggle = [this](const char *title, const char *tip, bool on, void (MapSearchBarController::*slot)()) {
-        QAction *item = m_optionsMenu->addAction(barText(title));
+        QAction *item = m_optionsMenu->addAction(text(title));
         item->setCheckable(true);
         item->setChecked(on);
         if (tip)
-            item->setToolTip(barText(tip));
+            item->setToolTip(text(tip));
         connect(item, &QAction::triggered, this, slot);
         return item;
     };

@@ -23,8 +23,12 @@ namespace {
 constexpr int RadioCount = 4;
 constexpr int ModeGap = 8;
 
-QString layoutText(const char *key) {
-    return localizedString(QString::fromLatin1(key));
+// Gives the radios their values, as tags, and the values' names.
+void tagRadios(const QList<QRadioButton *> &radios, const QList<int> &values, QString (*name)(int)) {
+    for (int i = 0; i < values.size() && i < radios.size(); ++i) {
+        radios[i]->setProperty("tag", values[i]);
+        radios[i]->setText(name(values[i]));
+    }
 }
 
 LayoutModePanelController::Runner &layoutTestRunner() {
@@ -77,10 +81,10 @@ LayoutModePanelController::LayoutModePanelController(const NodeLayoutParams &par
     : QDialog(parent), m_layoutMode(params.mode()), m_layoutDirection(params.direction()),
       m_layoutFlow(params.flow()) {
     setObjectName(QStringLiteral("layoutModePanel"));
-    setWindowTitle(layoutText("action_layout"));
+    setWindowTitle(text("action_layout"));
     setModal(true);
 
-    m_modeLabel = new QLabel(layoutText("layout_mode_title"));
+    m_modeLabel = new QLabel(text("layout_mode_title"));
     m_layoutModeBackground = new QWidget;
     m_layoutModeBackground->setObjectName(QStringLiteral("layoutModeBackground"));
     m_layoutModeBackground->setAutoFillBackground(true);
@@ -111,8 +115,8 @@ LayoutModePanelController::LayoutModePanelController(const NodeLayoutParams &par
                                                   (mode / 3) * (buttonHeight + ModeGap) + ModeGap, buttonWidth,
                                                   buttonHeight);
 
-    m_directionLabel = new QLabel(layoutText("layout_direction_title"));
-    m_flowLabel = new QLabel(layoutText("layout_horizontal_direction_title"));
+    m_directionLabel = new QLabel(text("layout_direction_title"));
+    m_flowLabel = new QLabel(text("layout_horizontal_direction_title"));
     auto *directionRow = new QWidget;
     auto *directionLayout = new QHBoxLayout(directionRow);
     directionLayout->setContentsMargins(0, 0, 0, 0);
@@ -138,9 +142,9 @@ LayoutModePanelController::LayoutModePanelController(const NodeLayoutParams &par
     makeRadios(m_directionRadios, directionLayout, "directionRadio");
     makeRadios(m_flowRadios, flowLayout, "flowRadio");
 
-    m_okButton = new QPushButton(layoutText("ok_button_title"));
+    m_okButton = new QPushButton(text("ok_button_title"));
     m_okButton->setDefault(true);
-    m_cancelButton = new QPushButton(layoutText("cancel_button_title"));
+    m_cancelButton = new QPushButton(text("cancel_button_title"));
     connect(m_okButton, &QPushButton::clicked, this, &LayoutModePanelController::okButtonClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -206,12 +210,12 @@ void LayoutModePanelController::setLayoutMode(int mode) {
     for (QToolButton *button : std::as_const(m_layoutModeButtons))
         button->setChecked(button->property("tag").toInt() == mode);
     const ModeOffer offer = offerFor(mode);
-    m_directionLabel->setText(layoutText(offer.directionCaption));
+    m_directionLabel->setText(text(offer.directionCaption));
     const bool flows = !offer.flows.isEmpty();
     m_flowRow->setVisible(flows);
     m_flowLabel->setVisible(flows);
     if (offer.flowCaption)
-        m_flowLabel->setText(layoutText(offer.flowCaption));
+        m_flowLabel->setText(text(offer.flowCaption));
     updateDirectionRadios();
     updateFlowRadios();
 }
@@ -238,20 +242,14 @@ void LayoutModePanelController::setNumberOfFlowRadios(int count) {
 void LayoutModePanelController::updateDirectionRadios() {
     const QList<int> values = getLayoutDirectionMap();
     setNumberOfDirectionRadios(int(values.size()));
-    for (int i = 0; i < values.size() && i < m_directionRadios.size(); ++i) {
-        m_directionRadios[i]->setProperty("tag", values[i]);
-        m_directionRadios[i]->setText(localizedLayoutDirectionName(values[i]));
-    }
+    tagRadios(m_directionRadios, values, localizedLayoutDirectionName);
     setLayoutDirection(defaultLayoutDirection2(m_layoutMode));
 }
 
 void LayoutModePanelController::updateFlowRadios() {
     const QList<int> values = getLayoutFlowMap();
     setNumberOfFlowRadios(int(values.size()));
-    for (int i = 0; i < values.size() && i < m_flowRadios.size(); ++i) {
-        m_flowRadios[i]->setProperty("tag", values[i]);
-        m_flowRadios[i]->setText(localizedLayoutFlowName(values[i]));
-    }
+    tagRadios(m_flowRadios, values, localizedLayoutFlowName);
     setLayoutFlow(defaultLayoutFlow(m_layoutMode));
 }
 

@@ -29,10 +29,6 @@ namespace quorvix {
 
 namespace {
 
-QString linkText(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 URLLinkPanelController::Runner &testRunner() {
     static URLLinkPanelController::Runner runner;
     return runner;
@@ -49,10 +45,10 @@ QIcon themedIcon(const char *theme, const char *fallback) {
 
 URLLinkPanelController::URLLinkPanelController(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("urlLinkPanel"));
-    setWindowTitle(linkText("hyperlink_link_document_webpage"));
+    setWindowTitle(text("hyperlink_link_document_webpage"));
     setModal(true);
 
-    m_urlLabel = new QLabel(linkText("web_link_dialog_message"));
+    m_urlLabel = new QLabel(text("web_link_dialog_message"));
     m_urlLabel->setWordWrap(true);
     m_urlField = new QLineEdit;
     m_urlField->setObjectName(QStringLiteral("urlField"));
@@ -60,7 +56,7 @@ URLLinkPanelController::URLLinkPanelController(QWidget *parent) : QDialog(parent
     auto tool = [this](const char *name, const char *tip, QIcon icon) {
         auto *button = new QToolButton(this);
         button->setObjectName(QString::fromLatin1(name));
-        button->setToolTip(linkText(tip));
+        button->setToolTip(text(tip));
         button->setIcon(icon);
         button->setIconSize(QSize(16, 16));
         return button;
@@ -70,17 +66,17 @@ URLLinkPanelController::URLLinkPanelController(QWidget *parent) : QDialog(parent
     m_pdfButton = tool("pdfButton", "hyperlink_link_pdf_bookmark", themedIcon("application-pdf", "pdf_icon_16"));
     if (m_pdfButton->icon().isNull())
         m_pdfButton->setText(QStringLiteral("PDF"));
-    m_uploadCheck = new QCheckBox(linkText("image_picker_upload_to_cloud"));
+    m_uploadCheck = new QCheckBox(text("image_picker_upload_to_cloud"));
     m_uploadCheck->setObjectName(QStringLiteral("uploadCheck"));
-    m_uploadLabel = new QLabel(linkText("hyperlink_upload_cloud_message"));
+    m_uploadLabel = new QLabel(text("hyperlink_upload_cloud_message"));
     m_uploadLabel->setObjectName(QStringLiteral("uploadLabel"));
     m_uploadLabel->setWordWrap(true);
     m_uploadLabel->setForegroundRole(QPalette::PlaceholderText);
-    m_okButton = new QPushButton(linkText("ok_button_title"));
+    m_okButton = new QPushButton(text("ok_button_title"));
     m_okButton->setDefault(true);
-    m_cancelButton = new QPushButton(linkText("cancel_button_title"));
-    m_clearButton = new QPushButton(linkText("action_remove_link"));
-    m_testButton = new QPushButton(linkText("hyperlink_test_link"));
+    m_cancelButton = new QPushButton(text("cancel_button_title"));
+    m_clearButton = new QPushButton(text("action_remove_link"));
+    m_testButton = new QPushButton(text("hyperlink_test_link"));
 
     auto *fieldRow = new QHBoxLayout;
     fieldRow->setSpacing(4);
@@ -158,14 +154,14 @@ void URLLinkPanelController::updateProviderTitle(MindMapProvider *provider) {
         return;
     switch (provider->type()) {
     case ProviderType::Local:
-        m_uploadCheck->setText(linkText("image_picker_upload_to_cloud"));
+        m_uploadCheck->setText(text("image_picker_upload_to_cloud"));
         break;
     case ProviderType::Files:
-        m_uploadCheck->setText(linkText("image_picker_save_in_mindmap_directory"));
+        m_uploadCheck->setText(text("image_picker_save_in_mindmap_directory"));
         m_uploadLabel->hide();
         break;
     default:
-        m_uploadCheck->setText(stringWithObjectFormat(linkText("action_upload_to"), {provider->title()}));
+        m_uploadCheck->setText(stringWithObjectFormat(text("action_upload_to"), {provider->title()}));
         break;
     }
 }
@@ -216,19 +212,19 @@ void URLLinkPanelController::done(int result) {
 }
 
 void URLLinkPanelController::selectFileClick() {
-    QFileDialog panel(this, linkText("action_link_to_document"));
+    QFileDialog panel(this, text("action_link_to_document"));
     panel.setFileMode(QFileDialog::ExistingFile);
-    panel.setLabelText(QFileDialog::Accept, linkText("doc_link_dialog_link_button"));
+    panel.setLabelText(QFileDialog::Accept, text("doc_link_dialog_link_button"));
     if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
         m_urlField->setText(panel.selectedFiles().constFirst());
     updateStatus();
 }
 
 void URLLinkPanelController::selectPdfClick() {
-    QFileDialog panel(this, linkText("select_link_to_pdf_bookmark"));
+    QFileDialog panel(this, text("select_link_to_pdf_bookmark"));
     panel.setFileMode(QFileDialog::ExistingFile);
     panel.setNameFilter(QStringLiteral("PDF (*.pdf)"));
-    panel.setLabelText(QFileDialog::Accept, linkText("action_open"));
+    panel.setLabelText(QFileDialog::Accept, text("action_open"));
     if (panel.exec() == QDialog::Accepted && !panel.selectedFiles().isEmpty())
         pickPdfPage(panel.selectedFiles().constFirst());
     updateStatus();
@@ -268,8 +264,8 @@ void URLLinkPanelController::testLinkClick() {
     }
     if (opened)
         return;
-    const QString message = linkText("editor_linked_invalid_doc_link");
-    const QString information = linkText("cannot_open_linked_document");
+    const QString message = quorvix::text("editor_linked_invalid_doc_link");
+    const QString information = quorvix::text("cannot_open_linked_document");
     if (m_alertPresenter) {
         m_alertPresenter(message, information);
         return;

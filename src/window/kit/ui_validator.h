@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <initializer_list>
 #include <optional>
 
 class QAction;
@@ -50,5 +51,13 @@ private:
     std::optional<bool> m_state;
     std::optional<bool> m_hidden;
 };
+
+// Whether the action is one of the named ones (a group the validation or the command treats alike).
+inline bool isOneOf(const QString &action, std::initializer_list<const char *> names) {
+    for (const char *name : names)
+        if (action == QLatin1String(name))
+            return true;
+    return false;
+}
 
 } // namespace quorvix

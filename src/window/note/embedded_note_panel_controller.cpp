@@ -16,6 +16,7 @@
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "store/editor_interface.h"
+#include "window/kit/scoped_raise.h"
 
 namespace quorvix {
 
@@ -26,16 +27,6 @@ namespace {
 bool isAppInDarkMode() {
     return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
 }
-
-// Raises a counter for the length of a scope.
-class Raised {
-public:
-    explicit Raised(int &counter) : m_counter(counter) { ++m_counter; }
-    ~Raised() { --m_counter; }
-
-private:
-    int &m_counter;
-};
 
 } // namespace
 
@@ -162,7 +153,7 @@ void EmbeddedNotePanelController::beforeChangingSelection(MindMapElement *elemen
         RichTextSpanParser::attributedStringToMarkup(edited, std::nullopt, FontStyle(0), &plain);
     MindMap *map = node->mindMap();
     {
-        Raised locked(m_locked);
+        ScopedRaise locked(m_locked);
         if (map)
             map->prepareUndoableOperation(QStringLiteral("action_edit_note"));
         node->setNote(markup, plain ? TextFormatPlain : TextFormatRich);
@@ -175,7 +166,7 @@ void EmbeddedNotePanelController::afterChangingSelection(MindMapElement *element
         return;
     m_modified = false;
     {
-        Raised loading(m_loading);
+        ScopedRaise loading(m_loading);
         if (element && element->elementType() == ElementTypeNode) {
             loadNoteFromNode(static_cast<MindMapNode *>(element));
         } else {
@@ -191,7 +182,7 @@ void EmbeddedNotePanelController::dropSelection() {
     if (!m_noteMemo)
         return;
     {
-        Raised loading(m_loading);
+        ScopedRaise loading(m_loading);
         m_noteMemo->setAcceptRichText(false);
         setPlainTextString(m_noteMemo, QString(), m_fontSize);
     }
@@ -204,7 +195,7 @@ void EmbeddedNotePanelController::attributeChanged(MindMapElement *element, quin
     if (attribute != 0 || m_hidden || m_locked > 0 || !element || element->elementType() != ElementTypeNode)
         return;
     {
-        Raised loading(m_loading);
+        ScopedRaise loading(m_loading);
         loadNoteFromNode(static_cast<MindMapNode *>(element));
     }
     m_modified = false;
@@ -214,7 +205,7 @@ void EmbeddedNotePanelController::attributeChanged(MindMapElement *element, quin
 void EmbeddedNotePanelController::loadNoteFromNode(MindMapNode *node) {
     if (!m_noteMemo || !node)
         return;
-    Raised loading(m_loading);
+    ScopedRaise loading(m_loading);
     const QFont font = noteFont();
     m_noteMemo->setAcceptRichText(true);
     m_noteMemo->setCurrentFont(font);
@@ -268,7 +259,7 @@ void EmbeddedNotePanelController::changeNoteFontSize(int size) {
     UserDefaults::standardUserDefaults().setInteger(FontSizeKey, m_fontSize);
     if (!m_noteMemo)
         return;
-    Raised loading(m_loading);
+    ScopedRaise loading(m_loading);
     m_noteMemo->changeBaseFontSize(m_fontSize);
     m_noteMemo->setBaseFont(noteFont());
 }

@@ -33,7 +33,7 @@ constexpr double DateIconSide = 12;
 
 // ---- the list ---------------------------------------------------------------------------------------------
 
-OutlineListView::OutlineListView(QWidget *parent) : QTreeView(parent) {
+OutlineListView::OutlineListView(QWidget *parent) : OwnDragsView<QTreeView>(parent) {
     setObjectName(QStringLiteral("outlineView"));
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -57,30 +57,6 @@ void OutlineListView::startDrag(Qt::DropActions supportedActions) {
     // The drag is over, wherever it ended: no later drop may use its topic.
     if (m_adapter)
         m_adapter->clearDragItem();
-}
-
-void OutlineListView::dragEnterEvent(QDragEnterEvent *event) {
-    if (!isOwnDrag(event)) {
-        event->ignore();
-        return;
-    }
-    QTreeView::dragEnterEvent(event);
-}
-
-void OutlineListView::dragMoveEvent(QDragMoveEvent *event) {
-    if (!isOwnDrag(event)) {
-        event->ignore();
-        return;
-    }
-    QTreeView::dragMoveEvent(event);
-}
-
-void OutlineListView::dropEvent(QDropEvent *event) {
-    if (!isOwnDrag(event)) {
-        event->ignore();
-        return;
-    }
-    QTreeView::dropEvent(event);
 }
 
 void OutlineListView::paintEvent(QPaintEvent *event) {

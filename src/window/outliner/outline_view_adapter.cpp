@@ -21,6 +21,7 @@
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "window/kit/standard_menus.h"
+#include "window/kit/scoped_raise.h"
 
 namespace quorvix {
 
@@ -123,16 +124,6 @@ private:
     QList<Bar> m_bars;
     QList<QPointer<QWidget>> m_held;
     bool m_moved = false;
-};
-
-// Raises a counter for the length of a scope.
-class CounterRaised {
-public:
-    explicit CounterRaised(int &counter) : m_counter(counter) { ++m_counter; }
-    ~CounterRaised() { --m_counter; }
-
-private:
-    int &m_counter;
 };
 
 // The spare entries a rows' signature of `size` entries is given beyond what it holds.
@@ -242,7 +233,7 @@ void OutlineViewAdapter::setReadOnly(bool readOnly) {
         MindMapNode *selected = nodeAtIndex(m_outlineView->currentIndex());
         // The rows' flags change: the list asks for them again.
         {
-            CounterRaised raised(m_reloading);
+            ScopedRaise raised(m_reloading);
             emit dataChanged(index(0, 0), index(std::max(0, rowCount() - 1), 0));
             const QModelIndex row = indexOfNode(selected);
             if (row.isValid()) {
@@ -316,7 +307,7 @@ void OutlineViewAdapter::updateOutlineState() {
 // ---- rebuilding ----
 
 void OutlineViewAdapter::reloadData() {
-    CounterRaised raised(m_reloading);
+    ScopedRaise raised(m_reloading);
     m_signatureValid = false;
     m_leafRepaint = LeafRepaint();
     m_cellView->forgetPaintedRows();
@@ -330,7 +321,7 @@ void OutlineViewAdapter::refreshOutline() {
     if (m_hidden || !m_enabled)
         return;
     cancelEditing();
-    CounterRaised raised(m_reloading);
+    ScopedRaise raised(m_reloading);
     MindMap *map = mindMap();
     if (map && followLoggedChanges(map)) {
         syncSelectedElement();
@@ -688,7 +679,7 @@ void OutlineViewAdapter::selectionDidChange() {
     MindMapNode *node = nodeAtIndex(rows.first());
     if (!node)
         return;
-    CounterRaised raised(m_reloading);
+    ScopedRaise raised(m_reloading);
     selectNodeAlone(node, true);
 }
 
@@ -696,7 +687,7 @@ void OutlineViewAdapter::syncSelectedElement() {
     if (m_hidden || !m_enabled || !m_outlineView)
         return;
     cancelEditing();
-    CounterRaised raised(m_reloading);
+    ScopedRaise raised(m_reloading);
     MindMap *map = mindMap();
     MindMapNode *selected = map ? map->selectedNode() : nullptr;
     QModelIndex row = indexOfNode(selected);
@@ -822,7 +813,7 @@ void OutlineViewAdapter::cancelEditing() {
         return;
     const bool editing = m_cellView && m_cellView->currentEditor();
     {
-        CounterRaised raised(m_cancelEdit);
+        ScopedRaise raised(m_cancelEdit);
         if (editing)
             m_cellView->discardEdit();
         QWidget *focus = m_outlineView->window() ? m_outlineView->window()->focusWidget() : nullptr;

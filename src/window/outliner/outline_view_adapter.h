@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "window/dialogs/date_picker_view_controller.h"
+#include "window/kit/own_drags_view.h"
 
 namespace quorvix {
 
@@ -36,13 +37,13 @@ enum OutlineMode : int {
 
 // The outline list: a tree view that takes drops only from itself and
 // forgets the dragged topic when a drag ends, wherever it ended.
-class OutlineListView : public QTreeView {
+class OutlineListView : public OwnDragsView<QTreeView> {
     Q_OBJECT
 public:
     explicit OutlineListView(QWidget *parent = nullptr);
     void setAdapter(OutlineViewAdapter *adapter) { m_adapter = adapter; }
     // Whether the drop event's drag started in this very view.
-    bool isOwnDrag(const QDropEvent *event) const;
+    bool isOwnDrag(const QDropEvent *event) const override;
     bool isEditing() const { return state() == EditingState; }
     // The region the list is painting now; empty outside its paints.
     const QRegion &paintingRegion() const { return m_paintingRegion; }
@@ -53,9 +54,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

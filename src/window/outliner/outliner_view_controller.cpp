@@ -27,13 +27,6 @@ const QString OutlinerViewController::AssistantModeKey = QStringLiteral("Assista
 
 namespace {
 
-bool isOneOf(const QString &action, std::initializer_list<const char *> names) {
-    for (const char *name : names)
-        if (action == QLatin1String(name))
-            return true;
-    return false;
-}
-
 const QStringList &panelActions() {
     static const QStringList actions = {
         QStringLiteral("undo"),

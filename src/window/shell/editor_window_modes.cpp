@@ -282,6 +282,30 @@ void EditorWindowController::toggleStyleToolbar() {
 
 // ---- the search and brainstorm bars -------------------------------------------------------------
 
+namespace {
+
+// Shows a bar over the canvas: at its top right (a canvas narrower than the bar keeps the bar's
+// leading part in view), unrolling from the top edge after `start` ran. A bar already up, once its
+// animation has run to the end, only takes the focus into its field.
+template <typename Field, typename Size, typename Start>
+void showCanvasBar(QWidget *bar, QWidget *canvas, Field field, Size barSize, Start start) {
+    if (bar->isVisible()) {
+        BarAnimation::finish(bar);
+        if (bar->isVisible()) {
+            field()->setFocus(Qt::ShortcutFocusReason);
+            return;
+        }
+    }
+    const int canvasWidth = canvas->width();
+    const QSize size = barSize();
+    const QRect to(std::max(0, canvasWidth - size.width()), 0, size.width(), size.height());
+    bar->setGeometry(to.x(), 0, to.width(), 0);
+    start();
+    BarAnimation::animate(bar, QRect(to.x(), 0, to.width(), 0), to, BarAnimation::Fade::None);
+}
+
+} // namespace
+
 void EditorWindowController::placeCanvasBars() {
     if (!m_mindMapView)
         return;
@@ -304,21 +328,13 @@ void EditorWindowController::showMapSearchbar() {
                                                                : nullptr;
         });
     }
-    QWidget *bar = m_searchBarController->view();
-    if (bar->isVisible()) {
-        BarAnimation::finish(bar);
-        if (bar->isVisible()) {
-            m_searchBarController->searchField()->setFocus(Qt::ShortcutFocusReason);
-            return;
-        }
-    }
-    const int canvasWidth = m_mindMapView->width();
-    const QSizeF size = m_searchBarController->searchBarSize();
-    // At the canvas's top right; a canvas narrower than the bar keeps its leading part in view.
-    const QRect to(std::max(0, canvasWidth - int(size.width())), 0, int(size.width()), int(size.height()));
-    bar->setGeometry(to.x(), 0, to.width(), 0);
-    m_searchBarController->startSearch();
-    BarAnimation::animate(bar, QRect(to.x(), 0, to.width(), 0), to, BarAnimation::Fade::None);
+    showCanvasBar(
+        m_searchBarController->view(), m_mindMapView.data(), [this] { return m_searchBarController->searchField(); },
+        [this] {
+            const QSizeF size = m_searchBarController->searchBarSize();
+            return QSize(int(size.width()), int(size.height()));
+        },
+        [this] { m_searchBarController->startSearch(); });
 }
 
 void EditorWindowController::toggleMapSearchbar() {
@@ -339,20 +355,11 @@ void EditorWindowController::showBrainstormBar() {
     hideSearchBar();
     if (!m_brainstormBarController)
         m_brainstormBarController = new BrainstormBarViewController(m_mindMapView.data(), this);
-    QWidget *bar = m_brainstormBarController->view();
-    if (bar->isVisible()) {
-        BarAnimation::finish(bar);
-        if (bar->isVisible()) {
-            m_brainstormBarController->inputField()->setFocus(Qt::ShortcutFocusReason);
-            return;
-        }
-    }
-    const int canvasWidth = m_mindMapView->width();
-    const QSize size = m_brainstormBarController->brainstormBarSize();
-    const QRect to(std::max(0, canvasWidth - size.width()), 0, size.width(), size.height());
-    bar->setGeometry(to.x(), 0, to.width(), 0);
-    m_brainstormBarController->startSession();
-    BarAnimation::animate(bar, QRect(to.x(), 0, to.width(), 0), to, BarAnimation::Fade::None);
+    showCanvasBar(
+        m_brainstormBarController->view(), m_mindMapView.data(),
+        [this] { return m_brainstormBarController->inputField(); },
+        [this] { return m_brainstormBarController->brainstormBarSize(); },
+        [this] { m_brainstormBarController->startSession(); });
 }
 
 void EditorWindowController::hideBrainstormBar() {

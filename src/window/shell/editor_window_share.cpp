@@ -38,10 +38,6 @@ namespace quorvix {
 
 namespace {
 
-QString shareText(const char *key) {
-    return localizedString(QString::fromLatin1(key));
-}
-
 EditorWindowController::ViewerAddressLookup &viewerLookup() {
     static EditorWindowController::ViewerAddressLookup lookup;
     return lookup;
@@ -57,7 +53,7 @@ QString titleWithoutExtension(const QString &title) {
 }
 
 void notifyExportFailed() {
-    FeedbackCenter::feedbackCenter().showEditorNotification(shareText("export_failed_error"), QString(), 2);
+    FeedbackCenter::feedbackCenter().showEditorNotification(text("export_failed_error"), QString(), 2);
 }
 
 } // namespace
@@ -110,7 +106,7 @@ bool EditorWindowController::sendEmailMessage() {
     auto *options = new MailOptionsViewController(map->imageExportSize(), exportSelectionSize());
     ModalPanelController panel(options, QString(), window());
     panel.setObjectName(QStringLiteral("sharePanel"));
-    panel.setWindowTitle(shareText("editor_menu_share"));
+    panel.setWindowTitle(text("editor_menu_share"));
     options->setOkButton(panel.okButton());
     options->restoreState();
     const bool ok = runModalPanel(&panel) == ModalPanelController::ResponseOK;
@@ -184,7 +180,7 @@ bool EditorWindowController::shareExports(MindMap *map, MindMapStorage *storage,
             failed = true;
     }
     if (isExportFormatIncluded(formats, ExportFormatQvrx) && viewerLink) {
-        texts << shareText("download_quorvix_viewer_to_open_mind_map");
+        texts << text("download_quorvix_viewer_to_open_mind_map");
         if (const QUrl address = viewerAddress(); !address.isEmpty())
             texts << address.toString();
     }
@@ -193,7 +189,7 @@ bool EditorWindowController::shareExports(MindMap *map, MindMapStorage *storage,
         notifyExportFailed();
         return false;
     }
-    const QString subject = shareText("share_subject_fmt").arg(map->singleLineTitle());
+    const QString subject = text("share_subject_fmt").arg(map->singleLineTitle());
     QuorvixError error;
     if (!ShareService::instance().perform(service, subject, texts.join(QLatin1Char('\n')), files, &error)) {
         if (!error.isNull())
@@ -211,9 +207,9 @@ bool EditorWindowController::exportToCloud() {
         return false;
     const std::weak_ptr<MindMapStorage> remembered = storage->weak_from_this();
     auto *formatView = new ExportFormatViewController(map->imageExportSize(), exportSelectionSize());
-    ModalPanelController panel(formatView, shareText("share_dialog_export_format"), window());
+    ModalPanelController panel(formatView, text("share_dialog_export_format"), window());
     panel.setObjectName(QStringLiteral("exportToCloudPanel"));
-    panel.setWindowTitle(stringWithObjectFormat(shareText("action_export_to"), {provider->title()}));
+    panel.setWindowTitle(stringWithObjectFormat(text("action_export_to"), {provider->title()}));
     formatView->setOkButton(panel.okButton());
     if (runModalPanel(&panel) != ModalPanelController::ResponseOK)
         return false;

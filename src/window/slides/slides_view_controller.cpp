@@ -43,13 +43,6 @@ const QString SlidesViewController::PasteboardType =
 
 namespace {
 
-bool isOneOf(const QString &action, std::initializer_list<const char *> names) {
-    for (const char *name : names)
-        if (action == QLatin1String(name))
-            return true;
-    return false;
-}
-
 const QStringList &panelActions() {
     static const QStringList actions = {
         QStringLiteral("addSlide"),
@@ -234,12 +227,7 @@ SlidesViewController::SlidesViewController(EditorWindowController *editor) : m_e
 }
 
 SlidesViewController::~SlidesViewController() {
-    m_thumbnailTimer.stop();
-    if (MapSlides *slides = getSlides())
-        if (slides->delegate() == this)
-            slides->setDelegate(nullptr);
-    if (m_toolbar)
-        m_toolbar->dropTargetReferences();
+    releaseSlides();
     if (m_tableView)
         m_tableView->setModel(nullptr);
 }
@@ -256,6 +244,15 @@ MindMap *SlidesViewController::getMindMap() const {
 MapSlides *SlidesViewController::getSlides() const {
     EditorWindowDocument *current = document();
     return current ? current->slides() : nullptr;
+}
+
+void SlidesViewController::releaseSlides() {
+    m_thumbnailTimer.stop();
+    if (MapSlides *slides = getSlides())
+        if (slides->delegate() == this)
+            slides->setDelegate(nullptr);
+    if (m_toolbar)
+        m_toolbar->dropTargetReferences();
 }
 
 void SlidesViewController::observeSlides() {
@@ -277,12 +274,7 @@ ActionResponder *SlidesViewController::focusedResponder() {
 }
 
 void SlidesViewController::windowWillClose() {
-    m_thumbnailTimer.stop();
-    if (MapSlides *slides = getSlides())
-        if (slides->delegate() == this)
-            slides->setDelegate(nullptr);
-    if (m_toolbar)
-        m_toolbar->dropTargetReferences();
+    releaseSlides();
     beginResetModel();
     m_editor = nullptr;
     m_observedSlides = nullptr;

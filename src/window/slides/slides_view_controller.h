@@ -167,6 +167,8 @@ private:
     EditorWindowDocument *document() const;
     // Follows the window's document: its slide list gets this panel as delegate.
     void observeSlides();
+    // Stops the thumbnail work and lets go of the slides and the toolbar's drop targets.
+    void releaseSlides();
 
     EditorWindowController *m_editor;
     MapSlides *m_observedSlides = nullptr;
