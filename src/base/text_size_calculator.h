@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -147,7 +148,8 @@ private:
         QSizeF size;
     };
     mutable std::vector<Slot> m_slots; // a power of two, at least twice the entries
-    mutable std::vector<Entry> m_entries;
+    // A deque: an entry stays where it is as more come (a vector would copy every key as it grew).
+    mutable std::deque<Entry> m_entries;
     mutable std::unordered_map<LineKey, QSizeF, LineKeyHash> m_linesAhead;
     mutable std::atomic<bool> m_hasLinesAhead{false};
 };
