@@ -4,8 +4,10 @@
 // is grabbed through MIT-SHM every 2 ms until it has stayed still for a while.
 // Beside it, in the same run:
 // - the same start without a file (the Welcome map), the map file read alone
-//   and one 1920 x 1080 frame of it alone: the floor a start with the map can
-//   reach is (start + read + frame);
+//   as the first read of a fresh process and one 1920 x 1080 frame of it alone:
+//   the floor a start with the map can reach is (start + first read + frame);
+//   the same read warm (in this process, after the other benchmarks) is printed
+//   beside it;
 // - the application's first frame with the map in-process (the start-up
 //   probe, offscreen), the figure the other benchmarks print;
 // - the same map as a FreeMind file, which is imported into the store;
@@ -405,7 +407,10 @@ std::unique_ptr<MindMap> generatedMap(benchmark::State &state) {
     return expectTopics(state, map.get(), state.range(0)) ? std::move(map) : nullptr;
 }
 
-// Reading the program's own file alone: the container, then the map document.
+// Reading the program's own file alone: the container, then the map document. Warm: by the time
+// it runs, the benchmarks before it in this process have already touched the memory a map is built
+// in, so it pays none of the first-touch page faults a real start pays for its first map; see
+// BM_FirstReadMapFile for the floor a start can reach.
 void BM_ReadMapFileAlone(benchmark::State &state) {
     const QString path = mapFile(int(state.range(0)), false);
     for (auto _ : state) {
@@ -415,6 +420,62 @@ void BM_ReadMapFileAlone(benchmark::State &state) {
         state.ResumeTiming();
         if (!whole)
             break;
+    }
+}
+
+// The child's side of BM_FirstReadMapFile: reads the file once and prints
+// "read_ns <nanoseconds> topics <count>"; false when the file is not read. What the application's
+// start has done before it reads a map (the fonts loaded, a small map built and measured: the
+// Welcome map) is done first, untimed, so that only the big map's own first touch is counted.
+constexpr char FirstReadArgument[] = "--first-read-of";
+
+bool readOnceInThisProcess(const QString &path) {
+    {
+        MindMap small;
+        generateMap(small, MapShape::Balanced, 50, true);
+        small.validateElementStates();
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const std::unique_ptr<MindMap> map = readMapFile(path);
+    const qint64 nanoseconds = clock.nsecsElapsed();
+    if (!map)
+        return false;
+    std::printf("read_ns %lld topics %lld\n", static_cast<long long>(nanoseconds),
+                static_cast<long long>(map->nodes().size()));
+    std::fflush(stdout);
+    return true;
+}
+
+// Reading the program's own file as the first read of a fresh process (this program started again
+// with FirstReadArgument): the memory a map is built in is touched for the first time, as in a real
+// start, which the warm BM_ReadMapFileAlone does not show. Only the read itself is timed.
+void BM_FirstReadMapFile(benchmark::State &state) {
+    const int count = int(state.range(0));
+    const QString path = mapFile(count, false);
+    for (auto _ : state) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(FirstReadArgument), path});
+        if (!child.waitForFinished(DeadlineMs) || child.exitStatus() != QProcess::NormalExit ||
+            child.exitCode() != 0) {
+            stopProcess(child);
+            state.SkipWithError("the first read in a fresh process failed");
+            return;
+        }
+        long long nanoseconds = 0;
+        long long topics = 0;
+        const QByteArray output = child.readAllStandardOutput();
+        const int at = output.indexOf("read_ns ");
+        if (at < 0 || std::sscanf(output.constData() + at, "read_ns %lld topics %lld", &nanoseconds, &topics) != 2) {
+            state.SkipWithError("the first read in a fresh process printed no figure");
+            return;
+        }
+        if (!expectInput(state, "topics", double(topics), double(count)))
+            return;
+        state.SetIterationTime(double(nanoseconds) / 1e9);
     }
 }
 
@@ -474,11 +535,24 @@ BENCHMARK(BM_ProbeFirstFrameWithMap)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMapFileAlone)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstReadMapFile)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneFrameAlone)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], FirstReadArgument) == 0) {
+        initializeCore();
+        CustomImageStore::initDefaultImageStores();
+        const bool read = readOnceInThisProcess(QString::fromLocal8Bit(argv[2]));
+        StyleManager::releaseStyleManagerInstance();
+        return read ? 0 : 1;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
@@ -490,14 +564,24 @@ int main(int argc, char **argv) {
     initializeCore();
     CustomImageStore::initDefaultImageStores();
     RatioReporter reporter({
-        {"screen settled with the 10,000 map ÷ (start + read + frame)",
+        {"screen settled with the 10,000 map ÷ (start + first read + frame)",
          "BM_ScreenSettledWithMap/10000/iterations:3/manual_time",
-         "BM_ScreenSettledWelcome/iterations:3/manual_time", 1.3, "BM_ReadMapFileAlone/10000",
-         "BM_OneFrameAlone/10000"},
-        {"screen settled with the 50,000 map ÷ (start + read + frame)",
+         "BM_ScreenSettledWelcome/iterations:3/manual_time", 1.3,
+         "BM_FirstReadMapFile/10000/iterations:3/manual_time", "BM_OneFrameAlone/10000"},
+        {"screen settled with the 50,000 map ÷ (start + first read + frame)",
          "BM_ScreenSettledWithMap/50000/iterations:3/manual_time",
-         "BM_ScreenSettledWelcome/iterations:3/manual_time", 1.3, "BM_ReadMapFileAlone/50000",
+         "BM_ScreenSettledWelcome/iterations:3/manual_time", 1.3,
+         "BM_FirstReadMapFile/50000/iterations:3/manual_time", "BM_OneFrameAlone/50000"},
+        {"screen settled with the 10,000 map ÷ (start + warm read + frame)",
+         "BM_ScreenSettledWithMap/10000/iterations:3/manual_time",
+         "BM_ScreenSettledWelcome/iterations:3/manual_time", 0, "BM_ReadMapFileAlone/10000",
+         "BM_OneFrameAlone/10000"},
+        {"screen settled with the 50,000 map ÷ (start + warm read + frame)",
+         "BM_ScreenSettledWithMap/50000/iterations:3/manual_time",
+         "BM_ScreenSettledWelcome/iterations:3/manual_time", 0, "BM_ReadMapFileAlone/50000",
          "BM_OneFrameAlone/50000"},
+        {"first read ÷ warm read, 50,000", "BM_FirstReadMapFile/50000/iterations:3/manual_time",
+         "BM_ReadMapFileAlone/50000", 0},
         {"screen settled, 10,000 ÷ in-process first frame",
          "BM_ScreenSettledWithMap/10000/iterations:3/manual_time",
          "BM_ProbeFirstFrameWithMap/10000/iterations:3/manual_time", 0},

@@ -7,6 +7,7 @@
 #include <QTextOption>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
 #include <bitset>
 #include <cmath>
@@ -163,23 +164,81 @@ TextSizeCalculator::ShortcutCheck TextSizeCalculator::fontMetricsShortcutCheck()
     return {s_shortcutsChecked, s_shortcutMismatches};
 }
 
-size_t qHash(const TextSizeCalculator::Key &key, size_t seed) {
+TextSizeCalculator::Probe TextSizeCalculator::probeOf(const QString &string, const AttributedString *attributed,
+                                                      const QFont &font) {
     QtPrivate::QHashCombine combine;
-    seed = combine(seed, key.text.string());
-    seed = combine(seed, key.font);
-    seed = combine(seed, key.formatted);
-    for (const AttributedRun &run : key.text.runs()) {
-        seed = combine(seed, run.start);
-        seed = combine(seed, run.length);
-        if (run.attributes.font)
-            seed = combine(seed, *run.attributes.font);
-    }
-    return seed;
+    size_t seed = QHashSeed::globalSeed();
+    seed = combine(seed, string);
+    seed = combine(seed, font);
+    seed = combine(seed, attributed != nullptr);
+    if (attributed)
+        for (const AttributedRun &run : attributed->runs()) {
+            seed = combine(seed, run.start);
+            seed = combine(seed, run.length);
+            if (run.attributes.font)
+                seed = combine(seed, *run.attributes.font);
+        }
+    return Probe{string, attributed, font, seed};
 }
 
-TextSizeCalculator::Key::Key(AttributedString text, QFont font, bool formatted)
-    : text(std::move(text)), font(std::move(font)), formatted(formatted) {
-    hash = qHash(*this, QHashSeed::globalSeed());
+bool TextSizeCalculator::matches(const Key &key, const Probe &probe) {
+    if (key.formatted != (probe.attributed != nullptr))
+        return false;
+    if (probe.attributed ? !(key.text == *probe.attributed) : key.text.string() != probe.string)
+        return false;
+    return key.font == probe.font;
+}
+
+std::optional<QSizeF> TextSizeCalculator::rememberedSize(const Probe &probe) const {
+    if (m_slots.empty())
+        return std::nullopt;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = probe.hash & mask;; i = (i + 1) & mask) {
+        const Slot &slot = m_slots[i];
+        if (slot.entry == 0)
+            return std::nullopt;
+        if (slot.hash == probe.hash) {
+            const Entry &entry = m_entries[slot.entry - 1];
+            if (matches(entry.key, probe))
+                return entry.size;
+        }
+    }
+}
+
+void TextSizeCalculator::rememberSize(const Probe &probe, QSizeF size) const {
+    // Another thread may have measured the same text meanwhile.
+    if (!m_slots.empty()) {
+        const size_t mask = m_slots.size() - 1;
+        for (size_t i = probe.hash & mask; m_slots[i].entry != 0; i = (i + 1) & mask)
+            if (m_slots[i].hash == probe.hash && matches(m_entries[m_slots[i].entry - 1].key, probe)) {
+                m_entries[m_slots[i].entry - 1].size = size;
+                return;
+            }
+    }
+    if (qsizetype(m_entries.size()) >= kCacheCapacity) {
+        m_entries.clear();
+        std::fill(m_slots.begin(), m_slots.end(), Slot{});
+    }
+    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+        std::vector<Slot> grown(std::max<size_t>(1024, m_slots.size() * 2));
+        const size_t mask = grown.size() - 1;
+        for (const Slot &slot : m_slots)
+            if (slot.entry != 0) {
+                size_t i = slot.hash & mask;
+                while (grown[i].entry != 0)
+                    i = (i + 1) & mask;
+                grown[i] = slot;
+            }
+        m_slots.swap(grown);
+    }
+    m_entries.push_back(Entry{Key{probe.attributed ? *probe.attributed : AttributedString(probe.string), probe.font,
+                                  probe.attributed != nullptr},
+                              size});
+    const size_t mask = m_slots.size() - 1;
+    size_t i = probe.hash & mask;
+    while (m_slots[i].entry != 0)
+        i = (i + 1) & mask;
+    m_slots[i] = Slot{probe.hash, quint32(m_entries.size())};
 }
 
 TextSizeCalculator::TextSizeCalculator() {
@@ -198,14 +257,15 @@ TextSizeCalculator &TextSizeCalculator::instance() {
 
 void TextSizeCalculator::clearCache() {
     std::lock_guard<std::mutex> guard(m_mutex);
-    m_cache.clear();
+    m_entries.clear();
+    m_slots.clear();
     m_linesAhead.clear();
     m_hasLinesAhead = false;
 }
 
 qsizetype TextSizeCalculator::rememberedSizes() const {
     std::lock_guard<std::mutex> guard(m_mutex);
-    return qsizetype(m_cache.size());
+    return qsizetype(m_entries.size());
 }
 
 qsizetype TextSizeCalculator::linesMeasuredAhead() const {
@@ -404,47 +464,49 @@ void TextSizeCalculator::MeasuringAhead::stop() {
     waitForThread(lock);
 }
 
-QSizeF TextSizeCalculator::cachedSize(const Key &key) const {
+QSizeF TextSizeCalculator::cachedSize(const Probe &probe) const {
     {
         std::lock_guard<std::mutex> guard(m_mutex);
-        const auto it = m_cache.find(key);
-        if (it != m_cache.end())
-            return it->second;
+        if (const std::optional<QSizeF> size = rememberedSize(probe))
+            return *size;
     }
+    const bool formatted = probe.attributed != nullptr;
     std::optional<QSizeF> simple;
     if (s_fontMetricsShortcut)
-        if (const QFont *font = key.formatted ? singleFontOf(key.text, key.font) : &key.font) {
+        if (const QFont *font = formatted ? singleFontOf(*probe.attributed, probe.font) : &probe.font) {
             if (m_hasLinesAhead.load(std::memory_order_relaxed))
-                simple = takeLineMeasuredAhead(key.text.string(), *font);
+                simple = takeLineMeasuredAhead(probe.string, *font);
             if (!simple)
-                simple = simpleLineSize(key.text.string(), *font);
+                simple = simpleLineSize(probe.string, *font);
         }
-    QSizeF size = simple ? *simple : measureWithLineLayout(key.text, key.font, key.formatted);
+    auto laidOut = [&probe, formatted] {
+        return formatted ? measureWithLineLayout(*probe.attributed, probe.font, true)
+                         : measure(probe.string, probe.font, {});
+    };
+    QSizeF size = simple ? *simple : laidOut();
     if (simple && s_checkShortcut) {
-        const QSizeF laidOut = measureWithLineLayout(key.text, key.font, key.formatted);
+        const QSizeF layoutSize = laidOut();
         ++s_shortcutsChecked;
-        if (laidOut != size) {
+        if (layoutSize != size) {
             ++s_shortcutMismatches;
             qWarning("Text size from the font metrics differs from the line layout: %s in %s (%gx%g, %gx%g)",
-                     qPrintable(key.text.string()), qPrintable(key.font.toString()), size.width(),
-                     size.height(), laidOut.width(), laidOut.height());
-            size = laidOut;
+                     qPrintable(probe.string), qPrintable(probe.font.toString()), size.width(), size.height(),
+                     layoutSize.width(), layoutSize.height());
+            size = layoutSize;
         }
     }
     std::lock_guard<std::mutex> guard(m_mutex);
-    if (qsizetype(m_cache.size()) >= kCacheCapacity)
-        m_cache.clear();
-    m_cache.insert_or_assign(key, size);
+    rememberSize(probe, size);
     return size;
 }
 
 QSizeF TextSizeCalculator::sizeForText(const QString &text, const QFont &font) const {
-    return cachedSize(Key{AttributedString(text), font, false});
+    return cachedSize(probeOf(text, nullptr, font));
 }
 
 QSizeF TextSizeCalculator::sizeForAttributedString(const AttributedString &text,
                                                    const QFont &defaultFont) const {
-    return cachedSize(Key{text, defaultFont, true});
+    return cachedSize(probeOf(text.string(), &text, defaultFont));
 }
 
 } // namespace quorvix

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,23 +96,27 @@ public:
 private:
     TextSizeCalculator();
 
+    // A remembered size is found by everything it depends on: the text with its runs and their
+    // fonts (for a formatted text), the font and whether the text is formatted.
     struct Key {
-        Key(AttributedString text, QFont font, bool formatted);
         AttributedString text; // a plain text as one run without attributes
         QFont font;
         bool formatted = false;
-        size_t hash = 0; // taken once: hashing the fonts costs more than the lookup
-        bool operator==(const Key &other) const {
-            return hash == other.hash && formatted == other.formatted && text == other.text &&
-                   font == other.font;
-        }
     };
-    friend size_t qHash(const Key &key, size_t seed);
-    struct KeyHash {
-        size_t operator()(const Key &key) const noexcept { return key.hash; }
+    // What a lookup compares with the remembered keys: the caller's own text and font, nothing
+    // copied until a new size is remembered.
+    struct Probe {
+        const QString &string;
+        const AttributedString *attributed; // null for a plain text
+        const QFont &font;
+        size_t hash; // taken once: hashing the fonts costs more than the lookup
     };
+    static Probe probeOf(const QString &string, const AttributedString *attributed, const QFont &font);
+    static bool matches(const Key &key, const Probe &probe);
 
-    QSizeF cachedSize(const Key &key) const;
+    QSizeF cachedSize(const Probe &probe) const;
+    std::optional<QSizeF> rememberedSize(const Probe &probe) const;
+    void rememberSize(const Probe &probe, QSizeF size) const;
 
     // One-line texts measured ahead, by text and font (see MeasuringAhead); an entry goes once used.
     struct LineKey {
@@ -130,8 +135,21 @@ private:
     void rememberLinesMeasuredAhead(std::vector<std::pair<LineKey, QSizeF>> &lines) const;
 
     mutable std::mutex m_mutex; // thumbnails measure on their own threads
-    // Each entry keeps its key's hash, so growing the table hashes no key again.
-    mutable std::unordered_map<Key, QSizeF, KeyHash> m_cache;
+    // The remembered sizes: an open-addressing table of slots, each a key's hash and the index of
+    // its entry, so that a lookup reads a slot or two side by side and, on an equal hash, one
+    // entry (a list of nodes would be a cache miss per node). Slots keep the hash, so growing the
+    // table hashes no key again.
+    struct Slot {
+        size_t hash = 0;
+        quint32 entry = 0; // the entry's index + 1; 0 for a free slot
+    };
+    struct Entry {
+        Key key;
+        QSizeF size;
+    };
+    mutable std::vector<Slot> m_slots; // a power of two, at least twice the entries
+    // A deque: an entry stays where it is as more come (a vector would copy every key as it grew).
+    mutable std::deque<Entry> m_entries;
     mutable std::unordered_map<LineKey, QSizeF, LineKeyHash> m_linesAhead;
     mutable std::atomic<bool> m_hasLinesAhead{false};
 };

@@ -103,6 +103,35 @@ TEST(TextSizeCalculator, RememberedSizesFollowTextRunsAndFonts) {
     }
 }
 
+// Thousands of texts, as a big map brings: every one is found again, with its own size, after the
+// memory has grown many times over; plain and formatted texts of the same string are kept apart.
+TEST(TextSizeCalculator, ManyRememberedSizesAreFoundAgainAsTheMemoryGrows) {
+    TextSizeCalculator &calc = TextSizeCalculator::instance();
+    calc.clearCache();
+    const QFont fonts[] = {dejaVu(11), dejaVu(17)};
+    constexpr int Texts = 3000;
+    QList<QSizeF> first;
+    for (int i = 0; i < Texts; ++i)
+        for (const QFont &font : fonts) {
+            const QString text = QStringLiteral("Topic %1").arg(QString(i % 37 + 1, u'w'));
+            first.append(calc.sizeForText(text + QString::number(i), font));
+            first.append(calc.sizeForAttributedString(AttributedString(text + QString::number(i)), font));
+        }
+    EXPECT_EQ(calc.rememberedSizes(), 4 * Texts);
+    qsizetype at = 0;
+    for (int i = 0; i < Texts; ++i)
+        for (const QFont &font : fonts) {
+            const QString text = QStringLiteral("Topic %1").arg(QString(i % 37 + 1, u'w'));
+            ASSERT_EQ(calc.sizeForText(text + QString::number(i), font), first.at(at++)) << i;
+            ASSERT_EQ(calc.sizeForAttributedString(AttributedString(text + QString::number(i)), font), first.at(at++))
+                << i;
+        }
+    EXPECT_EQ(calc.rememberedSizes(), 4 * Texts);
+    EXPECT_GT(first.at(2).width(), first.at(0).width()) << "a larger font measures wider";
+    calc.clearCache();
+    EXPECT_EQ(calc.rememberedSizes(), 0);
+}
+
 // One-line Latin texts are measured from the font metrics; every such size must be the one the
 // line layout gives, for plain and formatted text, in many fonts and sizes.
 TEST(TextSizeCalculator, FontMetricsShortcutGivesTheLineLayoutSizes) {
