@@ -43,13 +43,19 @@ public:
     static constexpr double ClockSecondsPerMs = 12.0;
     QDateTime now() const override { return m_start.addMSecs(qint64(std::llround(m_offset * 1000.0))); }
     int timerInterval(double seconds) const override {
+        m_askedWaits.append(seconds);
         return int(std::ceil(std::max(0.0, seconds) / ClockSecondsPerMs));
     }
     void advance(double seconds) { m_offset += seconds; }
+    // Whether the code has set a timer for this many clock seconds. A test waits for the wait it
+    // expects before it moves the clock, so a busy machine cannot make it move the clock before
+    // the code has read the time it waits from.
+    bool wasAskedToWait(double seconds) const { return m_askedWaits.contains(seconds); }
 
 private:
     QDateTime m_start = QDateTime(QDate(2026, 3, 1), QTime(9, 0), Qt::UTC);
     double m_offset = 0.0;
+    mutable QList<double> m_askedWaits;
 };
 
 // The network as the tests set it; every flip is passed on like the real one's.

@@ -120,7 +120,7 @@ TEST_P(CloudHttp, ThrottledRequestWaitsOnTheClockThenSucceeds) {
     request.url = url(QStringLiteral("/x"));
     client.send(request, [&](const CloudHttpResponse &response) { result = response; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 30000));
-    QTest::qWait(80);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.wasAskedToWait(2.0); }, 30000));
     clock.advance(1.99);
     QTest::qWait(80);
     EXPECT_EQ(server.requests().size(), 1);

@@ -273,6 +273,8 @@ TEST_F(DropboxSync, ThrottledUploadWaitsRetryAfterOnTheClockAndDeletesNothing) {
     synchronizer->synchronizeFileId(SyncedPlan, CloudSyncMode::Sync);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return fake.http().requestCount(QStringLiteral("/2/files/upload")) == 1; }, 5000));
+    // The answer is read and its wait set before the clock moves.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return clock.wasAskedToWait(2.0); }, 30000));
     // Real time passes, the clock does not: no second try.
     QTest::qWait(100);
     clock.advance(1.9);
