@@ -37,9 +37,14 @@ struct Fixture : StrictCanvas {
     MindMapDropHandler *handler = nullptr;
 };
 
-Fixture &fixture(int count) {
+// Released before the application object goes away: a canvas must not outlive it.
+std::map<int, std::unique_ptr<Fixture>> &fixtures() {
     static std::map<int, std::unique_ptr<Fixture>> all;
-    auto &slot = all[count];
+    return all;
+}
+
+Fixture &fixture(int count) {
+    auto &slot = fixtures()[count];
     if (!slot) {
         slot = std::make_unique<Fixture>();
         buildStrictCanvas(*slot, count);
@@ -158,7 +163,15 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
     benchmark::Initialize(&argc, argv);
-    const int status = quorvix::bench::runBenchmarks();
+    const int status = quorvix::bench::runBenchmarks({
+        {"drag-move over one topic ÷ canvas frame, 50,000", "BM_DragMove/50000/0/iterations:40",
+         "BM_CanvasFrame/50000/iterations:40", 1.2},
+        {"drag-move onto another topic ÷ canvas frame, 50,000", "BM_DragMove/50000/1/iterations:40",
+         "BM_CanvasFrame/50000/iterations:40", 1.2},
+        {"text drop ÷ textDropped alone, 1,000 lines", "BM_TextDrop/iterations:20",
+         "BM_TextDroppedAlone/iterations:20", 1.2},
+    });
+    fixtures().clear();
     benchmark::Shutdown();
     return status;
 }
