@@ -1,17 +1,19 @@
 // The application shell's hot paths, each beside its reference in the same run:
 // - opening a map in an editor up to its first 1920 x 1080 frame (read, layout,
 //   one paint of the canvas) beside reading the same file alone, and one frame alone;
-// - the autosave's commit of an edited 10,000-topic map beside the map writer alone,
-//   and beside the writer with the atomic file write that any save includes;
+// - the autosave's commit of an edited 10,000-topic map beside the writer with the atomic file
+//   write that any save includes (its goal), and beside the map writer alone;
 // - a cold start of the application to the first painted frame of the
 //   getting-started map beside a bare Qt window's start to its first frame
 //   (each a new process, see start_probe/), and a later start that reopens it;
 // - start-up as a user feels it: the application itself, from the process
 //   start to the first painted frame of its main window with the Welcome map,
 //   beside the bare Qt window; and with the generated 10,000-topic map file
-//   on the command line beside that start plus reading the file alone.
-// Read: open ÷ (read + frame) against 1.3, commit ÷ writer against 1.2, start ÷ bare against 2,
-// the application's start ÷ bare against 1.5, its start with the map ÷ (start + read) against 1.3.
+//   on the command line beside that start plus the first read of the file in a fresh process
+//   (and, without a goal, plus a warm read inside this process, which pays no first-touch faults).
+// Read: open ÷ (read + frame) against 1.3, commit ÷ (writer + atomic file) against 1.2, start ÷ bare
+// against 2, the application's start ÷ bare against 1.5, its start with the map ÷ (start + first
+// read) against 1.3.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -39,6 +41,7 @@
 #include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
 #include "platform/atomic_file.h"
+#include "first_read_support.h"
 #include "ratio_report.h"
 #include "store/mind_map_providers.h"
 #include "styles/style_manager.h"
@@ -246,7 +249,13 @@ void BM_AppStartWithMapFile(benchmark::State &state) {
     startToFirstFrame(state, QStringLiteral("app"), false, {mapFileOf(count), QString::number(count)});
 }
 
-// Reading the same file alone: the container, then the map document.
+// The first read of the same file in a fresh process: the floor of the start with it.
+void BM_FirstReadMapFile(benchmark::State &state) {
+    const int count = int(state.range(0));
+    measureFirstRead(state, mapFileOf(count), count);
+}
+
+// Reading the same file alone, warm: the container, then the map document.
 void BM_ReadMapFileAlone(benchmark::State &state) {
     const QString path = mapFileOf(int(state.range(0)));
     for (auto _ : state) {
@@ -280,11 +289,14 @@ BENCHMARK(BM_BareQtWindowToFirstFrame)->UseManualTime()->Iterations(10)->Unit(be
 BENCHMARK(BM_AppStartToWelcomeFrame)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppStartWithMapFile)->Arg(10000)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadMapFileAlone)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstReadMapFile)->Arg(10000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
+    if (const int child = runFirstReadChild(argc, argv); child >= 0)
+        return child;
     initializeCore();
     QvrDocumentController::registerDefaults();
     CustomImageStore::initDefaultImageStores();
@@ -292,14 +304,20 @@ int main(int argc, char **argv) {
     RatioReporter reporter({
         {"open 10,000 ÷ (read + frame)", "BM_OpenToFirstFrame/10000", "BM_ReadAlone/10000", 1.3,
          "BM_OneFrameAlone/10000"},
-        {"autosave commit ÷ map writer, 10,000", "BM_AutosaveCommit/10000", "BM_MapWriterAlone/10000", 1.2},
+        {"autosave commit ÷ (map writer + atomic file), 10,000", "BM_AutosaveCommit/10000",
+         "BM_MapWriterToFileAlone/10000", 1.2},
+        {"autosave commit ÷ map writer alone, 10,000", "BM_AutosaveCommit/10000", "BM_MapWriterAlone/10000", 0},
         {"shell's cold start ÷ bare Qt window", "BM_ColdStartToFirstFrame/iterations:10/manual_time",
          "BM_BareQtWindowToFirstFrame/iterations:10/manual_time", 2.0},
         {"start to the Welcome map ÷ bare Qt window", "BM_AppStartToWelcomeFrame/iterations:10/manual_time",
          "BM_BareQtWindowToFirstFrame/iterations:10/manual_time", 1.5},
-        {"start with the 10,000 map ÷ (start + read)",
+        {"start with the 10,000 map ÷ (start + first read)",
          "BM_AppStartWithMapFile/10000/iterations:10/manual_time",
-         "BM_AppStartToWelcomeFrame/iterations:10/manual_time", 1.3, "BM_ReadMapFileAlone/10000"},
+         "BM_AppStartToWelcomeFrame/iterations:10/manual_time", 1.3,
+         "BM_FirstReadMapFile/10000/iterations:5/manual_time"},
+        {"start with the 10,000 map ÷ (start + warm read)",
+         "BM_AppStartWithMapFile/10000/iterations:10/manual_time",
+         "BM_AppStartToWelcomeFrame/iterations:10/manual_time", 0, "BM_ReadMapFileAlone/10000"},
     });
     const int status = quorvix::bench::runBenchmarks(reporter);
     benchmark::Shutdown();

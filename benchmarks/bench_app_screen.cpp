@@ -40,6 +40,7 @@
 #include <optional>
 
 #include "canvas/mind_map_viewer.h"
+#include "first_read_support.h"
 #include "core/initialize_core.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/conversions/mind_map_converter.h"
@@ -250,19 +251,6 @@ QString mapFile(int count, bool freemind) {
     return path;
 }
 
-// The map a file holds, read as the application reads it; null when it is not read.
-std::unique_ptr<MindMap> readMapFile(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    auto map = std::make_unique<MindMap>();
-    const bool read = path.endsWith(QLatin1String(".mm"))
-                          ? map->readFromData(file.readAll(), QString(), MindMapFormatFreeMind)
-                          : map->readFromData(QvrxArchiveReader(file.readAll()).extractMindMapDocument(),
-                                              QString(), MindMapFormatXml);
-    return read ? std::move(map) : nullptr;
-}
-
 // Checks that the file holds a map of `count` topics (the count printed with the figure).
 bool expectMapFile(benchmark::State &state, const QString &path, int count) {
     const std::unique_ptr<MindMap> map = readMapFile(path);
@@ -423,60 +411,12 @@ void BM_ReadMapFileAlone(benchmark::State &state) {
     }
 }
 
-// The child's side of BM_FirstReadMapFile: reads the file once and prints
-// "read_ns <nanoseconds> topics <count>"; false when the file is not read. What the application's
-// start has done before it reads a map (the fonts loaded, a small map built and measured: the
-// Welcome map) is done first, untimed, so that only the big map's own first touch is counted.
-constexpr char FirstReadArgument[] = "--first-read-of";
-
-bool readOnceInThisProcess(const QString &path) {
-    {
-        MindMap small;
-        generateMap(small, MapShape::Balanced, 50, true);
-        small.validateElementStates();
-    }
-    QElapsedTimer clock;
-    clock.start();
-    const std::unique_ptr<MindMap> map = readMapFile(path);
-    const qint64 nanoseconds = clock.nsecsElapsed();
-    if (!map)
-        return false;
-    std::printf("read_ns %lld topics %lld\n", static_cast<long long>(nanoseconds),
-                static_cast<long long>(map->nodes().size()));
-    std::fflush(stdout);
-    return true;
-}
-
 // Reading the program's own file as the first read of a fresh process (this program started again
 // with FirstReadArgument): the memory a map is built in is touched for the first time, as in a real
 // start, which the warm BM_ReadMapFileAlone does not show. Only the read itself is timed.
 void BM_FirstReadMapFile(benchmark::State &state) {
     const int count = int(state.range(0));
-    const QString path = mapFile(count, false);
-    for (auto _ : state) {
-        QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(FirstReadArgument), path});
-        if (!child.waitForFinished(DeadlineMs) || child.exitStatus() != QProcess::NormalExit ||
-            child.exitCode() != 0) {
-            stopProcess(child);
-            state.SkipWithError("the first read in a fresh process failed");
-            return;
-        }
-        long long nanoseconds = 0;
-        long long topics = 0;
-        const QByteArray output = child.readAllStandardOutput();
-        const int at = output.indexOf("read_ns ");
-        if (at < 0 || std::sscanf(output.constData() + at, "read_ns %lld topics %lld", &nanoseconds, &topics) != 2) {
-            state.SkipWithError("the first read in a fresh process printed no figure");
-            return;
-        }
-        if (!expectInput(state, "topics", double(topics), double(count)))
-            return;
-        state.SetIterationTime(double(nanoseconds) / 1e9);
-    }
+    measureFirstRead(state, mapFile(count, false), count);
 }
 
 // One frame of the map on a 1920 x 1080 canvas alone.
@@ -546,13 +486,8 @@ BENCHMARK(BM_OneFrameAlone)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecon
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], FirstReadArgument) == 0) {
-        initializeCore();
-        CustomImageStore::initDefaultImageStores();
-        const bool read = readOnceInThisProcess(QString::fromLocal8Bit(argv[2]));
-        StyleManager::releaseStyleManagerInstance();
-        return read ? 0 : 1;
-    }
+    if (const int child = runFirstReadChild(argc, argv); child >= 0)
+        return child;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
