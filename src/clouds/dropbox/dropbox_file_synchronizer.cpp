@@ -1,9 +1,5 @@
 #include "clouds/dropbox/dropbox_file_synchronizer.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include "clouds/common/cloud_download_check.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_paths.h"
@@ -103,17 +99,9 @@ bool DropboxFileSynchronizer::replyHandledEarly(const DropboxError &error, bool 
 }
 
 CloudFileGone DropboxFileSynchronizer::goneFile() const {
-    CloudFileGone gone;
-    gone.provider = m_service->dropboxProvider();
-    gone.fileId = m_fileId;
-    gone.cachePath = m_sourceFile;
-    gone.extension = QFileInfo(m_fileId).suffix();
-    gone.name = m_fileId.section(QLatin1Char('/'), -1);
-    gone.changedHere = [record = m_fileInfo, path = m_sourceFile] {
-        return !record || record->isNew() ||
-               !isPracticallyEqualTimestamp(dropboxFileTimestamp(path), record->localModified());
-    };
-    return gone;
+    return goneFileAtPath([](const QString &path, const DropboxFileInfoItem &record) {
+        return !isPracticallyEqualTimestamp(dropboxFileTimestamp(path), record.localModified());
+    });
 }
 
 void DropboxFileSynchronizer::metadataReply(const std::optional<DropboxMetadata> &metadata,
@@ -192,17 +180,15 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
             notifyConflictCopy();
         // A new name: written at once, not a moment later with the rest of
         // the index, so that a crash in between leaves no copy without its record.
-        m_service->fileInfo()->flush();
-    } else {
-        // Written with the rest of the index a moment later (one write for a
-        // run of files): after a crash in between, the next pass finds these
-        // bytes at the service and records them then.
-        linkCurrentRevision();
-        if (state() == CloudSyncStep::UploadingNewFile)
-            m_service->fileInfo()->flush(); // a new file would go up again under a second name
+        transferRecorded(true, metadata->pathDisplay);
+        return;
     }
-    setLocalCopyOnServer(metadata->pathDisplay);
-    syncCompleted(QString());
+    // Written with the rest of the index a moment later (one write for a
+    // run of files): after a crash in between, the next pass finds these
+    // bytes at the service and records them then. A new file is written at
+    // once: it would go up again under a second name.
+    linkCurrentRevision();
+    transferRecorded(state() == CloudSyncStep::UploadingNewFile, metadata->pathDisplay);
 }
 
 void DropboxFileSynchronizer::dispatchFileRenamed() {
@@ -221,9 +207,7 @@ void DropboxFileSynchronizer::dispatchFileRenamed() {
         provider->fileRenamedFrom(m_originalDbPath, newPath);
         return;
     }
-    QFile::remove(newCache);
-    QDir().mkpath(QFileInfo(newCache).absolutePath());
-    if (!QFile::rename(m_sourceFile, newCache))
+    if (!moveFileInto(m_sourceFile, newCache))
         qWarning("ERROR: DropboxFileSynchronizer: local copy not moved to %s", qPrintable(newPath));
     index->beginUpdate();
     index->remove(m_originalDbPath);

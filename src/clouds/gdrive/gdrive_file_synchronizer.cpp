@@ -264,10 +264,7 @@ void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> 
         // the next pass would send the map again. An update's waits a moment
         // for the rest of a run of files; after a crash in between, the next
         // pass finds the same digest on Drive and records it then.
-        if (created)
-            m_service->fileInfo()->flush();
-        setLocalCopyOnServer(m_fileId);
-        syncCompleted(QString());
+        transferRecorded(created);
         return;
     }
     if (created && error.is404Error()) {

@@ -231,13 +231,16 @@ bool CloudFileSynchronizerBase::downloadVerified(const QString &mismatch) {
 }
 
 bool CloudFileSynchronizerBase::moveDownloadIntoPlace(const QString &failure) {
-    if (!QDir().mkpath(QFileInfo(m_sourceFile).absolutePath()) ||
-        !replaceFileAtomically(m_tempFile, m_sourceFile)) {
+    if (!moveFileInto(m_tempFile, m_sourceFile)) {
         finish(failure);
         return false;
     }
     m_tempFile.clear();
     return true;
+}
+
+bool CloudFileSynchronizerBase::moveFileInto(const QString &from, const QString &to) {
+    return !to.isEmpty() && QDir().mkpath(QFileInfo(to).absolutePath()) && replaceFileAtomically(from, to);
 }
 
 bool CloudFileSynchronizerBase::takeDownload(const CloudFileFingerprint &expected, const QString &moveFailure) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 #include <QTimer>
 #include <QVariant>
@@ -194,6 +195,9 @@ protected:
     // The verified download takes the cached copy's place in one rename;
     // false when it could not (the run ended with `failure`).
     bool moveDownloadIntoPlace(const QString &failure);
+    // `from` takes the place of `to` in one rename (its folder is made);
+    // false when `to` is empty or the move failed.
+    static bool moveFileInto(const QString &from, const QString &to);
     // Both: the download holds what `expected` describes and has taken the copy's place.
     bool takeDownload(const CloudFileFingerprint &expected, const QString &moveFailure);
     // The copy was replaced by a verified download recorded in the index: the run ends well.
@@ -263,6 +267,29 @@ protected:
             m_service->deleteLocalFile(m_fileId, parentId);
         else
             m_service->deleteLocalFile(m_fileId);
+    }
+    // The transfer just recorded in the index (written at once when
+    // `writeNow`, else a moment later with a run of files) left the copy as
+    // the service holds it under `id` (the run's file when null): the run ends well.
+    void transferRecorded(bool writeNow, const QString &id = QString()) {
+        if (writeNow)
+            m_service->fileInfo()->flush();
+        setLocalCopyOnServer(id.isNull() ? m_fileId : id);
+        finish(QString());
+    }
+    // The gone file of an index keyed by paths, named by the path's last
+    // component; the copy holds changes made here without a record, with a
+    // never-uploaded one, or where `changed` (given the copy's path and the
+    // record) tells of them.
+    template <class Changed> CloudFileGone goneFileAtPath(Changed changed) const {
+        CloudFileGone gone = goneFileHere();
+        gone.cachePath = m_sourceFile;
+        gone.name = m_fileId.section(QLatin1Char('/'), -1);
+        gone.extension = QFileInfo(gone.name).suffix();
+        gone.changedHere = [record = m_fileInfo, path = m_sourceFile, changed] {
+            return !record || record->isNew() || changed(path, *record);
+        };
+        return gone;
     }
     // The gone file of an index keyed by ids, as the run's record names it
     // (none: no copy either); a never-uploaded record, or one `changed`

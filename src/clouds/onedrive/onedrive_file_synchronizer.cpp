@@ -9,8 +9,6 @@
 #include <QTimer>
 #include <QUuid>
 
-#include <cstdio>
-
 #include "base/data_helpers.h"
 #include "base/file_helpers.h"
 #include "clouds/common/cloud_download_check.h"
@@ -407,9 +405,7 @@ void OneDriveFileSynchronizer::newFileUploaded(const OneDriveMetadataPtr &item) 
     OneDriveProvider *provider = m_service->oneDriveProvider();
     const OneDriveFileInfoItem target(item->oneDriveId(), item->extension());
     const QString newPath = provider->cacheFilePathForCacheFileInfo(&target);
-    QFile::remove(newPath);
-    if (newPath.isEmpty() || !QDir().mkpath(QFileInfo(newPath).absolutePath()) ||
-        std::rename(QFile::encodeName(m_sourceFile).constData(), QFile::encodeName(newPath).constData()) != 0) {
+    if (!moveFileInto(m_sourceFile, newPath)) {
         finish(QStringLiteral("Error moving New file in file system"));
         return;
     }
@@ -454,8 +450,7 @@ void OneDriveFileSynchronizer::handleExistingFileUploadCompleted(const CloudHttp
                     // bytes on the drive and records them then.
                     m_service->fileInfo()->update(*item, m_uploadMd5);
                     m_service->folderCache()->updateFileMetadata(item);
-                    setLocalCopyOnServer(m_fileId);
-                    finish(QString());
+                    transferRecorded(false);
                 });
 }
 

@@ -285,20 +285,19 @@ QString WebDAVFileSynchronizer::failureText(const WebDAVResult &result) {
     return failureTextOf(m_service, result);
 }
 
+bool WebDAVFileSynchronizer::answeredWell(const WebDAVResult &result) {
+    if (result.ok())
+        return true;
+    syncCompleted(failureText(result));
+    return false;
+}
+
 // ---- files gone from the server ----
 
 CloudFileGone WebDAVFileSynchronizer::goneFile() const {
-    CloudFileGone gone;
-    gone.provider = m_service->webDAVProvider();
-    gone.fileId = m_fileId;
-    gone.cachePath = m_sourceFile;
-    gone.extension = QFileInfo(syncLastComponent(m_fileId)).suffix();
-    gone.name = syncLastComponent(m_fileId);
-    gone.changedHere = [record = m_fileInfo, path = m_sourceFile] {
-        return !record || record->isNew() ||
-               !sameDigest(md5HexStringOfFile(path), record->md5Checksum());
-    };
-    return gone;
+    return goneFileAtPath([](const QString &path, const WebDAVFileInfoItem &record) {
+        return !sameDigest(md5HexStringOfFile(path), record.md5Checksum());
+    });
 }
 
 // ---- metadata and the decision ----
@@ -362,8 +361,7 @@ void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString 
         // Already up there, byte for byte: recorded as transferred.
         m_service->fileInfo()->update(m_fileId, md5HexStringOfFile(m_sourceFile), adoptedETag,
                                       QDateTime::currentDateTimeUtc());
-        setLocalCopyOnServer(m_fileId);
-        syncCompleted(QString());
+        transferRecorded(false);
         return;
     }
     if (path != m_fileId) {
@@ -489,10 +487,8 @@ void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
 }
 
 void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
-    if (!result.ok()) {
-        syncCompleted(failureText(result));
+    if (!answeredWell(result))
         return;
-    }
     const QString current =
         result.resources.isEmpty() ? QString() : webDAVVersionOf(result.resources.first());
     if (current.isEmpty() || !webDAVETagsMatch(current, m_remoteETag)) {
@@ -512,10 +508,8 @@ void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
 }
 
 void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
-    if (!result.ok()) {
-        syncCompleted(failureText(result));
+    if (!answeredWell(result))
         return;
-    }
     if (result.resources.isEmpty()) {
         syncCompleted(localizedString(QStringLiteral("webdav_upload_not_described")));
         return;
@@ -539,18 +533,14 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
     // (the server names no digest to tell it by). A new file's record waits
     // for the rest of a run of files: after a crash in between, the next pass
     // finds the name taken by these very bytes and records them then.
-    if (!m_uploadIsNew)
-        m_service->fileInfo()->flush();
-    setLocalCopyOnServer(m_fileId);
-    syncCompleted(QString());
+    transferRecorded(!m_uploadIsNew);
 }
 
 // ---- conflict copies ----
 
 void WebDAVFileSynchronizer::makeConflictCopy() {
-    const auto [base, extension] = CloudSyncDecision::splitExtension(syncLastComponent(m_fileId));
     const QString folder = WebDAVCloud::parentFolderId(m_fileId);
-    const QString copyName = base + QStringLiteral(" Conflict Copy") + extension;
+    const QString copyName = CloudSyncDecision::conflictCopyName(syncLastComponent(m_fileId));
     createConflictCopy(copyName, folder,
                        QStringLiteral("Internal Error: unable to create a conflict copy file \"%1\"")
                            .arg(WebDAVCloud::joinPath(folder, copyName)));
@@ -594,10 +584,8 @@ void WebDAVFileSynchronizer::getAnswered(const WebDAVResult &result) {
 }
 
 void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result) {
-    if (!result.ok()) {
-        syncCompleted(failureText(result));
+    if (!answeredWell(result))
         return;
-    }
     const WebDAVResource *listed = result.resources.isEmpty() ? nullptr : &result.resources.first();
     const QString listedETag = listed ? listed->eTag : QString();
     // Only bytes of the listed size and of the listed version take the cached copy's place.
@@ -624,8 +612,7 @@ void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
     if (localPresent && localMd5 == m_downloadMd5) {
         // The same bytes: the copy is not touched and open editors are not told.
         index->update(m_fileId, m_downloadMd5, eTag, QDateTime::currentDateTimeUtc());
-        setLocalCopyOnServer(m_fileId);
-        syncCompleted(QString());
+        transferRecorded(false);
         return;
     }
     if (localPresent && m_fileInfo && m_fileInfo->isValid() &&
@@ -637,8 +624,7 @@ void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
     if (!moveDownloadIntoPlace(localizedString(QStringLiteral("unable_to_copy_local_file_error"))))
         return;
     index->update(m_fileId, m_downloadMd5, eTag, QDateTime::currentDateTimeUtc());
-    copyReplaced();
-    syncCompleted(QString());
+    downloadTaken();
 }
 
 } // namespace quorvix

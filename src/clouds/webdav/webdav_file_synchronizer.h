@@ -200,6 +200,8 @@ private:
     void propfindFile(void (WebDAVFileSynchronizer::*handler)(const WebDAVResult &));
     // 401: the service disconnects; answers the text to end the job with.
     QString failureText(const WebDAVResult &result);
+    // A failed answer ends the job with its text; false then.
+    bool answeredWell(const WebDAVResult &result);
 
     WebDAVServerRules m_rules;
     QString m_originalFileId;
