@@ -348,6 +348,20 @@ TEST_F(WebDavServerSync, ChangesOnBothSidesMakeConflictCopies) {
     }
 }
 
+// A copy in the cache with no record (the index could not be read, or the program stopped before
+// the record was written) may be the only copy of a map: it goes to the local store before the
+// cache lets go of it, and nothing of it goes to the server.
+TEST_F(WebDavServerSync, LocalCopyWithoutRecordIsRemovedOnlyAfterItsMapIsKept) {
+    LocalStoreProbe store(*paths);
+    writeLocal(WebDavPlan, mapContainer(QStringLiteral("Never recorded")));
+    ASSERT_FALSE(nextcloud->fileInfo()->get(WebDavPlan));
+    const WebDavSyncReport report = sync(WebDavPlan, CloudSyncMode::Sync);
+    EXPECT_EQ(report.error, localizedString(QStringLiteral("db_local_file_info_not_found")));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(WebDavPlan)));
+    EXPECT_TRUE(store.holds(QStringLiteral("Never recorded")));
+    EXPECT_FALSE(server().dataExists(QStringLiteral("Quorvix/Plan.qvrx")));
+}
+
 class WebDavServerSyncGone : public WebDavServerSync, public ::testing::WithParamInterface<GoneCase> {};
 
 TEST_P(WebDavServerSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {

@@ -34,6 +34,14 @@ bool keepCachedMapInLocalStore(const MindMapProvider *provider, const QString &c
     return true;
 }
 
+bool keepUnrecordedCopyInLocalStore(const MindMapProvider *provider, const QString &cachePath,
+                                    const QString &name, bool notify) {
+    return keepCachedMapInLocalStore(
+        provider, cachePath, QFileInfo(name).suffix(),
+        stringWithObjectFormat(localizedString(QStringLiteral("cloud_map_kept_in_local_store_fmt")), {name}),
+        notify);
+}
+
 bool keepChangesOfFileGoneFromCloud(const CloudFileGone &file) {
     if (file.cachePath.isEmpty() || !QFileInfo(file.cachePath).isFile())
         return true;

@@ -21,6 +21,12 @@ class MindMapProvider;
 bool keepCachedMapInLocalStore(const MindMapProvider *provider, const QString &cachePath,
                                const QString &extension, const QString &message, bool notify = true);
 
+// The same for a cached copy that has no record (the program stopped before the record was
+// written, or the index could not be read): the map, named `name` in the message, goes to the
+// local store as one that existed only here. Answers whether the copy may now be removed.
+bool keepUnrecordedCopyInLocalStore(const MindMapProvider *provider, const QString &cachePath,
+                                    const QString &name, bool notify = true);
+
 // A cached file that the cloud no longer has (deleted, moved to the trash,
 // its folder gone).
 struct CloudFileGone {
