@@ -48,62 +48,52 @@ namespace {
 QvrDocumentController *g_controller = nullptr;
 const QString AppAppearanceKey = QStringLiteral("appAppearance");
 
-// The palettes of the two fixed appearances, and the platform's own as it
-// was before the first change.
-QPalette darkPalette() {
+// The colours of a fixed appearance; the other roles derive from them.
+struct AppearanceColors {
+    QColor window, base, text, disabledText, highlight;
+    QColor toolTipBase, brightText, light, midlight, mid, shadow, link;
+};
+
+QPalette appearancePalette(const AppearanceColors &c) {
     QPalette p;
-    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x21), text(0xe8, 0xe8, 0xea);
-    const QColor disabledText(0x7a, 0x7a, 0x80), highlight(0x3d, 0x7a, 0xd6);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, disabledText);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, window);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Light, window.lighter(140));
-    p.setColor(QPalette::Midlight, window.lighter(120));
-    p.setColor(QPalette::Mid, window.darker(120));
-    p.setColor(QPalette::Dark, window.darker(160));
-    p.setColor(QPalette::Shadow, Qt::black);
-    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::Window, c.window);
+    p.setColor(QPalette::WindowText, c.text);
+    p.setColor(QPalette::Base, c.base);
+    p.setColor(QPalette::AlternateBase, c.window);
+    p.setColor(QPalette::ToolTipBase, c.toolTipBase);
+    p.setColor(QPalette::ToolTipText, c.text);
+    p.setColor(QPalette::PlaceholderText, c.disabledText);
+    p.setColor(QPalette::Text, c.text);
+    p.setColor(QPalette::Button, c.window);
+    p.setColor(QPalette::ButtonText, c.text);
+    p.setColor(QPalette::BrightText, c.brightText);
+    p.setColor(QPalette::Light, c.light);
+    p.setColor(QPalette::Midlight, c.midlight);
+    p.setColor(QPalette::Mid, c.mid);
+    p.setColor(QPalette::Dark, c.window.darker(160));
+    p.setColor(QPalette::Shadow, c.shadow);
+    p.setColor(QPalette::Highlight, c.highlight);
     p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, highlight.lighter(130));
+    p.setColor(QPalette::Link, c.link);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, disabledText);
+        p.setColor(QPalette::Disabled, role, c.disabledText);
     return p;
 }
 
+// The palettes of the two fixed appearances, and the platform's own as it
+// was before the first change.
+QPalette darkPalette() {
+    const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x21), highlight(0x3d, 0x7a, 0xd6);
+    return appearancePalette({window, base, QColor(0xe8, 0xe8, 0xea), QColor(0x7a, 0x7a, 0x80), highlight, base,
+                              Qt::white, window.lighter(140), window.lighter(120), window.darker(120), Qt::black,
+                              highlight.lighter(130)});
+}
+
 QPalette lightPalette() {
-    QPalette p;
-    const QColor window(0xef, 0xef, 0xf1), base(Qt::white), text(0x1d, 0x1d, 0x1f);
-    const QColor disabledText(0x9a, 0x9a, 0x9e), highlight(0x2f, 0x6f, 0xd0);
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, window);
-    p.setColor(QPalette::ToolTipBase, QColor(0xff, 0xff, 0xdc));
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, disabledText);
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, window);
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::red);
-    p.setColor(QPalette::Light, Qt::white);
-    p.setColor(QPalette::Midlight, window.lighter(105));
-    p.setColor(QPalette::Mid, window.darker(130));
-    p.setColor(QPalette::Dark, window.darker(160));
-    p.setColor(QPalette::Shadow, QColor(0x60, 0x60, 0x60));
-    p.setColor(QPalette::Highlight, highlight);
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Link, highlight);
-    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, disabledText);
-    return p;
+    const QColor window(0xef, 0xef, 0xf1), highlight(0x2f, 0x6f, 0xd0);
+    return appearancePalette({window, Qt::white, QColor(0x1d, 0x1d, 0x1f), QColor(0x9a, 0x9a, 0x9e), highlight,
+                              QColor(0xff, 0xff, 0xdc), Qt::red, Qt::white, window.lighter(105), window.darker(130),
+                              QColor(0x60, 0x60, 0x60), highlight});
 }
 
 QPalette &platformPalette() {

@@ -14,6 +14,15 @@ bool readBool(const QString &key, bool fallback) {
     const QVariant value = UserDefaults::standardUserDefaults().objectForKey(key);
     return value.isValid() ? value.toBool() : fallback;
 }
+
+// Takes and stores a changed option; false when it is already so.
+bool storeSpellOption(bool &option, const QString &key, bool enabled) {
+    if (enabled == option)
+        return false;
+    option = enabled;
+    UserDefaults::standardUserDefaults().setBool(key, enabled);
+    return true;
+}
 } // namespace
 
 TextViewSpellOptions &TextViewSpellOptions::instance() {
@@ -61,27 +70,18 @@ void TextViewSpellOptions::applyToAll() {
 }
 
 void TextViewSpellOptions::setContinuousSpellCheckEnabled(bool enabled) {
-    if (enabled == m_continuousSpellCheckEnabled)
-        return;
-    m_continuousSpellCheckEnabled = enabled;
-    UserDefaults::standardUserDefaults().setBool(ContinuousKey, enabled);
-    applyToAll();
+    if (storeSpellOption(m_continuousSpellCheckEnabled, ContinuousKey, enabled))
+        applyToAll();
 }
 
 void TextViewSpellOptions::setAutomaticSpellingCorrectionEnabled(bool enabled) {
-    if (enabled == m_automaticSpellingCorrectionEnabled)
-        return;
-    m_automaticSpellingCorrectionEnabled = enabled;
-    UserDefaults::standardUserDefaults().setBool(CorrectionKey, enabled);
-    applyToAll();
+    if (storeSpellOption(m_automaticSpellingCorrectionEnabled, CorrectionKey, enabled))
+        applyToAll();
 }
 
 void TextViewSpellOptions::setGrammarCheckingEnabled(bool enabled) {
-    if (enabled == m_grammarCheckingEnabled)
-        return;
-    m_grammarCheckingEnabled = enabled;
-    UserDefaults::standardUserDefaults().setBool(GrammarKey, enabled);
-    applyToAll();
+    if (storeSpellOption(m_grammarCheckingEnabled, GrammarKey, enabled))
+        applyToAll();
 }
 
 } // namespace quorvix

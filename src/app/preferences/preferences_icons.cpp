@@ -5,14 +5,24 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QPolygonF>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace quorvix {
 
 namespace {
 
 using Drawing = void (*)(QPainter &, const QColor &);
+
+// The closed outline through the points, in their order.
+QPainterPath closedOutline(std::initializer_list<QPointF> points) {
+    QPainterPath path;
+    path.addPolygon(QPolygonF(QList<QPointF>(points)));
+    path.closeSubpath();
+    return path;
+}
 
 void drawGear(QPainter &p, const QColor &ink) {
     QPainterPath gear;
@@ -57,31 +67,16 @@ void drawLetters(QPainter &p, const QColor &ink) {
 void drawPicture(QPainter &p, const QColor &ink) {
     p.setPen(QPen(ink, 2));
     p.drawRoundedRect(QRectF(3, 6, 26, 20), 3, 3);
-    QPainterPath hills;
-    hills.moveTo(5, 24);
-    hills.lineTo(13, 14);
-    hills.lineTo(19, 20);
-    hills.lineTo(22, 17);
-    hills.lineTo(27, 24);
-    hills.closeSubpath();
-    p.fillPath(hills, ink);
+    p.fillPath(closedOutline({{5, 24}, {13, 14}, {19, 20}, {22, 17}, {27, 24}}), ink);
     p.setBrush(ink);
     p.setPen(Qt::NoPen);
     p.drawEllipse(QPointF(22, 11), 2.5, 2.5);
 }
 
 void drawFolderWrench(QPainter &p, const QColor &ink) {
-    QPainterPath folder;
-    folder.moveTo(3, 8);
-    folder.lineTo(12, 8);
-    folder.lineTo(14, 10);
-    folder.lineTo(29, 10);
-    folder.lineTo(29, 26);
-    folder.lineTo(3, 26);
-    folder.closeSubpath();
     p.setPen(QPen(ink, 2));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(folder);
+    p.drawPath(closedOutline({{3, 8}, {12, 8}, {14, 10}, {29, 10}, {29, 26}, {3, 26}}));
     // The wrench across the folder's front.
     p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(11, 23), QPointF(20, 14));

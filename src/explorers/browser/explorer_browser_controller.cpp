@@ -59,28 +59,36 @@ ExplorerBrowserController *ExplorerBrowserController::runBrowserForProvider(Prov
     return controller;
 }
 
-ExplorerBrowserController *ExplorerBrowserController::selectMindMapHyperLink(ProviderType type,
-                                                                             const QString &currentLink,
-                                                                             Callback onSelected) {
+namespace {
+
+// A link target: files are chosen in the open panel `pickFile` shows (no browser then), the other
+// providers' in a browser in that mode.
+ExplorerBrowserController *selectLinkTarget(ProviderType type, int mode, const QString &currentLink,
+                                            ExplorerBrowserController::Callback onSelected,
+                                            QString (DocumentServices::*pickFile)()) {
     if (type == ProviderType::Files) {
-        const QString path = DocumentServices::instance().selectMindMapHyperLink();
+        const QString path = (DocumentServices::instance().*pickFile)();
         if (onSelected)
             onSelected(path);
         return nullptr;
     }
-    return runBrowserForProvider(type, ExplorerModeMapLink, currentLink, std::move(onSelected));
+    return ExplorerBrowserController::runBrowserForProvider(type, mode, currentLink, std::move(onSelected));
+}
+
+} // namespace
+
+ExplorerBrowserController *ExplorerBrowserController::selectMindMapHyperLink(ProviderType type,
+                                                                             const QString &currentLink,
+                                                                             Callback onSelected) {
+    return selectLinkTarget(type, ExplorerModeMapLink, currentLink, std::move(onSelected),
+                            &DocumentServices::selectMindMapHyperLink);
 }
 
 ExplorerBrowserController *ExplorerBrowserController::selectCloudDocLink(ProviderType type,
                                                                          const QString &currentLink,
                                                                          Callback onSelected) {
-    if (type == ProviderType::Files) {
-        const QString path = DocumentServices::instance().selectDocumentHyperLink();
-        if (onSelected)
-            onSelected(path);
-        return nullptr;
-    }
-    return runBrowserForProvider(type, ExplorerModeDocumentLink, currentLink, std::move(onSelected));
+    return selectLinkTarget(type, ExplorerModeDocumentLink, currentLink, std::move(onSelected),
+                            &DocumentServices::selectDocumentHyperLink);
 }
 
 ExplorerBrowserController *ExplorerBrowserController::selectImageInCloud(ProviderType type,

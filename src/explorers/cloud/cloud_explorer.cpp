@@ -9,14 +9,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "base/data_helpers.h"
 #include "base/file_name_formatter.h"
 #include "base/string_helpers.h"
+#include "explorers/base/explorer_alerts.h"
 #include "explorers/base/explorer_shell_services.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
@@ -1124,20 +1123,8 @@ std::optional<QString> CloudExplorer::selectNewFileName(int dialogMode, const QS
 }
 
 bool CloudExplorer::confirmDelete(const QString &message, const QString &informative) {
-    QMessageBox alert(m_tableView ? m_tableView->window() : nullptr);
-    alert.setObjectName(QStringLiteral("cloudExplorerDeleteAlert"));
-    alert.setIcon(QMessageBox::Warning);
-    alert.setTextFormat(Qt::PlainText);
-    alert.setText(message);
-    alert.setInformativeText(informative);
-    for (QLabel *label : alert.findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
-    QPushButton *go = alert.addButton(explorerText("action_delete"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = alert.addButton(QMessageBox::Cancel);
-    alert.setDefaultButton(go);
-    alert.setEscapeButton(cancel);
-    alert.exec();
-    return alert.clickedButton() == go;
+    return confirmDestructiveStep(m_tableView, QStringLiteral("cloudExplorerDeleteAlert"), message, informative,
+                                  explorerText("action_delete"));
 }
 
 QStringList CloudExplorer::getFilesToImport() {

@@ -17,6 +17,7 @@
 #include "explorers/filelist/file_list_cell_view.h"
 #include "explorers/filelist/file_name_validator.h"
 #include "window/kit/toolbar_background.h"
+#include "window/kit/toolbar_panel.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
 
@@ -50,7 +51,7 @@ bool isDirectionControl(char16_t c) {
 } // namespace
 
 FileListAdapter::FileListAdapter(FileListAdapterDelegate *delegate, QObject *parent)
-    : QAbstractListModel(parent), m_delegate(delegate) {
+    : FileListCellModel(parent), m_delegate(delegate) {
     m_fileNameFormatter.setSuppressExtension(true);
     m_sizeText = explorerText("node_style_dialog_font_size_label").toLower();
 }
@@ -690,23 +691,18 @@ void FileListAdapter::setCellNameEditorText(QLineEdit *editor, const QModelIndex
 FileListColumn makeFileListColumn(const QString &name, FileListAdapter *adapter, CloudTableViewDelegate *controller,
                                   const std::function<QWidget *(QWidget *view)> &between) {
     FileListColumn column;
-    column.view = new QWidget;
-    column.view->setObjectName(name + QStringLiteral("View"));
-    auto *layout = new QVBoxLayout(column.view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    column.toolbar = new ToolbarBackground(column.view);
-    column.toolbar->setObjectName(name + QStringLiteral("Toolbar"));
+    const ToolbarPanel panel = makeToolbarPanel(name + QStringLiteral("View"), name + QStringLiteral("Toolbar"));
+    column.view = panel.view;
+    column.toolbar = panel.toolbar;
     // Made in the order of the column, which is the order of the focus chain.
     QWidget *middle = between ? between(column.view) : nullptr;
     column.table = new CloudTableView(column.view);
     adapter->setTableView(column.table);
     column.table->setFrameShape(QFrame::NoFrame);
     column.table->setController(controller);
-    layout->addWidget(column.toolbar);
     if (middle)
-        layout->addWidget(middle);
-    layout->addWidget(column.table, 1);
+        panel.layout->addWidget(middle);
+    panel.layout->addWidget(column.table, 1);
     return column;
 }
 

@@ -56,7 +56,7 @@ public:
 // Row heights come from what is known without reading a file: folders 18,
 // files 31, files with thumbnails shown 73 until their thumbnail turns out
 // to be missing (the row then shrinks). Main thread only.
-class FileListAdapter : public QAbstractListModel, public FileListCellSource {
+class FileListAdapter : public FileListCellModel<QAbstractListModel> {
     Q_OBJECT
 public:
     enum Role {
@@ -144,7 +144,6 @@ public:
     QString sizeText() const { return m_sizeText; }
 
     // ---- thumbnails ----
-    bool showThumbnails() const { return m_showThumbnails; }
     // Keeps the selection and scrolls it into view.
     void setShowThumbnails(bool show);
     // Drops every map row's thumbnail so that painting fetches them again.
@@ -169,7 +168,7 @@ public:
     // A name field ended editing with that text: ignored while cancelling or
     // reloading; a file keeps its extension; an unchanged or empty name sends
     // nothing. Answers whether the delegate was asked to rename.
-    bool cellEndEdit(const QModelIndex &index, const QString &text);
+    bool cellEndEdit(const QModelIndex &index, const QString &text) override;
     const FileNameFormatter &fileNameFormatter() const { return m_fileNameFormatter; }
     const FileNameFormatter &directoryFormatter() const { return m_directoryFormatter; }
 
@@ -181,10 +180,8 @@ public:
 
     // ---- the rows' cells ----
     bool fileListCell(const QModelIndex &index, qreal devicePixelRatio, FileListCell *cell) override;
-    bool cellThumbnailsShown() const override { return m_showThumbnails; }
     QLineEdit *createCellNameEditor(QWidget *parent, const QModelIndex &index) override;
     void setCellNameEditorText(QLineEdit *editor, const QModelIndex &index) override;
-    void cellNameEdited(const QModelIndex &index, const QString &text) override { cellEndEdit(index, text); }
 
     // ---- QAbstractListModel ----
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -192,8 +189,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
-    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
-    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
     bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                          const QModelIndex &parent) const override;
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
@@ -222,7 +217,6 @@ private:
     int m_thumbnailFetches = 0;
     bool m_displayFilesGrayed = false;
     bool m_readOnly = false;
-    bool m_showThumbnails = false;
     mutable bool m_dragValid = false;
     bool m_isSearching = false;
     bool m_caseSensitive = false;

@@ -43,6 +43,26 @@ public:
     virtual void cellNameEdited(const QModelIndex &index, const QString &text) = 0;
 };
 
+// A model whose rows a FileListCellView paints and edits: a row is moved by
+// dragging it, a name field's text goes to cellEndEdit(), and rows taller than
+// a plain file row hold a thumbnail while thumbnails are shown.
+template <class Model> class FileListCellModel : public Model, public FileListCellSource {
+public:
+    using Model::Model;
+
+    bool showThumbnails() const { return m_showThumbnails; }
+    // A name field ended editing with that text; answers whether something was renamed.
+    virtual bool cellEndEdit(const QModelIndex &index, const QString &text) = 0;
+
+    bool cellThumbnailsShown() const override { return m_showThumbnails; }
+    void cellNameEdited(const QModelIndex &index, const QString &text) override { cellEndEdit(index, text); }
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
+
+protected:
+    bool m_showThumbnails = false;
+};
+
 // The one-line texts of a list's rows, elided to their width and laid out
 // (shaped) once: a row painted again (the next frame, a search shown again, a row
 // scrolled back in) draws its glyphs without shaping or eliding anew. A line

@@ -3,11 +3,9 @@
 #include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QItemSelectionModel>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "explorers/base/explorer_alerts.h"
 #include "explorers/base/explorer_shell_services.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
@@ -48,21 +46,10 @@ const QStringList &documentsExplorerCommands() {
 }
 
 bool askBeforeTrashing(QWidget *parent, const QString &fileName) {
-    QMessageBox alert(parent ? parent->window() : nullptr);
-    alert.setObjectName(QStringLiteral("documentsDeleteAlert"));
-    alert.setIcon(QMessageBox::Warning);
-    alert.setTextFormat(Qt::PlainText);
-    alert.setText(explorerText("explorer_delete_file_title"));
-    alert.setInformativeText(explorerFormat("explorer_delete_file_message", {displayTitle(fileName)}));
-    // The file name is outside data: never read as markup.
-    for (QLabel *label : alert.findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
-    QPushButton *go = alert.addButton(explorerText("action_delete"), QMessageBox::DestructiveRole);
-    QPushButton *cancel = alert.addButton(QMessageBox::Cancel);
-    alert.setDefaultButton(go);
-    alert.setEscapeButton(cancel);
-    alert.exec();
-    return alert.clickedButton() == go;
+    return confirmDestructiveStep(parent, QStringLiteral("documentsDeleteAlert"),
+                                  explorerText("explorer_delete_file_title"),
+                                  explorerFormat("explorer_delete_file_message", {displayTitle(fileName)}),
+                                  explorerText("action_delete"));
 }
 
 } // namespace

@@ -25,7 +25,7 @@ namespace quorvix {
 
 // ---- LocalExplorerOutlineView -------------------------------------------------------------------
 
-LocalExplorerOutlineView::LocalExplorerOutlineView(QWidget *parent) : OwnDragsView<MindMapOutlineView>(parent) {
+LocalExplorerOutlineView::LocalExplorerOutlineView(QWidget *parent) : OwnDragsView(parent) {
     setObjectName(QStringLiteral("localExplorerOutline"));
     // In kilobytes of pictures, and one more per row: a few thousand rows.
     m_rowPictures.setMaxCost(4 * 1024);
@@ -334,7 +334,7 @@ void CommitCheckingSelectionModel::setCurrentIndex(const QModelIndex &index,
 // ---- LocalExplorerAdapter -----------------------------------------------------------------------
 
 LocalExplorerAdapter::LocalExplorerAdapter(QObject *parent)
-    : QAbstractItemModel(parent),
+    : FileListCellModel(parent),
       m_searchResults(MindMapStoreRefFolder::create(explorerText("map_list_search_results"))) {}
 
 LocalExplorerAdapter::~LocalExplorerAdapter() {

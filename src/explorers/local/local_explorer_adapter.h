@@ -32,14 +32,12 @@ inline const QString LocalExplorerDataType =
 // The local store's outline: the explorers' outline view that takes drops
 // only from itself, of the drag its adapter started, never from another
 // view, program or process.
-class LocalExplorerOutlineView : public OwnDragsView<MindMapOutlineView> {
+class LocalExplorerOutlineView : public OwnDragsView<MindMapOutlineView, LocalExplorerAdapter> {
     Q_OBJECT
 public:
     explicit LocalExplorerOutlineView(QWidget *parent = nullptr);
-    void setAdapter(LocalExplorerAdapter *adapter) { m_adapter = adapter; }
     // Whether a drop event comes from this outline's own drag.
     bool isOwnDrag(const QDropEvent *event) const override;
-    bool isEditing() const { return state() == EditingState; }
     // Closes the title editors without taking their text.
     void cancelInPlaceEditing();
 
@@ -109,7 +107,6 @@ private:
     bool rowPictureKey(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index,
                        FileListCellView *cells, RowPictureKey *key) const;
 
-    QPointer<LocalExplorerAdapter> m_adapter;
     mutable QCache<RowPictureKey, RowPicture> m_rowPictures;
     // The pointer moved over the rows and has not left them: a row may show as hovered.
     bool m_hovering = false;
@@ -146,7 +143,7 @@ private:
 // In the sidebar (isExplorer) titles are renamed in place, one item at a time
 // is dragged within the outline, and the editor commits its local map before
 // the selection may change.
-class LocalExplorerAdapter : public QAbstractItemModel, public FileListCellSource {
+class LocalExplorerAdapter : public FileListCellModel<QAbstractItemModel> {
     Q_OBJECT
 public:
     enum Role { ItemGuidRole = Qt::UserRole + 1, IsFolderRole, DetailsRole, IsGrayedRole };
@@ -182,7 +179,6 @@ public:
 
     bool isExplorer() const { return m_isExplorer; }
     void setIsExplorer(bool explorer) { m_isExplorer = explorer; }
-    bool showThumbnails() const { return m_showThumbnails; }
     // Keeps the selected rows and shows the first of them.
     void setShowThumbnails(bool show);
     bool displayFilesGrayed() const { return m_displayFilesGrayed; }
@@ -219,7 +215,7 @@ public:
     // new title (its row then selected alone); an unchanged title, a
     // cancelled edit or one ended while reloading does nothing. Answers
     // whether something was renamed.
-    bool cellEndEdit(const QModelIndex &index, const QString &text);
+    bool cellEndEdit(const QModelIndex &index, const QString &text) override;
 
     // ---- commit before switching ----
     bool selectionShouldChange();
@@ -266,10 +262,8 @@ public:
 
     // ---- the rows' cells (drawn by the file lists' cell view) ----
     bool fileListCell(const QModelIndex &index, qreal devicePixelRatio, FileListCell *cell) override;
-    bool cellThumbnailsShown() const override { return m_showThumbnails; }
     QLineEdit *createCellNameEditor(QWidget *parent, const QModelIndex &index) override;
     void setCellNameEditorText(QLineEdit *editor, const QModelIndex &index) override;
-    void cellNameEdited(const QModelIndex &index, const QString &text) override { cellEndEdit(index, text); }
     int thumbnailsRead() const { return m_thumbnailsRead; }
     void resetThumbnailCount() { m_thumbnailsRead = 0; }
 
@@ -284,8 +278,6 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
-    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
-    Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
     bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                          const QModelIndex &parent) const override;
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
@@ -361,7 +353,6 @@ private:
     mutable qsizetype m_lastFoundRow = -1;
     bool m_isSearching = false;
     bool m_isExplorer = false;
-    bool m_showThumbnails = false;
     bool m_displayFilesGrayed = false;
     bool m_blockingChange = false;
     int m_cancelEdit = 0;

@@ -2,11 +2,11 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
+#include "explorers/base/explorer_alerts.h"
 #include "explorers/base/explorer_shell_services.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
@@ -25,6 +25,7 @@
 #include "store/mind_map_store_import_target.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_background.h"
+#include "window/kit/toolbar_panel.h"
 #include "window/kit/toolbar_segment.h"
 #include "window/kit/window_images.h"
 #include "window/shell/editor_window_document.h"
@@ -105,14 +106,12 @@ MindMapStore *LocalMindMapExplorer::store() const {
 // ---- view ----
 
 QWidget *LocalMindMapExplorer::loadView() {
-    auto *view = new QWidget;
-    view->setObjectName(QStringLiteral("localExplorerView"));
+    const ToolbarPanel panel =
+        makeToolbarPanel(QStringLiteral("localExplorerView"), QStringLiteral("localExplorerToolbar"));
+    QWidget *view = panel.view;
     m_rtl = view->layoutDirection() == Qt::RightToLeft;
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_toolbar = new ToolbarBackground(view);
-    m_toolbar->setObjectName(QStringLiteral("localExplorerToolbar"));
+    QVBoxLayout *layout = panel.layout;
+    m_toolbar = panel.toolbar;
     setupToolbar(m_toolbar);
     m_outlineView = new LocalExplorerOutlineView(view);
     m_outlineView->setLayoutDirection(m_rtl ? Qt::RightToLeft : Qt::LeftToRight);
@@ -121,7 +120,6 @@ QWidget *LocalMindMapExplorer::loadView() {
     m_outlineView->setExpandsOnDoubleClick(!isFolderTargetExplorerMode(explorerMode()));
     m_outlineView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_adapter->setOutlineView(m_outlineView);
-    layout->addWidget(m_toolbar);
     layout->addWidget(m_outlineView, 1);
     connect(m_outlineView, &QAbstractItemView::doubleClicked, this, [this] { outlineDoubleClicked(); });
     if (explorerMode() == ExplorerModeBrowsing)
@@ -811,21 +809,8 @@ void LocalMindMapExplorer::showNotification(const QString &title, const QString 
 
 bool LocalMindMapExplorer::confirmDeletion(QWidget *parent, const QString &message,
                                            const QString &informative, const QString &firstButton) {
-    QMessageBox alert(parent ? parent->window() : nullptr);
-    alert.setObjectName(QStringLiteral("explorerDeleteAlert"));
-    alert.setIcon(QMessageBox::Warning);
-    alert.setTextFormat(Qt::PlainText);
-    alert.setText(displayTitle(message));
-    alert.setInformativeText(informative);
-    // Informative texts carry map titles: never read as markup.
-    for (QLabel *label : alert.findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
-    QPushButton *go = alert.addButton(firstButton, QMessageBox::DestructiveRole);
-    QPushButton *cancel = alert.addButton(QMessageBox::Cancel);
-    alert.setDefaultButton(go);
-    alert.setEscapeButton(cancel);
-    alert.exec();
-    return alert.clickedButton() == go;
+    return confirmDestructiveStep(parent, QStringLiteral("explorerDeleteAlert"), displayTitle(message), informative,
+                                  firstButton);
 }
 
 void LocalMindMapExplorer::deleteItem() {

@@ -17,12 +17,8 @@ namespace quorvix {
 
 CalendarExportOptionsViewController::CalendarExportOptionsViewController(bool allowSelectionRange,
                                                                          QWidget *parent)
-    : QWidget(parent), m_allowSelectionRange(allowSelectionRange),
+    : QWidget(parent), m_range(this, allowSelectionRange, "export_range_selected_topics"),
       m_rangeLabel(new QLabel(localizedString(QStringLiteral("share_dialog_export_range")))),
-      m_rangeMindMapRadio(
-          new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_mindmap")))),
-      m_rangeSelectionRadio(
-          new QRadioButton(localizedString(QStringLiteral("export_range_selected_topics")))),
       m_timeLabel(new QLabel(localizedString(QStringLiteral("calendar_event_time")))),
       m_timePopup(new QComboBox),
       m_remindersLabel(new QLabel(localizedString(QStringLiteral("option_add_alert_title")))),
@@ -56,9 +52,7 @@ CalendarExportOptionsViewController::CalendarExportOptionsViewController(bool al
     if (days >= 0)
         m_remindersPopup->setCurrentIndex(days);
 
-    QWidget *range = rangeRadioRow(this, m_rangeMindMapRadio, m_rangeSelectionRadio);
-    m_rangeMindMapRadio->setChecked(true);
-    m_rangeSelectionRadio->setEnabled(allowSelectionRange);
+    QWidget *range = m_range.row();
 
     auto *form = new QFormLayout(this);
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
@@ -69,10 +63,6 @@ CalendarExportOptionsViewController::CalendarExportOptionsViewController(bool al
 
 int CalendarExportOptionsViewController::selectedTag(const QComboBox *popup) {
     return popup->currentIndex() < 0 ? -1 : popup->currentData().toInt();
-}
-
-bool CalendarExportOptionsViewController::selectionOnly() const {
-    return m_allowSelectionRange && m_rangeSelectionRadio->isChecked();
 }
 
 bool CalendarExportOptionsViewController::allDayEvent() const {

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "formats/ui/image_export_options.h"
+
 class QComboBox;
 class QLabel;
 class QRadioButton;
@@ -22,7 +24,7 @@ public:
 
     explicit CalendarExportOptionsViewController(bool allowSelectionRange, QWidget *parent = nullptr);
 
-    bool selectionOnly() const;
+    bool selectionOnly() const { return m_range.selectionOnly(); }
     bool allDayEvent() const;
     int eventTime() const;
     int reminderDays() const;
@@ -33,16 +35,14 @@ public:
     // The tag of the selected item of a popup; -1 without a selection.
     static int selectedTag(const QComboBox *popup);
 
-    QRadioButton *rangeMindMapRadio() const { return m_rangeMindMapRadio; }
-    QRadioButton *rangeSelectionRadio() const { return m_rangeSelectionRadio; }
+    QRadioButton *rangeMindMapRadio() const { return m_range.wholeMapRadio(); }
+    QRadioButton *rangeSelectionRadio() const { return m_range.selectionRadio(); }
     QComboBox *timePopup() const { return m_timePopup; }
     QComboBox *remindersPopup() const { return m_remindersPopup; }
 
 private:
-    bool m_allowSelectionRange;
+    RangeChoice m_range;
     QLabel *m_rangeLabel;
-    QRadioButton *m_rangeMindMapRadio;
-    QRadioButton *m_rangeSelectionRadio;
     QLabel *m_timeLabel;
     QComboBox *m_timePopup;
     QLabel *m_remindersLabel;

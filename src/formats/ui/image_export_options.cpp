@@ -22,32 +22,30 @@ QColor tooLargeLabelColor() {
     return QColor(215, 0, 21);
 }
 
-QWidget *rangeRadioRow(QObject *owner, QRadioButton *wholeMap, QRadioButton *selection,
-                       QButtonGroup **group) {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
+RangeChoice::RangeChoice(QObject *owner, bool allowSelection, const char *selectionTitleKey)
+    : m_allowSelection(allowSelection),
+      m_wholeMapRadio(new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_mindmap")))),
+      m_selectionRadio(new QRadioButton(localizedString(QString::fromLatin1(selectionTitleKey)))),
+      m_row(new QWidget), m_group(new QButtonGroup(owner)) {
+    auto *layout = new QHBoxLayout(m_row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(wholeMap);
-    layout->addWidget(selection);
+    layout->addWidget(m_wholeMapRadio);
+    layout->addWidget(m_selectionRadio);
     layout->addStretch();
-    auto *buttons = new QButtonGroup(owner);
-    buttons->addButton(wholeMap);
-    buttons->addButton(selection);
-    if (group)
-        *group = buttons;
-    return row;
+    m_group->addButton(m_wholeMapRadio);
+    m_group->addButton(m_selectionRadio);
+    m_wholeMapRadio->setChecked(true);
+    m_selectionRadio->setEnabled(allowSelection);
+}
+
+bool RangeChoice::selectionOnly() const {
+    return m_allowSelection && m_selectionRadio->isChecked();
 }
 
 ImageExportOptions::ImageExportOptions(const QSizeF &imageSize, const QSizeF &selectionSize, QObject *parent)
     : QObject(parent), m_imageSize(imageSize), m_selectionSize(selectionSize),
-      m_allowSelectionRange(selectionSize != QSizeF(0, 0)) {
+      m_range(this, selectionSize != QSizeF(0, 0)) {
     m_rangeLabel = new QLabel(localizedString(QStringLiteral("share_dialog_export_range")));
-    m_rangeMindMapRadio =
-        new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_mindmap")));
-    m_rangeSelectionRadio =
-        new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_selection")));
-    m_rangeBox = rangeRadioRow(this, m_rangeMindMapRadio, m_rangeSelectionRadio, &m_rangeGroup);
-    m_rangeMindMapRadio->setChecked(true);
 
     m_qualityLabel = new QLabel(localizedString(QStringLiteral("share_dialog_png_density")));
     m_qualityPopup = new QComboBox;
@@ -56,7 +54,7 @@ ImageExportOptions::ImageExportOptions(const QSizeF &imageSize, const QSizeF &se
     m_sizeLabel = new QLabel;
     m_sizeLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    connect(m_rangeGroup, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
+    connect(m_range.group(), &QButtonGroup::buttonToggled, this, [this](QAbstractButton *, bool on) {
         if (on)
             emit changed();
     });
@@ -64,7 +62,7 @@ ImageExportOptions::ImageExportOptions(const QSizeF &imageSize, const QSizeF &se
 }
 
 void ImageExportOptions::addRangeRow(QFormLayout *form) {
-    form->addRow(m_rangeLabel, m_rangeBox);
+    form->addRow(m_rangeLabel, m_range.row());
 }
 
 void ImageExportOptions::addImageRows(QFormLayout *form) {
@@ -83,7 +81,7 @@ double ImageExportOptions::imageScaleFactor() const {
 }
 
 bool ImageExportOptions::selectionOnly() const {
-    return m_rangeSelectionRadio->isChecked();
+    return m_range.selectionRadio()->isChecked();
 }
 
 bool ImageExportOptions::transparentBackground() const {
@@ -98,11 +96,11 @@ QSizeF ImageExportOptions::pixelSize() const {
 }
 
 bool ImageExportOptions::refresh(bool formatOffersSelection, bool bitmap) {
-    const bool selectable = m_allowSelectionRange && formatOffersSelection;
-    m_rangeSelectionRadio->setEnabled(selectable);
-    if (!selectable && !m_rangeMindMapRadio->isChecked()) {
-        const QSignalBlocker blocker(m_rangeGroup);
-        m_rangeMindMapRadio->setChecked(true);
+    const bool selectable = m_range.allowSelection() && formatOffersSelection;
+    m_range.selectionRadio()->setEnabled(selectable);
+    if (!selectable && !m_range.wholeMapRadio()->isChecked()) {
+        const QSignalBlocker blocker(m_range.group());
+        m_range.wholeMapRadio()->setChecked(true);
     }
 
     const QSizeF pixels = pixelSize();

@@ -15,6 +15,31 @@ class QWidget;
 
 namespace quorvix {
 
+// The range every export and print panel offers: the whole map or the
+// selected topics, as two radios in one button group that `owner` owns, on a
+// row of their own. The whole map is chosen at first; the selection radio is
+// enabled only where a selection may be exported.
+class RangeChoice {
+public:
+    RangeChoice(QObject *owner, bool allowSelection,
+                const char *selectionTitleKey = "share_dialog_print_range_selection");
+
+    QWidget *row() const { return m_row; }
+    QRadioButton *wholeMapRadio() const { return m_wholeMapRadio; }
+    QRadioButton *selectionRadio() const { return m_selectionRadio; }
+    QButtonGroup *group() const { return m_group; }
+    bool allowSelection() const { return m_allowSelection; }
+    // Whether the selected topics are chosen, which is never the case where no selection is allowed.
+    bool selectionOnly() const;
+
+private:
+    bool m_allowSelection;
+    QRadioButton *m_wholeMapRadio;
+    QRadioButton *m_selectionRadio;
+    QWidget *m_row;
+    QButtonGroup *m_group;
+};
+
 // The range and bitmap controls the export, file type and share views have in
 // common: whole map or selection, the density popup, the transparency box and
 // the label with the pixel size. The owning view places the rows in its form
@@ -31,7 +56,7 @@ public:
     void addRangeRow(QFormLayout *form);
     void addImageRows(QFormLayout *form);
 
-    bool allowSelectionRange() const { return m_allowSelectionRange; }
+    bool allowSelectionRange() const { return m_range.allowSelection(); }
     QSizeF imageSize() const { return m_imageSize; }
     QSizeF selectionSize() const { return m_selectionSize; }
 
@@ -53,8 +78,8 @@ public:
     QSizeF pixelSize() const;
 
     QLabel *rangeLabel() const { return m_rangeLabel; }
-    QRadioButton *rangeMindMapRadio() const { return m_rangeMindMapRadio; }
-    QRadioButton *rangeSelectionRadio() const { return m_rangeSelectionRadio; }
+    QRadioButton *rangeMindMapRadio() const { return m_range.wholeMapRadio(); }
+    QRadioButton *rangeSelectionRadio() const { return m_range.selectionRadio(); }
     QLabel *qualityLabel() const { return m_qualityLabel; }
     QComboBox *qualityPopup() const { return m_qualityPopup; }
     QCheckBox *transparentCheck() const { return m_transparentCheck; }
@@ -67,13 +92,9 @@ signals:
 private:
     QSizeF m_imageSize;
     QSizeF m_selectionSize;
-    bool m_allowSelectionRange;
     QFormLayout *m_imageForm = nullptr;
+    RangeChoice m_range;
     QLabel *m_rangeLabel;
-    QWidget *m_rangeBox;
-    QRadioButton *m_rangeMindMapRadio;
-    QRadioButton *m_rangeSelectionRadio;
-    QButtonGroup *m_rangeGroup;
     QLabel *m_qualityLabel;
     QComboBox *m_qualityPopup;
     QCheckBox *m_transparentCheck;
@@ -82,11 +103,6 @@ private:
 
 // The size label's colour when the picture is too large to be made.
 QColor tooLargeLabelColor();
-
-// The row of the two range radios (whole map, selection) that every export and
-// print panel shows; the radios go into one button group that `owner` owns.
-QWidget *rangeRadioRow(QObject *owner, QRadioButton *wholeMap, QRadioButton *selection,
-                       QButtonGroup **group = nullptr);
 
 // The formats the export and share views offer, in their order, with the keys of their titles;
 // the native map (offered by the share view alone) last.

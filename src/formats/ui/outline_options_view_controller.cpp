@@ -30,15 +30,9 @@ QWidget *column(const QList<QWidget *> &widgets) {
 } // namespace
 
 OutlineOptionsViewController::OutlineOptionsViewController(bool allowSelectionRange, QWidget *parent)
-    : QWidget(parent), m_allowSelectionRange(allowSelectionRange),
-      m_rangeMindMapRadio(
-          new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_mindmap")))),
-      m_rangeSelectionRadio(
-          new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_selection")))),
-      m_outlinePresetPopup(new QComboBox), m_pageFormatPopup(new QComboBox) {
-    QWidget *range = rangeRadioRow(this, m_rangeMindMapRadio, m_rangeSelectionRadio);
-    m_rangeMindMapRadio->setChecked(true);
-    m_rangeSelectionRadio->setEnabled(allowSelectionRange);
+    : QWidget(parent), m_range(this, allowSelectionRange), m_outlinePresetPopup(new QComboBox),
+      m_pageFormatPopup(new QComboBox) {
+    QWidget *range = m_range.row();
 
     for (int format = 0; format <= lastPageFormat(); ++format)
         m_pageFormatPopup->addItem(pageFormatName(format));
@@ -108,10 +102,6 @@ QCheckBox *OutlineOptionsViewController::checkBox(OutlineOption bit) const {
         if (entry.first == bit)
             return entry.second;
     return nullptr;
-}
-
-bool OutlineOptionsViewController::selectionOnly() const {
-    return m_allowSelectionRange && m_rangeSelectionRadio->isChecked();
 }
 
 int OutlineOptionsViewController::pageFormat() const {

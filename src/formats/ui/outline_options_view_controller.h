@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "formats/outputs/outline_options.h"
+#include "formats/ui/image_export_options.h"
 
 class QCheckBox;
 class QComboBox;
@@ -25,7 +26,7 @@ public:
 
     explicit OutlineOptionsViewController(bool allowSelectionRange, QWidget *parent = nullptr);
 
-    bool selectionOnly() const;
+    bool selectionOnly() const { return m_range.selectionOnly(); }
     int pageFormat() const;
     void setPageFormat(int format);
     OutlineOptions outlineOptions() const;
@@ -44,13 +45,11 @@ public:
     QCheckBox *checkBox(OutlineOption bit) const;
     QComboBox *presetPopup() const { return m_outlinePresetPopup; }
     QComboBox *pageFormatPopup() const { return m_pageFormatPopup; }
-    QRadioButton *rangeMindMapRadio() const { return m_rangeMindMapRadio; }
-    QRadioButton *rangeSelectionRadio() const { return m_rangeSelectionRadio; }
+    QRadioButton *rangeMindMapRadio() const { return m_range.wholeMapRadio(); }
+    QRadioButton *rangeSelectionRadio() const { return m_range.selectionRadio(); }
 
 private:
-    bool m_allowSelectionRange;
-    QRadioButton *m_rangeMindMapRadio;
-    QRadioButton *m_rangeSelectionRadio;
+    RangeChoice m_range;
     QComboBox *m_outlinePresetPopup;
     QList<QPair<OutlineOption, QCheckBox *>> m_checks;
     QComboBox *m_pageFormatPopup;

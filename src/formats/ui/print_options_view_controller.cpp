@@ -35,11 +35,7 @@ const char *const modeKeys[] = {"print_mode_fit_to_page", "print_mode_shrink_to_
 PrintOptionsViewController::PrintOptionsViewController(const QSizeF &mapSize, const QSizeF &selectionSize,
                                                        QWidget *parent)
     : QWidget(parent), m_mapSize(mapSize), m_selectionSize(selectionSize),
-      m_allowSelectionRange(!isNegligibleSize(selectionSize.width(), selectionSize.height())),
-      m_rangeMindMapRadio(
-          new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_mindmap")))),
-      m_rangeSelectionRadio(
-          new QRadioButton(localizedString(QStringLiteral("share_dialog_print_range_selection")))),
+      m_range(this, !isNegligibleSize(selectionSize.width(), selectionSize.height())),
       m_scaleSlider(new QSlider(Qt::Horizontal)), m_scaleLabel(new QLabel), m_pagesLabel(new QLabel),
       m_preview(new PrintMatrixPreviewView), m_pageFormatPopup(new QComboBox),
       m_pageBorderPopup(new QComboBox) {
@@ -53,8 +49,8 @@ PrintOptionsViewController::PrintOptionsViewController(const QSizeF &mapSize, co
         modeGroup->addButton(m_modeRadios[mode], mode);
         modesLayout->addWidget(m_modeRadios[mode]);
     }
-    QButtonGroup *rangeGroup = nullptr;
-    QWidget *range = rangeRadioRow(this, m_rangeMindMapRadio, m_rangeSelectionRadio, &rangeGroup);
+    QButtonGroup *rangeGroup = m_range.group();
+    QWidget *range = m_range.row();
 
     // 10 % to 300 % in steps of 2 %.
     m_scaleSlider->setRange(0, 145);
@@ -93,8 +89,6 @@ PrintOptionsViewController::PrintOptionsViewController(const QSizeF &mapSize, co
 
     // The first use: fit to page, whole map, no border, 100 %.
     m_modeRadios[0]->setChecked(true);
-    m_rangeMindMapRadio->setChecked(true);
-    m_rangeSelectionRadio->setEnabled(m_allowSelectionRange);
     m_pageBorderPopup->setCurrentIndex(0);
     setTileScale(1.0);
 
@@ -139,10 +133,6 @@ int PrintOptionsViewController::printMode() const {
 void PrintOptionsViewController::setPrintMode(int mode) {
     if (mode >= 0 && mode < 4)
         m_modeRadios[mode]->setChecked(true);
-}
-
-bool PrintOptionsViewController::selectionOnly() const {
-    return m_allowSelectionRange && m_rangeSelectionRadio->isChecked();
 }
 
 int PrintOptionsViewController::sliderValueForTileScale(double scale) {

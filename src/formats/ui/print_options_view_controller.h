@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "base/print_matrix.h"
+#include "formats/ui/image_export_options.h"
 
 class QComboBox;
 class QLabel;
@@ -31,7 +32,7 @@ public:
 
     int printMode() const;
     void setPrintMode(int mode);
-    bool selectionOnly() const;
+    bool selectionOnly() const { return m_range.selectionOnly(); }
     double tileScale() const;
     void setTileScale(double scale);
     int pageFormat() const;
@@ -50,8 +51,8 @@ public:
     const PrintMatrix &printMatrix() const { return m_printMatrix; }
 
     QRadioButton *modeRadio(int mode) const;
-    QRadioButton *rangeMindMapRadio() const { return m_rangeMindMapRadio; }
-    QRadioButton *rangeSelectionRadio() const { return m_rangeSelectionRadio; }
+    QRadioButton *rangeMindMapRadio() const { return m_range.wholeMapRadio(); }
+    QRadioButton *rangeSelectionRadio() const { return m_range.selectionRadio(); }
     QSlider *scaleSlider() const { return m_scaleSlider; }
     QLabel *scaleLabel() const { return m_scaleLabel; }
     QLabel *pagesLabel() const { return m_pagesLabel; }
@@ -62,10 +63,8 @@ public:
 private:
     QSizeF m_mapSize;
     QSizeF m_selectionSize;
-    bool m_allowSelectionRange;
+    RangeChoice m_range;
     QRadioButton *m_modeRadios[4];
-    QRadioButton *m_rangeMindMapRadio;
-    QRadioButton *m_rangeSelectionRadio;
     QSlider *m_scaleSlider;
     QLabel *m_scaleLabel;
     QLabel *m_pagesLabel;

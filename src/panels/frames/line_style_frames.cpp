@@ -14,6 +14,7 @@
 #include "styles/node_group_style.h"
 #include "styles/relation_style.h"
 #include "styles/rgb_normalization.h"
+#include "window/kit/scoped_raise.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/view_layout_helpers.h"
 
@@ -35,7 +36,7 @@ private:
 
 // ---- RelationStyleFrame ----
 
-RelationStyleFrame::RelationStyleFrame(QWidget *parent) : QWidget(parent) {
+RelationStyleFrame::RelationStyleFrame(QWidget *parent) : CustomizableStyleFrame(parent) {
     setObjectName(QStringLiteral("RelationStyleView"));
     m_lineStyleCheck = makeFrameCheck(this, "lineStyleCheck", "rel_style_frame_line_style");
     m_lineWidthCheck = makeFrameCheck(this, "lineWidthCheck", "rel_style_frame_line_width");
@@ -123,7 +124,7 @@ void RelationStyleFrame::addRelationRows() {
 void RelationStyleFrame::loadFromRelationStyle(const RelationStyle *style) {
     if (!style)
         return;
-    LoadingFlag loading(m_loading);
+    ScopedRaise loading(m_loading);
     m_rows.load(*style, *style, m_implicitCustomProps);
 }
 
@@ -134,43 +135,31 @@ void RelationStyleFrame::commitToRelationStyle(RelationStyle *style) {
     m_rows.commit(*style, *style, m_implicitCustomProps);
 }
 
-void RelationStyleFrame::attributesChanged() {
-    if (m_trackDocumentChanges)
-        markFrameWindowEdited(this);
-}
-
-void RelationStyleFrame::checkOn(QCheckBox *check) {
-    if (m_loading)
-        return;
-    setCheckBox(check, true);
-    attributesChanged();
-}
-
 void RelationStyleFrame::lineStyleSelected() {
-    checkOn(m_lineStyleCheck);
+    valueChosen(m_lineStyleCheck);
 }
 
 void RelationStyleFrame::pathStyleSelected() {
-    checkOn(m_pathStyleCheck);
+    valueChosen(m_pathStyleCheck);
 }
 
 void RelationStyleFrame::sourceArrowStyleSelected() {
-    checkOn(m_sourceArrowStyleCheck);
+    valueChosen(m_sourceArrowStyleCheck);
 }
 
 void RelationStyleFrame::targetArrowStyleSelected() {
-    checkOn(m_targetArrowStyleCheck);
+    valueChosen(m_targetArrowStyleCheck);
 }
 
 void RelationStyleFrame::colorSelected() {
-    checkOn(m_colorCheck);
+    valueChosen(m_colorCheck);
 }
 
 void RelationStyleFrame::lineWidthSelected() {
     if (!m_loading)
         m_lineWidth->userMoved();
     m_lineWidthLabel->setText(m_lineWidth->valueText());
-    checkOn(m_lineWidthCheck);
+    valueChosen(m_lineWidthCheck);
 }
 
 void RelationStyleFrame::makeImplicitCustomProps() {

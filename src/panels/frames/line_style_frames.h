@@ -21,21 +21,17 @@ class SegmentedControl;
 
 // The style of a line between topics: line style, width, path, both ends and
 // colour, each with a customise checkbox that mirrors its bit.
-class RelationStyleFrame : public QWidget {
+class RelationStyleFrame : public CustomizableStyleFrame {
     Q_OBJECT
 public:
     explicit RelationStyleFrame(QWidget *parent = nullptr);
     static RelationStyleFrame *initDefault(QWidget *parent = nullptr) { return new RelationStyleFrame(parent); }
 
-    void setCheckBox(QCheckBox *check, bool checked) { setFrameCheckBox(check, checked); }
     void loadFromRelationStyle(const RelationStyle *style);
     void commitToRelationStyle(RelationStyle *style);
     // Implicit mode (style sheets): line style, path and both ends are always
     // customised; their checkboxes become labels. Only the first call acts.
     void makeImplicitCustomProps();
-    bool implicitCustomProps() const { return m_implicitCustomProps; }
-    bool trackDocumentChanges() const { return m_trackDocumentChanges; }
-    void setTrackDocumentChanges(bool track) { m_trackDocumentChanges = track; }
 
     QCheckBox *lineStyleCheck() const { return m_lineStyleCheck; }
     QCheckBox *lineWidthCheck() const { return m_lineWidthCheck; }
@@ -60,8 +56,6 @@ public:
 
 private:
     void addRelationRows();
-    void attributesChanged();
-    void checkOn(QCheckBox *check);
 
     QCheckBox *m_lineStyleCheck;
     QCheckBox *m_lineWidthCheck;
@@ -78,9 +72,6 @@ private:
     ColorWell *m_colorWell;
     std::unique_ptr<FrameValueSlider> m_lineWidth;
     FramePropertyRows<RelationStyle> m_rows;
-    bool m_loading = false;
-    bool m_implicitCustomProps = false;
-    bool m_trackDocumentChanges = false;
 };
 
 // The style of a group border: outline, dash pattern, width, fill and stroke

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -18,7 +19,6 @@ class QLabel;
 class QMenu;
 class QSlider;
 class QToolButton;
-class QWidget;
 
 namespace quorvix {
 
@@ -37,6 +37,43 @@ QLabel *replaceFrameCheckboxWithLabel(QWidget *frame, QCheckBox *check, const QS
 
 // Marks the window of a frame's view as having unsaved changes.
 void markFrameWindowEdited(QWidget *view);
+
+// What the frames with customise checkboxes share: the boxes are set without
+// sending their actions, a value the user chooses ticks its box (not while the
+// frame loads a style), and a change marks the window edited while the frame
+// tracks document changes. In implicit mode (style sheets) some properties
+// count as customised whatever their boxes show.
+class CustomizableStyleFrame : public QWidget {
+public:
+    void setCheckBox(QCheckBox *check, bool checked) { setFrameCheckBox(check, checked); }
+    bool trackDocumentChanges() const { return m_trackDocumentChanges; }
+    void setTrackDocumentChanges(bool track) { m_trackDocumentChanges = track; }
+    bool implicitCustomProps() const { return m_implicitCustomProps; }
+    bool isLoading() const { return m_loading > 0; }
+
+protected:
+    using QWidget::QWidget;
+
+    // A property changed: the window is marked edited.
+    virtual void attributesChanged() { markEdited(); }
+    void markEdited() {
+        if (m_trackDocumentChanges)
+            markFrameWindowEdited(this);
+    }
+    // The user chose a value: its box is ticked (not while loading).
+    void valueChosen(QCheckBox *check) {
+        if (m_loading)
+            return;
+        setCheckBox(check, true);
+        attributesChanged();
+    }
+
+    int m_loading = 0;
+    bool m_implicitCustomProps = false;
+
+private:
+    bool m_trackDocumentChanges = false;
+};
 
 // A row of `count` segments, `width` points each, one selected at a time.
 SegmentedControl *makeFrameSegments(QWidget *parent, int count, int width = 30);

@@ -36,7 +36,7 @@ constexpr int cAlignmentOrder[3] = {AlignLeft, AlignCenter, AlignRight};
 
 // ---- BaseTextStyleFrame ----
 
-BaseTextStyleFrame::BaseTextStyleFrame(QWidget *parent) : QWidget(parent), m_grid(makeFrameGrid(this)) {
+BaseTextStyleFrame::BaseTextStyleFrame(QWidget *parent) : CustomizableStyleFrame(parent), m_grid(makeFrameGrid(this)) {
     m_styleLabel = new QLabel(this);
     m_styleLabel->setObjectName(QStringLiteral("styleLabel"));
     m_fillColorCheck = makeFrameCheck(this, "fillColorCheck");
@@ -193,11 +193,6 @@ void BaseTextStyleFrame::hideFontControls() {
     }
 }
 
-void BaseTextStyleFrame::markEdited() {
-    if (m_trackDocumentChanges)
-        markFrameWindowEdited(this);
-}
-
 void BaseTextStyleFrame::selectFontSize(double size) {
     // A size from an earlier load that the list does not hold goes away first.
     for (int i = m_fontSizePopup->count() - 1; i >= 0; --i)
@@ -258,13 +253,6 @@ bool BaseTextStyleFrame::enterImplicitMode() {
     m_implicitCustomProps = true;
     replaceFrameCheckboxWithLabel(this, m_alignmentCheck, QStringLiteral("node_style_text_alignment"));
     return true;
-}
-
-void BaseTextStyleFrame::valueChosen(QCheckBox *check) {
-    if (m_loading)
-        return;
-    setCheckBox(check, true);
-    attributesChanged();
 }
 
 void BaseTextStyleFrame::fillColorSelected() {

@@ -31,7 +31,7 @@ class TextStyle;
 // Loading copies a style's values into the controls and never ticks a box on
 // its own; committing writes the controls into the style the host passes,
 // with the styles' plain setters. Never shown alone.
-class BaseTextStyleFrame : public QWidget {
+class BaseTextStyleFrame : public CustomizableStyleFrame {
     Q_OBJECT
 public:
     ~BaseTextStyleFrame() override;
@@ -40,13 +40,9 @@ public:
     // committing writes the font back as it was loaded.
     void hideFontControls();
     bool fontControlsHidden() const { return m_fontControlsHidden; }
-    void setCheckBox(QCheckBox *check, bool checked) { setFrameCheckBox(check, checked); }
 
     void loadFromITextStyle(const ITextStyle *style, const ElementStyle *element);
     void commitToITextStyle(ITextStyle *style, ElementStyle *element);
-
-    bool trackDocumentChanges() const { return m_trackDocumentChanges; }
-    void setTrackDocumentChanges(bool track) { m_trackDocumentChanges = track; }
 
     // The controls (for the hosts and the tests).
     QLabel *styleLabel() const { return m_styleLabel; }
@@ -65,9 +61,6 @@ public:
     QCheckBox *underlineFontCheck() const { return m_underlineFontCheck; }
     QLabel *fontSizeLabel() const { return m_fontSizeLabel; }
     QComboBox *fontSizePopup() const { return m_fontSizePopup; }
-
-    bool isLoading() const { return m_loading > 0; }
-    bool implicitCustomProps() const { return m_implicitCustomProps; }
 
     // The user's changes (the controls' actions).
     void fillColorSelected();
@@ -91,11 +84,6 @@ protected:
     // Titles, the right-to-left button positions and the layout pass.
     void finishView();
     virtual void localizeControls();
-    // A property changed: the window is marked edited.
-    virtual void attributesChanged() { markEdited(); }
-    void markEdited();
-    // The user chose a value: its box is ticked (not while loading).
-    void valueChosen(QCheckBox *check);
     // Implicit mode (style sheets): the alignment is always customised and its checkbox becomes
     // a label. Only the first call acts; false when the frame was implicit already.
     bool enterImplicitMode();
@@ -104,7 +92,6 @@ protected:
     template <class Style> void commitStyle(Style *style, const FramePropertyRows<Style> &rows);
 
     QGridLayout *m_grid;
-    unsigned m_loading = 0;
 
 private:
     void selectFontSize(double size);
@@ -129,13 +116,11 @@ private:
     QLabel *m_fontSizeLabel;
     QComboBox *m_fontSizePopup;
     QWidget *m_fontStyleRow = nullptr;
-    bool m_trackDocumentChanges = false;
     bool m_fontControlsHidden = false;
     // The font as loaded: a size the user did not choose is never rewritten.
     bool m_fontSizeChosen = false;
     bool m_fontWasCustomized = false;
     double m_loadedFontScale = 1.0;
-    bool m_implicitCustomProps = false;
     FramePropertyRows<ITextStyle> m_textRows;
 };
 

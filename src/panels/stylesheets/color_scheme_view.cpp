@@ -20,6 +20,7 @@
 #include "styles/qm_color_scheme.h"
 #include "styles/rgb_normalization.h"
 #include "styles/style_sheet.h"
+#include "window/kit/named_widget.h"
 
 namespace quorvix {
 
@@ -117,30 +118,24 @@ ColorSchemeViewController::ColorSchemeViewController(QWidget *parent) : QWidget(
     m_model = new PaletteEntryListModel(&m_colorEntries, this);
 
     m_topicColorLabel = new QLabel(paletteText("custom_style_editor_selected_palette_color"), this);
-    QFont bold = m_topicColorLabel->font();
-    bold.setBold(true);
-    m_topicColorLabel->setFont(bold);
+    setBoldFont(m_topicColorLabel);
     m_fillColorLabel = new QLabel(paletteText("node_style_fill_color"), this);
-    m_fillColorWell = new ColorWell(this);
-    m_fillColorWell->setObjectName(QStringLiteral("fillColorWell"));
-    m_transparentCheck = new QCheckBox(paletteText("node_style_transparent"), this);
-    m_transparentCheck->setObjectName(QStringLiteral("transparentCheck"));
+    m_fillColorWell = namedWidget<ColorWell>("fillColorWell", this);
+    m_transparentCheck =
+        namedWidget<QCheckBox>("transparentCheck", paletteText("node_style_transparent"), this);
     m_strokeColorLabel = new QLabel(paletteText("node_style_stroke_color"), this);
-    m_strokeColorWell = new ColorWell(this);
-    m_strokeColorWell->setObjectName(QStringLiteral("strokeColorWell"));
-    m_deriveStrokeColorBox = new QCheckBox(paletteText("custom_style_editor_derive_stroke_color"), this);
-    m_deriveStrokeColorBox->setObjectName(QStringLiteral("deriveStrokeColorBox"));
+    m_strokeColorWell = namedWidget<ColorWell>("strokeColorWell", this);
+    m_deriveStrokeColorBox = namedWidget<QCheckBox>(
+        "deriveStrokeColorBox", paletteText("custom_style_editor_derive_stroke_color"), this);
     m_deriveStrokeColorBox->setChecked(true);
     m_colorStyleLabel = new QLabel(paletteText("map_style_palette_style"), this);
-    m_levelBasedPopup = new QComboBox(this);
-    m_levelBasedPopup->setObjectName(QStringLiteral("levelBasedPopup"));
+    m_levelBasedPopup = namedWidget<QComboBox>("levelBasedPopup", this);
     m_addButton = makeListButton(this, QStringLiteral("+"), "addButton", "add_palette_color");
     m_deleteButton = makeListButton(this, QString(QChar(0x2212)), "deleteButton", "action_delete");
     m_moveUpButton = makeListButton(this, QString(QChar(0x25B2)), "moveUpButton", "action_move_up");
     m_moveDownButton = makeListButton(this, QString(QChar(0x25BC)), "moveDownButton", "action_move_down");
 
-    m_colorsTable = new QListView(this);
-    m_colorsTable->setObjectName(QStringLiteral("colorsTable"));
+    m_colorsTable = namedWidget<QListView>("colorsTable", this);
     m_colorsTable->setModel(m_model);
     m_colorsTable->setIconSize(QSize(ColorPaletteEntry::cPreviewWidth, ColorPaletteEntry::cPreviewHeight));
     m_colorsTable->setUniformItemSizes(true);

@@ -38,6 +38,7 @@
 #include "styles/style_manager.h"
 #include "styles/style_sheet.h"
 #include "styles/text_style.h"
+#include "window/kit/named_widget.h"
 #include "window/kit/toolbar_item.h"
 #include "window/kit/toolbar_segment.h"
 #include "window/kit/view_layout_helpers.h"
@@ -74,15 +75,12 @@ public:
         setWindowTitle(editorText("title_title"));
         setWindowFlag(Qt::WindowContextHelpButtonHint, false);
         auto *message = new QLabel(editorText("title_title"), this);
-        QFont bold = message->font();
-        bold.setBold(true);
-        message->setFont(bold);
+        setBoldFont(message);
         auto *info = new QLabel(error.isEmpty() ? QStringLiteral(" ") : QStringLiteral(" \n") + error, this);
         info->setObjectName(QStringLiteral("errorLabel"));
         info->setTextFormat(Qt::PlainText);
         info->setWordWrap(true);
-        m_field = new QLineEdit(this);
-        m_field->setObjectName(QStringLiteral("nameField"));
+        m_field = namedWidget<QLineEdit>("nameField", this);
         m_field->setPlaceholderText(editorText("title_title"));
         m_field->setFixedWidth(200);
         auto *buttons = new QDialogButtonBox(this);
@@ -124,24 +122,18 @@ void openStyleSheetEditor(EditorWindowController *, const std::shared_ptr<StyleS
 GeneralStyleOptionsController::GeneralStyleOptionsController(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("GeneralStyleOptionsController"));
     m_generalLabel = new QLabel(editorText("general_options_tab_title"), this);
-    QFont bold = m_generalLabel->font();
-    bold.setBold(true);
-    m_generalLabel->setFont(bold);
+    setBoldFont(m_generalLabel);
     m_backgroundColorLabel = new QLabel(editorText("map_style_background_color_section"), this);
-    m_backgroundColorWell = new ColorWell(this);
-    m_backgroundColorWell->setObjectName(QStringLiteral("backgroundColorWell"));
+    m_backgroundColorWell = namedWidget<ColorWell>("backgroundColorWell", this);
     m_fontColorLabel = new QLabel(editorText("text_color_title"), this);
-    m_fontColorWell = new ColorWell(this);
-    m_fontColorWell->setObjectName(QStringLiteral("fontColorWell"));
+    m_fontColorWell = namedWidget<ColorWell>("fontColorWell", this);
     m_checkboxColorLabel = new QLabel(editorText("map_style_checkbox_color_section"), this);
-    m_checkboxColorWell = new ColorWell(this);
-    m_checkboxColorWell->setObjectName(QStringLiteral("checkboxColorWell"));
-    m_makeCheckboxColorTintedBtn = new QPushButton(autoColorTitle(), this);
-    m_makeCheckboxColorTintedBtn->setObjectName(QStringLiteral("makeCheckboxColorTintedBtn"));
+    m_checkboxColorWell = namedWidget<ColorWell>("checkboxColorWell", this);
+    m_makeCheckboxColorTintedBtn =
+        namedWidget<QPushButton>("makeCheckboxColorTintedBtn", autoColorTitle(), this);
     m_makeCheckboxColorTintedBtn->setToolTip(editorText("color_make_auto_tinted"));
     m_connectionLabel = new QLabel(editorText("map_style_connections_condensed"), this);
-    m_connectionStylePopup = new QComboBox(this);
-    m_connectionStylePopup->setObjectName(QStringLiteral("connectionStylePopup"));
+    m_connectionStylePopup = namedWidget<QComboBox>("connectionStylePopup", this);
     for (const char *key : {"relations_center_connected", "relations_baseline_connected",
                             "relations_left_right_connected"})
         m_connectionStylePopup->addItem(editorText(key));
@@ -280,8 +272,7 @@ CustomStyleEditorController::CustomStyleEditorController(QWidget *parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     setWindowModality(Qt::ApplicationModal);
     m_outlineModel = new StyleEditorOutlineModel(this);
-    m_navigationOutline = new QTreeView(this);
-    m_navigationOutline->setObjectName(QStringLiteral("navigationOutline"));
+    m_navigationOutline = namedWidget<QTreeView>("navigationOutline", this);
     m_navigationOutline->setModel(m_outlineModel);
     m_navigationOutline->setHeaderHidden(true);
     m_navigationOutline->setItemsExpandable(false);
@@ -290,13 +281,10 @@ CustomStyleEditorController::CustomStyleEditorController(QWidget *parent)
     m_navigationOutline->setSelectionMode(QAbstractItemView::SingleSelection);
     m_navigationOutline->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_navigationOutline->setFixedWidth(200);
-    m_tabView = new QStackedWidget(this);
-    m_tabView->setObjectName(QStringLiteral("tabView"));
+    m_tabView = namedWidget<QStackedWidget>("tabView", this);
     m_tabView->setFrameShape(QFrame::StyledPanel);
-    m_addLevelButton = new QPushButton(this);
-    m_addLevelButton->setObjectName(QStringLiteral("addLevelButton"));
-    m_deleteLevelButton = new QPushButton(QString(QChar(0x2212)), this);
-    m_deleteLevelButton->setObjectName(QStringLiteral("deleteLevelButton"));
+    m_addLevelButton = namedWidget<QPushButton>("addLevelButton", this);
+    m_deleteLevelButton = namedWidget<QPushButton>("deleteLevelButton", QString(QChar(0x2212)), this);
     windowDidLoad();
     connect(m_navigationOutline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &CustomStyleEditorController::outlineViewSelectionDidChange);

@@ -1,4 +1,5 @@
 #include "window/kit/menu_action.h"
+#include "window/kit/menu_validation.h"
 
 #include <QAction>
 #include <QMenu>
@@ -41,6 +42,18 @@ QString menuActionName(const QAction *item) {
 
 qint64 menuActionTag(const QAction *item) {
     return item ? item->property(MenuActionProperty::Tag).toLongLong() : 0;
+}
+
+void validateNamedMenuItems(QMenu *menu, const char *nameProperty,
+                            const std::function<bool(UIValidator &)> &validate) {
+    for (QAction *item : menu->actions()) {
+        const QString name = item->property(nameProperty).toString();
+        if (name.isEmpty())
+            continue;
+        UIValidator validator(name);
+        validator.setIsMenuItem(true);
+        item->setEnabled(validate(validator));
+    }
 }
 
 UIValidator UIValidator::forMenuAction(const QAction *action) {

@@ -1,7 +1,9 @@
 #include "window/kit/toolbar_background.h"
+#include "window/kit/toolbar_panel.h"
 
 #include <QEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -17,6 +19,19 @@ constexpr int StripGap = 10;
 constexpr int StripMargin = 5;
 
 } // namespace
+
+ToolbarPanel makeToolbarPanel(const QString &viewName, const QString &toolbarName) {
+    ToolbarPanel panel;
+    panel.view = new QWidget;
+    panel.view->setObjectName(viewName);
+    panel.layout = new QVBoxLayout(panel.view);
+    panel.layout->setContentsMargins(0, 0, 0, 0);
+    panel.layout->setSpacing(0);
+    panel.toolbar = new ToolbarBackground(panel.view);
+    panel.toolbar->setObjectName(toolbarName);
+    panel.layout->addWidget(panel.toolbar);
+    return panel;
+}
 
 bool isDarkPalette(const QPalette &palette) {
     return palette.color(QPalette::Window).lightness() < 128;

@@ -1,6 +1,9 @@
 #include "window/kit/view_layout_helpers.h"
+#include "window/kit/editing_pane.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QPalette>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -28,6 +31,20 @@ void embedViewWithMargins(QWidget *view, QWidget *container, bool top) {
     layout->addStretch(1);
     view->show();
     layout->activate();
+}
+
+void setEditingPaneBackground(QWidget *pane, bool enabled, bool readOnly, bool darkMode) {
+    QColor background = QApplication::palette().color(QPalette::Base);
+    if (!darkMode) {
+        if (!enabled)
+            background = QColor::fromRgbF(0.7, 0.7, 0.7);
+        else if (readOnly)
+            background = QColor::fromRgbF(0.9, 0.9, 0.9);
+    }
+    QPalette palette = pane->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, background);
+    pane->setPalette(palette);
 }
 
 bool hasRtlLayout(const QWidget *view) {

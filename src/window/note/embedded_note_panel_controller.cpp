@@ -16,6 +16,7 @@
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "store/editor_interface.h"
+#include "window/kit/editing_pane.h"
 #include "window/kit/scoped_raise.h"
 
 namespace quorvix {
@@ -121,17 +122,7 @@ void EmbeddedNotePanelController::updateNoteMemoState() {
     if (!m_noteMemo)
         return;
     m_noteMemo->setReadOnly(!(m_enabled && !m_hidden && !m_readOnly));
-    QColor background = QApplication::palette().color(QPalette::Base);
-    if (!m_darkMode) {
-        if (!m_enabled)
-            background = QColor::fromRgbF(0.7, 0.7, 0.7);
-        else if (m_readOnly)
-            background = QColor::fromRgbF(0.9, 0.9, 0.9);
-    }
-    QPalette palette = m_noteMemo->palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::Base, background);
-    m_noteMemo->setPalette(palette);
+    setEditingPaneBackground(m_noteMemo, m_enabled, m_readOnly, m_darkMode);
 }
 
 void EmbeddedNotePanelController::clearNoteUndo() {

@@ -33,7 +33,7 @@ constexpr double DateIconSide = 12;
 
 // ---- the list ---------------------------------------------------------------------------------------------
 
-OutlineListView::OutlineListView(QWidget *parent) : OwnDragsView<QTreeView>(parent) {
+OutlineListView::OutlineListView(QWidget *parent) : OwnDragsView(parent) {
     setObjectName(QStringLiteral("outlineView"));
     setHeaderHidden(true);
     setSelectionMode(QAbstractItemView::SingleSelection);

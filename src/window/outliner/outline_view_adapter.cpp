@@ -20,6 +20,7 @@
 #include "model/mind_map_node.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
+#include "window/kit/editing_pane.h"
 #include "window/kit/standard_menus.h"
 #include "window/kit/scoped_raise.h"
 
@@ -291,17 +292,7 @@ void OutlineViewAdapter::updateOutlineState() {
     m_outlineView->setEditTriggers(!m_readOnly && m_enabled
                                        ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                        : QAbstractItemView::NoEditTriggers);
-    QPalette palette = m_outlineView->palette();
-    QColor background = QApplication::palette().color(QPalette::Base);
-    if (!m_darkMode) {
-        if (!m_enabled)
-            background = QColor::fromRgbF(0.7, 0.7, 0.7);
-        else if (m_readOnly)
-            background = QColor::fromRgbF(0.9, 0.9, 0.9);
-    }
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        palette.setColor(group, QPalette::Base, background);
-    m_outlineView->setPalette(palette);
+    setEditingPaneBackground(m_outlineView, m_enabled, m_readOnly, m_darkMode);
 }
 
 // ---- rebuilding ----

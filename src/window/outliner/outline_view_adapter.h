@@ -37,14 +37,12 @@ enum OutlineMode : int {
 
 // The outline list: a tree view that takes drops only from itself and
 // forgets the dragged topic when a drag ends, wherever it ended.
-class OutlineListView : public OwnDragsView<QTreeView> {
+class OutlineListView : public OwnDragsView<QTreeView, OutlineViewAdapter> {
     Q_OBJECT
 public:
     explicit OutlineListView(QWidget *parent = nullptr);
-    void setAdapter(OutlineViewAdapter *adapter) { m_adapter = adapter; }
     // Whether the drop event's drag started in this very view.
     bool isOwnDrag(const QDropEvent *event) const override;
-    bool isEditing() const { return state() == EditingState; }
     // The region the list is painting now; empty outside its paints.
     const QRegion &paintingRegion() const { return m_paintingRegion; }
     // Whether the style draws the lines that join a row to its next sibling, so that a row added
@@ -57,7 +55,6 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    QPointer<OutlineViewAdapter> m_adapter;
     QRegion m_paintingRegion;
     // The style the answer of styleDrawsSiblingLines is for (null once that style is gone).
     mutable QPointer<QStyle> m_siblingLinesStyle;

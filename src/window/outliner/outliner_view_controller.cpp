@@ -14,8 +14,10 @@
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "window/kit/key_modifiers.h"
+#include "window/kit/menu_validation.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_background.h"
+#include "window/kit/toolbar_panel.h"
 #include "window/kit/view_layout_helpers.h"
 #include "window/kit/window_images.h"
 #include "window/shell/editor_window_document.h"
@@ -80,15 +82,11 @@ OutlinerViewController::OutlinerViewController(MindMapEditor *editor,
       m_adapter(new OutlineViewAdapter(editor, this)) {
     m_adapter->setDarkMode(QApplication::palette().color(QPalette::Window).lightnessF() < 0.5);
 
-    m_view = new QWidget;
-    m_view->setObjectName(QStringLiteral("outlinerView"));
-    auto *layout = new QVBoxLayout(m_view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    // The strip with the mode control.
-    m_toolbar = new ToolbarBackground(m_view);
-    m_toolbar->setObjectName(QStringLiteral("outlinerToolbar"));
+    // The strip with the mode control, the outline below it.
+    const ToolbarPanel panel = makeToolbarPanel(QStringLiteral("outlinerView"), QStringLiteral("outlinerToolbar"));
+    m_view = panel.view;
+    QVBoxLayout *layout = panel.layout;
+    m_toolbar = panel.toolbar;
     m_toolbar->setFixedHeight(33);
     auto *strip = new QHBoxLayout(m_toolbar);
     strip->setContentsMargins(10, 5, 10, 5);
@@ -107,7 +105,6 @@ OutlinerViewController::OutlinerViewController(MindMapEditor *editor,
     strip->addStretch(1);
     strip->addWidget(m_modeSegments);
     strip->addStretch(1);
-    layout->addWidget(m_toolbar);
 
     m_outlineView = new OutlineListView(m_view);
     if (hasRtlLayout(m_view))
@@ -258,14 +255,8 @@ QAction *OutlinerViewController::menuAction(const QString &action) const {
 }
 
 void OutlinerViewController::validateContextMenu() {
-    for (QAction *item : m_contextMenu->actions()) {
-        const QString name = item->property("actionName").toString();
-        if (name.isEmpty())
-            continue;
-        UIValidator validator(name);
-        validator.setIsMenuItem(true);
-        item->setEnabled(validateUserInterfaceItem(validator));
-    }
+    validateNamedMenuItems(m_contextMenu, "actionName",
+                           [this](UIValidator &validator) { return validateUserInterfaceItem(validator); });
 }
 
 void OutlinerViewController::showContextMenu(const QPoint &position) {

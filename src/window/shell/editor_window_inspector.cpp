@@ -79,6 +79,13 @@ private:
     QWidget *m_view;
 };
 
+// Gives the keyboard focus to a shown panel's first responder.
+void focusShownInspectorPanel(InspectorPanel *panel) {
+    if (panel)
+        if (QWidget *first = panel->firstResponder())
+            first->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 InspectorPanel *EditorWindowController::inspectorPanel(const QString &identifier) const {
@@ -305,9 +312,7 @@ void EditorWindowController::showOutlinerPanel() {
 
 void EditorWindowController::showNotePanel() {
     if (showInspectorPanelWithIdentifier(T::Note))
-        if (InspectorPanel *panel = inspectorPanel(T::Note))
-            if (QWidget *first = panel->firstResponder())
-                first->setFocus(Qt::OtherFocusReason);
+        focusShownInspectorPanel(inspectorPanel(T::Note));
 }
 
 void EditorWindowController::showIconPickerPanel(MindMap *requestingMap, bool fromNotification) {
@@ -327,9 +332,7 @@ void EditorWindowController::showStyleInspectorPanel() {
 
 void EditorWindowController::showSlidesPanel() {
     if (showInspectorPanelWithIdentifier(T::Slides))
-        if (InspectorPanel *panel = inspectorPanel(T::Slides))
-            if (QWidget *first = panel->firstResponder())
-                first->setFocus(Qt::OtherFocusReason);
+        focusShownInspectorPanel(inspectorPanel(T::Slides));
 }
 
 void EditorWindowController::invokeMindMapStyle() {

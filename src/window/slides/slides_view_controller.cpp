@@ -28,8 +28,10 @@
 #include "platform/undo_manager.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_storage.h"
+#include "window/kit/menu_validation.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_background.h"
+#include "window/kit/toolbar_panel.h"
 #include "window/kit/toolbar_segment.h"
 #include "window/kit/window_images.h"
 #include "window/shell/editor_window_controller.h"
@@ -187,14 +189,10 @@ void SlidesListView::dropEvent(QDropEvent *event) {
 // ----------------------------------------------------------------------------------------------
 
 SlidesViewController::SlidesViewController(EditorWindowController *editor) : m_editor(editor) {
-    m_view = new QWidget;
-    m_view->setObjectName(QStringLiteral("slidesPanel"));
-    auto *layout = new QVBoxLayout(m_view);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    m_toolbar = new ToolbarBackground(m_view);
-    m_toolbar->setObjectName(QStringLiteral("slidesToolbar"));
-    layout->addWidget(m_toolbar);
+    const ToolbarPanel panel = makeToolbarPanel(QStringLiteral("slidesPanel"), QStringLiteral("slidesToolbar"));
+    m_view = panel.view;
+    QVBoxLayout *layout = panel.layout;
+    m_toolbar = panel.toolbar;
     m_tableView = new SlidesListView(this, m_view);
     m_tableView->setModel(this);
     layout->addWidget(m_tableView, 1);
@@ -374,19 +372,12 @@ void SlidesViewController::setupContextMenu() {
     }
     m_tableView->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_tableView, &QWidget::customContextMenuRequested, this, [this](const QPoint &position) {
-        for (QAction *item : m_contextMenu->actions()) {
-            const QString name = item->property("actionName").toString();
-            if (name.isEmpty())
-                continue;
-            UIValidator validator(name);
-            validator.setIsMenuItem(true);
-            if (respondsToAction(name)) {
-                item->setEnabled(validateUserInterfaceItem(validator));
-            } else {
-                ActionRouter *router = ActionRouter::routerForWidget(m_tableView);
-                item->setEnabled(router && router->validateItem(validator));
-            }
-        }
+        validateNamedMenuItems(m_contextMenu, "actionName", [this](UIValidator &validator) {
+            if (respondsToAction(validator.action()))
+                return validateUserInterfaceItem(validator);
+            ActionRouter *router = ActionRouter::routerForWidget(m_tableView);
+            return router && router->validateItem(validator);
+        });
         m_contextMenu->popup(m_tableView->viewport()->mapToGlobal(position));
     });
 }
