@@ -40,10 +40,8 @@ void DropboxLister::listerCompleted(const std::optional<FileListItems> &items, L
                                     const QString &error) {
     if (isCancelled())
         return;
-    if (!error.isNull())
-        showCloudListingError(error);
     m_call = CloudHttpCall();
-    complete(items, result);
+    completeListing(items, result, error);
 }
 
 void DropboxLister::failSignedOut() {
@@ -82,7 +80,7 @@ void DropboxLister::listFolder() {
         return;
     }
     if (!service->networkAvailable()) {
-        listerCompleted(loadOfflineContentsInDbPath(m_requestPath, m_filter), ListerResult::Offline);
+        listerCompleted(loadOfflineContentsInDbPath(m_requestPath), ListerResult::Offline);
         return;
     }
     setState(State::Listing);
@@ -173,8 +171,7 @@ void DropboxLister::processListResult(const DropboxListResult &page, const Dropb
 
 bool DropboxLister::isUsableEntry(const DropboxMetadata &entry, const QString &folder) {
     const QString &name = entry.name;
-    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
-        name.contains(QChar(0)) || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (!isPlainCloudName(name) || name.contains(QLatin1Char('\\')))
         return false;
     if (!DropboxProvider::isSafeServicePath(entry.pathDisplay) || entry.pathDisplay == QLatin1String("/"))
         return false;
@@ -187,18 +184,6 @@ bool DropboxLister::isUsableEntry(const DropboxMetadata &entry, const QString &f
                .compare(parent, Qt::CaseInsensitive) == 0;
 }
 
-FileListItemPtr DropboxLister::dropboxEntryToFileListItem(const DropboxMetadata &entry,
-                                                          FileListItemType type) {
-    auto item = std::make_shared<FileListItem>(type);
-    item->setPath(entry.pathDisplay);
-    item->setFileName(entry.name);
-    if (entry.isFile()) {
-        item->setModified(entry.serverModified);
-        item->setSize(quint64(std::max<qint64>(0, entry.size)));
-    }
-    return item;
-}
-
 FileListItems DropboxLister::convertMetaData(const QList<DropboxMetadata> &entries) const {
     DropboxFileInfoCache *index = m_service ? m_service->fileInfo() : nullptr;
     return filteredRows(
@@ -207,10 +192,11 @@ FileListItems DropboxLister::convertMetaData(const QList<DropboxMetadata> &entri
             return entry.isFolder() ? FileListItemType::Folder : extensionToItemType(QFileInfo(entry.name).suffix());
         },
         [index](const DropboxMetadata &entry, FileListItemType type) {
-            FileListItemPtr item = dropboxEntryToFileListItem(entry, type);
-            if (entry.isFile() && index)
-                item->setOfflineAvailable(index->isOfflineAvailable(entry.pathDisplay));
-            return item;
+            // Only a file has a date, a size and an offline copy.
+            const bool file = entry.isFile();
+            return cloudListedRow(type, entry.pathDisplay, entry.name, file ? entry.serverModified : QDateTime(),
+                                  file ? entry.size : 0,
+                                  file && index && index->isOfflineAvailable(entry.pathDisplay));
         });
 }
 
@@ -236,8 +222,7 @@ void DropboxLister::appendNewFiles(FileListItems &items) const {
         });
 }
 
-std::optional<FileListItems> DropboxLister::loadOfflineContentsInDbPath(const QString &folder,
-                                                                        quint32 filter) const {
+std::optional<FileListItems> DropboxLister::loadOfflineContentsInDbPath(const QString &folder) const {
     Dropbox *service = m_service;
     if (!service)
         return std::nullopt;
@@ -245,24 +230,13 @@ std::optional<FileListItems> DropboxLister::loadOfflineContentsInDbPath(const QS
     const QDir dir(cacheFolder);
     if (cacheFolder.isEmpty() || !dir.exists())
         return std::nullopt;
-    FileListItems items;
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot)) {
-        const FileListItemType type = detectItemType(entry.absoluteFilePath());
-        if (!(filter & fileListTypeBit(type)))
-            continue;
-        const QString dbPath = dropboxJoinPath(folder, entry.fileName());
-        if (type == FileListItemType::Folder) {
-            items.append(cloudFolderRow(dbPath, entry.fileName()));
-            continue;
-        }
-        const DropboxFileInfoItemPtr record = service->fileInfo()->get(dbPath);
-        if (record)
-            items.append(cloudCachedFileRow(type, record->path(),
-                                            record->path().section(QLatin1Char('/'), -1),
-                                            record->offlineAvailable(), entry.absoluteFilePath()));
-    }
-    sortFileListItems(items, m_sortOnDate);
-    return items;
+    return cachedCopyRows(
+        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot), *service->fileInfo(),
+        [&folder](const QFileInfo &copy) {
+            return std::optional<CloudCachedCopy>(
+                {dropboxJoinPath(folder, copy.fileName()), copy.fileName(), detectItemType(copy.absoluteFilePath())});
+        },
+        [](const QString &path) { return path.section(QLatin1Char('/'), -1); });
 }
 
 // ---- search ----
@@ -275,8 +249,7 @@ void DropboxLister::search() {
     }
     if (!service->networkAvailable()) {
         const std::shared_ptr<MindMapSearchCache> cache = service->dropboxProvider()->buildSearchCache();
-        listerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
-                        ListerResult::SearchResults);
+        listerCompleted(searchRows(*cache), ListerResult::SearchResults);
         return;
     }
     m_client = service->dropboxClient();
@@ -311,8 +284,7 @@ void DropboxLister::searchReply(const DropboxListResult &result, const DropboxEr
             continue;
         addCloudSearchHit(*cache, match.pathDisplay, match.name, true);
     }
-    listerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
-                    ListerResult::SearchResults);
+    listerCompleted(searchRows(*cache), ListerResult::SearchResults);
 }
 
 } // namespace quorvix

@@ -31,9 +31,9 @@ public:
 
     void cancel() override;
 
-    // The items of the folder's cache copy and index; none when the cache folder cannot be read.
-    std::optional<FileListItems> loadOfflineContentsInDbPath(const QString &folder, quint32 filter) const;
-    static FileListItemPtr dropboxEntryToFileListItem(const DropboxMetadata &entry, FileListItemType type);
+    // The items of the folder's cache copy and index that pass the filter;
+    // none when the cache folder cannot be read.
+    std::optional<FileListItems> loadOfflineContentsInDbPath(const QString &folder) const;
     // Whether a listed entry may stand for a file or folder of `folder` here:
     // a safe path directly in that folder, ending with the entry's plain name.
     static bool isUsableEntry(const DropboxMetadata &entry, const QString &folder);

@@ -6,16 +6,14 @@
 #include <memory>
 #include <optional>
 
-#include "clouds/gdrive/gdrive_file_info_cache.h"
+#include "clouds/gdrive/gdrive.h"
 #include "clouds/http/cloud_http_client.h"
-#include "clouds/kit/cloud_lister_base.h"
+#include "clouds/kit/cloud_id_drive_lister.h"
 
 namespace quorvix {
 
-class GDrive;
 class GDriveError;
-class GDriveMetadata;
-class MindMapSearchCache;
+class GDriveProvider;
 
 // The rows of the Google Drive explorer: the contents of one folder, or the
 // maps whose names match a search text. Online it shows the folder's last
@@ -27,7 +25,7 @@ class MindMapSearchCache;
 // request while another runs is answered Busy and leaves the running one
 // alone. Answers come on the event loop, in order, never from inside a call;
 // after cancel() nothing more is answered. Main thread only.
-class GDriveFolderLister : public CloudListerBase {
+class GDriveFolderLister : public CloudIdDriveLister<GDrive, GDriveProvider> {
 public:
     // The explorer's virtual top level.
     static const QString HomeFolderId; // "home"
@@ -41,30 +39,24 @@ public:
     // Stops the request and forgets the state and any answer not yet given.
     void cancel() override;
 
-    // A row of a Drive entry: its id, name, modified time and size; files
-    // carry the record's offline flag.
-    static FileListItemPtr gdriveMetadataToFileListItem(const GDriveMetadata &metadata, FileListItemType type,
-                                                        const GDriveFileInfoCache *fileInfo);
-    // The files.list query of a folder's listing and of a search.
+    // The files.list query of a folder's listing (Shared with Me, no folder
+    // of Drive, asks for the shared items) and of a search.
     static QString folderListingQuery(const QString &folderId);
     static QString searchQuery(const QString &text);
 
 private:
-    GDrive *service() const;
+    GDrive *drive() const override;
+    GDriveProvider *driveProvider() const override;
+    // Shared with Me lists the files shared with the account.
+    QList<GDriveFileInfoItemPtr> offlineRecords() const override;
     void listFolder() override;
     void search() override;
-    // Ends the request; an error text is shown at once.
-    void listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
-                         const QString &error = QString());
     void searchError(const QString &text);
 
     void loadOnlineContentsOfFolder();
     void onlineListingAnswered(const QList<QJsonObject> &files, const GDriveError &error);
-    std::optional<FileListItems> loadOfflineContentsOfFolder() const;
-    void appendNewFiles(FileListItems &items) const override;
-    FileListItemPtr recordToFileListItem(const GDriveFileInfoItemPtr &record) const;
-    // The rows of Drive entries: trashed ones and those the filter leaves out skipped.
-    FileListItems rowsOfEntries(const QList<GDriveMetadata> &entries) const;
+    std::optional<FileListItems> loadOfflineContentsOfFolder() const { return cachedRows(); }
+    void appendNewFiles(FileListItems &items) const override { appendNewRecordRows(items, false); }
     void returnOnLineSearchMatches();
     void returnOfflineSearchMatches();
 

@@ -14,25 +14,10 @@
 namespace quorvix {
 
 GDriveInitializationTask::GDriveInitializationTask(GDrive *service, CloudInitializationTaskDelegate *delegate)
-    : m_service(service), m_delegate(delegate) {}
+    : CloudReportingInitializationTask(delegate), m_service(service) {}
 
 GDriveInitializationTask::~GDriveInitializationTask() {
     cancel();
-}
-
-void GDriveInitializationTask::cancel() {
-    m_serviceTicket.cancel();
-    m_serviceTicket = CloudHttpCall();
-    m_delegate = nullptr;
-    CloudInitializationTask::cancel();
-}
-
-void GDriveInitializationTask::completed(bool success) {
-    if (m_reported)
-        return;
-    m_reported = true;
-    if (CloudInitializationTaskDelegate *delegate = std::exchange(m_delegate, nullptr))
-        delegate->initializationTaskCompleted(this, success);
 }
 
 void GDriveInitializationTask::delayedCompleted() {
@@ -57,13 +42,14 @@ void GDriveInitializationTask::refreshRootMetadata() {
         terminate();
         return;
     }
-    m_serviceTicket = m_service->authHelper()->driveService()->getFile(
+    // The files.get of "root".
+    m_call = m_service->authHelper()->driveService()->getFile(
         GDriveFolderCache::RootId, GDriveClient::FolderFields,
         m_life.guard([this](const QJsonObject &file, const GDriveError &error) { rootAnswered(file, error); }));
 }
 
 void GDriveInitializationTask::rootAnswered(const QJsonObject &file, const GDriveError &error) {
-    m_serviceTicket = CloudHttpCall();
+    m_call = CloudHttpCall();
     GDriveFolderCache *folders = m_service->folderCache();
     if (!error.isNull()) {
         if (folders->hasRealGDriveRootFolderId())
@@ -77,7 +63,6 @@ void GDriveInitializationTask::rootAnswered(const QJsonObject &file, const GDriv
     if (!answered.isEmpty() && !known.isEmpty() && answered != known) {
         // Another account than the one whose files are cached: what was not
         // uploaded yet goes into the local store before the caches are dropped.
-        m_reported = true;
         m_delegate = nullptr;
         GDrive *service = m_service;
         const int moved = service->moveUnsentMapsToLocalStore();

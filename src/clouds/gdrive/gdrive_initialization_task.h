@@ -3,9 +3,8 @@
 #include <QJsonObject>
 
 #include "clouds/gdrive/gdrive_error.h"
-#include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_initialization_task.h"
 #include "clouds/kit/cloud_user_task.h"
-#include "store/cloud/cloud_service.h"
 
 namespace quorvix {
 
@@ -16,7 +15,7 @@ class GDrive;
 // recognises a sign-in of another account than the one whose data is cached
 // (another root id): then the service disconnects after moving the maps
 // that were not uploaded yet into the local store, and warns. Reports once.
-class GDriveInitializationTask : public CloudInitializationTask {
+class GDriveInitializationTask : public CloudReportingInitializationTask<CloudInitializationTaskDelegate> {
 public:
     // Seconds after which a success is reported (never from inside execute()).
     static constexpr double DelayedCompletionSeconds = 0.005;
@@ -25,22 +24,17 @@ public:
     ~GDriveInitializationTask() override;
 
     void execute() override;
-    void cancel() override;
-    bool busy() const override { return m_serviceTicket.isRunning(); }
+    bool busy() const override { return m_call.isRunning(); }
 
     void checkGDriveRoot();
     void refreshRootMetadata();
 
 private:
-    void completed(bool success);
     void delayedCompleted();
     void terminate() { completed(false); }
     void rootAnswered(const QJsonObject &file, const GDriveError &error);
 
     GDrive *m_service;
-    CloudInitializationTaskDelegate *m_delegate;
-    CloudHttpCall m_serviceTicket; // the running files.get of "root"
-    bool m_reported = false;
     CloudTaskLife m_life;
 };
 

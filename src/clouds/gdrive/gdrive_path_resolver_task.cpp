@@ -6,6 +6,7 @@
 #include "clouds/gdrive/gdrive_client.h"
 #include "clouds/gdrive/gdrive_file_info_cache.h"
 #include "clouds/gdrive/gdrive_folder_cache.h"
+#include "clouds/gdrive/gdrive_folder_lister.h"
 #include "clouds/gdrive/gdrive_metadata.h"
 #include "platform/string_table.h"
 
@@ -119,10 +120,7 @@ void GDrivePathResolverTask::refreshCurrentParentFolder(bool withFiles) {
     }
     setBusy(true);
     const QString folderId = m_parentFolderId;
-    // Shared with Me is no folder of Drive: its items are asked for as shared ones.
-    const QString parentTerm = folderId == GDriveFolderCache::SharedWithMeId
-                                   ? QStringLiteral("sharedWithMe")
-                                   : QStringLiteral("'%1' in parents").arg(GDriveClient::escapeQueryValue(folderId));
+    const QString parentTerm = GDriveFolderLister::folderListingQuery(folderId);
     const QString query = withFiles ? parentTerm
                                     : QStringLiteral("mimeType = '%1' and %2")
                                           .arg(GDriveMetadata::FolderMimeType, parentTerm);

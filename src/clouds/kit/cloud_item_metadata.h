@@ -13,6 +13,7 @@ namespace quorvix {
 // fields and how an answer is read.
 class CloudItemMetadata {
 public:
+    QString itemId() const { return m_id; }
     FileListItemType itemType() const { return m_itemType; }
     bool isFolder() const { return m_itemType == FileListItemType::Folder; }
     QString extension() const { return m_extension; }

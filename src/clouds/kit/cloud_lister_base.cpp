@@ -206,6 +206,36 @@ void CloudListerBase::post(const std::optional<FileListItems> &items, const QStr
                        });
 }
 
+void CloudListerBase::completeListing(const std::optional<FileListItems> &items, ListerResult result,
+                                      const QString &error) {
+    std::function<void()> onDelivery;
+    if (!error.isEmpty()) {
+        switch (m_manner.errorShown) {
+        case CloudListingErrorShown::AtOnce:
+            showCloudListingError(error);
+            break;
+        case CloudListingErrorShown::OnDelivery:
+            onDelivery = [error] { showCloudListingError(error); };
+            break;
+        case CloudListingErrorShown::Kept:
+            onDelivery = keepListingError(error);
+            break;
+        }
+    }
+    complete(items, result, onDelivery, m_manner.completionDelayMs);
+}
+
+std::function<void()> CloudListerBase::keepListingError(const QString &error) const {
+    if (error.isEmpty())
+        return {};
+    // Runs only while the request is current, so while the lister lives.
+    return [this, error] { keepCloudListingError(error, listingErrorIcon()); };
+}
+
+FileListItems CloudListerBase::searchRows(MindMapSearchCache &cache) const {
+    return cloudSearchMatchRows(cache, m_searchText, m_fullTextSearch);
+}
+
 std::function<bool()> CloudListerBase::currentCheck() const {
     return [this, life = std::weak_ptr<char>(m_life), generation = m_generation] {
         return !life.expired() && generation == m_generation;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QImage>
 #include <QObject>
 #include <QSet>
@@ -50,6 +51,19 @@ void addCloudSearchHit(MindMapSearchCache &cache, const QString &mapId, const QS
 // The rows of the maps the search cache matches, by name.
 FileListItems cloudSearchMatchRows(MindMapSearchCache &cache, const QString &text, bool fullText);
 
+// When a listing's error text is shown: as the request ends, as its answer
+// is delivered, or as the answer is delivered and kept in the feedback list
+// with the service's icon.
+enum class CloudListingErrorShown { AtOnce, OnDelivery, Kept };
+
+// A file or folder in a path-keyed service's cache folder: the service's
+// path of it, the name its row shows and its type.
+struct CloudCachedCopy {
+    QString path;
+    QString name;
+    FileListItemType type;
+};
+
 // How a service's lister behaves where the services differ.
 struct CloudListerManner {
     // Busy until the answer that ends a request is delivered (else idle as it is sent).
@@ -58,6 +72,10 @@ struct CloudListerManner {
     bool showsProgress = true;
     // Whether a lister without a delegate (cancelled) takes no request at all.
     bool quietWithoutDelegate = false;
+    // When a listing's error text is shown.
+    CloudListingErrorShown errorShown = CloudListingErrorShown::AtOnce;
+    // Milliseconds by which the answer that ends a request is deferred.
+    int completionDelayMs = 0;
 };
 
 // The lister every service's lister is: it takes one request at a time (one
@@ -99,6 +117,17 @@ protected:
     // Ends the request with its answer, for the folder it was for.
     void complete(const std::optional<FileListItems> &items, ListerResult result,
                   const std::function<void()> &onDelivery = {}, int delayMs = 0);
+
+    // Ends the request with its answer; an error text is shown as the manner says.
+    void completeListing(const std::optional<FileListItems> &items, ListerResult result,
+                         const QString &error = QString());
+    // The icon a kept error is shown with.
+    virtual QImage listingErrorIcon() const { return QImage(); }
+    // Keeps the error in the feedback list as an answer is delivered (none for no error).
+    std::function<void()> keepListingError(const QString &error) const;
+
+    // The rows of the search cache's matches of m_searchText.
+    FileListItems searchRows(MindMapSearchCache &cache) const;
 
     // Whether the request of the moment it was made still runs (the lister
     // alive, not cancelled since): network callbacks check it first.
@@ -143,19 +172,22 @@ protected:
             }
         }
     }
-    // The rows the caches of an id-keyed drive know of m_folderId: its
-    // sub-folders and those of `recordsOf()` whose type passes, made by
-    // `rowOf(record)`, sorted; none when the folder cache does not know it.
-    template <class Folders, class RecordsOf, class RowOf>
-    std::optional<FileListItems> cachedFolderRows(const Folders &folders, RecordsOf recordsOf, RowOf rowOf) const {
-        if (!folders.get(m_folderId))
-            return std::nullopt;
+    // The offline rows of a path-keyed service's cache folder: `copyOf(info)`
+    // says what each of `copies` is (none leaves it out); a folder whose type
+    // passes gives its row, a file the row of its record in `index` (named
+    // `nameOf(record path)`), none without one. Sorted.
+    template <class Index, class CopyOf, class NameOf>
+    FileListItems cachedCopyRows(const QFileInfoList &copies, const Index &index, CopyOf copyOf, NameOf nameOf) const {
         FileListItems items;
-        for (const auto *sub : folders.getSubFoldersForFolderId(m_folderId))
-            items.append(cloudFolderRow(sub->folderId(), sub->name()));
-        for (const auto &record : recordsOf()) {
-            if (passes(record->itemType()))
-                items.append(rowOf(record));
+        for (const QFileInfo &info : copies) {
+            const std::optional<CloudCachedCopy> copy = copyOf(info);
+            if (!copy || !passes(copy->type))
+                continue;
+            if (copy->type == FileListItemType::Folder)
+                items.append(cloudFolderRow(copy->path, copy->name));
+            else if (const auto record = index.get(copy->path))
+                items.append(cloudCachedFileRow(copy->type, record->path(), nameOf(record->path()),
+                                                record->offlineAvailable(), info.absoluteFilePath()));
         }
         sortRows(items);
         return items;

@@ -4,7 +4,6 @@
 #include <QJsonObject>
 
 #include "clouds/common/cloud_listing_bounds.h"
-#include "clouds/kit/cloud_lister_base.h"
 #include "clouds/onedrive/onedrive.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
@@ -14,7 +13,6 @@
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/mind_map_search_cache.h"
-#include "store/mind_map_search_info.h"
 
 namespace quorvix {
 
@@ -91,7 +89,12 @@ QList<OneDriveMetadataPtr> driveItems(const QJsonArray &values) {
 } // namespace
 
 OneDriveFolderLister::OneDriveFolderLister(OneDrive *service, CloudListerDelegate *delegate)
-    : CloudListerBase(delegate, {.idleOnDelivery = true}), m_service(service) {}
+    : CloudIdDriveLister(delegate,
+                         {.idleOnDelivery = true,
+                          .errorShown = CloudListingErrorShown::OnDelivery,
+                          .completionDelayMs = DeliveryDelayMs},
+                         true),
+      m_service(service) {}
 
 OneDriveFolderLister::~OneDriveFolderLister() {
     setListerDelegate(nullptr);
@@ -108,15 +111,8 @@ void OneDriveFolderLister::answerSoon(const std::optional<FileListItems> &items,
     });
 }
 
-void OneDriveFolderLister::asyncListerCompleted(const std::optional<FileListItems> &items,
-                                                ListerResult result, const QString &error) {
-    complete(
-        items, result,
-        [error] {
-            if (!error.isEmpty())
-                showCloudListingError(error);
-        },
-        DeliveryDelayMs);
+OneDriveProvider *OneDriveFolderLister::driveProvider() const {
+    return m_service->oneDriveProvider();
 }
 
 void OneDriveFolderLister::searchError(const QString &message) {
@@ -130,15 +126,15 @@ bool OneDriveFolderLister::reportFailure(const CloudHttpResponse &response, List
     if (response.ok() && response.status == 200)
         return false;
     if (m_service->checkAuthorizationError(response)) {
-        asyncListerCompleted(std::nullopt, ListerResult::Error);
+        completeListing(std::nullopt, ListerResult::Error);
     } else if (response.status == 0) {
-        asyncListerCompleted(std::nullopt, errorCode, response.errorText);
+        completeListing(std::nullopt, errorCode, response.errorText);
     } else if (response.status == 401) {
         m_service->handle401ResponseStatus();
-        asyncListerCompleted(std::nullopt, ListerResult::Error,
+        completeListing(std::nullopt, ListerResult::Error,
                              localizedString(QStringLiteral("authentication_error")));
     } else {
-        asyncListerCompleted(std::nullopt, errorCode,
+        completeListing(std::nullopt, errorCode,
                              QStringLiteral("Error: status %1").arg(response.status));
     }
     return true;
@@ -160,7 +156,7 @@ void OneDriveFolderLister::listFolder() {
     }
     setState(State::Listing);
     if (const OneDriveFolderInfoItem *folder = m_service->folderCache()->get(folderId))
-        answerSoon(convertMetadataToResultItems(folder->items(), false), folderId, ListerResult::Interim);
+        answerSoon(entryRows(folder->items()), folderId, ListerResult::Interim);
     loadOnlineContentsOfFolder();
 }
 
@@ -183,7 +179,7 @@ void OneDriveFolderLister::loadOnlineContentsOfFolder() {
                       if (pages.bounds.didNotEnd()) {
                           // What was read is shown; the caches keep the last complete listing.
                           if (current)
-                              asyncListerCompleted(convertMetadataToResultItems(list, false),
+                              completeListing(entryRows(list),
                                                    ListerResult::Online, CloudListingBounds::didNotEndText());
                           return;
                       }
@@ -194,52 +190,9 @@ void OneDriveFolderLister::loadOnlineContentsOfFolder() {
                       folders->endUpdate();
                       service->fileInfo()->updateBrowsingInfoWithMetadata(list);
                       if (current)
-                          asyncListerCompleted(convertMetadataToResultItems(list, false),
+                          completeListing(entryRows(list),
                                                ListerResult::Online);
                   });
-}
-
-FileListItems OneDriveFolderLister::convertMetadataToResultItems(const QList<OneDriveMetadataPtr> &metadata,
-                                                                 bool searching) const {
-    OneDriveFileInfoCache *fileInfo = m_service->fileInfo();
-    FileListItems items = filteredRows(
-        metadata,
-        [](const OneDriveMetadataPtr &record) {
-            return !record || record->deleted() || record->name().isEmpty() ? FileListItemType::None
-                                                                             : record->itemType();
-        },
-        [fileInfo](const OneDriveMetadataPtr &record, FileListItemType type) {
-            return cloudListedRow(type, record->oneDriveId(), record->name(), record->modifiedTime(),
-                                  record->size(),
-                                  !record->isFolder() && fileInfo->isOfflineAvailable(record->oneDriveId()));
-        });
-    if (searching)
-        sortRows(items);
-    else
-        finishRows(items);
-    return items;
-}
-
-FileListItemPtr OneDriveFolderLister::recordRow(const OneDriveFileInfoItemPtr &record) const {
-    return cloudCachedFileRow(record->itemType(), record->oneDriveId(), record->name(), record->offlineAvailable(),
-                              m_service->oneDriveProvider()->cacheFilePathForCacheFileInfo(record.get()));
-}
-
-void OneDriveFolderLister::appendNewFiles(FileListItems &items) const {
-    if (!passes(FileListItemType::MindMap))
-        return;
-    appendUnlistedRows(
-        items, m_service->fileInfo()->getFilesInFolder(m_folderId, true), CloudRowKey::Path, Qt::CaseInsensitive,
-        [](const OneDriveFileInfoItemPtr &record) { return record->oneDriveId(); },
-        [this](const OneDriveFileInfoItemPtr &record) {
-            return passes(record->itemType()) ? recordRow(record) : FileListItemPtr();
-        });
-}
-
-std::optional<FileListItems> OneDriveFolderLister::loadOfflineContentsOfFolder() const {
-    return cachedFolderRows(
-        *m_service->folderCache(), [this] { return m_service->fileInfo()->getFilesInFolder(m_folderId, false); },
-        [this](const OneDriveFileInfoItemPtr &record) { return recordRow(record); });
 }
 
 // ---- searches ----
@@ -262,8 +215,7 @@ void OneDriveFolderLister::search() {
         return;
     }
     const std::shared_ptr<MindMapSearchCache> cache = m_service->oneDriveProvider()->buildSearchCache();
-    answerSoon(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch), QString(),
-               ListerResult::SearchResults);
+    answerSoon(searchRows(*cache), QString(), ListerResult::SearchResults);
 }
 
 void OneDriveFolderLister::returnOnLineSearchMatches() {
@@ -276,14 +228,13 @@ void OneDriveFolderLister::returnOnLineSearchMatches() {
             if (reportFailure(response, ListerResult::SearchError))
                 return;
             if (pages.bounds.didNotEnd()) {
-                asyncListerCompleted(std::nullopt, ListerResult::SearchError,
+                completeListing(std::nullopt, ListerResult::SearchError,
                                      CloudListingBounds::didNotEndText());
                 return;
             }
-            const QJsonArray &values = pages.values;
             const std::shared_ptr<MindMapSearchCache> cache = service->oneDriveProvider()->buildSearchCache();
             cache->resetNativeMatches();
-            for (const QJsonValue &value : values) {
+            for (const QJsonValue &value : pages.values) {
                 const QJsonObject item = value.toObject();
                 const QString id = item.value(QStringLiteral("id")).toString();
                 const QString name = item.value(QStringLiteral("name")).toString();
@@ -292,8 +243,7 @@ void OneDriveFolderLister::returnOnLineSearchMatches() {
                     continue;
                 addCloudSearchHit(*cache, id, name);
             }
-            asyncListerCompleted(cloudSearchMatchRows(*cache, m_searchText, m_fullTextSearch),
-                                 ListerResult::SearchResults);
+            completeListing(searchRows(*cache), ListerResult::SearchResults);
         }));
 }
 

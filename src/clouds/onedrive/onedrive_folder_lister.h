@@ -7,14 +7,12 @@
 #include <optional>
 
 #include "clouds/http/cloud_http_request.h"
-#include "clouds/kit/cloud_lister_base.h"
+#include "clouds/kit/cloud_id_drive_lister.h"
+#include "clouds/onedrive/onedrive.h"
 
 namespace quorvix {
 
-class MindMapSearchCache;
-class OneDrive;
-class OneDriveFileInfoItem;
-class OneDriveMetadata;
+class OneDriveProvider;
 
 // The lister of the OneDrive explorer: the contents of one folder or the maps
 // a search finds. Online it first hands over the folder cache's children
@@ -26,7 +24,7 @@ class OneDriveMetadata;
 // complete listing. Every answer reaches the delegate on the event loop.
 // A cancelled lister answers nothing more; a request already sent still
 // updates the caches when its listing completes. Main thread only.
-class OneDriveFolderLister : public CloudListerBase {
+class OneDriveFolderLister : public CloudIdDriveLister<OneDrive, OneDriveProvider> {
 public:
     // Milliseconds by which network outcomes are deferred on the event loop.
     static constexpr int DeliveryDelayMs = 1;
@@ -34,13 +32,8 @@ public:
     explicit OneDriveFolderLister(OneDrive *service, CloudListerDelegate *delegate = nullptr);
     ~OneDriveFolderLister() override;
 
-    // Children of drive items as list rows: those whose type passes the
-    // filter and that have a name; when not searching and maps pass the
-    // filter, the folder's maps never uploaded are appended.
-    FileListItems convertMetadataToResultItems(const QList<std::shared_ptr<OneDriveMetadata>> &metadata,
-                                               bool searching) const;
     // The caches' view of the folder; none when the folder cache does not know it.
-    std::optional<FileListItems> loadOfflineContentsOfFolder() const;
+    std::optional<FileListItems> loadOfflineContentsOfFolder() const { return cachedRows(); }
 
     // The relative address of a search for the text: "root/search(q='…')"
     // with ".qvrx " before the text, every "'" doubled and the whole
@@ -54,15 +47,12 @@ private:
     // interim), delivered on the event loop unless the lister is cancelled first.
     void answerSoon(const std::optional<FileListItems> &items, const QString &folderId, ListerResult result,
                     const QString &errorTitle = QString(), const QString &error = QString());
-    // The end of the running network request, delivered after DeliveryDelayMs
-    // unless a cancel came first.
-    void asyncListerCompleted(const std::optional<FileListItems> &items, ListerResult result,
-                              const QString &error = QString());
     void searchError(const QString &message);
     void loadOnlineContentsOfFolder();
     void returnOnLineSearchMatches();
-    void appendNewFiles(FileListItems &items) const override;
-    FileListItemPtr recordRow(const std::shared_ptr<OneDriveFileInfoItem> &record) const;
+    void appendNewFiles(FileListItems &items) const override { appendNewRecordRows(items, true); }
+    OneDrive *drive() const override { return m_service; }
+    OneDriveProvider *driveProvider() const override;
     // Reports a failed answer (sign-in, transport, status); false for a 200.
     bool reportFailure(const CloudHttpResponse &response, ListerResult errorCode);
 

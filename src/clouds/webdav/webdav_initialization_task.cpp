@@ -15,22 +15,10 @@ const QString SandboxFolder = QStringLiteral("/Quorvix");
 } // namespace
 
 WebDAVInitializationTask::WebDAVInitializationTask(WebDAVCloud *delegate, bool previousSuccess)
-    : m_delegate(delegate), m_previousSuccess(previousSuccess) {}
+    : CloudReportingInitializationTask(delegate), m_previousSuccess(previousSuccess) {}
 
 WebDAVInitializationTask::~WebDAVInitializationTask() {
     cancel();
-}
-
-void WebDAVInitializationTask::cancel() {
-    m_delegate = nullptr;
-    m_call.cancel();
-    CloudTask::cancel();
-}
-
-void WebDAVInitializationTask::completed(bool success) {
-    WebDAVCloud *delegate = std::exchange(m_delegate, nullptr);
-    if (delegate)
-        delegate->initializationTaskCompleted(this, success);
 }
 
 void WebDAVInitializationTask::execute() {

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_initialization_task.h"
 #include "clouds/kit/cloud_user_task.h"
-#include "store/cloud/cloud_service.h"
 
 namespace quorvix {
 
@@ -15,30 +14,25 @@ struct WebDAVResult;
 // sign-in, or a first connection that cannot be confirmed, disconnects the
 // service again (WebDAVCloud::delayedReauthorize). Reports once to its
 // service; a cancelled task never.
-class WebDAVInitializationTask : public CloudInitializationTask {
+class WebDAVInitializationTask : public CloudReportingInitializationTask<WebDAVCloud> {
 public:
     WebDAVInitializationTask(WebDAVCloud *delegate,
                              bool previousSuccess); // initWithDelegate:previousSuccess:
     ~WebDAVInitializationTask() override;
 
     void execute() override;
-    void cancel() override;
-    bool isCancelled() const { return m_delegate == nullptr; }
     bool previousSuccess() const { return m_previousSuccess; }
 
 protected:
     // The check with the network available.
     virtual void check() = 0;
-    void completed(bool success);
     WebDAVCloud *service() const { return m_delegate; }
     // An MKCOL of the application folder failed: the common rule.
     void folderNotMade(const WebDAVResult &result);
-    CloudHttpCall m_call;
     // Gone with the task: a deferred step checks it first.
     CloudTaskLife m_life;
 
 private:
-    WebDAVCloud *m_delegate;
     bool m_previousSuccess;
 };
 

@@ -12,8 +12,6 @@
 #include "clouds/webdav/webdav_cloud.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
 #include "clouds/webdav/webdav_provider.h"
-#include "model/feedback_center.h"
-#include "platform/string_table.h"
 
 namespace quorvix {
 
@@ -30,7 +28,10 @@ FileListItemType typeOfFileName(const QString &name) {
 } // namespace
 
 WebDAVLister::WebDAVLister(CloudListerDelegate *delegate, WebDAVCloud *service)
-    : CloudListerBase(delegate, {.showsProgress = false, .quietWithoutDelegate = true}), m_service(service) {}
+    : CloudListerBase(delegate, {.showsProgress = false,
+                                 .quietWithoutDelegate = true,
+                                 .errorShown = CloudListingErrorShown::Kept}),
+      m_service(service) {}
 
 WebDAVLister::~WebDAVLister() {
     cancel();
@@ -49,34 +50,25 @@ void WebDAVLister::cancel() {
     CloudListerBase::cancel();
 }
 
-std::function<void()> WebDAVLister::keepError(const QString &error) const {
-    if (error.isEmpty())
-        return {};
-    return [this, error] {
-        WebDAVProvider *provider = m_service ? m_service->webDAVProvider() : nullptr;
-        keepCloudListingError(error, provider ? provider->iconImage() : QImage());
-    };
-}
-
-void WebDAVLister::listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
-                                   const QString &error) {
-    complete(items, result, keepError(error));
+QImage WebDAVLister::listingErrorIcon() const {
+    WebDAVProvider *provider = m_service ? m_service->webDAVProvider() : nullptr;
+    return provider ? provider->iconImage() : QImage();
 }
 
 void WebDAVLister::listFolder() {
     WebDAVCloud *service = m_service;
     if (!service || !service->isAuthorized() || !service->webDavManager()) {
         WebDAVProvider *provider = service ? service->webDAVProvider() : nullptr;
-        listerCompleted(std::nullopt, ListerResult::Error,
+        completeListing(std::nullopt, ListerResult::Error,
                         provider ? provider->cloudDisconnectedStateString() : QStringLiteral("-"));
         return;
     }
     if (!service->isInitialized()) {
-        listerCompleted(std::nullopt, ListerResult::Busy);
+        completeListing(std::nullopt, ListerResult::Busy);
         return;
     }
     if (!service->networkAvailable()) {
-        listerCompleted(loadOfflineContents(), ListerResult::Offline);
+        completeListing(loadOfflineContents(), ListerResult::Offline);
         return;
     }
     setState(State::Listing);
@@ -94,24 +86,24 @@ void WebDAVLister::propfindFinished(const QString &folderId, const WebDAVResult 
         return;
     WebDAVCloud *service = m_service;
     if (!service) {
-        listerCompleted(std::nullopt, ListerResult::Error, QStringLiteral("-"));
+        completeListing(std::nullopt, ListerResult::Error, QStringLiteral("-"));
         return;
     }
     if (result.ok()) {
         const QList<WebDAVBrowsingItem> rows = convertResponseToCacheItems(result.resources);
         service->browsingCache()->put(folderId, rows);
-        listerCompleted(convertCacheItemsToResultItems(rows), ListerResult::Online);
+        completeListing(convertCacheItemsToResultItems(rows), ListerResult::Online);
         return;
     }
     if (result.status() == 404) {
         WebDAVProvider *provider = service->webDAVProvider();
-        listerCompleted(std::nullopt, ListerResult::NotFound,
+        completeListing(std::nullopt, ListerResult::NotFound,
                         QStringLiteral("%1\n%2").arg(provider->folderNotFoundOnCloudError(), folderId));
         return;
     }
     const QString error =
         result.errorText().isEmpty() ? QStringLiteral("HTTP %1").arg(result.status()) : result.errorText();
-    listerCompleted(std::nullopt, ListerResult::Error, error);
+    completeListing(std::nullopt, ListerResult::Error, error);
 }
 
 void WebDAVLister::loadSearchResults(const QString &text, bool fullText) {
@@ -119,7 +111,7 @@ void WebDAVLister::loadSearchResults(const QString &text, bool fullText) {
     (void)fullText;
     if (isCancelled())
         return;
-    answer(FileListItems(), QString(), ListerResult::SearchError, keepError(QStringLiteral("Search Unsupported")));
+    answer(FileListItems(), QString(), ListerResult::SearchError, keepListingError(QStringLiteral("Search Unsupported")));
 }
 
 QList<WebDAVBrowsingItem>
@@ -195,7 +187,6 @@ std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
         return std::nullopt;
     const QString folder = cloudPathWithoutTrailingSlash(m_folderId);
     WebDAVFileInfoCache *fileInfo = m_service->fileInfo();
-    FileListItems rows;
     // A long name's copy is known by its record only (its cache name is a digest).
     std::optional<QHash<QString, QString>> digestNames;
     const auto digestName = [&](const QFileInfo &entry) {
@@ -210,27 +201,20 @@ std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
         }
         return digestNames->value(entry.fileName());
     };
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
-        QString name = decodeWebDAVCachePath(entry.fileName());
-        if (name.isNull() && !entry.isDir() && isWebDAVCacheDigestName(entry.fileName()))
-            name = digestName(entry);
-        if (name.isNull() || !isPlainCloudName(name))
-            continue;
-        const QString path = WebDAVCloud::joinPath(folder, name);
-        const FileListItemType type = entry.isDir() ? FileListItemType::Folder : typeOfFileName(name);
-        if (!passes(type))
-            continue;
-        if (type == FileListItemType::Folder) {
-            rows.append(cloudFolderRow(path, titleForFolderId(path)));
-            continue;
-        }
-        const WebDAVFileInfoItemPtr record = fileInfo->get(path);
-        if (record)
-            rows.append(cloudCachedFileRow(type, record->path(), lastPathComponent(record->path()),
-                                           record->offlineAvailable(), entry.absoluteFilePath()));
-    }
-    sortRows(rows);
-    return rows;
+    return cachedCopyRows(
+        dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot), *fileInfo,
+        [&](const QFileInfo &entry) -> std::optional<CloudCachedCopy> {
+            QString name = decodeWebDAVCachePath(entry.fileName());
+            if (name.isNull() && !entry.isDir() && isWebDAVCacheDigestName(entry.fileName()))
+                name = digestName(entry);
+            if (name.isNull() || !isPlainCloudName(name))
+                return std::nullopt;
+            const QString path = WebDAVCloud::joinPath(folder, name);
+            if (entry.isDir())
+                return CloudCachedCopy{path, titleForFolderId(path), FileListItemType::Folder};
+            return CloudCachedCopy{path, name, typeOfFileName(name)};
+        },
+        lastPathComponent);
 }
 
 // ---- NutstoreLister ----

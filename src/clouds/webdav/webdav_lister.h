@@ -53,12 +53,8 @@ public:
 private:
     void listFolder() override;
     void search() override {}
-    // Ends the listing: the state is cleared now, the delegate told on the
-    // event loop (an error text is kept and shown then).
-    void listerCompleted(const std::optional<FileListItems> &items, ListerResult result,
-                         const QString &error = QString());
-    // Keeps the error in the feedback list as the answer is delivered.
-    std::function<void()> keepError(const QString &error) const;
+    // A listing's error is kept in the feedback list with the provider's icon.
+    QImage listingErrorIcon() const override;
     void propfindFinished(const QString &folderId, const WebDAVResult &result);
 
     QPointer<WebDAVCloud> m_service;
