@@ -1,5 +1,7 @@
 #include "clouds/auth/cloud_token_store.h"
 
+#include <QPointer>
+
 #include "platform/keychain.h"
 
 namespace quorvix {
@@ -31,6 +33,18 @@ void CloudTokenStore::saveLogged(const CloudOAuthTokens &tokens, const char *who
     save(tokens, [who](const QString &error) {
         if (!error.isEmpty())
             qWarning("ERROR: %s sign-in not kept in the keychain: %s", who, qPrintable(error));
+    });
+}
+
+void CloudTokenStore::loadLogged(const QObject *guard, const char *who,
+                                 std::function<void(const CloudOAuthTokens &tokens)> done) const {
+    load([guard = QPointer<const QObject>(guard), who, done = std::move(done)](const CloudOAuthTokens &tokens,
+                                                                               const QString &error) {
+        if (!guard)
+            return;
+        if (!error.isEmpty())
+            qWarning("ERROR: %s sign-in not read from the keychain: %s", who, qPrintable(error));
+        done(tokens);
     });
 }
 

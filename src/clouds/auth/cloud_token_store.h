@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QObject;
+
 #include "clouds/auth/cloud_oauth_types.h"
 
 namespace quorvix {
@@ -27,6 +29,10 @@ public:
     // kept in the keychain: …" ("… not removed from the keychain: …").
     void saveLogged(const CloudOAuthTokens &tokens, const char *who) const;
     void removeLogged(const char *who) const;
+    // load() told only while `guard` lives, a keychain that fails logged as
+    // "ERROR: <who> sign-in not read from the keychain: …" (empty tokens then).
+    void loadLogged(const QObject *guard, const char *who,
+                    std::function<void(const CloudOAuthTokens &tokens)> done) const;
 
     QString service() const { return m_service; }
     QString account() const { return m_account; }

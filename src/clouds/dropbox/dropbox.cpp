@@ -71,15 +71,10 @@ void Dropbox::makeClient(const CloudOAuthTokens &tokens) {
 }
 
 void Dropbox::restoreAuthorization() {
-    QPointer<Dropbox> self(this);
-    tokenStore().load([self](const CloudOAuthTokens &tokens, const QString &error) {
-        if (!self)
-            return;
-        if (!error.isEmpty())
-            qWarning("ERROR: Dropbox sign-in not read from the keychain: %s", qPrintable(error));
-        if (tokens.isValid() && !self->m_client)
-            self->makeClient(tokens);
-        self->performAuthorizedChanged();
+    tokenStore().loadLogged(this, "Dropbox", [this](const CloudOAuthTokens &tokens) {
+        if (tokens.isValid() && !m_client)
+            makeClient(tokens);
+        performAuthorizedChanged();
     });
 }
 

@@ -5,18 +5,21 @@
 
 #include "clouds/auth/cloud_oauth_session.h"
 #include "clouds/common/cloud_files.h"
+#include "clouds/http/cloud_api_calls.h"
 
 namespace quorvix {
 
 namespace {
 
 QUrl endpoint(const QUrl &base, const QString &route) {
-    QUrl url = base;
-    QString path = url.path();
-    if (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    url.setPath(path + QStringLiteral("/2/") + route);
-    return url;
+    return cloudApiUrl(base, QStringLiteral("/2/") + route);
+}
+
+// An entry whose answer leaves out the ".tag" its call implies.
+std::optional<DropboxMetadata> metadataTagged(QJsonObject object, const QString &tag) {
+    if (!object.contains(QStringLiteral(".tag")))
+        object.insert(QStringLiteral(".tag"), tag);
+    return DropboxMetadata::fromJson(object);
 }
 
 QJsonObject pathArgument(const QString &path) {
@@ -51,10 +54,7 @@ std::optional<DropboxMetadata> DropboxMetadata::fromJson(const QJsonObject &obje
 }
 
 std::optional<DropboxMetadata> DropboxMetadata::fromApiResult(const QByteArray &header) {
-    QJsonObject object = QJsonDocument::fromJson(header).object();
-    if (!object.contains(QStringLiteral(".tag")))
-        object.insert(QStringLiteral(".tag"), QStringLiteral("file"));
-    return fromJson(object);
+    return metadataTagged(QJsonDocument::fromJson(header).object(), QStringLiteral("file"));
 }
 
 bool DropboxError::routeErrorIs(const QString &tagPath) const {
@@ -127,8 +127,7 @@ bool DropboxClient::isExpiredTokenResponse(const CloudHttpResponse &response) {
            QLatin1String("expired_access_token");
 }
 
-CloudHttpCall DropboxClient::rpc(const QString &route, const QJsonObject &argument,
-                                 std::function<void(const QJsonObject &, const DropboxError &)> done) {
+CloudHttpRequest DropboxClient::rpcRequest(const QString &route, const QJsonObject &argument) const {
     CloudHttpRequest request = CloudHttpRequest::json(endpoint(m_settings.apiUrl, route), argument);
     // Reading calls may be sent again after a server failure.
     request.idempotent = route == QLatin1String("files/get_metadata") ||
@@ -137,27 +136,32 @@ CloudHttpCall DropboxClient::rpc(const QString &route, const QJsonObject &argume
     request.inactivityTimeoutSeconds = TransferInactivitySeconds;
     // A write refused for too many writes at once is tried again like a 429.
     request.isThrottled = &DropboxClient::isTooManyWriteOperations;
-    return m_session->send(request, [done = std::move(done)](const CloudHttpResponse &response) {
-        if (!response.ok()) {
-            done(QJsonObject(), DropboxError::fromResponse(response));
-            return;
-        }
-        done(response.json(), DropboxError());
-    });
+    return request;
+}
+
+template <class Read, class Done>
+CloudHttpCall DropboxClient::send(const CloudHttpRequest &request, Read read, Done done, Progress progress) {
+    return m_session->send(request, cloudAnswerReader<DropboxError>(std::move(read), std::move(done)),
+                           std::move(progress));
 }
 
 CloudHttpCall DropboxClient::rpcMetadata(const QString &route, const QJsonObject &argument,
                                          const QString &resultKey, MetadataCompletion done) {
-    return rpc(route, argument,
-               [resultKey, done = std::move(done)](const QJsonObject &result, const DropboxError &error) {
-                   if (!error.isNull()) {
-                       done(std::nullopt, error);
-                       return;
-                   }
-                   const QJsonObject object =
-                       resultKey.isEmpty() ? result : result.value(resultKey).toObject();
-                   done(DropboxMetadata::fromJson(object), DropboxError());
-               });
+    return send(rpcRequest(route, argument),
+                [resultKey](const CloudHttpResponse &response) {
+                    const QJsonObject result = response.json();
+                    return DropboxMetadata::fromJson(resultKey.isEmpty() ? result
+                                                                         : result.value(resultKey).toObject());
+                },
+                std::move(done));
+}
+
+CloudHttpCall DropboxClient::rpcList(const QString &route, const QJsonObject &argument,
+                                     const QString &entriesKey, ListCompletion done) {
+    return send(
+        rpcRequest(route, argument),
+        [entriesKey](const CloudHttpResponse &response) { return listResult(response.json(), entriesKey); },
+        std::move(done));
 }
 
 CloudHttpCall DropboxClient::getMetadata(const QString &path, MetadataCompletion done) {
@@ -181,14 +185,9 @@ CloudHttpCall DropboxClient::upload(const QString &path, WriteMode mode, const Q
     request.inactivityTimeoutSeconds = TransferInactivitySeconds;
     request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream"));
     request.setHeader(QByteArrayLiteral("Dropbox-API-Arg"), apiArgHeader(argument));
-    return sendForMetadata(
+    return send(
         request,
-        [](const CloudHttpResponse &response) {
-            QJsonObject object = response.json();
-            if (!object.contains(QStringLiteral(".tag")))
-                object.insert(QStringLiteral(".tag"), QStringLiteral("file"));
-            return DropboxMetadata::fromJson(object);
-        },
+        [](const CloudHttpResponse &response) { return metadataTagged(response.json(), QStringLiteral("file")); },
         std::move(done), std::move(progress));
 }
 
@@ -202,26 +201,12 @@ CloudHttpCall DropboxClient::download(const QString &path, const QString &localF
     request.idempotent = true;
     request.inactivityTimeoutSeconds = TransferInactivitySeconds;
     request.setHeader(QByteArrayLiteral("Dropbox-API-Arg"), apiArgHeader(pathArgument(path)));
-    return sendForMetadata(
+    return send(
         request,
         [](const CloudHttpResponse &response) {
             return DropboxMetadata::fromApiResult(response.header(QByteArrayLiteral("Dropbox-API-Result")));
         },
         std::move(done), std::move(progress));
-}
-
-CloudHttpCall DropboxClient::sendForMetadata(const CloudHttpRequest &request, MetadataReader read,
-                                             MetadataCompletion done, Progress progress) {
-    return m_session->send(
-        request,
-        [read = std::move(read), done = std::move(done)](const CloudHttpResponse &response) {
-            if (!response.ok()) {
-                done(std::nullopt, DropboxError::fromResponse(response));
-                return;
-            }
-            done(read(response), DropboxError());
-        },
-        std::move(progress));
 }
 
 DropboxListResult DropboxClient::listResult(const QJsonObject &result, const QString &entriesKey) {
@@ -245,19 +230,13 @@ DropboxListResult DropboxClient::listResult(const QJsonObject &result, const QSt
 CloudHttpCall DropboxClient::listFolder(const QString &path, ListCompletion done) {
     // The root is "" in a listing.
     const QString listed = path == QLatin1String("/") ? QString(QLatin1String("")) : path;
-    return rpc(QStringLiteral("files/list_folder"), pathArgument(listed),
-               [done = std::move(done)](const QJsonObject &result, const DropboxError &error) {
-                   done(error.isNull() ? listResult(result, QStringLiteral("entries")) : DropboxListResult(),
-                        error);
-               });
+    return rpcList(QStringLiteral("files/list_folder"), pathArgument(listed), QStringLiteral("entries"),
+                   std::move(done));
 }
 
 CloudHttpCall DropboxClient::listFolderContinue(const QString &cursor, ListCompletion done) {
-    return rpc(QStringLiteral("files/list_folder/continue"), QJsonObject{{QStringLiteral("cursor"), cursor}},
-               [done = std::move(done)](const QJsonObject &result, const DropboxError &error) {
-                   done(error.isNull() ? listResult(result, QStringLiteral("entries")) : DropboxListResult(),
-                        error);
-               });
+    return rpcList(QStringLiteral("files/list_folder/continue"), QJsonObject{{QStringLiteral("cursor"), cursor}},
+                   QStringLiteral("entries"), std::move(done));
 }
 
 CloudHttpCall DropboxClient::searchV2(const QString &query, ListCompletion done) {
@@ -266,11 +245,7 @@ CloudHttpCall DropboxClient::searchV2(const QString &query, ListCompletion done)
         {QStringLiteral("options"),
          QJsonObject{{QStringLiteral("filename_only"), true},
                      {QStringLiteral("file_extensions"), QJsonArray{QStringLiteral("qvrx")}}}}};
-    return rpc(QStringLiteral("files/search_v2"), argument,
-               [done = std::move(done)](const QJsonObject &result, const DropboxError &error) {
-                   done(error.isNull() ? listResult(result, QStringLiteral("matches")) : DropboxListResult(),
-                        error);
-               });
+    return rpcList(QStringLiteral("files/search_v2"), argument, QStringLiteral("matches"), std::move(done));
 }
 
 CloudHttpCall DropboxClient::deleteV2(const QString &path, MetadataCompletion done) {
@@ -281,17 +256,12 @@ CloudHttpCall DropboxClient::deleteV2(const QString &path, MetadataCompletion do
 CloudHttpCall DropboxClient::createFolderV2(const QString &path, bool autorename, MetadataCompletion done) {
     QJsonObject argument = pathArgument(path);
     argument.insert(QStringLiteral("autorename"), autorename);
-    return rpc(QStringLiteral("files/create_folder_v2"), argument,
-               [done = std::move(done)](const QJsonObject &result, const DropboxError &error) {
-                   if (!error.isNull()) {
-                       done(std::nullopt, error);
-                       return;
-                   }
-                   QJsonObject object = result.value(QStringLiteral("metadata")).toObject();
-                   if (!object.contains(QStringLiteral(".tag")))
-                       object.insert(QStringLiteral(".tag"), QStringLiteral("folder"));
-                   done(DropboxMetadata::fromJson(object), DropboxError());
-               });
+    return send(rpcRequest(QStringLiteral("files/create_folder_v2"), argument),
+                [](const CloudHttpResponse &response) {
+                    return metadataTagged(response.json().value(QStringLiteral("metadata")).toObject(),
+                                          QStringLiteral("folder"));
+                },
+                std::move(done));
 }
 
 CloudHttpCall DropboxClient::moveV2(const QString &fromPath, const QString &toPath, bool autorename,

@@ -123,14 +123,14 @@ public:
     static DropboxListResult listResult(const QJsonObject &result, const QString &entriesKey);
 
 private:
-    CloudHttpCall rpc(const QString &route, const QJsonObject &argument,
-                      std::function<void(const QJsonObject &result, const DropboxError &error)> done);
+    CloudHttpRequest rpcRequest(const QString &route, const QJsonObject &argument) const;
+    // Sends the request; an answer that is ok becomes the completion's value through `read`.
+    template <class Read, class Done>
+    CloudHttpCall send(const CloudHttpRequest &request, Read read, Done done, Progress progress = {});
     CloudHttpCall rpcMetadata(const QString &route, const QJsonObject &argument, const QString &resultKey,
                               MetadataCompletion done);
-    // A content request whose answer, when it succeeds, `read` turns into the file's metadata.
-    using MetadataReader = std::function<std::optional<DropboxMetadata>(const CloudHttpResponse &)>;
-    CloudHttpCall sendForMetadata(const CloudHttpRequest &request, MetadataReader read, MetadataCompletion done,
-                                  Progress progress);
+    CloudHttpCall rpcList(const QString &route, const QJsonObject &argument, const QString &entriesKey,
+                          ListCompletion done);
 
     CloudOAuthSession *m_session;
     DropboxSettings m_settings;

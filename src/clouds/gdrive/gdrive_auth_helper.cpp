@@ -44,11 +44,7 @@ void GDriveAuthHelper::restoreAuthorization(Completion done) {
             if (!self)
                 return;
             self->m_session->setSettings(self->oauthSettingsWith(secret));
-            self->tokenStore().load([self, done](const CloudOAuthTokens &tokens, const QString &error) {
-                if (!self)
-                    return;
-                if (!error.isEmpty())
-                    qWarning("ERROR: Google Drive sign-in not read from the keychain: %s", qPrintable(error));
+            self->tokenStore().loadLogged(self, "Google Drive", [self, done](const CloudOAuthTokens &tokens) {
                 if (tokens.isValid() && !self->isAuthenticated())
                     self->m_session->setTokens(tokens);
                 if (done)

@@ -6,6 +6,7 @@
 
 #include "clouds/auth/cloud_oauth_session.h"
 #include "clouds/common/cloud_listing_bounds.h"
+#include "clouds/http/cloud_api_calls.h"
 
 namespace quorvix {
 
@@ -22,7 +23,7 @@ QString encodedId(const QString &fileId) {
 } // namespace
 
 // The pages of one files.list, asked for one after another.
-class GDriveListChain : public CloudHttpCancelable, public std::enable_shared_from_this<GDriveListChain> {
+class GDriveListChain : public CloudHttpChain, public std::enable_shared_from_this<GDriveListChain> {
 public:
     GDriveListChain(GDriveClient *client, const QString &query, const QString &fields,
                     GDriveClient::ListCompletion done)
@@ -30,11 +31,9 @@ public:
           m_bounds(client->settings().listing) {}
 
     void cancel() override {
-        m_running = false;
+        CloudHttpChain::cancel();
         m_done = nullptr;
-        m_page.cancel();
     }
-    bool isRunning() const override { return m_running; }
 
     void requestPage(const QString &pageToken) {
         QList<QPair<QString, QString>> query = {
@@ -44,14 +43,13 @@ public:
         if (!pageToken.isEmpty())
             query.append({QStringLiteral("pageToken"), pageToken});
         auto self = shared_from_this();
-        m_page =
-            m_client->send(m_client->request("GET", m_client->url(QStringLiteral("/drive/v3/files"), query)),
-                           [self](const CloudHttpResponse &response) { self->pageAnswered(response); });
+        inner = m_client->send(m_client->request("GET", m_client->url(QStringLiteral("/drive/v3/files"), query)),
+                               [self](const CloudHttpResponse &response) { self->pageAnswered(response); });
     }
 
 private:
     void pageAnswered(const CloudHttpResponse &response) {
-        if (!m_running)
+        if (!running)
             return;
         if (!response.ok()) {
             finish(GDriveError::fromResponse(response));
@@ -73,7 +71,7 @@ private:
         requestPage(next);
     }
     void finish(const GDriveError &error) {
-        m_running = false;
+        running = false;
         const auto done = std::exchange(m_done, nullptr);
         const bool keepFiles = error.isNull() || error.isListingDidNotEnd();
         if (done)
@@ -86,8 +84,6 @@ private:
     GDriveClient::ListCompletion m_done;
     QList<QJsonObject> m_files;
     CloudListingBounds m_bounds;
-    CloudHttpCall m_page;
-    bool m_running = true;
 };
 
 QString GDriveClient::escapeQueryValue(const QString &text) {
@@ -105,20 +101,8 @@ GDriveClient::GDriveClient(CloudOAuthSession *session, const GDriveSettings &set
     : m_session(session), m_settings(settings) {}
 
 QUrl GDriveClient::url(const QString &path, const QList<QPair<QString, QString>> &query) const {
-    QUrl url = m_settings.apiUrl;
-    QString base = url.path();
-    if (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    url.setPath(base + path, QUrl::TolerantMode);
     // Every value fully percent-encoded ("+" and "&" in a search query too).
-    QByteArray text;
-    for (const auto &[name, value] : query) {
-        if (!text.isEmpty())
-            text += '&';
-        text += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
-    }
-    url.setQuery(QString::fromLatin1(text), QUrl::StrictMode);
-    return url;
+    return cloudApiUrl(m_settings.apiUrl, path, query);
 }
 
 CloudHttpRequest GDriveClient::request(const QByteArray &method, const QUrl &url) const {
@@ -140,16 +124,10 @@ CloudHttpCall GDriveClient::send(const CloudHttpRequest &request,
 
 CloudHttpCall GDriveClient::sendForFile(const CloudHttpRequest &request, FileCompletion done,
                                         Progress progress) {
-    return send(
-        request,
-        [done = std::move(done)](const CloudHttpResponse &response) {
-            if (!response.ok()) {
-                done(QJsonObject(), GDriveError::fromResponse(response));
-                return;
-            }
-            done(response.json(), GDriveError());
-        },
-        std::move(progress));
+    return send(request,
+                cloudAnswerReader<GDriveError>([](const CloudHttpResponse &response) { return response.json(); },
+                                               std::move(done)),
+                std::move(progress));
 }
 
 CloudHttpCall GDriveClient::getFile(const QString &fileId, const QString &fields, FileCompletion done) {
@@ -230,18 +208,16 @@ CloudHttpCall GDriveClient::generateIds(int count, IdsCompletion done) {
     return send(request("GET", url(QStringLiteral("/drive/v3/files/generateIds"),
                                    {{QStringLiteral("count"), QString::number(count)},
                                     {QStringLiteral("space"), QStringLiteral("drive")}})),
-                [done = std::move(done)](const CloudHttpResponse &response) {
-                    if (!response.ok()) {
-                        done({}, GDriveError::fromResponse(response));
-                        return;
-                    }
-                    QStringList ids;
-                    for (const QJsonValue &id : response.json().value(QStringLiteral("ids")).toArray()) {
-                        if (!id.toString().isEmpty())
-                            ids << id.toString();
-                    }
-                    done(ids, GDriveError());
-                });
+                cloudAnswerReader<GDriveError>(
+                    [](const CloudHttpResponse &response) {
+                        QStringList ids;
+                        for (const QJsonValue &id : response.json().value(QStringLiteral("ids")).toArray()) {
+                            if (!id.toString().isEmpty())
+                                ids << id.toString();
+                        }
+                        return ids;
+                    },
+                    std::move(done)));
 }
 
 CloudHttpCall GDriveClient::listFiles(const QString &query, const QString &fields, ListCompletion done) {

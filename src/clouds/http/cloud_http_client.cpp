@@ -705,24 +705,12 @@ void CloudHttpClient::setBasicCredential(const QString &user, const QString &pas
     m_challengedOrigins.clear();
 }
 
-namespace {
-
-QUrl originOf(const QUrl &url) {
-    QUrl origin;
-    origin.setScheme(url.scheme().toLower());
-    origin.setHost(url.host().toLower());
-    origin.setPort(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
-    return origin;
-}
-
-} // namespace
-
 bool CloudHttpClient::sendsCredentialTo(const QUrl &url) const {
-    return hasBasicCredential() && m_challengedOrigins.contains(originOf(url));
+    return hasBasicCredential() && m_challengedOrigins.contains(cloudHttpOrigin(url));
 }
 
 void CloudHttpClient::basicChallengeAnswered(const QUrl &url) {
-    const QUrl origin = originOf(url);
+    const QUrl origin = cloudHttpOrigin(url);
     if (!m_challengedOrigins.contains(origin))
         m_challengedOrigins.append(origin);
 }

@@ -105,6 +105,14 @@ double parseRetryAfter(const QByteArray &value, const QDateTime &now) {
     return std::max(0.0, now.msecsTo(date) / 1000.0);
 }
 
+QUrl cloudHttpOrigin(const QUrl &url) {
+    QUrl origin;
+    origin.setScheme(url.scheme().toLower());
+    origin.setHost(url.host().toLower());
+    origin.setPort(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+    return origin;
+}
+
 QString cloudHttpLogLine(const QByteArray &method, const QUrl &url, int status) {
     return QStringLiteral("%1 %2%3 %4")
         .arg(QString::fromLatin1(method), url.host(), url.path(),

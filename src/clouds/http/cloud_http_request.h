@@ -120,6 +120,9 @@ struct CloudHttpResponse {
 CloudHttpErrorKind cloudHttpErrorKindForStatus(int status);
 // The seconds a Retry-After value asks for, seen at `now`; negative when it cannot be read.
 double parseRetryAfter(const QByteArray &value, const QDateTime &now);
+// Scheme, host and port (the scheme's default when none is given) of an
+// address: requests to the same origin share connections and credentials.
+QUrl cloudHttpOrigin(const QUrl &url);
 // The line a logged request shows: method, host, path and status; never the
 // query, the headers or the body.
 QString cloudHttpLogLine(const QByteArray &method, const QUrl &url, int status);

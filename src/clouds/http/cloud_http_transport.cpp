@@ -66,12 +66,6 @@ qint64 parseContentLength(const QByteArray &value) {
     return length;
 }
 
-QString originKeyOf(const QUrl &url) {
-    const QString scheme = url.scheme().toLower();
-    return scheme + QLatin1Char('|') + url.host().toLower() + QLatin1Char('|') +
-           QString::number(url.port(scheme == QLatin1String("https") ? 443 : 80));
-}
-
 } // namespace
 
 // ---- the response parser ----
@@ -373,7 +367,7 @@ public:
 class CloudHttpConnection : public QObject {
 public:
     CloudHttpConnection(CloudHttpTransport *transport, const QUrl &url)
-        : m_transport(transport), key(originKeyOf(url)),
+        : m_transport(transport), key(cloudHttpOrigin(url).toString()),
           tls(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         if (tls) {
             auto *ssl = new QSslSocket(this);
@@ -702,7 +696,7 @@ quint64 CloudHttpTransport::start(const CloudHttpWireRequest &request, CloudHttp
 }
 
 void CloudHttpTransport::run(CloudHttpExchange *exchange, bool freshConnection) {
-    const QString key = originKeyOf(exchange->request.url);
+    const QString key = cloudHttpOrigin(exchange->request.url).toString();
     if (!freshConnection) {
         for (CloudHttpConnection *connection : std::as_const(m_connections)) {
             if (connection->key == key && connection->isIdle()) {

@@ -89,11 +89,9 @@ void OneDriveAuthManager::acquireTokenSilently(OneDriveAuthenticationProvider::C
 void OneDriveAuthManager::restoreAuthorization() {
     const int generation = ++m_restoreGeneration;
     QPointer<OneDriveAuthManager> self(this);
-    tokenStore().load([self, generation](const CloudOAuthTokens &tokens, const QString &error) {
+    tokenStore().loadLogged(this, "OneDrive", [self, generation](const CloudOAuthTokens &tokens) {
         if (!self || generation != self->m_restoreGeneration || self->isAuthorized())
             return;
-        if (!error.isEmpty())
-            qWarning("ERROR: OneDrive sign-in not read from the keychain: %s", qPrintable(error));
         if (!tokens.isValid()) {
             self->setAccount(nullptr);
             return;

@@ -10,20 +10,6 @@ namespace quorvix {
 
 namespace {
 
-// A request followed by another one (a redirect, a session's chunks): one
-// handle stops whichever is running.
-class ChainedCall : public CloudHttpCancelable {
-public:
-    void cancel() override {
-        running = false;
-        inner.cancel();
-    }
-    bool isRunning() const override { return running; }
-
-    CloudHttpCall inner;
-    bool running = true;
-};
-
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -64,10 +50,7 @@ QUrl OneDriveGraphClient::address(const QString &relative) const {
 }
 
 bool OneDriveGraphClient::isGraphAddress(const QUrl &url) const {
-    return url.scheme().compare(m_driveUrl.scheme(), Qt::CaseInsensitive) == 0 &&
-           url.host().compare(m_driveUrl.host(), Qt::CaseInsensitive) == 0 &&
-           url.port(url.scheme() == QLatin1String("https") ? 443 : 80) ==
-               m_driveUrl.port(m_driveUrl.scheme() == QLatin1String("https") ? 443 : 80);
+    return cloudHttpOrigin(url) == cloudHttpOrigin(m_driveUrl);
 }
 
 bool OneDriveGraphClient::isAcceptableServiceAddress(const QUrl &url) const {
@@ -110,7 +93,8 @@ CloudHttpCall OneDriveGraphClient::sendUnsigned(CloudHttpRequest request, CloudH
 CloudHttpCall OneDriveGraphClient::downloadContent(const QString &itemId, const QString &localFile,
                                                    CloudHttpClient::Completion done,
                                                    CloudHttpClient::Progress progress, qint64 expectedBytes) {
-    auto chain = std::make_shared<ChainedCall>();
+    // The request and the one its redirect asks for, behind one handle.
+    auto chain = std::make_shared<CloudHttpChain>();
     CloudHttpRequest request;
     request.url = address(QStringLiteral("items/%1/content").arg(itemId));
     request.downloadFile = localFile;
@@ -197,17 +181,19 @@ CloudHttpCall OneDriveLargeFileUploadTask::create(OneDriveGraphClient *client, c
 OneDriveLargeFileUploadTask::OneDriveLargeFileUploadTask(OneDriveGraphClient *client,
                                                          const QString &localFile, qint64 size,
                                                          const QUrl &uploadUrl)
-    : m_client(client), m_localFile(localFile), m_size(size), m_uploadUrl(uploadUrl) {}
+    : m_client(client), m_localFile(localFile), m_size(size), m_uploadUrl(uploadUrl) {
+    running = false;
+}
 
 OneDriveLargeFileUploadTask::~OneDriveLargeFileUploadTask() {
-    m_call.cancel();
+    inner.cancel();
 }
 
 CloudHttpCall OneDriveLargeFileUploadTask::upload(CloudHttpClient::Completion done,
                                                   CloudHttpClient::Progress progress) {
     m_done = std::move(done);
     m_progress = std::move(progress);
-    m_running = true;
+    running = true;
     m_offset = 0;
     m_resumesWithoutProgress = 0;
     sendChunk();
@@ -215,11 +201,11 @@ CloudHttpCall OneDriveLargeFileUploadTask::upload(CloudHttpClient::Completion do
 }
 
 void OneDriveLargeFileUploadTask::cancel() {
-    if (!m_running)
+    if (!running)
         return;
-    m_running = false;
+    running = false;
     m_done = nullptr;
-    m_call.cancel();
+    inner.cancel();
     if (m_finished)
         return;
     // The server drops the bytes it holds for the session.
@@ -271,14 +257,14 @@ void OneDriveLargeFileUploadTask::sendChunk() {
         QByteArrayLiteral("Content-Range"),
         QStringLiteral("bytes %1-%2/%3").arg(m_offset).arg(m_offset + length - 1).arg(m_size).toLatin1());
     std::weak_ptr<OneDriveLargeFileUploadTask> weak = weak_from_this();
-    m_call = m_client->sendUnsigned(request, [weak](const CloudHttpResponse &response) {
+    inner = m_client->sendUnsigned(request, [weak](const CloudHttpResponse &response) {
         if (auto self = weak.lock())
             self->chunkReplied(response);
     });
 }
 
 void OneDriveLargeFileUploadTask::chunkReplied(const CloudHttpResponse &response) {
-    if (!m_running)
+    if (!running)
         return;
     if (response.ok() && (response.status == 200 || response.status == 201)) {
         m_finished = true;
@@ -316,9 +302,9 @@ void OneDriveLargeFileUploadTask::askSessionState(const CloudHttpResponse &failu
     request.url = m_uploadUrl;
     request.idempotent = true;
     std::weak_ptr<OneDriveLargeFileUploadTask> weak = weak_from_this();
-    m_call = m_client->sendUnsigned(request, [weak, failure](const CloudHttpResponse &response) {
+    inner = m_client->sendUnsigned(request, [weak, failure](const CloudHttpResponse &response) {
         auto self = weak.lock();
-        if (!self || !self->m_running)
+        if (!self || !self->running)
             return;
         const qint64 next = response.ok() ? nextExpectedOffset(response.json()) : -1;
         if (next < 0 || next >= self->m_size) {
@@ -332,9 +318,9 @@ void OneDriveLargeFileUploadTask::askSessionState(const CloudHttpResponse &failu
 }
 
 void OneDriveLargeFileUploadTask::finish(const CloudHttpResponse &response) {
-    if (!m_running)
+    if (!running)
         return;
-    m_running = false;
+    running = false;
     if (!response.ok() && !m_finished) {
         // A failed upload leaves no session behind.
         CloudHttpRequest request;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "clouds/http/cloud_http_client.h"
+#include "clouds/http/cloud_api_calls.h"
 
 namespace quorvix {
 
@@ -80,7 +80,7 @@ private:
 // and the upload goes on from there (at most MaxResumes times without
 // progress). The final answer (200 or 201 with the drive item, or the
 // failure) goes to the completion once.
-class OneDriveLargeFileUploadTask : public CloudHttpCancelable,
+class OneDriveLargeFileUploadTask : public CloudHttpChain,
                                     public std::enable_shared_from_this<OneDriveLargeFileUploadTask> {
 public:
     static constexpr qint64 ChunkSize = 1310720; // 4 × 320 KiB, as the service asks
@@ -104,7 +104,6 @@ public:
     CloudHttpCall upload(CloudHttpClient::Completion done, CloudHttpClient::Progress progress = {});
     // Stops sending and asks the server to drop the session; nothing is reported.
     void cancel() override;
-    bool isRunning() const override { return m_running; }
 
     QUrl uploadUrl() const { return m_uploadUrl; }
     qint64 size() const { return m_size; }
@@ -124,11 +123,9 @@ private:
     QUrl m_uploadUrl;
     qint64 m_offset = 0;
     int m_resumesWithoutProgress = 0;
-    bool m_running = false;
     bool m_finished = false;
     CloudHttpClient::Completion m_done;
     CloudHttpClient::Progress m_progress;
-    CloudHttpCall m_call;
 };
 
 } // namespace quorvix
