@@ -108,7 +108,9 @@ void useDropboxEntry(const DropboxMetadata &entry) {
     (void)DropboxLister::isUsableEntry(entry, QStringLiteral("/Quorvix"));
     const FileListItemType type = entry.isFolder() ? FileListItemType::Folder : extensionToItemType(
                                                                                     QFileInfo(entry.name).suffix());
-    (void)DropboxLister::dropboxEntryToFileListItem(entry, type);
+    const bool file = entry.isFile();
+    (void)cloudListedRow(type, entry.pathDisplay, entry.name, file ? entry.serverModified : QDateTime(),
+                         file ? entry.size : 0, false);
     (void)DropboxFileInfoCache::thumbnailHashForPath(entry.pathDisplay);
 }
 
@@ -169,7 +171,8 @@ void useDriveFile(const QJsonObject &file) {
     const QString cacheName = GDriveFileInfoItem::cacheFileNameFor(metadata.gdriveId(), metadata.extension());
     (void)GDriveFileInfoItem::gdriveIdForCacheFileName(cacheName);
     (void)GDriveFileInfoCache::thumbnailHashForGDriveId(metadata.gdriveId());
-    (void)GDriveFolderLister::gdriveMetadataToFileListItem(metadata, metadata.itemType(), nullptr);
+    (void)cloudListedRow(metadata.itemType(), metadata.itemId(), metadata.name(), metadata.modifiedTime(),
+                         metadata.size(), false);
 }
 
 } // namespace
