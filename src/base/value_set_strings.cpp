@@ -26,6 +26,12 @@ int codeOf(const Words<N> &words, QAnyStringView text, Qt::CaseSensitivity cs, s
     return -1;
 }
 
+// The value whose word the text is (case-insensitive), or the fallback.
+template <typename Enum, std::size_t N> Enum valueOr(const Words<N> &words, QAnyStringView text, Enum fallback) {
+    const int code = codeOf(words, text, Qt::CaseInsensitive);
+    return code < 0 ? fallback : Enum(code);
+}
+
 template <typename Enum, std::size_t N>
 bool readOptional(const Words<N> &words, QAnyStringView text, Enum *out) {
     const int code = codeOf(words, text, Qt::CaseInsensitive);
@@ -39,6 +45,12 @@ bool readOptional(const Words<N> &words, QAnyStringView text, Enum *out) {
 const QString &emptyString() {
     static const QString empty = QStringLiteral("");
     return empty;
+}
+
+// The word of a code, or the empty string for a code outside the table.
+template <std::size_t N> QString wordOrEmpty(const Words<N> &words, int code) {
+    const QString word = wordAt(words, code);
+    return word.isNull() ? emptyString() : word;
 }
 
 const Words<3> &autoNumberWords() {
@@ -225,13 +237,11 @@ ElementType stringToElementType(QAnyStringView text) {
 }
 
 QString checkboxModeToString(CheckboxMode mode) {
-    const QString word = wordAt(checkboxWords(), mode);
-    return word.isNull() ? emptyString() : word;
+    return wordOrEmpty(checkboxWords(), mode);
 }
 
 CheckboxMode stringToCheckboxMode(QAnyStringView text) {
-    const int code = codeOf(checkboxWords(), text, Qt::CaseInsensitive);
-    return code < 0 ? CheckboxNone : CheckboxMode(code);
+    return valueOr(checkboxWords(), text, CheckboxNone);
 }
 
 QString textFormatToString(TextFormat format) {
@@ -260,8 +270,7 @@ bool stringToImageSourceType(QAnyStringView text, ImageSourceType *type) {
 }
 
 QString qvrxGeneratorTypeString(int type) {
-    const QString word = wordAt(generatorWords(), type);
-    return word.isNull() ? emptyString() : word;
+    return wordOrEmpty(generatorWords(), type);
 }
 
 QvrxGeneratorType stringToQvrxGeneratorType(QAnyStringView text) {
@@ -313,33 +322,27 @@ LayoutMode stringToLayoutMode(QAnyStringView text) {
 }
 
 QString layoutDirection2ToString(int direction) {
-    const QString word = wordAt(direction2Words(), direction);
-    return word.isNull() ? emptyString() : word;
+    return wordOrEmpty(direction2Words(), direction);
 }
 
 LayoutDirection stringToLayoutDirection2(QAnyStringView text, LayoutDirection defaultDirection) {
-    const int code = codeOf(direction2Words(), text, Qt::CaseInsensitive);
-    return code < 0 ? defaultDirection : LayoutDirection(code);
+    return valueOr(direction2Words(), text, defaultDirection);
 }
 
 QString layoutDirection1ToString(int direction) {
-    const QString word = wordAt(direction1Words(), direction);
-    return word.isNull() ? emptyString() : word;
+    return wordOrEmpty(direction1Words(), direction);
 }
 
 LayoutDirection1 stringToLayoutDirection1(QAnyStringView text, LayoutDirection1 defaultDirection) {
-    const int code = codeOf(direction1Words(), text, Qt::CaseInsensitive);
-    return code < 0 ? defaultDirection : LayoutDirection1(code);
+    return valueOr(direction1Words(), text, defaultDirection);
 }
 
 QString layoutFlowToString(int flow) {
-    const QString word = wordAt(flowWords(), flow);
-    return word.isNull() ? emptyString() : word;
+    return wordOrEmpty(flowWords(), flow);
 }
 
 LayoutFlow stringToLayoutFlow(QAnyStringView text, LayoutFlow defaultFlow) {
-    const int code = codeOf(flowWords(), text, Qt::CaseInsensitive);
-    return code < 0 ? defaultFlow : LayoutFlow(code);
+    return valueOr(flowWords(), text, defaultFlow);
 }
 
 LayoutDirection1 defaultLayoutDirection1(int mode) {

@@ -43,6 +43,17 @@ private:
     std::function<void()> m_closed;
 };
 
+// A new popup over the model in place of the one in `slot`, which is closed first.
+template <class Model>
+ModelPopup *replacePopup(QWidget *parent, const QPointer<QWidget> &slot, const std::shared_ptr<Model> &model,
+                         const QString &name) {
+    if (slot)
+        slot->close();
+    auto *popup = new ModelPopup(parent, [model] { model->close(); });
+    popup->setObjectName(name);
+    return popup;
+}
+
 } // namespace
 
 BaseContactHandler *MindMapEditor::contactHandler() {
@@ -100,10 +111,7 @@ void MindMapEditor::showContactCard(const std::shared_ptr<ContactCardModel> &car
                                     RectEdge preferredEdge) {
     if (!card)
         return;
-    if (m_contactCardPopup)
-        m_contactCardPopup->close();
-    auto *popup = new ModelPopup(this, [card] { card->close(); });
-    popup->setObjectName(QStringLiteral("contactCard"));
+    ModelPopup *popup = replacePopup(this, m_contactCardPopup, card, QStringLiteral("contactCard"));
     auto *layout = new QVBoxLayout(popup);
     auto *header = new QHBoxLayout;
     const QImage picture = card->picture();
@@ -141,10 +149,7 @@ void MindMapEditor::showContactPicker(const std::shared_ptr<ContactPickerModel> 
                                       const QRectF &relativeTo, RectEdge preferredEdge) {
     if (!picker)
         return;
-    if (m_contactPickerPopup)
-        m_contactPickerPopup->close();
-    auto *popup = new ModelPopup(this, [picker] { picker->close(); });
-    popup->setObjectName(QStringLiteral("contactPicker"));
+    ModelPopup *popup = replacePopup(this, m_contactPickerPopup, picker, QStringLiteral("contactPicker"));
     auto *layout = new QHBoxLayout(popup);
     auto *contacts = new QListView(popup);
     contacts->setObjectName(QStringLiteral("contactPickerContacts"));

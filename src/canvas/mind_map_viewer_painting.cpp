@@ -19,6 +19,26 @@
 
 namespace quorvix {
 
+namespace {
+// A picture of the resources, read once into `kept`, drawn opaque where `place` puts a picture of
+// its size: in the widget's coordinates when `widgetCoordinates`, else in the painter's.
+template <class Place>
+void drawResourcePicture(QPainter &painter, QImage &kept, const QString &name, bool widgetCoordinates,
+                         Place place) {
+    if (kept.isNull())
+        kept = ResourceImages::imageNamed(name);
+    if (kept.isNull())
+        return;
+    painter.save();
+    if (widgetCoordinates)
+        painter.resetTransform();
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(1.0);
+    painter.drawImage(place(kept.size()), kept);
+    painter.restore();
+}
+} // namespace
+
 // ---- painting -------------------------------------------------------------------------
 
 quint32 MindMapViewer::paintFlags() {
@@ -123,30 +143,14 @@ void MindMapViewer::setEmptyHint(const QString &hint) {
 }
 
 void MindMapViewer::drawRecyclerImage(QPainter &painter) {
-    if (m_recyclerImage.isNull())
-        m_recyclerImage = ResourceImages::imageNamed(QStringLiteral("recyclebin_128"));
-    if (m_recyclerImage.isNull())
-        return;
-    painter.save();
-    painter.resetTransform();
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setOpacity(1.0);
-    painter.drawImage(
-        QPointF((width() - m_recyclerImage.width()) / 2.0, (height() - m_recyclerImage.height()) / 2.0),
-        m_recyclerImage);
-    painter.restore();
+    drawResourcePicture(painter, m_recyclerImage, QStringLiteral("recyclebin_128"), true, [this](QSize size) {
+        return QPointF((width() - size.width()) / 2.0, (height() - size.height()) / 2.0);
+    });
 }
 
 void MindMapViewer::drawLockImage(QPainter &painter) {
-    if (m_lockImage.isNull())
-        m_lockImage = ResourceImages::imageNamed(QStringLiteral("locked_64"));
-    if (m_lockImage.isNull())
-        return;
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.setOpacity(1.0);
-    painter.drawImage(QPointF(24, 24), m_lockImage);
-    painter.restore();
+    drawResourcePicture(painter, m_lockImage, QStringLiteral("locked_64"), false,
+                        [](QSize) { return QPointF(24, 24); });
 }
 
 } // namespace quorvix

@@ -35,6 +35,15 @@ void cornerPoints(QPointF p, QPointF q, QPointF *a, QPointF *b) {
     }
 }
 
+// Each edge of the closed outline in turn, the closing one last.
+template <class Edge> void forEachEdge(const MapHull &hull, Edge edge) {
+    const QPointF *pts = hull.points();
+    const int n = int(hull.pointCount());
+    for (int i = 0; i + 1 < n; ++i)
+        edge(pts[i], pts[i + 1]);
+    edge(pts[n - 1], pts[0]);
+}
+
 } // namespace
 
 void HullPainter::paintSegmentFrom(QPointF p, QPointF q) {
@@ -49,17 +58,11 @@ void HullPainter::paintSegmentFrom(QPointF p, QPointF q) {
 void HullPainter::paintHull(const MapHull &hull) {
     if (!drawable(hull))
         return;
-    const QPointF *pts = hull.points();
-    const int n = int(hull.pointCount());
     QPointF a, b;
-    cornerPoints(pts[n - 1], pts[0], &a, &b);
+    cornerPoints(hull.points()[hull.pointCount() - 1], hull.points()[0], &a, &b);
     m_path.moveTo(b);
-    for (int i = 0; i + 1 < n; ++i)
-        paintSegmentFrom(pts[i], pts[i + 1]);
-    paintSegmentFrom(pts[n - 1], pts[0]);
-    m_path.closeSubpath();
-    drawHullPath(hull, hasFill(hull), hasStroke(hull));
-    m_path = QPainterPath();
+    forEachEdge(hull, [this](QPointF p, QPointF q) { paintSegmentFrom(p, q); });
+    drawClosedPath(hull);
 }
 
 void HullPainter::paintCloudSegmentFrom(QPointF p, QPointF q) {
@@ -73,12 +76,12 @@ void HullPainter::paintCloudSegmentFrom(QPointF p, QPointF q) {
 void HullPainter::paintCloudHull(const MapHull &hull) {
     if (!drawable(hull))
         return;
-    const QPointF *pts = hull.points();
-    const int n = int(hull.pointCount());
-    m_path.moveTo(pts[0]);
-    for (int i = 0; i + 1 < n; ++i)
-        paintCloudSegmentFrom(pts[i], pts[i + 1]);
-    paintCloudSegmentFrom(pts[n - 1], pts[0]);
+    m_path.moveTo(hull.points()[0]);
+    forEachEdge(hull, [this](QPointF p, QPointF q) { paintCloudSegmentFrom(p, q); });
+    drawClosedPath(hull);
+}
+
+void HullPainter::drawClosedPath(const MapHull &hull) {
     m_path.closeSubpath();
     drawHullPath(hull, hasFill(hull), hasStroke(hull));
     m_path = QPainterPath();

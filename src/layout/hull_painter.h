@@ -23,6 +23,9 @@ public:
     const QPainterPath &path() const { return m_path; }
 
 private:
+    // The outline closed, drawn with the hull's fill and stroke, and let go.
+    void drawClosedPath(const MapHull &hull);
+
     MindMapPainter *m_painter;
     QPainterPath m_path;
     bool m_dimmed;

@@ -24,16 +24,10 @@ void LinePaintParams::setStyle(const RelationStyle *style, MindMapNode *refNode,
         switch (m_lineStyle) {
         case PenCable:
         case PenWideCable:
-            if (m_painter->simplifyFineDashes()) {
-                m_lineStyle = PenSolidThick;
-                faded = true;
-            } else {
-                m_useFlatten = m_painter->designing();
-            }
-            break;
         case PenDashedThin:
+            // Fine dashes give way to a faded solid line of the same weight.
             if (m_painter->simplifyFineDashes()) {
-                m_lineStyle = PenSolidThin;
+                m_lineStyle = m_lineStyle == PenDashedThin ? PenSolidThin : PenSolidThick;
                 faded = true;
             } else {
                 m_useFlatten = m_painter->designing();

@@ -132,41 +132,28 @@ void MindMapPainter::paintArrow(const ArrowPosition &position, RelationArrowStyl
     }
     const QPointF base = p - 7 * f * u;
     const QPointF q = 5 * f * QPointF(-u.y(), u.x());
+    // The head's outline first, then its paint: the line alone, filled with the line's colour, or
+    // open (the background inside the line).
     QPainterPath path;
-    const Color bg = m_backgroundColor;
     switch (style) {
     case ArrowSingle:
-        path.moveTo(base + q);
-        path.lineTo(p);
-        path.lineTo(base - q);
-        fillAndStroke(path, nullptr, &color, w);
-        break;
     case ArrowFilled:
-        path.moveTo(base + q);
-        path.lineTo(p);
-        path.lineTo(base - q);
-        path.closeSubpath();
-        fillAndStroke(path, &color, nullptr, 0);
-        break;
     case ArrowOpen:
         path.moveTo(base + q);
         path.lineTo(p);
         path.lineTo(base - q);
-        path.closeSubpath();
-        fillAndStroke(path, &bg, &color, w);
+        if (style != ArrowSingle)
+            path.closeSubpath();
         break;
     case ArrowInhibit:
         path.moveTo(base + 1.5 * q);
         path.lineTo(base - 1.5 * q);
-        fillAndStroke(path, nullptr, &color, w);
         break;
     case ArrowOpenCircle:
         path.addEllipse(base, 5 * f, 5 * f);
-        fillAndStroke(path, &bg, &color, w);
         break;
     case ArrowFilledCircle:
         path.addEllipse(base, 6 * f, 6 * f);
-        fillAndStroke(path, &color, nullptr, 0);
         break;
     case ArrowOpenDiamond:
     case ArrowFilledDiamond:
@@ -175,14 +162,17 @@ void MindMapPainter::paintArrow(const ArrowPosition &position, RelationArrowStyl
         path.lineTo(base - q);
         path.lineTo(p - 14 * f * u);
         path.closeSubpath();
-        if (style == ArrowOpenDiamond)
-            fillAndStroke(path, &bg, &color, w);
-        else
-            fillAndStroke(path, &color, nullptr, 0);
         break;
     default:
-        break;
+        return;
     }
+    const Color bg = m_backgroundColor;
+    if (style == ArrowSingle || style == ArrowInhibit)
+        fillAndStroke(path, nullptr, &color, w);
+    else if (style == ArrowFilled || style == ArrowFilledCircle || style == ArrowFilledDiamond)
+        fillAndStroke(path, &color, nullptr, 0);
+    else
+        fillAndStroke(path, &bg, &color, w);
 }
 
 void MindMapPainter::paintParentRelations(MindMapNode *node) {

@@ -2,6 +2,7 @@
 
 #include "model/image_store_paths.h"
 #include "model/image_utilities.h"
+#include "model/mind_map.h"
 #include "model/null_image_store.h"
 #include "platform/atomic_file.h"
 #include "platform/notification_center.h"
@@ -455,6 +456,18 @@ bool CustomImageStore::copyImage(const QString &key, CustomImageStore *from) {
         return false;
     dispatchImageNotification(key, CustomImageOperation::Stored);
     return true;
+}
+
+QSet<QString> CustomImageStore::gatherImagesOf(const MindMap &map) {
+    QSet<QString> hashes;
+    for (const QString &key : map.collectReferencedImages())
+        if (!key.isEmpty() && !isClipArtImageHash(key))
+            hashes.insert(key);
+    CustomImageStore *mapStore = map.imageStore().get();
+    if (mapStore && mapStore != this)
+        for (const QString &key : std::as_const(hashes))
+            copyImage(key, mapStore);
+    return hashes;
 }
 
 int CustomImageStore::copyImages(const QStringList &keys, CustomImageStore *from) {

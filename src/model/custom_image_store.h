@@ -14,6 +14,8 @@
 
 namespace quorvix {
 
+class MindMap;
+
 enum class CustomImageOperation : int {
     Stored = 0,  // a picture was stored, imported or copied in
     Deleted = 1, // a picture was deleted
@@ -111,6 +113,9 @@ public:
     // picture is now here; announces operation 0 only when a copy was made.
     virtual bool copyImage(const QString &key, CustomImageStore *from);
     virtual int copyImages(const QStringList &keys, CustomImageStore *from);
+    // The keys of the pictures the map shows (clip art aside), those of the map's own store copied
+    // here when that store is another one, so that this folder carries them all.
+    QSet<QString> gatherImagesOf(const MindMap &map);
 
     virtual QString storeImagePngData(const QByteArray &data);
     virtual QString storeImageData(const QByteArray &data);

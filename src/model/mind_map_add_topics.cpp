@@ -91,28 +91,27 @@ MindMapNode *MindMap::internalInsertSiblingNode(MindMapNode *node) {
 
 // ---- commands without undo (the outliner records its own step) -------------
 
+namespace {
+// One of the topic-adding steps in a batch of its own, editing modes ended first.
+MindMapNode *addInOneBatch(MindMap &map, MindMapNode *(MindMap::*add)(MindMapNode *), MindMapNode *node) {
+    map.cancelEditorModes();
+    map.beginUpdate();
+    MindMapNode *added = (map.*add)(node);
+    map.endUpdate();
+    return added;
+}
+} // namespace
+
 MindMapNode *MindMap::addChildToNode(MindMapNode *node) {
-    cancelEditorModes();
-    beginUpdate();
-    MindMapNode *child = internalAddChildNode(node);
-    endUpdate();
-    return child;
+    return addInOneBatch(*this, &MindMap::internalAddChildNode, node);
 }
 
 MindMapNode *MindMap::addSiblingToNode(MindMapNode *node) {
-    cancelEditorModes();
-    beginUpdate();
-    MindMapNode *sibling = internalAddSiblingNode(node);
-    endUpdate();
-    return sibling;
+    return addInOneBatch(*this, &MindMap::internalAddSiblingNode, node);
 }
 
 MindMapNode *MindMap::insertSiblingToNode(MindMapNode *node) {
-    cancelEditorModes();
-    beginUpdate();
-    MindMapNode *sibling = internalInsertSiblingNode(node);
-    endUpdate();
-    return sibling;
+    return addInOneBatch(*this, &MindMap::internalInsertSiblingNode, node);
 }
 
 // ---- menu and key commands with in-place editing ----------------------------

@@ -432,6 +432,8 @@ private:
     // Every change of m_updateState goes through here: the map counts its topics with a
     // pending state.
     void setUpdateState(quint64 state);
+    // A derived text is up to date: its bit is cleared and the size waits for validation.
+    void derivedTextValidated(quint64 bit);
     quint64 m_updateState = 0;
     bool m_validatingState = false;
     // The pending state comes from setLocation() alone: the topic only moved.

@@ -62,70 +62,62 @@ void MindMapNode::setEmbeddedImageName(const QString &imageHash) {
 
 // ---- hyperlink ------------------------------------------------------------
 
-void MindMapNode::linkToLocalMap(const QString &mapGuid, const QString &element, bool hotLinked) {
-    m_diagramLink.reset();
-    if (!mapGuid.isEmpty()) {
-        m_diagramLink = std::make_unique<DiagramLink>(this);
-        m_diagramLink->linkToLocalMap(mapGuid, element, hotLinked);
+namespace {
+// The topic's link replaced by none, or when `linked` by a new one that `setUp` points.
+template <class SetUp>
+void replaceLink(MindMapNode *node, std::unique_ptr<DiagramLink> &link, bool linked, SetUp setUp) {
+    link.reset();
+    if (linked) {
+        link = std::make_unique<DiagramLink>(node);
+        setUp(*link);
     }
-    includeNodeUpdateState(NodeUpdateSize);
+    node->includeNodeUpdateState(NodeUpdateSize);
+}
+} // namespace
+
+void MindMapNode::linkToLocalMap(const QString &mapGuid, const QString &element, bool hotLinked) {
+    replaceLink(this, m_diagramLink, !mapGuid.isEmpty(), [&](DiagramLink &link) {
+        link.linkToLocalMap(mapGuid, element, hotLinked);
+    });
 }
 
 void MindMapNode::linkToURL(const QString &url) {
-    m_diagramLink.reset();
-    if (!url.isEmpty()) {
-        m_diagramLink = std::make_unique<DiagramLink>(this);
-        m_diagramLink->linkToURL(url);
-    }
-    includeNodeUpdateState(NodeUpdateSize);
+    replaceLink(this, m_diagramLink, !url.isEmpty(), [&](DiagramLink &link) {
+        link.linkToURL(url);
+    });
 }
 
 void MindMapNode::linkToCloudMap(const QString &path, const QString &nativeLink, const QString &element) {
-    m_diagramLink.reset();
-    if (!path.isEmpty() || !nativeLink.isEmpty()) {
-        m_diagramLink = std::make_unique<DiagramLink>(this);
-        m_diagramLink->linkToCloudMap(path, nativeLink, element);
-    }
-    includeNodeUpdateState(NodeUpdateSize);
+    replaceLink(this, m_diagramLink, !path.isEmpty() || !nativeLink.isEmpty(), [&](DiagramLink &link) {
+        link.linkToCloudMap(path, nativeLink, element);
+    });
 }
 
 void MindMapNode::linkToCloudDocument(const QString &path, const QString &nativeLink) {
-    m_diagramLink.reset();
-    if (!path.isEmpty()) {
-        m_diagramLink = std::make_unique<DiagramLink>(this);
+    replaceLink(this, m_diagramLink, !path.isEmpty(), [&](DiagramLink &link) {
         if (QFileInfo(path).suffix() == QLatin1String("qvrx"))
-            m_diagramLink->linkToCloudMap(path, nativeLink, QString());
+            link.linkToCloudMap(path, nativeLink, QString());
         else
-            m_diagramLink->linkToCloudDocument(path, nativeLink);
-    }
-    includeNodeUpdateState(NodeUpdateSize);
+            link.linkToCloudDocument(path, nativeLink);
+    });
 }
 
 void MindMapNode::linkToFileURL(const QUrl &url, const QString &path, const QString &element) {
-    m_diagramLink.reset();
-    if (!path.isEmpty()) {
-        m_diagramLink = std::make_unique<DiagramLink>(this);
-        m_diagramLink->linkToFileURL(url, path, element);
-    }
-    includeNodeUpdateState(NodeUpdateSize);
+    replaceLink(this, m_diagramLink, !path.isEmpty(), [&](DiagramLink &link) {
+        link.linkToFileURL(url, path, element);
+    });
 }
 
 void MindMapNode::linkToPhoneContact(const QString &contactId, const QString &imageHash) {
-    m_diagramLink.reset();
-    if (!contactId.isEmpty()) {
-        m_diagramLink = std::make_unique<DiagramLink>(this);
-        m_diagramLink->linkToPhoneContact(contactId, imageHash);
-    }
-    includeNodeUpdateState(NodeUpdateSize);
+    replaceLink(this, m_diagramLink, !contactId.isEmpty(), [&](DiagramLink &link) {
+        link.linkToPhoneContact(contactId, imageHash);
+    });
 }
 
 void MindMapNode::linkToEmailContact(const QString &contactId, const QString &imageHash) {
-    m_diagramLink.reset();
-    if (!contactId.isEmpty()) {
-        m_diagramLink = std::make_unique<DiagramLink>(this);
-        m_diagramLink->linkToEmailContact(contactId, imageHash);
-    }
-    includeNodeUpdateState(NodeUpdateSize);
+    replaceLink(this, m_diagramLink, !contactId.isEmpty(), [&](DiagramLink &link) {
+        link.linkToEmailContact(contactId, imageHash);
+    });
 }
 
 void MindMapNode::clearHyperlink() {

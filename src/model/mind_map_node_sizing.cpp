@@ -7,6 +7,7 @@
 #include "base/node_shapes.h"
 #include "base/value_set_strings.h"
 #include "model/diagram_link.h"
+#include "model/element_font.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -66,19 +67,15 @@ void MindMapNode::setMinSize(const QSizeF &size) {
 }
 
 FontStyle MindMapNode::fontEffects() const {
-    return m_style->hasCustomFont() ? m_style->fontStyle() : FontStyle(0);
+    return elementFontEffects(*m_style);
 }
 
 FontStyle MindMapNode::getFontStyle() const {
-    if (m_style->hasCustomFont())
-        return m_style->fontStyle();
-    return m_font ? fontTraitMaskToFontStyle(*m_font) : FontStyle(0);
+    return elementFontStyle(*m_style, m_font);
 }
 
 double MindMapNode::getFontSize() const {
-    if (m_style->hasCustomFont())
-        return m_style->fontSize();
-    return m_font ? m_font->pointSizeF() : 0.0;
+    return elementFontSize(*m_style, m_font);
 }
 
 // ---- measuring ------------------------------------------------------------
@@ -405,7 +402,11 @@ void MindMapNode::doValidateAutoNumberPath() {
         m_autoNumberTextSize = QSizeF(0, 0);
         m_autoNumberIconSize.setWidth(0);
     }
-    setUpdateState(m_updateState & ~quint64(NodeUpdateOutlineNumber));
+    derivedTextValidated(NodeUpdateOutlineNumber);
+}
+
+void MindMapNode::derivedTextValidated(quint64 bit) {
+    setUpdateState(m_updateState & ~bit);
     if (m_validatingState)
         setUpdateState(m_updateState | NodeUpdateSize);
     else
@@ -437,11 +438,7 @@ void MindMapNode::doValidateDateText() {
         m_dateText = QStringLiteral("");
         m_dateTextSize = QSizeF(0, 0);
     }
-    setUpdateState(m_updateState & ~quint64(NodeUpdateDateText));
-    if (m_validatingState)
-        setUpdateState(m_updateState | NodeUpdateSize);
-    else
-        includeNodeUpdateState(NodeUpdateSize);
+    derivedTextValidated(NodeUpdateDateText);
 }
 
 const QString &MindMapNode::validatedDateText() {

@@ -26,6 +26,24 @@ bool shownTextContains(const MindMapNode *node, const QString &needle) {
                         needle);
 }
 
+// The topics of the branch in outline order, each followed by those of its topic and its parent
+// line that hold contained elements. Depth first, without recursion: a branch may be as deep as a
+// file makes it.
+template <class Topic, class Holder> void walkBranch(MindMapNode *root, Topic topic, Holder holder) {
+    QList<MindMapNode *> stack{root};
+    while (!stack.isEmpty()) {
+        MindMapNode *node = stack.takeLast();
+        topic(node);
+        if (node->hasContainedElements())
+            holder(node);
+        if (ParentRelation *line = node->parentRelation(); line && line->hasContainedElements())
+            holder(line);
+        const QList<MindMapNodePtr> &children = node->children();
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            stack.append(children.at(i).get());
+    }
+}
+
 QString shownTextOf(const MindMapNode *node) {
     if ((node->updateState() & NodeUpdateDisplayText) == 0 && !node->text().isEmpty())
         return node->displayText().string();
@@ -228,20 +246,13 @@ void MindMap::buildSearchIndex() {
             if (auto *text = dynamic_cast<MindMapText *>(contained.get()))
                 index.addText(text, shownTextOf(text));
     };
-    for (const MindMapNodePtr &theme : std::as_const(m_centralThemes)) {
-        QList<MindMapNode *> stack{theme.get()};
-        while (!stack.isEmpty()) {
-            MindMapNode *node = stack.takeLast();
-            index.addNode(node, shownTextOf(node), node->hasNote() ? node->noteAsPlainText() : QString());
-            if (node->hasContainedElements())
-                addTexts(node);
-            if (ParentRelation *line = node->parentRelation(); line && line->hasContainedElements())
-                addTexts(line);
-            const QList<MindMapNodePtr> &children = node->children();
-            for (qsizetype i = children.size() - 1; i >= 0; --i)
-                stack.append(children.at(i).get());
-        }
-    }
+    for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
+        walkBranch(
+            theme.get(),
+            [&index](MindMapNode *node) {
+                index.addNode(node, shownTextOf(node), node->hasNote() ? node->noteAsPlainText() : QString());
+            },
+            addTexts);
     for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
         if (link->hasContainedElements())
             addTexts(link.get());
@@ -321,25 +332,18 @@ bool MindMap::nodeMatchesSearch(MindMapNode *node) const {
 }
 
 void MindMap::searchNode(MindMapNode *root) {
-    // Depth first, without recursion: a branch may be as deep as a file makes it.
-    QList<MindMapNode *> stack{root};
-    while (!stack.isEmpty()) {
-        MindMapNode *node = stack.takeLast();
-        if (nodeMatchesSearch(node)) {
-            node->searchMatch = true;
-            m_searchMatches.append(node);
-        } else {
-            node->searchMatch = false;
-            node->noteSearchMatch = false;
-        }
-        if (node->hasContainedElements())
-            searchContainedElements(node);
-        if (ParentRelation *line = node->parentRelation(); line && line->hasContainedElements())
-            searchContainedElements(line);
-        const QList<MindMapNodePtr> &children = node->children();
-        for (qsizetype i = children.size() - 1; i >= 0; --i)
-            stack.append(children.at(i).get());
-    }
+    walkBranch(
+        root,
+        [this](MindMapNode *node) {
+            if (nodeMatchesSearch(node)) {
+                node->searchMatch = true;
+                m_searchMatches.append(node);
+            } else {
+                node->searchMatch = false;
+                node->noteSearchMatch = false;
+            }
+        },
+        [this](CompositeElement *holder) { searchContainedElements(holder); });
 }
 
 void MindMap::searchContainedElements(CompositeElement *element) {

@@ -23,6 +23,10 @@ void MindMap::initializeStyles() {
 
 void MindMap::observeStyleNotifications() {
     NotificationCenter &center = NotificationCenter::defaultCenter();
+    // Whether a style-sheet notification is about this map's sheet.
+    auto aboutOwnSheet = [this](const Notification &note) {
+        return m_styleSheet && note.object == static_cast<const void *>(m_styleSheet.get());
+    };
     m_observers << center.addObserver(QuorvixStyleFontsChangeNotification, nullptr,
                                       [this](const Notification &) {
                                           beginUpdate();
@@ -32,8 +36,8 @@ void MindMap::observeStyleNotifications() {
                                           endUpdate();
                                       });
     m_observers << center.addObserver(
-        styleSheetChangedNotification, nullptr, [this](const Notification &note) {
-            if (!m_styleSheet || note.object != static_cast<const void *>(m_styleSheet.get()))
+        styleSheetChangedNotification, nullptr, [this, aboutOwnSheet](const Notification &note) {
+            if (!aboutOwnSheet(note))
                 return;
             beginUpdate();
             applyStyleToDiagram(m_styleSheet.get(), this);
@@ -43,8 +47,8 @@ void MindMap::observeStyleNotifications() {
             endUpdate();
         });
     m_observers << center.addObserver(
-        styleSheetRemovedNotification, nullptr, [this](const Notification &note) {
-            if (!m_styleSheet || note.object != static_cast<const void *>(m_styleSheet.get()))
+        styleSheetRemovedNotification, nullptr, [this, aboutOwnSheet](const Notification &note) {
+            if (!aboutOwnSheet(note))
                 return;
             assignStyleSheet(StyleManager::styleManager()->defaultStyle());
         });

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/text_size_calculator.h"
+#include "model/element_font.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -68,19 +69,15 @@ void MindMapText::setMinSize(const QSizeF &size) {
 }
 
 FontStyle MindMapText::fontEffects() const {
-    return m_style->hasCustomFont() ? m_style->fontStyle() : FontStyle(0);
+    return elementFontEffects(*m_style);
 }
 
 FontStyle MindMapText::getFontStyle() const {
-    if (m_style->hasCustomFont())
-        return m_style->fontStyle();
-    return m_font ? fontTraitMaskToFontStyle(*m_font) : FontStyle(0);
+    return elementFontStyle(*m_style, m_font);
 }
 
 double MindMapText::getFontSize() const {
-    if (m_style->hasCustomFont())
-        return m_style->fontSize();
-    return m_font ? m_font->pointSizeF() : 0.0;
+    return elementFontSize(*m_style, m_font);
 }
 
 // ---- derived state --------------------------------------------------------------

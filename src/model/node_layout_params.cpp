@@ -4,6 +4,8 @@
 #include "model/mind_map_node.h"
 #include "platform/user_defaults.h"
 
+#include <initializer_list>
+
 namespace quorvix {
 
 LayoutDirection defaultLayoutDirection2(int mode) {
@@ -85,25 +87,36 @@ void NodeLayoutParams::setLayoutMode(int mode, int direction1) {
     }
 }
 
+namespace {
+struct Direction1Of {
+    int direction;
+    int direction1;
+};
+
+// The older code listed for the direction, or the fallback.
+int direction1Of(int direction, std::initializer_list<Direction1Of> table, int fallback) {
+    for (const Direction1Of &entry : table)
+        if (entry.direction == direction)
+            return entry.direction1;
+    return fallback;
+}
+} // namespace
+
 int NodeLayoutParams::getLayoutDirection1() const {
     const int fallback = m_mode == LayoutTopDown ? Direction1Bottom : Direction1Auto;
     switch (m_mode) {
     case LayoutStrictHorizontal:
-        if (m_direction == DirectionRight)
-            return Direction1Right;
-        if (m_direction == DirectionLeft)
-            return Direction1Left;
-        if (m_direction == DirectionManual)
-            return Direction1Manual;
-        return fallback;
+        return direction1Of(m_direction,
+                            {{DirectionRight, Direction1Right},
+                             {DirectionLeft, Direction1Left},
+                             {DirectionManual, Direction1Manual}},
+                            fallback);
     case LayoutStrictVertical:
-        if (m_direction == DirectionTop)
-            return Direction1Top;
-        if (m_direction == DirectionBottom)
-            return Direction1Bottom;
-        if (m_direction == DirectionManual)
-            return Direction1Manual;
-        return fallback;
+        return direction1Of(m_direction,
+                            {{DirectionTop, Direction1Top},
+                             {DirectionBottom, Direction1Bottom},
+                             {DirectionManual, Direction1Manual}},
+                            fallback);
     case LayoutList:
         if (m_flow == FlowRtl)
             return m_direction == DirectionTop ? Direction1TopRtl : Direction1Left;
@@ -117,15 +130,12 @@ int NodeLayoutParams::getLayoutDirection1() const {
             return m_flow == FlowRtl ? Direction1BottomRtl : Direction1Bottom;
         return Direction1Bottom;
     case LayoutHLinear:
-        if (m_direction == DirectionTop)
-            return Direction1Top;
-        if (m_direction == DirectionBottom)
-            return Direction1Bottom;
-        if (m_direction == DirectionAlternating)
-            return Direction1Right;
-        if (m_direction == DirectionAlternatingCompact)
-            return Direction1Auto;
-        return fallback;
+        return direction1Of(m_direction,
+                            {{DirectionTop, Direction1Top},
+                             {DirectionBottom, Direction1Bottom},
+                             {DirectionAlternating, Direction1Right},
+                             {DirectionAlternatingCompact, Direction1Auto}},
+                            fallback);
     default:
         return Direction1Auto;
     }

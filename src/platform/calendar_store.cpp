@@ -51,10 +51,20 @@ QString readDisplayName(const QString &folder) {
     return QString::fromUtf8(file.read(kMaximumDisplayNameBytes)).trimmed();
 }
 
-void beginItem(ContentLineWriter &writer) {
+// The calendar around one item and the item's opening: its kind, identifier and time stamp.
+void beginItem(ContentLineWriter &writer, const char *beginLine, const QString &identifier, const QDateTime &stamp) {
     writer.addLine("BEGIN:VCALENDAR");
     writer.addLine("VERSION:2.0");
     writer.addLine(kProductId);
+    writer.addLine(beginLine);
+    writer.addLine(QStringLiteral("UID:") + identifier);
+    writer.addUtcDateTime("DTSTAMP", stamp);
+}
+
+void addSummary(ContentLineWriter &writer, const QString &title, const QString &notes) {
+    writer.addText("SUMMARY", title);
+    if (!notes.isEmpty())
+        writer.addText("DESCRIPTION", notes);
 }
 
 void addAlarms(ContentLineWriter &writer, const QString &description, const QList<qint64> &offsets) {
@@ -251,40 +261,42 @@ bool CalendarStore::removeCalendar(const StoreCalendar &calendar, QuorvixError *
     return true;
 }
 
-bool CalendarStore::saveEvent(CalendarEvent &event, bool commitNow, QuorvixError *error) {
-    if (!isKnownCalendar(event.calendarIdentifier)) {
-        failCalendar(error, CalendarStoreErrorNoCalendar, "calendar_store_error_no_calendar");
+bool CalendarStore::checkCalendar(const QString &calendarIdentifier, QuorvixError *error) const {
+    if (isKnownCalendar(calendarIdentifier))
+        return true;
+    failCalendar(error, CalendarStoreErrorNoCalendar, "calendar_store_error_no_calendar");
+    return false;
+}
+
+bool CalendarStore::queueItem(const QString &calendarIdentifier, QString &identifier,
+                              const std::function<QByteArray()> &data, bool commitNow, QuorvixError *error) {
+    if (identifier.isEmpty())
+        identifier = newIdentifier();
+    if (!isSafeName(identifier)) {
+        failCalendar(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_identifier");
         return false;
     }
+    m_pending.append({calendarIdentifier, identifier, data()});
+    return commitNow ? commit(error) : true;
+}
+
+bool CalendarStore::saveEvent(CalendarEvent &event, bool commitNow, QuorvixError *error) {
+    if (!checkCalendar(event.calendarIdentifier, error))
+        return false;
     if (!event.start.isValid() || !event.end.isValid() || event.end < event.start) {
         failCalendar(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_event");
         return false;
     }
-    if (event.identifier.isEmpty())
-        event.identifier = newIdentifier();
-    if (!isSafeName(event.identifier)) {
-        failCalendar(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_identifier");
-        return false;
-    }
-    m_pending.append(
-        {event.calendarIdentifier, event.identifier, eventData(event, QDateTime::currentDateTimeUtc())});
-    return commitNow ? commit(error) : true;
+    return queueItem(event.calendarIdentifier, event.identifier,
+                     [&event] { return eventData(event, QDateTime::currentDateTimeUtc()); }, commitNow, error);
 }
 
 bool CalendarStore::saveReminder(CalendarReminder &reminder, bool commitNow, QuorvixError *error) {
-    if (!isKnownCalendar(reminder.calendarIdentifier)) {
-        failCalendar(error, CalendarStoreErrorNoCalendar, "calendar_store_error_no_calendar");
+    if (!checkCalendar(reminder.calendarIdentifier, error))
         return false;
-    }
-    if (reminder.identifier.isEmpty())
-        reminder.identifier = newIdentifier();
-    if (!isSafeName(reminder.identifier)) {
-        failCalendar(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_identifier");
-        return false;
-    }
-    m_pending.append({reminder.calendarIdentifier, reminder.identifier,
-                      reminderData(reminder, QDateTime::currentDateTimeUtc())});
-    return commitNow ? commit(error) : true;
+    return queueItem(reminder.calendarIdentifier, reminder.identifier,
+                     [&reminder] { return reminderData(reminder, QDateTime::currentDateTimeUtc()); }, commitNow,
+                     error);
 }
 
 bool CalendarStore::commit(QuorvixError *error) {
@@ -342,10 +354,7 @@ QList<CalendarItem> CalendarStore::itemsInCalendar(const QString &calendarIdenti
 
 QByteArray CalendarStore::eventData(const CalendarEvent &event, const QDateTime &stamp) {
     ContentLineWriter writer;
-    beginItem(writer);
-    writer.addLine("BEGIN:VEVENT");
-    writer.addLine(QStringLiteral("UID:") + event.identifier);
-    writer.addUtcDateTime("DTSTAMP", stamp);
+    beginItem(writer, "BEGIN:VEVENT", event.identifier, stamp);
     if (event.allDay) {
         // The end of an all-day event is the day after its last day.
         const QDate first = event.start.date();
@@ -358,9 +367,7 @@ QByteArray CalendarStore::eventData(const CalendarEvent &event, const QDateTime 
         writer.addUtcDateTime("DTSTART", event.start);
         writer.addUtcDateTime("DTEND", event.end);
     }
-    writer.addText("SUMMARY", event.title);
-    if (!event.notes.isEmpty())
-        writer.addText("DESCRIPTION", event.notes);
+    addSummary(writer, event.title, event.notes);
     addAlarms(writer, event.title, event.alarmOffsets);
     writer.addLine("END:VEVENT");
     writer.addLine("END:VCALENDAR");
@@ -369,13 +376,8 @@ QByteArray CalendarStore::eventData(const CalendarEvent &event, const QDateTime 
 
 QByteArray CalendarStore::reminderData(const CalendarReminder &reminder, const QDateTime &stamp) {
     ContentLineWriter writer;
-    beginItem(writer);
-    writer.addLine("BEGIN:VTODO");
-    writer.addLine(QStringLiteral("UID:") + reminder.identifier);
-    writer.addUtcDateTime("DTSTAMP", stamp);
-    writer.addText("SUMMARY", reminder.title);
-    if (!reminder.notes.isEmpty())
-        writer.addText("DESCRIPTION", reminder.notes);
+    beginItem(writer, "BEGIN:VTODO", reminder.identifier, stamp);
+    addSummary(writer, reminder.title, reminder.notes);
     if (reminder.completed) {
         writer.addLine("STATUS:COMPLETED");
         writer.addLine("PERCENT-COMPLETE:100");

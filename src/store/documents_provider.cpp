@@ -154,18 +154,11 @@ QString DocumentsProvider::createNewMindMapWithReference(MindMapStorage *referen
     QString directory;
     if (auto *documents = dynamic_cast<DocumentsStorage *>(reference))
         directory = QFileInfo(documents->securityScopedURL().toLocalFile()).absolutePath();
-    QByteArray data;
-    QString name = title;
-    if (!templateFile.isEmpty()) {
-        QFile file(templateFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return QString();
-        data = file.readAll();
-    } else {
-        name = localizedString(QStringLiteral("action_new_mindmap"));
-        data = QvrxMindMapWriter::getEmptyMindMapData(createGUIDString(), name);
-    }
-    return createNewMindMapWithData(data, directory, name);
+    const QString name = templateFile.isEmpty() ? localizedString(QStringLiteral("action_new_mindmap")) : title;
+    const std::optional<QByteArray> data = newMindMapData(templateFile, name);
+    if (!data)
+        return QString();
+    return createNewMindMapWithData(*data, directory, name);
 }
 
 QString DocumentsProvider::createNewMindMapWithData(const QByteArray &data, const QString &directory,

@@ -168,18 +168,10 @@ MindMapStoragePtr ExternalProvider::createTempStorage(const QString &fileId) {
 
 QString ExternalProvider::createNewMindMapInFolder(const QString &folderId, const QString &templateFile,
                                                    const QString &title) {
-    QByteArray data;
-    if (!templateFile.isEmpty()) {
-        QFile file(templateFile);
-        if (!file.open(QIODevice::ReadOnly))
-            return QString();
-        data = file.readAll();
-    } else {
-        data = QvrxMindMapWriter::getEmptyMindMapData(createGUIDString(), title);
-    }
-    if (data.isEmpty())
+    const std::optional<QByteArray> data = newMindMapData(templateFile, title);
+    if (!data || data->isEmpty())
         return QString();
-    return createNewMindMapInFolder(folderId, title, data);
+    return createNewMindMapInFolder(folderId, title, *data);
 }
 
 QString ExternalProvider::createNewMindMapInFolder(const QString &folderId, const QString &title,

@@ -1,5 +1,9 @@
 #include "store/mind_map_provider.h"
 
+#include <QFile>
+
+#include "base/data_helpers.h"
+#include "formats/document/qvrx_mind_map_writer.h"
 #include "platform/notification_center.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
@@ -156,6 +160,15 @@ QByteArray MindMapProvider::getMindMapXmlScanData(const QString &storageId) {
 
 std::shared_ptr<MindMapSearchCache> MindMapProvider::buildSearchCache() {
     return nullptr;
+}
+
+std::optional<QByteArray> MindMapProvider::newMindMapData(const QString &templateFile, const QString &title) {
+    if (templateFile.isEmpty())
+        return QvrxMindMapWriter::getEmptyMindMapData(createGUIDString(), title);
+    QFile file(templateFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
 }
 
 } // namespace quorvix

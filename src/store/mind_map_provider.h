@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "store/mind_map_list_info.h"
 #include "store/mind_map_storage.h"
@@ -129,6 +130,11 @@ public:
     QString getCopyToCloudFeedbackErrorString() const;
     QString contextMenuCloudBusyMessage() const;
     QString contextMenuCloudBusyTitle() const;
+
+protected:
+    // The content of a new map: the template file's, or an empty map named `title` when there is no
+    // template; nothing when the template cannot be opened.
+    static std::optional<QByteArray> newMindMapData(const QString &templateFile, const QString &title);
 
 private:
     // The localised text of `key` with "%s" read as "%@" (unless used

@@ -56,14 +56,18 @@ void NetworkController::networkStatusChanged(bool online) {
     emit onlineStateChanged(online);
 }
 
-void NetworkController::setNetworkAvailable(bool available) {
-    if (available == m_networkAvailable)
+void NetworkController::setOnlineInput(bool &input, bool value) {
+    if (value == input)
         return;
     const bool wasOnline = isOnline();
-    m_networkAvailable = available;
+    input = value;
     const bool nowOnline = isOnline();
     if (wasOnline != nowOnline)
         networkStatusChanged(nowOnline);
+}
+
+void NetworkController::setNetworkAvailable(bool available) {
+    setOnlineInput(m_networkAvailable, available);
 }
 
 bool NetworkController::checkNetworkAvailable() {
@@ -78,13 +82,7 @@ void NetworkController::reachabilityChanged() {
 }
 
 void NetworkController::setUserOffline(bool offline) {
-    if (offline == m_userOffline)
-        return;
-    const bool wasOnline = isOnline();
-    m_userOffline = offline;
-    const bool nowOnline = isOnline();
-    if (wasOnline != nowOnline)
-        networkStatusChanged(nowOnline);
+    setOnlineInput(m_userOffline, offline);
 }
 
 void NetworkController::registerObserver(NetworkControllerObserver *observer) {

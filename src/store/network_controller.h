@@ -71,6 +71,8 @@ signals:
 
 private:
     void networkStatusChanged(bool online);
+    // Sets one of the two things isOnline() asks, telling of the flip when it makes one.
+    void setOnlineInput(bool &input, bool value);
     void reachabilityChanged();
     void followMonitor();
 

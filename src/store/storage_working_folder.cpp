@@ -111,15 +111,8 @@ QByteArray StorageWorkingFolder::commitMindMap(MindMap *mindMap, MapSlides *slid
         QFile::remove(slidesFileName());
     }
 
-    QSet<QString> hashes;
-    for (const QString &key : mindMap->collectReferencedImages())
-        if (!key.isEmpty() && !CustomImageStore::isClipArtImageHash(key))
-            hashes.insert(key);
     // Pictures the map shows from another store are brought into the folder first.
-    CustomImageStore *mapStore = mindMap->imageStore().get();
-    if (mapStore && mapStore != m_imageStore.get())
-        for (const QString &key : std::as_const(hashes))
-            m_imageStore->copyImage(key, mapStore);
+    const QSet<QString> hashes = m_imageStore->gatherImagesOf(*mindMap);
 
     QvrxArchiveWriter writer;
     writer.addMindMapDocumentData(xml);

@@ -196,17 +196,7 @@ bool QvrxDataCache::commitMindMap(MindMap *map, MapSlides *slides, QuorvixError 
         _states |= SlidesFileValid;
     }
 
-    QSet<QString> hashes;
-    for (const QString &key : map->collectReferencedImages())
-        if (!key.isEmpty() && !CustomImageStore::isClipArtImageHash(key))
-            hashes.insert(key);
-    // Pictures the map shows from another store are brought into the folder,
-    // so the container carries them.
-    CustomImageStore *mapStore = map->imageStore().get();
-    if (mapStore && mapStore != _imageStore.get())
-        for (const QString &key : std::as_const(hashes))
-            _imageStore->copyImage(key, mapStore);
-    _imageHashes = hashes;
+    _imageHashes = _imageStore->gatherImagesOf(*map);
     _states |= ImagesInPlace;
     return true;
 }

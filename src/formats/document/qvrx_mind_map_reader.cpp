@@ -39,6 +39,19 @@ namespace quorvix {
 
 namespace {
 
+// Reads each pasted element and selects those read, together; false when none was.
+template <class Elements, class Read> bool selectPasted(MindMap *map, Elements elements, Read read) {
+    bool first = true;
+    for (XmlElement element : elements) {
+        MindMapElement *pasted = read(element);
+        if (!pasted)
+            continue;
+        map->selectElement(pasted, !first);
+        first = false;
+    }
+    return !first;
+}
+
 // A document at least this large (a map of some 2,000 topics) has its topics' texts measured while
 // it is read.
 constexpr qsizetype kMeasuredAheadBytes = 256 * 1024;
@@ -940,15 +953,8 @@ bool QvrxMindMapReader::internalPasteTexts(XmlElement selection) {
     auto *container = dynamic_cast<CompositeElement *>(focused);
     if (!container)
         return false;
-    bool first = true;
-    for (XmlElement element : selection.children("text")) {
-        MindMapText *text = readText(element, container);
-        if (!text)
-            continue;
-        map->selectElement(text, !first);
-        first = false;
-    }
-    return !first;
+    return selectPasted(map, selection.children("text"),
+                        [&](XmlElement element) { return readText(element, container); });
 }
 
 bool QvrxMindMapReader::internalPasteImages(XmlElement selection, QuorvixError *error) {
@@ -958,16 +964,10 @@ bool QvrxMindMapReader::internalPasteImages(XmlElement selection, QuorvixError *
         setError(error, readerError(PasteNoParcelError, QStringLiteral("error_paste_image_only_in_topics")));
         return false;
     }
-    bool first = true;
-    for (XmlElement element : selection.children("image")) {
-        MindMapImage *image = readCustomImage(element, node);
-        if (!image)
-            continue;
-        map->selectElement(image, !first);
-        first = false;
-    }
+    const bool pasted = selectPasted(map, selection.children("image"),
+                                     [&](XmlElement element) { return readCustomImage(element, node); });
     mergeReferencedImagesFromClipboard();
-    return !first;
+    return pasted;
 }
 
 void QvrxMindMapReader::mergeReferencedImagesFromClipboard() {

@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <optional>
+
 namespace quorvix {
 
 namespace {
@@ -34,6 +36,39 @@ struct NewCalendar {
         store.removeCalendar(calendar);
         showError(message);
     }
+    // Puts an item into the calendar for each node `make` makes one of, and writes them: how many,
+    // or 0 (rolled back) when one cannot be queued, there are none or the store cannot write them.
+    template <class Item, class Make>
+    int addItems(const QList<MindMapNode *> &nodes, Make make, const QString &noneMessage) const {
+        QuorvixError error;
+        int count = 0;
+        for (MindMapNode *node : nodes) {
+            std::optional<Item> item = make(node);
+            if (!item)
+                continue;
+            item->calendarIdentifier = calendar.identifier;
+            if (!queue(*item, &error)) {
+                rollBack(error.description);
+                return 0;
+            }
+            ++count;
+        }
+        if (count == 0) {
+            rollBack(noneMessage);
+            return 0;
+        }
+        if (!store.commit(&error)) {
+            rollBack(error.description);
+            return 0;
+        }
+        return count;
+    }
+
+private:
+    bool queue(CalendarReminder &reminder, QuorvixError *error) const {
+        return store.saveReminder(reminder, false, error);
+    }
+    bool queue(CalendarEvent &event, QuorvixError *error) const { return store.saveEvent(event, false, error); }
 };
 
 const QString kRemindersTitleKey = QStringLiteral("action_export_to_reminders");
@@ -142,34 +177,21 @@ int CalendarExporter::doAddReminders(MindMap *mindMap, const QString &title) {
         showReminderError};
     if (!target.save())
         return 0;
-    const StoreCalendar &calendar = target.calendar;
-    QuorvixError error;
-
-    int count = 0;
-    for (MindMapNode *node : std::as_const(nodes)) {
-        const CheckboxMode mode = node->checkboxMode();
-        if (mode != CheckboxCheck && mode != CheckboxProgress)
-            continue;
-        CalendarReminder reminder;
-        reminder.calendarIdentifier = calendar.identifier;
-        reminder.title = node->textAsPlainText();
-        reminder.notes = getReminderNote(node);
-        reminder.completed = node->checkedState();
-        if (!store.saveReminder(reminder, false, &error)) {
-            target.rollBack(error.description);
-            return 0;
-        }
-        ++count;
-    }
-    if (count == 0) {
-        target.rollBack(localizedString(QStringLiteral("reminder_export_error_no_checkboxes_found")));
-        return 0;
-    }
-    if (!store.commit(&error)) {
-        target.rollBack(error.description);
-        return 0;
-    }
-    notify(kRemindersTitleKey, countMessage("export_to_reminders_number_of_reminders_added", count), 0);
+    const int count = target.addItems<CalendarReminder>(
+        nodes,
+        [](MindMapNode *node) -> std::optional<CalendarReminder> {
+            const CheckboxMode mode = node->checkboxMode();
+            if (mode != CheckboxCheck && mode != CheckboxProgress)
+                return std::nullopt;
+            CalendarReminder reminder;
+            reminder.title = node->textAsPlainText();
+            reminder.notes = getReminderNote(node);
+            reminder.completed = node->checkedState();
+            return reminder;
+        },
+        localizedString(QStringLiteral("reminder_export_error_no_checkboxes_found")));
+    if (count > 0)
+        notify(kRemindersTitleKey, countMessage("export_to_reminders_number_of_reminders_added", count), 0);
     return count;
 }
 
@@ -185,10 +207,6 @@ int CalendarExporter::doAddCalendarEvents(const CalendarExportOptions &options) 
                              showCalendarError};
     if (!target.save())
         return 0;
-    const StoreCalendar &calendar = target.calendar;
-    QuorvixError error;
-    const QString noDates = localizedString(QStringLiteral("calendar_export_error_no_dates_found"));
-
     qint64 alarmOffset = 0;
     if (options.reminderDays() > 0) {
         qint64 days = 0;
@@ -198,40 +216,30 @@ int CalendarExporter::doAddCalendarEvents(const CalendarExportOptions &options) 
     }
     const int hour = options.clampedEventHour();
 
-    int count = 0;
-    for (MindMapNode *node : nodes) {
-        if (!node->hasDate())
-            continue;
-        const QDate day = node->date().toLocalTime().date();
-        CalendarEvent event;
-        event.calendarIdentifier = calendar.identifier;
-        event.title = node->textAsPlainText();
-        event.notes = getReminderNote(node);
-        event.allDay = options.allDayEvent();
-        if (event.allDay) {
-            event.start = day.startOfDay();
-            event.end = event.start;
-        } else {
-            event.start = QDateTime(day, QTime(hour, 0));
-            event.end = event.start.addSecs(3600);
-        }
-        if (options.reminderDays() > 0)
-            event.alarmOffsets.append(alarmOffset);
-        if (!store.saveEvent(event, false, &error)) {
-            target.rollBack(error.description);
-            return 0;
-        }
-        ++count;
-    }
-    if (count == 0) {
-        target.rollBack(noDates);
-        return 0;
-    }
-    if (!store.commit(&error)) {
-        target.rollBack(error.description);
-        return 0;
-    }
-    notify(kCalendarTitleKey, countMessage("export_to_calendar_number_of_events_added", count), 0);
+    const int count = target.addItems<CalendarEvent>(
+        nodes,
+        [&](MindMapNode *node) -> std::optional<CalendarEvent> {
+            if (!node->hasDate())
+                return std::nullopt;
+            const QDate day = node->date().toLocalTime().date();
+            CalendarEvent event;
+            event.title = node->textAsPlainText();
+            event.notes = getReminderNote(node);
+            event.allDay = options.allDayEvent();
+            if (event.allDay) {
+                event.start = day.startOfDay();
+                event.end = event.start;
+            } else {
+                event.start = QDateTime(day, QTime(hour, 0));
+                event.end = event.start.addSecs(3600);
+            }
+            if (options.reminderDays() > 0)
+                event.alarmOffsets.append(alarmOffset);
+            return event;
+        },
+        localizedString(QStringLiteral("calendar_export_error_no_dates_found")));
+    if (count > 0)
+        notify(kCalendarTitleKey, countMessage("export_to_calendar_number_of_events_added", count), 0);
     return count;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QBuffer>
 
+#include <optional>
+
 #include "formats/document/export_formats.h"
 #include "formats/outputs/eps_converter.h"
 #include "formats/outputs/pdf_link_annotator.h"
@@ -57,6 +59,18 @@ template <typename Write> bool writeAtomically(const QString &path, QuorvixError
     return true;
 }
 
+// The view drawn as a PDF in memory, with the areas of its links when `links` is given; nothing
+// when the drawing failed.
+std::optional<QByteArray> pdfOfView(MindMapRenderingView &view, QList<PdfLinkArea> *links, QuorvixError *error) {
+    QByteArray pdf;
+    QBuffer buffer(&pdf);
+    buffer.open(QIODevice::WriteOnly);
+    if (!view.writePdf(&buffer, links, error))
+        return std::nullopt;
+    buffer.close();
+    return pdf;
+}
+
 } // namespace
 
 QByteArray MindMapExporter::pdfDataWithMindMap(MindMap *map, bool selectionOnly, QuorvixError *error) {
@@ -65,20 +79,17 @@ QByteArray MindMapExporter::pdfDataWithMindMap(MindMap *map, bool selectionOnly,
         return QByteArray();
     }
     MindMapRenderingView view(map, selectionOnly);
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
     QList<PdfLinkArea> links;
-    if (!view.writePdf(&buffer, &links, error))
+    const std::optional<QByteArray> pdf = pdfOfView(view, &links, error);
+    if (!pdf)
         return QByteArray();
-    buffer.close();
-    if (pdf.isEmpty()) {
+    if (pdf->isEmpty()) {
         setError(error, exportError("export_pdf_error"));
         return QByteArray();
     }
     if (links.isEmpty())
-        return pdf;
-    return PdfLinkAnnotator::addLinkAnnotations(pdf, 0, links, error);
+        return *pdf;
+    return PdfLinkAnnotator::addLinkAnnotations(*pdf, 0, links, error);
 }
 
 QByteArray MindMapExporter::epsDataWithMindMap(MindMap *map, bool selectionOnly, QuorvixError *error) {
@@ -87,13 +98,10 @@ QByteArray MindMapExporter::epsDataWithMindMap(MindMap *map, bool selectionOnly,
         return QByteArray();
     }
     MindMapRenderingView view(map, selectionOnly);
-    QByteArray pdf;
-    QBuffer buffer(&pdf);
-    buffer.open(QIODevice::WriteOnly);
-    if (!view.writePdf(&buffer, nullptr, error))
+    const std::optional<QByteArray> pdf = pdfOfView(view, nullptr, error);
+    if (!pdf)
         return QByteArray();
-    buffer.close();
-    return EpsConverter::epsFromPdf(pdf, view.jobTitle(), error);
+    return EpsConverter::epsFromPdf(*pdf, view.jobTitle(), error);
 }
 
 QByteArray MindMapExporter::exportData(MindMap *map, int exportFormat, const MindMapExportOptions &options,
