@@ -30,18 +30,8 @@ void ITextStyle::seedBeforeFontChange(bool seedSize, FontStyle defaultStyle, dou
 
 void ITextStyle::changeFontStyleAspect(FontStyle aspect, bool enable, FontStyle defaultStyle,
                                        double defaultSize) {
-    ElementStyle *style = textElementStyle();
-    const bool customised = style->isPropCustomized(FontBit);
-    const FontStyle current = customised ? fontStyle() : defaultStyle;
-    const FontStyle next = enable ? (current | aspect) : (current & ~aspect);
-    if (customised && next == defaultStyle && fontSize() == roundHalfAway(defaultSize)) {
-        style->setPropCustomized(FontBit, false);
-        return;
-    }
-    StyleUpdateBatch batch(style);
-    seedBeforeFontChange(true, defaultStyle, defaultSize);
-    style->setPropCustomized(FontBit, true);
-    setFontStyle(next);
+    const FontStyle current = textElementStyle()->isPropCustomized(FontBit) ? fontStyle() : defaultStyle;
+    changeFontStyle(enable ? (current | aspect) : (current & ~aspect), defaultStyle, defaultSize);
 }
 
 void ITextStyle::changeFontStyle(FontStyle fontStyleValue, FontStyle defaultStyle, double defaultSize) {

@@ -117,10 +117,8 @@ ConnectionStyle MindMapStyleBase::connectionStyle() const {
 }
 
 void MindMapStyleBase::setConnectionStyle(ConnectionStyle style) {
-    if (m_connectionStyle != style) {
-        m_connectionStyle = style;
+    if (storeIfChanged(m_connectionStyle, style))
         changed();
-    }
 }
 
 OptionalColor MindMapStyleBase::ownOrParentBackground() const {
@@ -135,10 +133,8 @@ Color MindMapStyleBase::backgroundColor() const {
 }
 
 void MindMapStyleBase::setBackgroundColor(const OptionalColor &color) {
-    if (m_backgroundColor != color) {
-        m_backgroundColor = color;
+    if (storeIfChanged(m_backgroundColor, color))
         changed();
-    }
 }
 
 OptionalColor MindMapStyleBase::ownOrParentCheckbox() const {
@@ -153,10 +149,8 @@ Color MindMapStyleBase::checkboxColor() const {
 }
 
 void MindMapStyleBase::setCheckboxColor(const OptionalColor &color) {
-    if (m_checkboxColor != color) {
-        m_checkboxColor = color;
+    if (storeIfChanged(m_checkboxColor, color))
         changed();
-    }
 }
 
 bool MindMapStyleBase::tintedCheckboxColor() const {

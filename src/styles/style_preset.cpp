@@ -122,18 +122,23 @@ QImage StylePreset::newPreviewImage() {
     return image;
 }
 
+template <class Style> StylePresetOf<Style>::StylePresetOf() : StylePreset(std::make_shared<Style>()) {}
+
+template <class Style> Style *StylePresetOf<Style>::kindStyle() const {
+    return static_cast<Style *>(m_style.get());
+}
+
+template <class Style> void StylePresetOf<Style>::assignStyle(const ElementStyle *style) {
+    if (const auto *sameKind = dynamic_cast<const Style *>(style))
+        kindStyle()->assign(sameKind);
+}
+
+template class StylePresetOf<TextStyle>;
+template class StylePresetOf<NodeStyle>;
+template class StylePresetOf<RelationStyle>;
+template class StylePresetOf<NodeGroupStyle>;
+
 // ---- free texts ----
-
-TextStylePreset::TextStylePreset() : StylePreset(std::make_shared<TextStyle>()) {}
-
-TextStyle *TextStylePreset::textStyle() const {
-    return static_cast<TextStyle *>(m_style.get());
-}
-
-void TextStylePreset::assignStyle(const ElementStyle *style) {
-    if (const auto *text = dynamic_cast<const TextStyle *>(style))
-        textStyle()->assign(text);
-}
 
 void TextStylePreset::writeToElement(XmlElement preset) const {
     if (StyleXmlFiler *filer = StyleXmlFiler::instance())
@@ -164,17 +169,6 @@ void TextStylePreset::updateImage(const ElementStyle *reference) {
 }
 
 // ---- topics ----
-
-NodeStylePreset::NodeStylePreset() : StylePreset(std::make_shared<NodeStyle>()) {}
-
-NodeStyle *NodeStylePreset::nodeStyle() const {
-    return static_cast<NodeStyle *>(m_style.get());
-}
-
-void NodeStylePreset::assignStyle(const ElementStyle *style) {
-    if (const auto *node = dynamic_cast<const NodeStyle *>(style))
-        nodeStyle()->assign(node);
-}
 
 void NodeStylePreset::writeToElement(XmlElement preset) const {
     if (StyleXmlFiler *filer = StyleXmlFiler::instance())
@@ -253,17 +247,6 @@ void NodeStylePreset::updateImage(const ElementStyle *reference) {
 
 // ---- lines ----
 
-RelationStylePreset::RelationStylePreset() : StylePreset(std::make_shared<RelationStyle>()) {}
-
-RelationStyle *RelationStylePreset::relationStyle() const {
-    return static_cast<RelationStyle *>(m_style.get());
-}
-
-void RelationStylePreset::assignStyle(const ElementStyle *style) {
-    if (const auto *relation = dynamic_cast<const RelationStyle *>(style))
-        relationStyle()->assign(relation);
-}
-
 void RelationStylePreset::writeToElement(XmlElement preset) const {
     if (StyleXmlFiler *filer = StyleXmlFiler::instance())
         filer->writeRelationStyle(relationStyle(), preset, "style");
@@ -328,17 +311,6 @@ void RelationStylePreset::updateImage(const ElementStyle *reference) {
 }
 
 // ---- group borders ----
-
-NodeGroupStylePreset::NodeGroupStylePreset() : StylePreset(std::make_shared<NodeGroupStyle>()) {}
-
-NodeGroupStyle *NodeGroupStylePreset::nodeGroupStyle() const {
-    return static_cast<NodeGroupStyle *>(m_style.get());
-}
-
-void NodeGroupStylePreset::assignStyle(const ElementStyle *style) {
-    if (const auto *group = dynamic_cast<const NodeGroupStyle *>(style))
-        nodeGroupStyle()->assign(group);
-}
 
 void NodeGroupStylePreset::writeToElement(XmlElement preset) const {
     if (StyleXmlFiler *filer = StyleXmlFiler::instance())

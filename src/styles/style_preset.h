@@ -60,42 +60,45 @@ private:
     mutable QString m_uid;
 };
 
-class TextStylePreset : public StylePreset {
+// A preset of one kind of style: its own style of that kind, made with it; assigning takes a
+// style of that kind and ignores any other. Made for the four kinds below.
+template <class Style> class StylePresetOf : public StylePreset {
 public:
-    TextStylePreset();
-    TextStyle *textStyle() const;
-    void updateImage(const ElementStyle *reference) override;
     void assignStyle(const ElementStyle *style) override;
+
+protected:
+    StylePresetOf();
+    Style *kindStyle() const;
+};
+
+class TextStylePreset : public StylePresetOf<TextStyle> {
+public:
+    TextStyle *textStyle() const { return kindStyle(); }
+    void updateImage(const ElementStyle *reference) override;
     void writeToElement(XmlElement preset) const override;
     void readFromElement(XmlElement preset) override;
 };
 
-class NodeStylePreset : public StylePreset {
+class NodeStylePreset : public StylePresetOf<NodeStyle> {
 public:
-    NodeStylePreset();
-    NodeStyle *nodeStyle() const;
+    NodeStyle *nodeStyle() const { return kindStyle(); }
     void updateImage(const ElementStyle *reference) override;
-    void assignStyle(const ElementStyle *style) override;
     void writeToElement(XmlElement preset) const override;
     void readFromElement(XmlElement preset) override;
 };
 
-class RelationStylePreset : public StylePreset {
+class RelationStylePreset : public StylePresetOf<RelationStyle> {
 public:
-    RelationStylePreset();
-    RelationStyle *relationStyle() const;
+    RelationStyle *relationStyle() const { return kindStyle(); }
     void updateImage(const ElementStyle *reference) override;
-    void assignStyle(const ElementStyle *style) override;
     void writeToElement(XmlElement preset) const override;
     void readFromElement(XmlElement preset) override;
 };
 
-class NodeGroupStylePreset : public StylePreset {
+class NodeGroupStylePreset : public StylePresetOf<NodeGroupStyle> {
 public:
-    NodeGroupStylePreset();
-    NodeGroupStyle *nodeGroupStyle() const;
+    NodeGroupStyle *nodeGroupStyle() const { return kindStyle(); }
     void updateImage(const ElementStyle *reference) override;
-    void assignStyle(const ElementStyle *style) override;
     void writeToElement(XmlElement preset) const override;
     void readFromElement(XmlElement preset) override;
 };

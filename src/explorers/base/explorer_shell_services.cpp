@@ -8,21 +8,6 @@
 
 namespace quorvix {
 
-namespace {
-std::shared_ptr<ExplorerShellServices> &sharedServices() {
-    static std::shared_ptr<ExplorerShellServices> services = std::make_shared<ExplorerShellServices>();
-    return services;
-}
-} // namespace
-
-ExplorerShellServices &ExplorerShellServices::instance() {
-    return *sharedServices();
-}
-
-void ExplorerShellServices::install(std::shared_ptr<ExplorerShellServices> services) {
-    sharedServices() = services ? std::move(services) : std::make_shared<ExplorerShellServices>();
-}
-
 bool ExplorerShellServices::pickMindMapTemplate(QString *templateFile, QString *title) {
     TemplatesManagerSource source;
     const std::optional<TemplateInfo> chosen = TemplatesWindowController::pickMindMapTemplate(&source);

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "window/kit/installed_service.h"
+
 class QWidget;
 
 namespace quorvix {
@@ -14,11 +16,9 @@ class MindMapProvider;
 // The application installs its services at start-up; until then the shell's
 // operations do nothing, and the file and template choices use the
 // standard panels.
-class ExplorerShellServices {
+class ExplorerShellServices : public InstalledService<ExplorerShellServices> {
 public:
     virtual ~ExplorerShellServices() = default;
-    static ExplorerShellServices &instance();
-    static void install(std::shared_ptr<ExplorerShellServices> services);
 
     // Opens the map in a new assistant editor window.
     virtual void openInAssistantEditor(MindMapProvider *provider, const QString &storageId) {

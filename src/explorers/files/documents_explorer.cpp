@@ -255,6 +255,13 @@ void DocumentsExplorer::openInEditor(const QString &mindMapId) {
     editor->asyncOpenMindMap(files->id(), mindMapId, QVariant());
 }
 
+void DocumentsExplorer::openMadeMap(const QString &mindMapId) {
+    if (mindMapId.isEmpty())
+        return;
+    cancelSearchFilter();
+    openInEditor(mindMapId);
+}
+
 // ---- search ----
 
 void DocumentsExplorer::searchBarChanged(bool) {
@@ -435,12 +442,8 @@ void DocumentsExplorer::newDocument() {
     MindMapProvider *files = provider();
     if (!files)
         return;
-    const QString id =
-        files->createNewMindMapWithReference(editor ? editor->currentStorage() : nullptr, templateFile, title);
-    if (id.isEmpty())
-        return;
-    cancelSearchFilter();
-    openInEditor(id);
+    openMadeMap(
+        files->createNewMindMapWithReference(editor ? editor->currentStorage() : nullptr, templateFile, title));
 }
 
 void DocumentsExplorer::duplicate() {
@@ -448,19 +451,11 @@ void DocumentsExplorer::duplicate() {
     if (!item)
         return;
     EditorInterfaces::commitAllEditors();
-    const QString id = m_services->duplicateMindMap(item->path());
-    if (id.isEmpty())
-        return;
-    cancelSearchFilter();
-    openInEditor(id);
+    openMadeMap(m_services->duplicateMindMap(item->path()));
 }
 
 void DocumentsExplorer::importDocument() {
-    const QString id = m_services->importNonNativeMindMap();
-    if (id.isEmpty())
-        return;
-    cancelSearchFilter();
-    openInEditor(id);
+    openMadeMap(m_services->importNonNativeMindMap());
 }
 
 void DocumentsExplorer::openInAssistantEditor() {

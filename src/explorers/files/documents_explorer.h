@@ -108,6 +108,9 @@ private:
     class NavigationLock;
     void setupToolbar();
     void openInEditor(const QString &mindMapId);
+    // A map the user just made, copied or imported (none when the id is empty): the search
+    // filter goes and the map opens in the editor.
+    void openMadeMap(const QString &mindMapId);
     FileListItemPtr makeItem(const QString &filePath, const QString &mindMapId) const;
 
     DocumentServices *m_services;

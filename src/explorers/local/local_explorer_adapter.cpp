@@ -1115,24 +1115,23 @@ bool LocalExplorerAdapter::acceptDrop(const QMimeData *data, const MindMapStoreI
     return true;
 }
 
-bool LocalExplorerAdapter::canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
-                                           const QModelIndex &parent) const {
+bool LocalExplorerAdapter::moveDropTarget(Qt::DropAction action, const QModelIndex &parent,
+                                          MindMapStoreItemPtr *target) const {
     if (action != Qt::MoveAction)
         return false;
+    return !parent.isValid() || (*target = itemForIndex(parent));
+}
+
+bool LocalExplorerAdapter::canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
+                                           const QModelIndex &parent) const {
     MindMapStoreItemPtr proposed;
-    if (parent.isValid() && !(proposed = itemForIndex(parent)))
-        return false;
-    return validateDrop(data, proposed.get(), row);
+    return moveDropTarget(action, parent, &proposed) && validateDrop(data, proposed.get(), row);
 }
 
 bool LocalExplorerAdapter::dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int,
                                         const QModelIndex &parent) {
-    if (action != Qt::MoveAction)
-        return false;
     MindMapStoreItemPtr proposed;
-    if (parent.isValid() && !(proposed = itemForIndex(parent)))
-        return false;
-    return acceptDrop(data, proposed.get(), row);
+    return moveDropTarget(action, parent, &proposed) && acceptDrop(data, proposed.get(), row);
 }
 
 // ---- thumbnails ----

@@ -232,6 +232,9 @@ public:
     // (null: the displayed root) and the index among its children (-1: onto it).
     bool validateDrop(const QMimeData *data, const MindMapStoreItem *proposed, int childIndex) const;
     bool acceptDrop(const QMimeData *data, const MindMapStoreItem *proposed, int childIndex);
+    // Where the view's drop on `parent` lands: false unless it moves and `parent` is the top
+    // (`target` null) or a row of an item.
+    bool moveDropTarget(Qt::DropAction action, const QModelIndex &parent, MindMapStoreItemPtr *target) const;
 
     // ---- repainting ----
     // What a row shows (title, details line, dimming, picture) as one number:

@@ -24,6 +24,7 @@
 #include "styles/style_preset.h"
 #include "styles/style_presets.h"
 #include "styles/text_style.h"
+#include "window/kit/named_widget.h"
 #include "window/kit/view_layout_helpers.h"
 
 namespace quorvix {
@@ -62,12 +63,10 @@ MapStyleController::MapStyleController(QWidget *parent)
     m_infoLabel = new QLabel(styleDialogText("map_style_dialog_message"), this);
     m_infoLabel->setWordWrap(true);
     m_tabView = new QTabWidget(this);
-    m_applyButton = new QPushButton(styleDialogText("custom_license_dialog_apply"), this);
-    m_applyButton->setObjectName(QStringLiteral("applyButton"));
-    m_cancelButton = new QPushButton(styleDialogText("cancel_button_title"), this);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_okButton = new QPushButton(styleDialogText("ok_button_title"), this);
-    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_applyButton =
+        namedWidget<QPushButton>("applyButton", styleDialogText("custom_license_dialog_apply"), this);
+    m_cancelButton = namedWidget<QPushButton>("cancelButton", styleDialogText("cancel_button_title"), this);
+    m_okButton = namedWidget<QPushButton>("okButton", styleDialogText("ok_button_title"), this);
     m_okButton->setDefault(true);
 
     m_nodeStyleFrame->hideFontControls();
@@ -237,12 +236,9 @@ NodeGroupWindowController::NodeGroupWindowController(const NodeGroupStyle *style
 void NodeGroupWindowController::buildBody() {
     m_body = new QWidget(this);
     m_body->setObjectName(QStringLiteral("groupDialogBody"));
-    m_okButton = new QPushButton(styleDialogText("ok_button_title"), m_body);
-    m_okButton->setObjectName(QStringLiteral("okButton"));
-    m_cancelButton = new QPushButton(styleDialogText("cancel_button_title"), m_body);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    m_presetsLabel = new QLabel(styleDialogText("style_presets"), m_body);
-    m_presetsLabel->setObjectName(QStringLiteral("presetsLabel"));
+    m_okButton = namedWidget<QPushButton>("okButton", styleDialogText("ok_button_title"), m_body);
+    m_cancelButton = namedWidget<QPushButton>("cancelButton", styleDialogText("cancel_button_title"), m_body);
+    m_presetsLabel = namedWidget<QLabel>("presetsLabel", styleDialogText("style_presets"), m_body);
 
     m_presetModel = new GroupPresetListModel(m_presets, m_body);
     m_collectionView = new QListView(m_body);

@@ -23,6 +23,7 @@
 #include "platform/string_table.h"
 #include "styles/node_style.h"
 #include "styles/text_style.h"
+#include "window/kit/named_widget.h"
 #include "window/kit/view_layout_helpers.h"
 
 namespace quorvix {
@@ -158,11 +159,9 @@ void applyTopicTexts(MindMapNode *node, const TextViewEx *textMemo, const TextVi
 PropertyDialogBase::PropertyDialogBase(QWidget *parent) : QDialog(parent) {
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_okButton = new QPushButton(dialogText("ok_button_title"), this);
-    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton = namedWidget<QPushButton>("okButton", dialogText("ok_button_title"), this);
     m_okButton->setDefault(true);
-    m_cancelButton = new QPushButton(dialogText("cancel_button_title"), this);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
+    m_cancelButton = namedWidget<QPushButton>("cancelButton", dialogText("cancel_button_title"), this);
     connect(m_okButton, &QPushButton::clicked, this, &PropertyDialogBase::okButtonClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &PropertyDialogBase::reject);
 }
@@ -204,9 +203,20 @@ void PropertyDialogBase::showElementText(TextViewEx *view, const QString &text, 
     loadElementText(view, text, format, m_baseFont, m_baseEffects);
 }
 
-void PropertyDialogBase::showTopicTexts(TextViewEx *textMemo, TextViewEx *noteMemo, const MindMapNode *node) {
-    showElementText(textMemo, node->text(), node->textFormat(), node->font(), node->fontEffects());
-    loadNoteText(noteMemo, node->note(), node->noteFormat());
+PropertyDialogBase::TopicTextViews PropertyDialogBase::addTopicTextViews(QVBoxLayout *layout) {
+    const TopicTextViews views{new QLabel(dialogText("node_editor_text_hint"), this),
+                               makeTextView("textMemo"), new QLabel(dialogText("note_caption"), this),
+                               makeTextView("noteMemo")};
+    layout->addWidget(views.textLabel);
+    layout->addWidget(views.textMemo, 1);
+    layout->addWidget(views.noteLabel);
+    layout->addWidget(views.noteMemo, 2);
+    return views;
+}
+
+void PropertyDialogBase::showTopicTexts(const TopicTextViews &views, const MindMapNode *node) {
+    showElementText(views.textMemo, node->text(), node->textFormat(), node->font(), node->fontEffects());
+    loadNoteText(views.noteMemo, node->note(), node->noteFormat());
 }
 
 int PropertyDialogBase::runModal(QDialog *dialog, QWidget *previous) {
@@ -235,18 +245,9 @@ NodePropertiesPanelController::NodePropertiesPanelController(QWidget *parent)
     : PropertyDialogBase(parent), m_nodeStyleFrame(NodeStyleFrame::initDefault()) {
     setObjectName(QStringLiteral("NodePropertiesPanel"));
     setWindowTitle(dialogText("node_properties_dialog_title"));
-    m_textLabel = new QLabel(dialogText("node_editor_text_hint"));
-    m_noteLabel = new QLabel(dialogText("note_caption"));
-    m_textMemo = makeTextView("textMemo");
-    m_noteMemo = makeTextView("noteMemo");
-    m_styleLabel = new QLabel(dialogText("node_style_dialog_message"));
-
     auto *texts = new QWidget;
-    auto *textLayout = new QVBoxLayout(texts);
-    textLayout->addWidget(m_textLabel);
-    textLayout->addWidget(m_textMemo, 1);
-    textLayout->addWidget(m_noteLabel);
-    textLayout->addWidget(m_noteMemo, 2);
+    m_texts = addTopicTextViews(new QVBoxLayout(texts));
+    m_styleLabel = new QLabel(dialogText("node_style_dialog_message"));
 
     m_tabView =
         layOutTabs(texts, dialogText("mindmap_topic"), m_styleLabel, m_nodeStyleFrame, QSize(560, 520));
@@ -257,15 +258,15 @@ void NodePropertiesPanelController::loadNodeProperties(MindMapNode *node) {
         return;
     m_loading = true;
     m_node = node;
-    showTopicTexts(m_textMemo, m_noteMemo, node);
+    showTopicTexts(m_texts, node);
     // The note is checked for spelling at once.
-    if (SpellingHighlighter *spelling = m_noteMemo->spellingHighlighter())
+    if (SpellingHighlighter *spelling = m_texts.noteMemo->spellingHighlighter())
         spelling->rehighlight();
     NodeStyle fresh;
     node->assignToStyle(&fresh);
     m_nodeStyleFrame->loadFromNodeStyle(&fresh);
-    m_textMemo->setFocus();
-    m_textMemo->selectAll();
+    m_texts.textMemo->setFocus();
+    m_texts.textMemo->selectAll();
     m_loading = false;
 }
 
@@ -273,7 +274,7 @@ void NodePropertiesPanelController::applyNodeProperties(MindMapNode *node) {
     if (!node)
         return;
     const MapUpdate update(node->mindMap());
-    applyTopicTexts(node, m_textMemo, m_noteMemo);
+    applyTopicTexts(node, m_texts.textMemo, m_texts.noteMemo);
     m_nodeStyleFrame->commitToNodeStyle(node->style());
     m_modified = true;
 }
@@ -299,15 +300,8 @@ bool NodePropertiesPanelController::editNodeProperties(MindMapNode *node) {
 NotePanelController::NotePanelController(QWidget *parent) : PropertyDialogBase(parent) {
     setObjectName(QStringLiteral("NotePanel"));
     setWindowTitle(dialogText("node_properties_dialog_title"));
-    m_textLabel = new QLabel(dialogText("node_editor_text_hint"), this);
-    m_noteLabel = new QLabel(dialogText("note_caption"), this);
-    m_textMemo = makeTextView("textMemo");
-    m_noteMemo = makeTextView("noteMemo");
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_textLabel);
-    layout->addWidget(m_textMemo, 1);
-    layout->addWidget(m_noteLabel);
-    layout->addWidget(m_noteMemo, 2);
+    m_texts = addTopicTextViews(layout);
     layout->addLayout(makeButtonRow());
     resize(520, 460);
 }
@@ -317,9 +311,9 @@ void NotePanelController::loadNodeProperties(MindMapNode *node) {
         return;
     MindMap *map = node->mindMap();
     m_readOnly = !map || map->readOnly();
-    showTopicTexts(m_textMemo, m_noteMemo, node);
-    m_textMemo->setReadOnly(m_readOnly);
-    m_noteMemo->setReadOnly(m_readOnly);
+    showTopicTexts(m_texts, node);
+    m_texts.textMemo->setReadOnly(m_readOnly);
+    m_texts.noteMemo->setReadOnly(m_readOnly);
     okButton()->setEnabled(!m_readOnly);
 }
 
@@ -327,7 +321,7 @@ void NotePanelController::applyNodeProperties(MindMapNode *node) {
     if (!node || m_readOnly)
         return;
     const MapUpdate update(node->mindMap());
-    applyTopicTexts(node, m_textMemo, m_noteMemo);
+    applyTopicTexts(node, m_texts.textMemo, m_texts.noteMemo);
 }
 
 bool NotePanelController::editNodeProperties(MindMapNode *node) {

@@ -12,6 +12,7 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace quorvix {
 
@@ -53,8 +54,17 @@ protected:
     // Shows an element's text in `view`, rich, in the element's font at the control font's size.
     void showElementText(TextViewEx *view, const QString &text, TextFormat format,
                          const std::optional<QFont> &font, FontStyle effects);
+    // A topic's text and note views under their captions.
+    struct TopicTextViews {
+        QLabel *textLabel;
+        TextViewEx *textMemo;
+        QLabel *noteLabel;
+        TextViewEx *noteMemo;
+    };
+    // The views added to `layout`, the note's view taller than the text's.
+    TopicTextViews addTopicTextViews(QVBoxLayout *layout);
     // A topic's text and its note.
-    void showTopicTexts(TextViewEx *textMemo, TextViewEx *noteMemo, const MindMapNode *node);
+    void showTopicTexts(const TopicTextViews &views, const MindMapNode *node);
 
 private:
     QPushButton *m_okButton;
@@ -81,10 +91,10 @@ public:
     void loadNodeProperties(MindMapNode *node);
     void applyNodeProperties(MindMapNode *node);
 
-    TextViewEx *textMemo() const { return m_textMemo; }
-    TextViewEx *noteMemo() const { return m_noteMemo; }
-    QLabel *textLabel() const { return m_textLabel; }
-    QLabel *noteLabel() const { return m_noteLabel; }
+    TextViewEx *textMemo() const { return m_texts.textMemo; }
+    TextViewEx *noteMemo() const { return m_texts.noteMemo; }
+    QLabel *textLabel() const { return m_texts.textLabel; }
+    QLabel *noteLabel() const { return m_texts.noteLabel; }
     QLabel *styleLabel() const { return m_styleLabel; }
     QTabWidget *tabView() const { return m_tabView; }
     NodeStyleFrame *nodeStyleFrame() const { return m_nodeStyleFrame; }
@@ -95,10 +105,7 @@ private:
     bool m_loading = false;
     bool m_modified = false;
     MindMapNode *m_node = nullptr;
-    QLabel *m_textLabel;
-    QLabel *m_noteLabel;
-    TextViewEx *m_textMemo;
-    TextViewEx *m_noteMemo;
+    TopicTextViews m_texts;
     QLabel *m_styleLabel;
     QTabWidget *m_tabView;
 };
@@ -114,15 +121,12 @@ public:
     void loadNodeProperties(MindMapNode *node);
     void applyNodeProperties(MindMapNode *node);
 
-    TextViewEx *textMemo() const { return m_textMemo; }
-    TextViewEx *noteMemo() const { return m_noteMemo; }
+    TextViewEx *textMemo() const { return m_texts.textMemo; }
+    TextViewEx *noteMemo() const { return m_texts.noteMemo; }
     bool readOnly() const { return m_readOnly; }
 
 private:
-    QLabel *m_textLabel;
-    TextViewEx *m_textMemo;
-    QLabel *m_noteLabel;
-    TextViewEx *m_noteMemo;
+    TopicTextViews m_texts;
     bool m_readOnly = false;
 };
 

@@ -105,16 +105,10 @@ void RelationStyleFrame::addRelationRows() {
         m_rows, m_lineStyleCheck, RelationStyle::LineStyleBit, m_lineStylePopup,
         [](const RelationStyle &s) { return s.lineStyle(); },
         [](RelationStyle &s, qint64 tag) { s.setLineStyle(RelationLineStyle(tag)); }, true);
-    m_rows.add(
-        m_lineWidthCheck, RelationStyle::LineWidthBit,
-        [this](const RelationStyle &style, bool) {
-            m_lineWidth->load(style.lineWidth());
-            lineWidthSelected();
-        },
-        [this](RelationStyle &style, bool customized) {
-            if (customized)
-                style.setLineWidth(m_lineWidth->value());
-        });
+    addSliderRow(
+        m_rows, m_lineWidthCheck, RelationStyle::LineWidthBit, m_lineWidth.get(),
+        [](const RelationStyle &s) { return s.lineWidth(); },
+        [](RelationStyle &s, double width) { s.setLineWidth(width); }, [this] { lineWidthSelected(); });
     addColorRow(
         m_rows, m_colorCheck, RelationStyle::ColorBit, m_colorWell, normalizedDarkGrayColor,
         [](const RelationStyle &s) { return s.color(); },
@@ -156,9 +150,7 @@ void RelationStyleFrame::colorSelected() {
 }
 
 void RelationStyleFrame::lineWidthSelected() {
-    if (!m_loading)
-        m_lineWidth->userMoved();
-    m_lineWidthLabel->setText(m_lineWidth->valueText());
+    m_lineWidth->showMoved(m_loading, m_lineWidthLabel);
     valueChosen(m_lineWidthCheck);
 }
 
@@ -255,15 +247,11 @@ void NodeGroupStyleFrame::deactivateColorWells() {
 }
 
 void NodeGroupStyleFrame::borderWidthSelected() {
-    if (!m_loading)
-        m_borderWidth->userMoved();
-    m_borderWidthValueLabel->setText(m_borderWidth->valueText());
+    m_borderWidth->showMoved(m_loading, m_borderWidthValueLabel);
 }
 
 void NodeGroupStyleFrame::paddingSelected() {
-    if (!m_loading)
-        m_padding->userMoved();
-    m_paddingValueLabel->setText(m_padding->valueText());
+    m_padding->showMoved(m_loading, m_paddingValueLabel);
 }
 
 } // namespace quorvix

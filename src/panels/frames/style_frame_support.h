@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -130,6 +131,13 @@ public:
     bool wasMoved() const { return m_moved; }
     // The value as its label shows it: the left-to-right mark and the decimals.
     QString valueText() const;
+    // The slider's action: the user moved it unless its frame is loading a style; `label` shows
+    // the value.
+    void showMoved(bool loading, QLabel *label) {
+        if (!loading)
+            userMoved();
+        label->setText(valueText());
+    }
 
     QSlider *slider() const { return m_slider; }
 
@@ -211,6 +219,23 @@ void addSegmentsRow(FramePropertyRows<Style> &rows, QCheckBox *check, Customized
                 set(style, segments->tag(segment));
         },
         implicit);
+}
+
+// A property set on a value slider; `loaded` follows each load (the slider's label). Written only
+// while customised.
+template <class Style, class Get, class Set>
+void addSliderRow(FramePropertyRows<Style> &rows, QCheckBox *check, CustomizedProps bit,
+                  FrameValueSlider *slider, Get get, Set set, std::function<void()> loaded) {
+    rows.add(
+        check, bit,
+        [=](const Style &style, bool) {
+            slider->load(get(style));
+            loaded();
+        },
+        [=](Style &style, bool customized) {
+            if (customized)
+                set(style, slider->value());
+        });
 }
 
 // A property chosen in a pop-up whose items' data are its values; written only while customised.

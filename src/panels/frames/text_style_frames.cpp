@@ -340,16 +340,10 @@ NodeStyleFrame::NodeStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
         m_nodeRows, m_strokeStyleCheck, NodeStyle::StrokeStyleBit, m_strokeStyleSegments,
         [](const NodeStyle &s) { return s.strokeStyle(); },
         [](NodeStyle &s, qint64 tag) { s.setStrokeStyle(BorderStrokeStyle(tag)); }, true);
-    m_nodeRows.add(
-        m_borderWidthCheck, NodeStyle::BorderWidthBit,
-        [this](const NodeStyle &style, bool) {
-            m_borderWidth->load(style.borderWidth());
-            borderWidthSelected();
-        },
-        [this](NodeStyle &style, bool customized) {
-            if (customized)
-                style.setBorderWidth(m_borderWidth->value());
-        });
+    addSliderRow(
+        m_nodeRows, m_borderWidthCheck, NodeStyle::BorderWidthBit, m_borderWidth.get(),
+        [](const NodeStyle &s) { return s.borderWidth(); },
+        [](NodeStyle &s, double width) { s.setBorderWidth(width); }, [this] { borderWidthSelected(); });
     finishView();
 }
 
@@ -383,13 +377,8 @@ void NodeStyleFrame::strokeStyleSelected() {
 }
 
 void NodeStyleFrame::borderWidthSelected() {
-    if (!m_loading)
-        m_borderWidth->userMoved();
-    m_borderWidthLabel->setText(m_borderWidth->valueText());
-    if (m_loading)
-        return;
-    setCheckBox(m_borderWidthCheck, true);
-    attributesChanged();
+    m_borderWidth->showMoved(m_loading, m_borderWidthLabel);
+    valueChosen(m_borderWidthCheck);
 }
 
 void NodeStyleFrame::makeImplicitCustomProps() {

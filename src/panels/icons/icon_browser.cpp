@@ -143,26 +143,6 @@ void IconPickerToolbarController::ensureEditToolbar() {
     });
 }
 
-QToolButton *IconPickerToolbarController::deleteButton() const {
-    const_cast<IconPickerToolbarController *>(this)->ensureEditToolbar();
-    return m_deleteButton;
-}
-
-QToolButton *IconPickerToolbarController::addButton() const {
-    const_cast<IconPickerToolbarController *>(this)->ensureEditToolbar();
-    return m_addButton;
-}
-
-QPushButton *IconPickerToolbarController::doneButton() const {
-    const_cast<IconPickerToolbarController *>(this)->ensureEditToolbar();
-    return m_doneButton;
-}
-
-QWidget *IconPickerToolbarController::editToolbar() const {
-    const_cast<IconPickerToolbarController *>(this)->ensureEditToolbar();
-    return m_editToolbar;
-}
-
 void IconPickerToolbarController::setDeleteEnabled(bool enabled) {
     m_deleteEnabled = enabled;
     if (m_deleteButton)

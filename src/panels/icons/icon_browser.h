@@ -82,10 +82,10 @@ public:
 
     // The edit strip is made when editing first starts; asking for one of
     // its buttons makes it.
-    QToolButton *deleteButton() const;
-    QToolButton *addButton() const;
-    QPushButton *doneButton() const;
-    QWidget *editToolbar() const;
+    QToolButton *deleteButton() const { return withEditToolbar(m_deleteButton); }
+    QToolButton *addButton() const { return withEditToolbar(m_addButton); }
+    QPushButton *doneButton() const { return withEditToolbar(m_doneButton); }
+    QWidget *editToolbar() const { return withEditToolbar(m_editToolbar); }
     QPushButton *editButton() const { return m_editButton; }
     SegmentedControl *sizeSegments() const { return m_sizeSegments; }
     QWidget *selectToolbar() const { return m_selectToolbar; }
@@ -97,6 +97,11 @@ public:
 
 private:
     void ensureEditToolbar();
+    // A part of the edit strip, the strip made first.
+    template <class Part> Part *withEditToolbar(Part *const &part) const {
+        const_cast<IconPickerToolbarController *>(this)->ensureEditToolbar();
+        return part;
+    }
     void applyParts();
 
     QPointer<QWidget> m_view;

@@ -668,45 +668,22 @@ void IconBrowserListView::viewportMouseDoubleClick(QMouseEvent *event) {
 }
 
 void IconBrowserListView::keyPressEvent(QKeyEvent *event) {
-    CursorAction action = MoveNext;
-    bool moves = true;
-    switch (event->key()) {
-    case Qt::Key_Down:
-        action = MoveDown;
-        break;
-    case Qt::Key_Up:
-        action = MoveUp;
-        break;
-    case Qt::Key_Left:
-        action = MoveLeft;
-        break;
-    case Qt::Key_Right:
-        action = MoveRight;
-        break;
-    case Qt::Key_Home:
-        action = MoveHome;
-        break;
-    case Qt::Key_End:
-        action = MoveEnd;
-        break;
-    case Qt::Key_PageUp:
-        action = MovePageUp;
-        break;
-    case Qt::Key_PageDown:
-        action = MovePageDown;
-        break;
-    default:
-        moves = false;
-        break;
-    }
+    // The keys that move the current item, with how each moves it.
+    static constexpr std::pair<int, CursorAction> moves[] = {
+        {Qt::Key_Down, MoveDown},     {Qt::Key_Up, MoveUp},
+        {Qt::Key_Left, MoveLeft},     {Qt::Key_Right, MoveRight},
+        {Qt::Key_Home, MoveHome},     {Qt::Key_End, MoveEnd},
+        {Qt::Key_PageUp, MovePageUp}, {Qt::Key_PageDown, MovePageDown}};
+    const auto move = std::find_if(std::begin(moves), std::end(moves),
+                                   [event](const auto &entry) { return entry.first == event->key(); });
     QItemSelectionModel *selection = m_model ? selectionModel() : nullptr;
     if (!selection) {
         event->ignore();
         return;
     }
-    if (moves) {
+    if (move != std::end(moves)) {
         const QModelIndex current = currentIndex();
-        const QModelIndex next = moveCursor(action, event->modifiers());
+        const QModelIndex next = moveCursor(move->second, event->modifiers());
         if (next.isValid() && next != current && (next.flags() & Qt::ItemIsEnabled)) {
             // A key that moves selects, Ctrl moving alone.
             selection->setCurrentIndex(next, (event->modifiers() & Qt::ControlModifier)

@@ -39,6 +39,23 @@ namespace {
 
 constexpr QMargins IconGridInsets(4, 4, 4, 4);
 
+// A grid over a list of names: row i shows the i-th name's picture under the cache key `prefix`
+// and the name; a row outside the list has neither.
+IconBrowserModel::Source namedPictures(std::function<const QStringList &()> names, const QString &prefix,
+                                       std::function<QImage(const QString &name)> picture) {
+    IconBrowserModel::Source source;
+    source.count = [names] { return int(names().size()); };
+    source.key = [names, prefix](int row) {
+        const QStringList &list = names();
+        return row >= 0 && row < list.size() ? prefix + list.at(row) : QString();
+    };
+    source.picture = [names, picture](int row) {
+        const QStringList &list = names();
+        return row >= 0 && row < list.size() ? picture(list.at(row)) : QImage();
+    };
+    return source;
+}
+
 // Maps a grid drop to the list index an internal move puts the item at: the
 // target, one further when dropped "on" an item after the source.
 int moveDestination(int source, IconBrowserListView::DropProposal proposal) {
@@ -92,16 +109,9 @@ QList<QUrl> askForPictureFiles(QWidget *window, const char *titleKey, bool sever
 
 StockIconViewController::StockIconViewController(IconSelectorTarget *delegate, QWidget *gridParent)
     : IconBrowserViewController(delegate, gridParent) {
-    IconBrowserModel::Source source;
-    source.count = [] { return int(FlatStockIcons::flatStockIcons().orderedIconNames().size()); };
-    source.key = [](int row) {
-        const QStringList &names = FlatStockIcons::flatStockIcons().orderedIconNames();
-        return row >= 0 && row < names.size() ? QStringLiteral("stock:") + names.at(row) : QString();
-    };
-    source.picture = [](int row) {
-        const QStringList &names = FlatStockIcons::flatStockIcons().orderedIconNames();
-        return row >= 0 && row < names.size() ? StockIcons::instance().iconNamed(names.at(row)) : QImage();
-    };
+    const IconBrowserModel::Source source = namedPictures(
+        []() -> const QStringList & { return FlatStockIcons::flatStockIcons().orderedIconNames(); },
+        QStringLiteral("stock:"), [](const QString &name) { return StockIcons::instance().iconNamed(name); });
     setUpBrowser(source, QSize(32, 32), 5, IconGridInsets);
     m_browserView->setObjectName(QStringLiteral("StockIconBrowser"));
     NotificationCenter::defaultCenter().addObserver(
@@ -158,17 +168,9 @@ bool StockIconViewController::acceptDrop(const QMimeData *, bool,
 
 CustomIconViewController::CustomIconViewController(IconSelectorTarget *delegate, QWidget *gridParent)
     : IconBrowserViewController(delegate, gridParent), m_images(CustomImageStore::customIconStore()) {
-    IconBrowserModel::Source source;
-    source.count = [this] { return int(m_imageHashes.size()); };
-    source.key = [this](int row) {
-        return row >= 0 && row < m_imageHashes.size() ? QStringLiteral("custom:") + m_imageHashes.at(row)
-                                                      : QString();
-    };
-    source.picture = [this](int row) {
-        return m_images && row >= 0 && row < m_imageHashes.size()
-                   ? m_images->customImageWithHash(m_imageHashes.at(row))
-                   : QImage();
-    };
+    const IconBrowserModel::Source source = namedPictures(
+        [this]() -> const QStringList & { return m_imageHashes; }, QStringLiteral("custom:"),
+        [this](const QString &hash) { return m_images ? m_images->customImageWithHash(hash) : QImage(); });
     setUpBrowser(source, QSize(40, 40), 5, IconGridInsets);
     loadImageFiles();
     NotificationCenter::defaultCenter().addObserver(
@@ -321,17 +323,9 @@ bool isEmojiGrapheme(const QString &grapheme) {
 
 EmojiIconViewController::EmojiIconViewController(IconSelectorTarget *delegate, QWidget *gridParent)
     : IconBrowserViewController(delegate, gridParent) {
-    IconBrowserModel::Source source;
-    source.count = [] { return int(EmojiIconStore::instance().emojis().size()); };
-    source.key = [](int row) {
-        const QStringList &emojis = EmojiIconStore::instance().emojis();
-        return row >= 0 && row < emojis.size() ? QStringLiteral("emoji:") + emojis.at(row) : QString();
-    };
-    source.picture = [](int row) {
-        const QStringList &emojis = EmojiIconStore::instance().emojis();
-        return row >= 0 && row < emojis.size() ? EmojiIconStore::instance().emojiImage(emojis.at(row), 32)
-                                               : QImage();
-    };
+    const IconBrowserModel::Source source = namedPictures(
+        []() -> const QStringList & { return EmojiIconStore::instance().emojis(); }, QStringLiteral("emoji:"),
+        [](const QString &emoji) { return EmojiIconStore::instance().emojiImage(emoji, 32); });
     setUpBrowser(source, QSize(36, 32), 0, IconGridInsets);
     NotificationCenter::defaultCenter().addObserver(
         EmojiIconsChangedNotification, &EmojiIconStore::instance(),

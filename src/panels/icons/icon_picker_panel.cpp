@@ -149,26 +149,6 @@ IconBrowserViewController *EmbeddedIconPickerController::browser(int page) const
     return const_cast<EmbeddedIconPickerController *>(this)->ensurePage(page);
 }
 
-IconHistoryViewController *EmbeddedIconPickerController::historyIconPicker() const {
-    browser(HistoryPage);
-    return m_historyIconPicker.get();
-}
-
-StockIconViewController *EmbeddedIconPickerController::stockIconPicker() const {
-    browser(StockPage);
-    return m_stockIconPicker.get();
-}
-
-EmojiIconViewController *EmbeddedIconPickerController::emojiIconPicker() const {
-    browser(EmojiPage);
-    return m_emojiIconPicker.get();
-}
-
-CustomIconViewController *EmbeddedIconPickerController::customIconPicker() const {
-    browser(CustomPage);
-    return m_customIconPicker.get();
-}
-
 IconBrowserViewController *EmbeddedIconPickerController::ensurePage(int page) {
     if (page < HistoryPage || page > CustomPage)
         return nullptr;

@@ -110,10 +110,10 @@ public:
     QPushButton *clearButton() const { return m_clearButton; }
     QPushButton *addIconFromFileButton() const { return m_addIconFromFileButton; }
     // A page is built when it first shows; asking for its browser builds it.
-    IconHistoryViewController *historyIconPicker() const;
-    StockIconViewController *stockIconPicker() const;
-    EmojiIconViewController *emojiIconPicker() const;
-    CustomIconViewController *customIconPicker() const;
+    IconHistoryViewController *historyIconPicker() const { return built(HistoryPage, m_historyIconPicker); }
+    StockIconViewController *stockIconPicker() const { return built(StockPage, m_stockIconPicker); }
+    EmojiIconViewController *emojiIconPicker() const { return built(EmojiPage, m_emojiIconPicker); }
+    CustomIconViewController *customIconPicker() const { return built(CustomPage, m_customIconPicker); }
     IconBrowserViewController *browser(int page) const;
     // The page's browser when the page was built, else null (builds nothing).
     IconBrowserViewController *builtBrowser(int page) const;
@@ -121,6 +121,11 @@ public:
 private:
     void loadView();
     IconBrowserViewController *ensurePage(int page);
+    // A page's browser, the page built first.
+    template <class Browser> Browser *built(Page page, const std::unique_ptr<Browser> &pageBrowser) const {
+        browser(page);
+        return pageBrowser.get();
+    }
 
     EditorWindowController *m_window = nullptr;
     std::unique_ptr<WindowIconCommands> m_commands;

@@ -171,56 +171,48 @@ void StrokeWidthMenu::menuNeedsUpdate() {
         loadRelationLineWidths();
 }
 
-// ---- LineStyleMenu ---------------------------------------------------------------------------
+// ---- TwoListStylingMenu ----------------------------------------------------------------------
+
+TwoListStylingMenu::TwoListStylingMenu(const QString &action, StylingMapSource map,
+                                       bool (*firstFor)(ElementType type), Fill fillFirst, Fill fillSecond,
+                                       QWidget *parent)
+    : ElementStylingMenu(action, parent), m_map(std::move(map)), m_firstFor(firstFor), m_fillFirst(fillFirst),
+      m_fillSecond(fillSecond) {
+    setupMenuItems();
+}
+
+void TwoListStylingMenu::defineItems() {
+    m_fillFirst(this);
+    m_showsFirst = true;
+}
+
+void TwoListStylingMenu::menuNeedsUpdate() {
+    const bool first = m_firstFor(focusedType(m_map));
+    if (first == m_showsFirst)
+        return;
+    m_showsFirst = first;
+    (first ? m_fillFirst : m_fillSecond)(this);
+    hookActionToItems();
+}
+
+// ---- LineStyleMenu and BorderStyleMenu --------------------------------------------------------
 
 LineStyleMenu::LineStyleMenu(StylingMapSource map, QWidget *parent)
-    : ElementStylingMenu(QStringLiteral("changeLineStyle"), parent), m_map(std::move(map)) {
-    setupMenuItems();
-}
-
-void LineStyleMenu::defineItems() {
-    fillRelationLineStyleMenu(this);
-    m_isRelation = true;
-}
-
-void LineStyleMenu::menuNeedsUpdate() {
-    const ElementType type = focusedType(m_map);
-    const bool relation = type == ElementTypeCrossLink || type == ElementTypeParentRelation;
-    if (relation == m_isRelation)
-        return;
-    m_isRelation = relation;
-    if (relation) {
-        fillRelationLineStyleMenu(this);
-    } else {
-        clear();
-        addBorderStrokeStyleItems(this);
-    }
-    hookActionToItems();
-}
-
-// ---- BorderStyleMenu -------------------------------------------------------------------------
+    : TwoListStylingMenu(
+          QStringLiteral("changeLineStyle"), std::move(map),
+          [](ElementType type) { return type == ElementTypeCrossLink || type == ElementTypeParentRelation; },
+          fillRelationLineStyleMenu,
+          [](QMenu *menu) {
+              menu->clear();
+              addBorderStrokeStyleItems(menu);
+          },
+          parent) {}
 
 BorderStyleMenu::BorderStyleMenu(StylingMapSource map, QWidget *parent)
-    : ElementStylingMenu(QStringLiteral("changeBorderStyle"), parent), m_map(std::move(map)) {
-    setupMenuItems();
-}
-
-void BorderStyleMenu::defineItems() {
-    fillNodeBorderStyleMenu(this);
-    m_isNodeBorder = true;
-}
-
-void BorderStyleMenu::menuNeedsUpdate() {
-    const bool nodeBorder = focusedType(m_map) != ElementTypeGroup;
-    if (nodeBorder == m_isNodeBorder)
-        return;
-    m_isNodeBorder = nodeBorder;
-    if (nodeBorder)
-        fillNodeBorderStyleMenu(this);
-    else
-        fillGroupBorderStyleMenu(this);
-    hookActionToItems();
-}
+    : TwoListStylingMenu(
+          QStringLiteral("changeBorderStyle"), std::move(map),
+          [](ElementType type) { return type != ElementTypeGroup; }, fillNodeBorderStyleMenu,
+          fillGroupBorderStyleMenu, parent) {}
 
 // ---- the fixed lists ------------------------------------------------------------------------
 

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/mind_map_types.h"
 #include "platform/notification_center.h"
 #include "window/kit/toolbar_segment.h"
 
@@ -69,36 +70,43 @@ private:
     WidthType m_strokeWidthType = NodeBorderWidths;
 };
 
+// A menu of one of two lists of items, following the focused element: the first list
+// while `firstFor` answers true for its kind (and before the menu first opens), the
+// second otherwise. Each filler clears the menu first.
+class TwoListStylingMenu : public ElementStylingMenu {
+    Q_OBJECT
+public:
+    using Fill = void (*)(QMenu *menu);
+    TwoListStylingMenu(const QString &action, StylingMapSource map, bool (*firstFor)(ElementType type),
+                       Fill fillFirst, Fill fillSecond, QWidget *parent = nullptr);
+    bool showsFirstList() const { return m_showsFirst; }
+    void menuNeedsUpdate() override;
+
+protected:
+    void defineItems() override;
+
+private:
+    StylingMapSource m_map;
+    bool (*m_firstFor)(ElementType type);
+    Fill m_fillFirst;
+    Fill m_fillSecond;
+    bool m_showsFirst = true;
+};
+
 // The ten relation line styles, or the four border dash patterns of a topic or group.
-class LineStyleMenu : public ElementStylingMenu {
+class LineStyleMenu : public TwoListStylingMenu {
     Q_OBJECT
 public:
     explicit LineStyleMenu(StylingMapSource map, QWidget *parent = nullptr);
-    bool isRelation() const { return m_isRelation; }
-    void menuNeedsUpdate() override;
-
-protected:
-    void defineItems() override;
-
-private:
-    StylingMapSource m_map;
-    bool m_isRelation = true;
+    bool isRelation() const { return showsFirstList(); }
 };
 
 // The twelve topic shapes, or the eight group outlines when a group is focused.
-class BorderStyleMenu : public ElementStylingMenu {
+class BorderStyleMenu : public TwoListStylingMenu {
     Q_OBJECT
 public:
     explicit BorderStyleMenu(StylingMapSource map, QWidget *parent = nullptr);
-    bool isNodeBorder() const { return m_isNodeBorder; }
-    void menuNeedsUpdate() override;
-
-protected:
-    void defineItems() override;
-
-private:
-    StylingMapSource m_map;
-    bool m_isNodeBorder = true;
+    bool isNodeBorder() const { return showsFirstList(); }
 };
 
 class TextAlignmentMenu : public ElementStylingMenu {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "canvas/mind_map_editor.h"
 #include "model/feedback_center.h"
@@ -150,6 +151,46 @@ ElementStyle *ownStyle(MindMapElement *element) {
 bool customizes(MindMapElement *element, CustomizedProps bit) {
     const ElementStyle *style = ownStyle(element);
     return style && (style->customizedProps() & bit) != 0;
+}
+
+// Shows `value` on three segments whose third keeps the last value not among the first two
+// (`values` holds the three's values; `shown` the value shown, left alone when it comes again).
+// `picture` answers a value's picture for the third segment, or none when no picture stands
+// for it: nothing is selected then.
+template <class T, class Picture>
+void showOnThreeSegments(T value, T &shown, T *values, SegmentedControl *segments, Picture picture) {
+    if (value == shown)
+        return;
+    shown = value;
+    for (int i = 0; i < 3; ++i)
+        if (values[i] == value) {
+            segments->setSelectedSegment(i);
+            return;
+        }
+    const std::optional<QIcon> image = picture(value);
+    if (!image) {
+        segments->setSelectedSegment(-1);
+        return;
+    }
+    values[2] = value;
+    segments->setImage(2, *image);
+    segments->setSelectedSegment(2);
+}
+
+std::optional<QIcon> pictureIfAny(const QIcon &picture) {
+    return picture.isNull() ? std::nullopt : std::optional<QIcon>(picture);
+}
+
+// Shows a value on the four segments that stand for 0 to 3 in order (another selects none).
+void showOnFourSegments(int value, int &shown, SegmentedControl *segments) {
+    if (storeIfChanged(shown, value))
+        segments->setSelectedSegment(value >= 0 && value < 4 ? value : -1);
+}
+
+// Shows a width on a pop-up of widths.
+void showWidth(double width, double &shown, QComboBox *popup) {
+    if (storeIfChanged(shown, width))
+        setComboIndexQuietly(popup, widthIndex(popup, width));
 }
 
 } // namespace
@@ -428,54 +469,30 @@ void ShapeStyleViewController::updateWithSelected(MindMapElement *element, bool 
 }
 
 void ShapeStyleViewController::setNodeBorderStyle(quint64 style) {
-    if (style == m_nodeBorderStyle)
-        return;
-    m_nodeBorderStyle = style;
-    for (int i = 0; i < 3; ++i)
-        if (m_defaultNodeBorders[i] == style) {
-            m_borderStyleSegments->setSelectedSegment(i);
-            return;
-        }
-    if (nodeBorderStyleImageName(int(style)).isEmpty() || style > 11) {
-        // A value from elsewhere that no shape stands for: nothing is selected.
-        m_borderStyleSegments->setSelectedSegment(-1);
-        return;
-    }
-    m_defaultNodeBorders[2] = style;
-    m_borderStyleSegments->setImage(2, nodeBorderStyleImage(int(style)));
-    m_borderStyleSegments->setSelectedSegment(2);
+    // A value from elsewhere that no shape stands for selects nothing.
+    showOnThreeSegments(style, m_nodeBorderStyle, m_defaultNodeBorders, m_borderStyleSegments,
+                        [](quint64 value) -> std::optional<QIcon> {
+                            if (nodeBorderStyleImageName(int(value)).isEmpty() || value > 11)
+                                return std::nullopt;
+                            return nodeBorderStyleImage(int(value));
+                        });
 }
 
 void ShapeStyleViewController::setGroupBorderStyle(int style) {
-    if (style == m_groupBorderStyle)
-        return;
-    m_groupBorderStyle = style;
-    for (int i = 0; i < 3; ++i)
-        if (m_defaultGroupBorders[i] == style) {
-            m_borderStyleSegments->setSelectedSegment(i);
-            return;
-        }
-    if (groupBorderStyleImageName(style).isEmpty()) {
-        m_borderStyleSegments->setSelectedSegment(-1);
-        return;
-    }
-    m_defaultGroupBorders[2] = style;
-    m_borderStyleSegments->setImage(2, groupBorderStyleImage(style));
-    m_borderStyleSegments->setSelectedSegment(2);
+    showOnThreeSegments(style, m_groupBorderStyle, m_defaultGroupBorders, m_borderStyleSegments,
+                        [](int value) -> std::optional<QIcon> {
+                            if (groupBorderStyleImageName(value).isEmpty())
+                                return std::nullopt;
+                            return groupBorderStyleImage(value);
+                        });
 }
 
 void ShapeStyleViewController::setStrokeStyle(int style) {
-    if (style == m_strokeStyle)
-        return;
-    m_strokeStyle = style;
-    m_strokeStyleSegments->setSelectedSegment(style >= 0 && style < 4 ? style : -1);
+    showOnFourSegments(style, m_strokeStyle, m_strokeStyleSegments);
 }
 
 void ShapeStyleViewController::setBorderWidth(double width) {
-    if (width == m_borderWidth)
-        return;
-    m_borderWidth = width;
-    setComboIndexQuietly(m_borderWidthPopup, widthIndex(m_borderWidthPopup, width));
+    showWidth(width, m_borderWidth, m_borderWidthPopup);
 }
 
 QMenu *ShapeStyleViewController::makeBorderStyleMenu() {
@@ -1005,49 +1022,26 @@ void RelationStyleViewController::setHidden(bool hidden) {
 }
 
 void RelationStyleViewController::setPathStyle(int style) {
-    if (style == m_pathStyle)
-        return;
-    m_pathStyle = style;
-    m_pathStyleSegments->setSelectedSegment(style >= 0 && style < 4 ? style : -1);
-}
-
-void RelationStyleViewController::showOnSlots(int value, int &cache, int *values, SegmentedControl *segments,
-                                              bool lineStyle, bool source) {
-    if (value == cache)
-        return;
-    cache = value;
-    for (int i = 0; i < 3; ++i)
-        if (values[i] == value) {
-            segments->setSelectedSegment(i);
-            return;
-        }
-    const QIcon picture = lineStyle ? relationLineStyleImage(value) : relationArrowStyleImage(value, source);
-    if (picture.isNull()) {
-        segments->setSelectedSegment(-1);
-        return;
-    }
-    values[2] = value;
-    segments->setImage(2, picture);
-    segments->setSelectedSegment(2);
+    showOnFourSegments(style, m_pathStyle, m_pathStyleSegments);
 }
 
 void RelationStyleViewController::setLineStyle(int style) {
-    showOnSlots(style, m_lineStyle, m_defaultLineStyles, m_lineStyleSegments, true, false);
+    showOnThreeSegments(style, m_lineStyle, m_defaultLineStyles, m_lineStyleSegments,
+                        [](int value) { return pictureIfAny(relationLineStyleImage(value)); });
 }
 
 void RelationStyleViewController::setSourceArrow(int style) {
-    showOnSlots(style, m_sourceArrow, m_defaultSourceArrows, m_sourceArrowSegments, false, true);
+    showOnThreeSegments(style, m_sourceArrow, m_defaultSourceArrows, m_sourceArrowSegments,
+                        [](int value) { return pictureIfAny(relationArrowStyleImage(value, true)); });
 }
 
 void RelationStyleViewController::setTargetArrow(int style) {
-    showOnSlots(style, m_targetArrow, m_defaultTargetArrows, m_targetArrowSegments, false, false);
+    showOnThreeSegments(style, m_targetArrow, m_defaultTargetArrows, m_targetArrowSegments,
+                        [](int value) { return pictureIfAny(relationArrowStyleImage(value, false)); });
 }
 
 void RelationStyleViewController::setLineWidth(double width) {
-    if (width == m_lineWidth)
-        return;
-    m_lineWidth = width;
-    setComboIndexQuietly(m_lineWidthPopup, widthIndex(m_lineWidthPopup, width));
+    showWidth(width, m_lineWidth, m_lineWidthPopup);
 }
 
 QMenu *RelationStyleViewController::makeDropDownMenu(int kind) {

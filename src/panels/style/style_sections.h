@@ -295,9 +295,6 @@ public:
     QList<QToolButton *> resetButtons() const;
 
 private:
-    // Shows a value on three segments whose third slot keeps the last value not among the first two.
-    void showOnSlots(int value, int &cache, int *values, SegmentedControl *segments, bool lineStyle,
-                     bool source);
     QMenu *makeDropDownMenu(int kind);
 
     LoadedElement m_loadedElement;

@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "window/kit/installed_service.h"
+
 class QMenu;
 
 namespace quorvix {
@@ -10,11 +12,9 @@ namespace quorvix {
 // branch border, calendar, checkbox set-up). They belong to the application
 // shell, which installs its builders at start-up; without them the menus stay
 // empty.
-class StandardMenus {
+class StandardMenus : public InstalledService<StandardMenus> {
 public:
     virtual ~StandardMenus() = default;
-    static StandardMenus &instance();
-    static void install(std::shared_ptr<StandardMenus> menus);
 
     virtual void buildLinkMenu(QMenu *menu) { (void)menu; }
     virtual void buildImageMenu(QMenu *menu, bool addTools) { (void)menu, (void)addTools; }

@@ -256,29 +256,27 @@ qsizetype EditorWindowController::presentedSlideIndex() const {
 }
 
 void EditorWindowController::nextSlide() {
-    // The slides tab steps through its list, which shows the slide.
-    if (auto *panel = dynamic_cast<SlidesViewController *>(inspectorPanel(InspectorTabIdentifier::Slides))) {
-        panel->selectNextSlide();
-        setNeedsUpdate();
-        return;
-    }
-    MapSlides *slides = m_document ? m_document->slides() : nullptr;
-    const qsizetype index = presentedSlideIndex();
-    if (index >= 0 && index + 1 < slides->count())
-        m_mindMapView->setPresentedSlide(slides->slideAtIndex(index + 1));
-    setNeedsUpdate();
+    stepSlide(1);
 }
 
 void EditorWindowController::previousSlide() {
+    stepSlide(-1);
+}
+
+void EditorWindowController::stepSlide(int step) {
     if (auto *panel = dynamic_cast<SlidesViewController *>(inspectorPanel(InspectorTabIdentifier::Slides))) {
-        panel->selectPreviousSlide();
+        if (step > 0)
+            panel->selectNextSlide();
+        else
+            panel->selectPreviousSlide();
         setNeedsUpdate();
         return;
     }
     MapSlides *slides = m_document ? m_document->slides() : nullptr;
     const qsizetype index = presentedSlideIndex();
-    if (index > 0)
-        m_mindMapView->setPresentedSlide(slides->slideAtIndex(index - 1));
+    const qsizetype target = index + step;
+    if (index >= 0 && target >= 0 && target < slides->count())
+        m_mindMapView->setPresentedSlide(slides->slideAtIndex(target));
     setNeedsUpdate();
 }
 

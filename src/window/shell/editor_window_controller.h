@@ -339,6 +339,10 @@ protected:
     void translate();
     void alignEditorAndStyleToolbar();
     void updateSlideButtons();
+    // Presents the next slide (step 1) or the previous one (step -1): the slides tab steps
+    // through its list, which shows the slide; without the tab the canvas steps, and past
+    // either end nothing moves.
+    void stepSlide(int step);
     void closeChildWindows();
     // The closing steps every editor window takes; answers whether the user closed it
     // (not its document, not the quit).

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "store/provider_type.h"
+#include "window/kit/installed_service.h"
 
 namespace quorvix {
 
@@ -20,16 +21,13 @@ namespace quorvix {
 // main thread, with the picked item's identifier (a provider path, the local
 // store's GUID, or a file path for the Files provider), or an empty string when
 // the user cancelled. A picker that opens nothing never calls it.
-class ExplorerPickerHook {
+class ExplorerPickerHook : public InstalledService<ExplorerPickerHook> {
 public:
     using Completion = std::function<void(const QString &selection)>;
 
     virtual ~ExplorerPickerHook() = default;
 
-    // The hook installed at start-up (a base one that opens nothing, until then).
-    static ExplorerPickerHook &instance();
-    // Installs `hook`; null puts the base one back.
-    static void install(std::shared_ptr<ExplorerPickerHook> hook);
+    // instance(): the hook installed at start-up (a base one that opens nothing, until then).
 
     // A mind map of the provider to link to; `currentLink` is the expanded
     // target of the topic's present link of that kind, or empty.

@@ -5,28 +5,6 @@
 
 namespace quorvix {
 
-namespace {
-
-std::shared_ptr<WindowPanelFactory> &panelFactory() {
-    static std::shared_ptr<WindowPanelFactory> factory = std::make_shared<WindowPanelFactory>();
-    return factory;
-}
-
-std::shared_ptr<SidebarEntryFactory> &entryFactory() {
-    static std::shared_ptr<SidebarEntryFactory> factory = std::make_shared<SidebarEntryFactory>();
-    return factory;
-}
-
-} // namespace
-
-WindowPanelFactory &WindowPanelFactory::instance() {
-    return *panelFactory();
-}
-
-void WindowPanelFactory::install(std::shared_ptr<WindowPanelFactory> factory) {
-    panelFactory() = factory ? std::move(factory) : std::make_shared<WindowPanelFactory>();
-}
-
 InspectorPanel *WindowPanelFactory::makeInspectorPanel(const QString &, EditorWindowController *) {
     return nullptr;
 }
@@ -46,14 +24,6 @@ std::shared_ptr<StylePreset> WindowPanelFactory::pickStylePresetForElement(Edito
 
 MindMapDialogs *WindowPanelFactory::styleDialogs(EditorWindowController *) {
     return nullptr;
-}
-
-SidebarEntryFactory &SidebarEntryFactory::instance() {
-    return *entryFactory();
-}
-
-void SidebarEntryFactory::install(std::shared_ptr<SidebarEntryFactory> factory) {
-    entryFactory() = factory ? std::move(factory) : std::make_shared<SidebarEntryFactory>();
 }
 
 } // namespace quorvix

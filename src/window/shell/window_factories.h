@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "window/kit/action_router.h"
+#include "window/kit/installed_service.h"
 
 class QLineEdit;
 class QWidget;
@@ -28,13 +29,11 @@ class StylePreset;
 // style toolbar strip, the colour popover, the preset picker and the style
 // property dialogs. The panels library installs its factory at start-up;
 // until then every answer is null and the window shows placeholders.
-class WindowPanelFactory {
+class WindowPanelFactory : public InstalledService<WindowPanelFactory> {
 public:
     virtual ~WindowPanelFactory() = default;
 
-    // The factory installed at start-up (a base one that makes nothing, until then).
-    static WindowPanelFactory &instance();
-    static void install(std::shared_ptr<WindowPanelFactory> factory);
+    // instance(): the factory installed at start-up (a base one that makes nothing, until then).
 
     // The controller of an inspector tab ("Icon", "Stylesheet", "Style"), or null.
     virtual InspectorPanel *makeInspectorPanel(const QString &identifier, EditorWindowController *window);
@@ -85,11 +84,9 @@ using SidebarEntries = QList<std::shared_ptr<SidebarEntry>>;
 // set-up list. The explorers' library installs its factory at start-up (the
 // application always has it); the base one makes stand-ins for tests of the
 // window alone.
-class SidebarEntryFactory {
+class SidebarEntryFactory : public InstalledService<SidebarEntryFactory> {
 public:
     virtual ~SidebarEntryFactory() = default;
-    static SidebarEntryFactory &instance();
-    static void install(std::shared_ptr<SidebarEntryFactory> factory);
 
     virtual SidebarEntries makeSidebarEntries(MainEditorWindowController *window);
 };
