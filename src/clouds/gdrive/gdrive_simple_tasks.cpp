@@ -161,8 +161,9 @@ void GDriveSimpleTasks::renameFile(const QString &fileId, bool isFolder, const Q
                 return;
             }
             const GDriveMetadata metadata = GDriveMetadata::fromDriveFile(answer);
-            followCloudItemChange(m_service, provider, metadata, metadata, fileId, fileId, isFolder,
-                                  [&metadata](GDriveFolderCache *folders) { folders->updateFileMetadata(metadata); });
+            followCloudItemChange(
+                m_service, provider, metadata, metadata, fileId, fileId, isFolder,
+                [&metadata](GDriveFolderCache *folders) { folders->updateFileMetadata(metadata); });
             addInformation(provider->renameOnCloudSuccessString(), newName);
             m_service->dispatchFolderChanged(parentFolderId);
             taskCompleted();
@@ -199,8 +200,9 @@ void GDriveSimpleTasks::deleteFile(const QString &fileId, bool isFolder, const Q
                 return;
             }
             GDrive *service = m_service;
-            forgetDeletedCloudItem(service, service->gdriveProvider(), fileId, isFolder, parentFolderId, false,
-                                   [service](const QString &id) { service->highPrioritySynchronizeFile(id); });
+            forgetDeletedCloudItem(
+                service, service->gdriveProvider(), fileId, isFolder, parentFolderId, false,
+                [service](const QString &id) { service->highPrioritySynchronizeFile(id); });
             addInformation(m_service->gdriveProvider()->deleteFromCloudSuccessString(), QString());
             taskCompleted();
         });
@@ -259,8 +261,9 @@ void GDriveSimpleTasks::sendMove(const QString &fileId, bool isFolder, const QSt
             if (metadata.parentIdentifier().isEmpty())
                 metadata.setParentIdentifier(toFolder);
             GDriveProvider *provider = m_service->gdriveProvider();
-            followCloudItemChange(m_service, provider, metadata, metadata, fileId, fileId, isFolder,
-                                  [&](GDriveFolderCache *folders) { folders->fileMoved(metadata, fromFolder, toFolder); });
+            followCloudItemChange(
+                m_service, provider, metadata, metadata, fileId, fileId, isFolder,
+                [&](GDriveFolderCache *folders) { folders->fileMoved(metadata, fromFolder, toFolder); });
             m_service->dispatchFolderChanged(fromFolder);
             m_service->dispatchFolderChanged(toFolder);
             addInformation(provider->moveOnCloudSuccessString(), metadata.name());

@@ -214,8 +214,8 @@ protected:
         const QImage icon = provider.iconImage();
         const CloudCommandTexts &texts = this->texts();
         if (reportCloudTaskEnd({error, texts.failureTitle(provider), told.failureMessage,
-                                told.failureIcon ? icon : QImage(), logsFailures(), texts.successTitle(provider),
-                                told.successMessage, icon}) ||
+                                told.failureIcon ? icon : QImage(), logsFailures(),
+                                texts.successTitle(provider), told.successMessage, icon}) ||
             told.refreshAfterFailure)
             folderChanged(told.changedFolder);
         reportCompleted();
@@ -273,7 +273,8 @@ template <class Service> void forgetCloudPath(Service *service, const QString &p
 // The same for an item such a service no longer has, by the rule of
 // `forgetCloudItemGone`; returns the message for the user.
 template <class Service>
-QString forgetCloudPathGone(Service *service, const MindMapProvider &provider, const QString path, bool isFolder) {
+QString forgetCloudPathGone(Service *service, const MindMapProvider &provider, const QString path,
+                            bool isFolder) {
     return forgetCloudItemGone(
         provider, service->fileInfo(), path, isFolder, [&] { service->directoryDeleted(path); },
         [&] { service->deleteLocalFile(path); });

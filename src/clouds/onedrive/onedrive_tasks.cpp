@@ -189,8 +189,8 @@ void OneDriveTask::changeItem(const QString &id, bool isFolder, const ItemChange
          fileChanged = change.fileChanged](const OneDriveMetadataPtr &item) {
             if (item->parentIdentifier().isEmpty())
                 item->setParentIdentifier(answerParent);
-            followCloudItemChange(drive, drive->oneDriveProvider(), *item, item, id, item->oneDriveId(), isFolder,
-                                  [&](OneDriveFolderCache *cache) { fileChanged(cache, item); });
+            followCloudItemChange(drive, drive->oneDriveProvider(), *item, item, id, item->oneDriveId(),
+                                  isFolder, [&](OneDriveFolderCache *cache) { fileChanged(cache, item); });
             for (const QString &folder : folders)
                 drive->dispatchFolderChanged(folder);
         },
@@ -247,8 +247,8 @@ void OneDriveDeleteTask::deleteFile(const QString &id, bool isFolder, const QStr
     // synchroniser finds the file gone and removes it.
     sendRequest(std::move(request), {200, 204, 404}, false,
                 [drive, id, isFolder, parentFolderId](const OneDriveMetadataPtr &) {
-                    forgetDeletedCloudItem(drive, drive->oneDriveProvider(), id, isFolder, parentFolderId, true,
-                                           [drive](const QString &mapId) {
+                    forgetDeletedCloudItem(drive, drive->oneDriveProvider(), id, isFolder, parentFolderId,
+                                           true, [drive](const QString &mapId) {
                                                QTimer::singleShot(ReportDelayMs, drive, [drive, mapId] {
                                                    drive->highPrioritySynchronizeFile(mapId);
                                                });
@@ -260,10 +260,6 @@ void OneDriveDeleteTask::deleteFile(const QString &id, bool isFolder, const QStr
 
 void OneDriveAddFolderTask::addFolder(const QString &name, const QString &parentFolderId) {
     OneDrive *drive = service();
-    if (!drive->isInitialized()) {
-        taskCompletedWithError(drive->oneDriveProvider()->cloudDisconnectedStateString());
-        return;
-    }
     if (!checkReady())
         return;
     m_sentName = drive->uniqueFolderName(name, parentFolderId);
