@@ -66,12 +66,8 @@ void DropboxDeleteTask::deleteFromDropbox(const QString &path, bool isDirectory)
     m_isDirectory = isDirectory;
     if (!endUnlessConnected(takeClient()))
         return;
-    // A file that never reached the service is only forgotten here.
-    if (neverUploadedFile(m_service->fileInfo(), path, isDirectory)) {
-        m_service->deleteLocalFile(path);
-        end(QString());
+    if (endIfNeverUploaded(m_service, path, isDirectory))
         return;
-    }
     if (!endUnlessOnline(m_service->networkAvailable()))
         return;
     setBusy(true);

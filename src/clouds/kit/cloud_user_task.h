@@ -128,6 +128,13 @@ struct CloudTaskEnd {
 // Shows the failure or logs the success; true for a success.
 bool reportCloudTaskEnd(const CloudTaskEnd &end);
 
+// The record of a file the user acted on that never reached the service
+// (a command then changes it here alone); null for a folder or any other file.
+template <class Index> auto neverUploadedFile(Index *index, const QString &id, bool isFolder) {
+    std::decay_t<decltype(index->get(id))> record = isFolder ? nullptr : index->get(id);
+    return record && record->isNew() ? record : nullptr;
+}
+
 // The end of a command as its task tells it: the messages of a failure and
 // of a success, whether a failure shows the provider's icon, and the folder
 // whose listing changed, refreshed after a success or, with
@@ -200,6 +207,15 @@ protected:
             end(localizedString(QStringLiteral("no_network_available")));
         return online;
     }
+    // A file that never reached the service is only forgotten here, which
+    // ends the command; false for any other item.
+    template <class Service> bool endIfNeverUploaded(Service *service, const QString &path, bool isFolder) {
+        if (!neverUploadedFile(service->fileInfo(), path, isFolder))
+            return false;
+        service->deleteLocalFile(path);
+        end(QString());
+        return true;
+    }
     // The command's end with `error` (null for a success): nothing once
     // cancelled; otherwise the task goes idle and starts afresh, the end is
     // shown under the command's titles, the changed folder refreshed and the
@@ -226,13 +242,6 @@ protected:
     // Keeps an answer's handler from running once the task went away or was cancelled.
     CloudTaskLife m_life;
 };
-
-// The record of a file the user acted on that never reached the service
-// (a command then changes it here alone); null for a folder or any other file.
-template <class Index> auto neverUploadedFile(Index *index, const QString &id, bool isFolder) {
-    std::decay_t<decltype(index->get(id))> record = isFolder ? nullptr : index->get(id);
-    return record && record->isNew() ? record : nullptr;
-}
 
 // What the service would answer for such a file, named `name` in the folder
 // `parentId`: the index records it so until the file's first upload.

@@ -135,11 +135,8 @@ void WebDAVDeleteTask::deleteItem(const QString &fileId, bool isFolder) {
         end(localizedString(QStringLiteral("webdav_invalid_name")));
         return;
     }
-    if (neverUploadedFile(service->fileInfo(), m_fileId, isFolder)) {
-        service->deleteLocalFile(m_fileId);
-        end(QString());
+    if (endIfNeverUploaded(service, m_fileId, isFolder))
         return;
-    }
     if (!endUnlessOnline(service->networkAvailable()))
         return;
     setBusy(true);
