@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -125,6 +126,22 @@ TEST(CloudTaskKit, AnAnswerReachesItsTaskOnlyWhileTheTaskLivesAndWasNotRenewed) 
     }
     answer(1000);
     EXPECT_EQ(answers, 101) << "an answer after the task went away";
+}
+
+TEST(CloudTaskKit, AStepRunLaterIsDroppedByARenewalOrTheTasksEnd) {
+    QStringList ran;
+    {
+        CloudTaskLife gone;
+        gone.later(0, [&ran] { ran << QStringLiteral("gone"); });
+    }
+    CloudTaskLife life;
+    life.later(0, [&ran] { ran << QStringLiteral("renewed"); });
+    life.renew();
+    life.later(0, [&ran] { ran << QStringLiteral("current"); });
+    EXPECT_TRUE(ran.isEmpty()) << "never from inside the call";
+    // Timers of the same delay fire in order: the dropped steps are due first.
+    ASSERT_TRUE(QTest::qWaitFor([&ran] { return !ran.isEmpty(); }, 30000));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("current")});
 }
 
 } // namespace quorvix::test

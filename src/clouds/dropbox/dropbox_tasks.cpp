@@ -29,52 +29,26 @@ QString twoLines(const QString &first, const QString &second) {
 // ---- DropboxUserTask ----
 
 DropboxUserTask::DropboxUserTask(Dropbox *service, CloudTaskCompletedDelegate *delegate)
-    : m_service(service), m_delegate(delegate) {}
-
-DropboxUserTask::~DropboxUserTask() {
-    m_call.cancel();
-}
-
-void DropboxUserTask::cancel() {
-    m_delegate = nullptr;
-    m_call.cancel();
-    clearState();
-    setIdle();
-    CloudBusyTask::cancel();
-}
-
-bool DropboxUserTask::startAfresh() {
-    if (busy()) {
-        if (m_delegate)
-            m_delegate->cloudTaskCompleted(this);
-        return false;
-    }
-    clearState();
-    return true;
-}
+    : CloudStatefulCommandTask(delegate), m_service(service) {}
 
 bool DropboxUserTask::takeClient() {
     m_dropboxClient = m_service->dropboxClient();
     return m_service->isInitialized() && m_dropboxClient;
 }
 
-bool DropboxUserTask::checkNetwork() {
-    return m_service->networkAvailable();
-}
-
 bool DropboxUserTask::authorizationFailed(const DropboxError &error) {
-    return m_service->checkAuthorizationError(error);
+    if (!m_service->checkAuthorizationError(error))
+        return false;
+    end(commandProvider().cloudDisconnectedStateString());
+    return true;
 }
 
-void DropboxUserTask::finish(const QString &error, const QString &errorTitle, const QString &errorMessage,
-                             bool errorWithIcon, const QString &successTitle, const QString &successMessage,
-                             const QString &changedFolder) {
-    const QImage icon = m_service->dropboxProvider()->iconImage();
-    if (reportCloudTaskEnd({error, errorTitle, errorMessage, errorWithIcon ? icon : QImage(), false, successTitle,
-                            successMessage, icon}))
-        m_service->dispatchDirectoryChanged(changedFolder);
-    if (CloudTaskCompletedDelegate *delegate = m_delegate)
-        delegate->cloudTaskCompleted(this);
+const MindMapProvider &DropboxUserTask::commandProvider() const {
+    return *m_service->dropboxProvider();
+}
+
+void DropboxUserTask::folderChanged(const QString &folder) {
+    m_service->dispatchDirectoryChanged(folder);
 }
 
 // ---- DropboxDeleteTask ----
@@ -90,21 +64,13 @@ void DropboxDeleteTask::deleteFromDropbox(const QString &path, bool isDirectory)
         return;
     m_dbPath = path;
     m_isDirectory = isDirectory;
-    if (!takeClient()) {
-        deleteCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
+    if (!endUnlessConnected(takeClient()))
         return;
-    }
-    // A file that never reached the service is only forgotten here.
-    if (neverUploadedFile(m_service->fileInfo(), path, isDirectory)) {
-        m_service->deleteLocalFile(path);
-        deleteCompleted(QString());
+    if (endIfNeverUploaded(m_service, path, isDirectory))
         return;
-    }
-    if (!checkNetwork()) {
-        deleteCompleted(localizedString(QStringLiteral("no_network_available")));
+    if (!endUnlessOnline(m_service->networkAvailable()))
         return;
-    }
-    setDeleting(true);
+    setBusy(true);
     m_call = m_dropboxClient->deleteV2(
         path, m_life.guard([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
             deleteReply(metadata, error);
@@ -113,52 +79,39 @@ void DropboxDeleteTask::deleteFromDropbox(const QString &path, bool isDirectory)
 
 void DropboxDeleteTask::deleteReply(const std::optional<DropboxMetadata> &metadata,
                                     const DropboxError &error) {
-    if (authorizationFailed(error)) {
-        deleteCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
-        return;
-    }
-    if (isCancelled())
+    if (authorizationFailed(error) || isCancelled())
         return;
     if (!busy()) {
-        deleteCompleted(QStringLiteral("Illegal state Delete (deleted)"));
+        end(QStringLiteral("Illegal state Delete (deleted)"));
         return;
     }
     if (error.routeErrorIs(QStringLiteral("path_lookup/not_found")) ||
         error.routeErrorIs(QStringLiteral("path/not_found"))) {
         // Already gone from the service: that is what the user asked for.
-        forgetLocally(m_dbPath);
-        deleteCompleted(QString());
+        forgetCloudPath(m_service, m_dbPath, m_isDirectory);
+        end(QString());
         return;
     }
     if (!error.isNull() || !metadata) {
-        deleteCompleted(getTaskErrorDescription(error));
+        end(getTaskErrorDescription(error));
         return;
     }
     // The service names the deleted item; a path it answers that could not
     // name a local file is not used for the local side.
-    forgetLocally(DropboxProvider::isSafeServicePath(metadata->pathDisplay) &&
-                          metadata->pathDisplay.compare(m_dbPath, Qt::CaseInsensitive) == 0
-                      ? metadata->pathDisplay
-                      : m_dbPath);
-    deleteCompleted(QString());
+    forgetCloudPath(m_service,
+                    DropboxProvider::isSafeServicePath(metadata->pathDisplay) &&
+                            metadata->pathDisplay.compare(m_dbPath, Qt::CaseInsensitive) == 0
+                        ? metadata->pathDisplay
+                        : m_dbPath,
+                    m_isDirectory);
+    end(QString());
 }
 
-void DropboxDeleteTask::forgetLocally(const QString &path) {
-    if (m_isDirectory)
-        m_service->directoryDeleted(path);
-    else
-        m_service->deleteLocalFile(path);
-}
-
-void DropboxDeleteTask::deleteCompleted(const QString &error) {
-    if (isCancelled())
-        return;
-    const QString path = m_dbPath;
-    setDeleting(false);
-    clearState();
-    DropboxProvider *provider = m_service->dropboxProvider();
-    finish(error, provider->deleteFromCloudErrorString(), twoLines(error, lastComponentOf(path)), false,
-           provider->deleteFromCloudSuccessString(), path, dropboxParentFolder(path));
+CloudCommandEnd DropboxDeleteTask::commandEnd(const QString &error) const {
+    return {.failureMessage = twoLines(error, lastComponentOf(m_dbPath)),
+            .successMessage = m_dbPath,
+            .changedFolder = dropboxParentFolder(m_dbPath),
+            .failureIcon = false};
 }
 
 // ---- DropboxAddFolderTask ----
@@ -172,15 +125,11 @@ void DropboxAddFolderTask::addFolder(const QString &path) {
     if (!startAfresh())
         return;
     m_folderPath = path;
-    if (!takeClient()) {
-        addFolderCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
+    if (!endUnlessConnected(takeClient()))
         return;
-    }
-    if (!checkNetwork()) {
-        addFolderCompleted(localizedString(QStringLiteral("no_network_available")));
+    if (!endUnlessOnline(m_service->networkAvailable()))
         return;
-    }
-    setAddingFolder(true);
+    setBusy(true);
     m_call = m_dropboxClient->createFolderV2(
         path, true,
         m_life.guard([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
@@ -190,35 +139,26 @@ void DropboxAddFolderTask::addFolder(const QString &path) {
 
 void DropboxAddFolderTask::addFolderReply(const std::optional<DropboxMetadata> &metadata,
                                           const DropboxError &error) {
-    if (isCancelled())
+    if (isCancelled() || authorizationFailed(error))
         return;
-    if (authorizationFailed(error)) {
-        addFolderCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
-        return;
-    }
     if (!busy()) {
-        addFolderCompleted(QStringLiteral("Illegal state in Add Folder (created)"));
+        end(QStringLiteral("Illegal state in Add Folder (created)"));
         return;
     }
     if (!error.isNull() || !metadata) {
-        addFolderCompleted(getTaskErrorDescription(error));
+        end(getTaskErrorDescription(error));
         return;
     }
     // The service may have chosen another name.
     if (DropboxProvider::isSafeServicePath(metadata->pathDisplay))
         m_folderPath = metadata->pathDisplay;
-    addFolderCompleted(QString());
+    end(QString());
 }
 
-void DropboxAddFolderTask::addFolderCompleted(const QString &error) {
-    if (isCancelled())
-        return;
-    const QString path = m_folderPath;
-    setAddingFolder(false);
-    clearState();
-    DropboxProvider *provider = m_service->dropboxProvider();
-    finish(error, provider->createFolderOnCloudError(), twoLines(path, error), true,
-           provider->createFolderOnCloudSuccessString(), path, dropboxParentFolder(path));
+CloudCommandEnd DropboxAddFolderTask::commandEnd(const QString &error) const {
+    return {.failureMessage = twoLines(m_folderPath, error),
+            .successMessage = m_folderPath,
+            .changedFolder = dropboxParentFolder(m_folderPath)};
 }
 
 // ---- DropboxMoveTask ----
@@ -258,19 +198,14 @@ void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &t
     m_sourceDbPath = sourcePath;
     m_targetDbPath = targetPath;
     m_isDirectory = isDirectory;
-    DropboxProvider *provider = m_service->dropboxProvider();
-    if (!takeClient()) {
-        moveCompleted(provider->cloudDisconnectedStateString());
+    if (!endUnlessConnected(takeClient()))
         return;
-    }
     if (neverUploadedFile(m_service->fileInfo(), sourcePath, isDirectory)) {
-        moveCompleted(provider->moveNewFileOnCloudError());
+        end(commandProvider().moveNewFileOnCloudError());
         return;
     }
-    if (!checkNetwork()) {
-        moveCompleted(localizedString(QStringLiteral("no_network_available")));
+    if (!endUnlessOnline(m_service->networkAvailable()))
         return;
-    }
     if (isDirectory) {
         performMoveOnDropbox();
         return;
@@ -283,15 +218,10 @@ void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &t
 
 void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metadata,
                                     const DropboxError &error) {
-    DropboxProvider *provider = m_service->dropboxProvider();
-    if (authorizationFailed(error)) {
-        moveCompleted(provider->cloudDisconnectedStateString());
-        return;
-    }
-    if (isCancelled())
+    if (authorizationFailed(error) || isCancelled())
         return;
     if (m_state != State::Metadata) {
-        moveCompleted(QStringLiteral("Illegal state in MoveTask(getMetadata)"));
+        end(QStringLiteral("Illegal state in MoveTask(getMetadata)"));
         return;
     }
     if (error.routeErrorIs(QStringLiteral("path/not_found")) ||
@@ -301,7 +231,7 @@ void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metada
         return;
     }
     if (!error.isNull() || !metadata) {
-        moveCompleted(getTaskErrorDescription(error));
+        end(getTaskErrorDescription(error));
         return;
     }
     m_sourceMetadata = metadata;
@@ -309,10 +239,7 @@ void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metada
 }
 
 void DropboxMoveTask::sourceNotFound() {
-    const QString source = m_sourceDbPath;
-    moveCompleted(forgetCloudItemGone(
-        *m_service->dropboxProvider(), m_service->fileInfo(), source, m_isDirectory,
-        [&] { m_service->directoryDeleted(source); }, [&] { m_service->deleteLocalFile(source); }));
+    end(forgetCloudPathGone(m_service, commandProvider(), m_sourceDbPath, m_isDirectory));
 }
 
 void DropboxMoveTask::performMoveOnDropbox() {
@@ -324,14 +251,10 @@ void DropboxMoveTask::performMoveOnDropbox() {
 }
 
 void DropboxMoveTask::moveReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
-    if (authorizationFailed(error)) {
-        moveCompleted(m_service->dropboxProvider()->cloudDisconnectedStateString());
-        return;
-    }
-    if (isCancelled())
+    if (authorizationFailed(error) || isCancelled())
         return;
     if (m_state != State::Moving) {
-        moveCompleted(QStringLiteral("Illegal state in MoveTask(movedPath)"));
+        end(QStringLiteral("Illegal state in MoveTask(movedPath)"));
         return;
     }
     if (error.routeErrorIs(QStringLiteral("from_lookup/not_found"))) {
@@ -339,11 +262,11 @@ void DropboxMoveTask::moveReply(const std::optional<DropboxMetadata> &metadata, 
         return;
     }
     if (!error.isNull() || !metadata) {
-        moveCompleted(getTaskErrorDescription(error));
+        end(getTaskErrorDescription(error));
         return;
     }
     movedOnDropbox(*metadata);
-    moveCompleted(QString());
+    end(QString());
 }
 
 void DropboxMoveTask::movedOnDropbox(const DropboxMetadata &moved) {
@@ -384,16 +307,11 @@ void DropboxMoveTask::movedOnDropbox(const DropboxMetadata &moved) {
         index->fileRenamed(m_sourceDbPath, m_targetDbPath, moved.rev);
 }
 
-void DropboxMoveTask::moveCompleted(const QString &error) {
-    if (isCancelled())
-        return;
-    const QString source = m_sourceDbPath;
-    const QString target = m_targetDbPath;
-    setState(State::Idle);
-    clearState();
-    DropboxProvider *provider = m_service->dropboxProvider();
-    finish(error, provider->moveOnCloudError(), twoLines(source, error), false,
-           provider->moveOnCloudSuccessString(), twoLines(source, target), dropboxParentFolder(source));
+CloudCommandEnd DropboxMoveTask::commandEnd(const QString &error) const {
+    return {.failureMessage = twoLines(m_sourceDbPath, error),
+            .successMessage = twoLines(m_sourceDbPath, m_targetDbPath),
+            .changedFolder = dropboxParentFolder(m_sourceDbPath),
+            .failureIcon = false};
 }
 
 } // namespace quorvix

@@ -20,36 +20,20 @@ class Dropbox;
 // centre and the delegate. The local side (cache folder, index, listings,
 // open storages and editors) changes only after the service confirmed the
 // change, or reported the item already gone.
-class DropboxUserTask : public CloudCommandTaskBase<DropboxTask> {
+class DropboxUserTask : public CloudStatefulCommandTask<DropboxTask, CloudTaskCompletedDelegate *> {
 public:
     DropboxUserTask(Dropbox *service, CloudTaskCompletedDelegate *delegate);
-    ~DropboxUserTask() override;
-
-    void cancel() override;
-    bool isCancelled() const { return m_delegate == nullptr; }
 
 protected:
-    // Step 1 of every start: a task at work only reports the end of this
-    // command; otherwise its state starts afresh. False when it has reported.
-    bool startAfresh();
-    // Steps 2, 3 and 5 of every start: the client, signed in, on line. False
-    // when the task has already completed (with its message).
+    // Steps 2 and 3 of every start: the client, signed in.
     bool takeClient();
-    bool checkNetwork();
-    // A reply that is an authentication failure ends the task (the service reauthorises).
+    // A reply that is an authentication failure ends the command as signed
+    // out (the service reauthorises).
     bool authorizationFailed(const DropboxError &error);
-    // The feedback of the end and the delegate's report; nothing once cancelled.
-    void finish(const QString &error, const QString &errorTitle, const QString &errorMessage,
-                bool errorWithIcon, const QString &successTitle, const QString &successMessage,
-                const QString &changedFolder);
-    virtual void clearState() = 0;
-    virtual void setIdle() { setBusy(false); }
+    const MindMapProvider &commandProvider() const override;
+    void folderChanged(const QString &folder) override;
 
     Dropbox *m_service;
-    CloudTaskCompletedDelegate *m_delegate;
-    CloudHttpCall m_call;
-    // Keeps a reply's handler from running once the task went away.
-    CloudTaskLife m_life;
 };
 
 // Deletes a file or folder on the service, then forgets it here. A file
@@ -58,15 +42,13 @@ protected:
 class DropboxDeleteTask : public CloudCommandTask<DropboxUserTask, CloudDeleteTexts> {
 public:
     using CloudCommandTask::CloudCommandTask;
-    void setDeleting(bool deleting) { setBusy(deleting); }
     void deleteFromDropbox(const QString &path, bool isDirectory);
     QString dbPath() const { return m_dbPath; }
 
 private:
     void clearState() override;
     void deleteReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
-    void forgetLocally(const QString &path);
-    void deleteCompleted(const QString &error);
+    CloudCommandEnd commandEnd(const QString &error) const override;
 
     bool m_isDirectory = false;
     QString m_dbPath;
@@ -77,14 +59,13 @@ private:
 class DropboxAddFolderTask : public CloudCommandTask<DropboxUserTask, CloudAddFolderTexts> {
 public:
     using CloudCommandTask::CloudCommandTask;
-    void setAddingFolder(bool adding) { setBusy(adding); }
     void addFolder(const QString &path);
     QString folderPath() const { return m_folderPath; }
 
 private:
     void clearState() override;
     void addFolderReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
-    void addFolderCompleted(const QString &error);
+    CloudCommandEnd commandEnd(const QString &error) const override;
 
     QString m_folderPath;
 };
@@ -113,7 +94,7 @@ private:
     void moveReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void sourceNotFound();
     void movedOnDropbox(const DropboxMetadata &moved);
-    void moveCompleted(const QString &error);
+    CloudCommandEnd commandEnd(const QString &error) const override;
 
     bool m_isDirectory = false;
     State m_state = State::Idle;

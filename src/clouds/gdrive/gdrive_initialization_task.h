@@ -4,7 +4,6 @@
 
 #include "clouds/gdrive/gdrive_error.h"
 #include "clouds/kit/cloud_initialization_task.h"
-#include "clouds/kit/cloud_user_task.h"
 
 namespace quorvix {
 
@@ -35,7 +34,6 @@ private:
     void rootAnswered(const QJsonObject &file, const GDriveError &error);
 
     GDrive *m_service;
-    CloudTaskLife m_life;
 };
 
 } // namespace quorvix

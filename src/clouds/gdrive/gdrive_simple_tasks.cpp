@@ -2,7 +2,6 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QSet>
 
 #include "clouds/gdrive/gdrive.h"
 #include "clouds/gdrive/gdrive_client.h"
@@ -10,11 +9,9 @@
 #include "clouds/gdrive/gdrive_folder_cache.h"
 #include "clouds/gdrive/gdrive_metadata.h"
 #include "clouds/gdrive/gdrive_provider.h"
-#include "clouds/kit/cloud_user_task.h"
+#include "clouds/kit/cloud_id_drive_commands.h"
 #include "platform/string_table.h"
-#include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
-#include "store/mind_map_storage.h"
 
 namespace quorvix {
 
@@ -80,17 +77,6 @@ QString GDriveSimpleTasks::itemGone(const QString &fileId, bool isFolder, const 
             m_service->dispatchFolderChanged(parentFolderId);
         },
         [&] { m_service->deleteLocalFile(fileId, parentFolderId); });
-}
-
-void GDriveSimpleTasks::itemChanged(const GDriveMetadata &metadata, const QString &fileId, bool isFolder,
-                                    const std::function<void(GDriveFolderCache *)> &fileChanged) {
-    if (isFolder) {
-        m_service->folderCache()->folderUpdated(metadata);
-        return;
-    }
-    fileChanged(m_service->folderCache());
-    m_service->fileInfo()->updateBrowsingInfoWithMetadata({metadata});
-    EditorInterfaces::mindMapRenamed(m_service->gdriveProvider(), fileId, fileId);
 }
 
 void GDriveSimpleTasks::answered() {
@@ -175,8 +161,9 @@ void GDriveSimpleTasks::renameFile(const QString &fileId, bool isFolder, const Q
                 return;
             }
             const GDriveMetadata metadata = GDriveMetadata::fromDriveFile(answer);
-            itemChanged(metadata, fileId, isFolder,
-                        [&metadata](GDriveFolderCache *folders) { folders->updateFileMetadata(metadata); });
+            followCloudItemChange(
+                m_service, provider, metadata, metadata, fileId, fileId, isFolder,
+                [&metadata](GDriveFolderCache *folders) { folders->updateFileMetadata(metadata); });
             addInformation(provider->renameOnCloudSuccessString(), newName);
             m_service->dispatchFolderChanged(parentFolderId);
             taskCompleted();
@@ -212,33 +199,13 @@ void GDriveSimpleTasks::deleteFile(const QString &fileId, bool isFolder, const Q
                 taskCompletedWithError(errorTitle, errorMessage(error));
                 return;
             }
-            if (isFolder) {
-                m_service->folderCache()->folderDeleted(fileId);
-                m_service->dispatchFolderChanged(parentFolderId);
-                syncStoragesWhenContainedByFolderId(fileId);
-            } else {
-                m_service->deleteLocalFile(fileId, parentFolderId);
-            }
+            GDrive *service = m_service;
+            forgetDeletedCloudItem(
+                service, service->gdriveProvider(), fileId, isFolder, parentFolderId, false,
+                [service](const QString &id) { service->highPrioritySynchronizeFile(id); });
             addInformation(m_service->gdriveProvider()->deleteFromCloudSuccessString(), QString());
             taskCompleted();
         });
-}
-
-void GDriveSimpleTasks::syncStoragesWhenContainedByFolderId(const QString &folderId) {
-    for (MindMapStorage *storage : openCloudStorages(m_service->gdriveProvider()))
-        syncStorage(storage, folderId);
-}
-
-void GDriveSimpleTasks::syncStorage(MindMapStorage *storage, const QString &folderId) {
-    const GDriveFileInfoItemPtr record = m_service->fileInfo()->get(storage->id());
-    if (!record)
-        return;
-    // Only a map whose folders lead to the root without the trashed one stays as it is; a
-    // folder that left the cache may have been inside the trashed one.
-    if (followCloudFolderChain(m_service->folderCache(), record->parentId(), folderId, Qt::CaseSensitive) ==
-        CloudFolderChain::ReachesRoot)
-        return;
-    m_service->highPrioritySynchronizeFile(storage->id());
 }
 
 // ---- move ----
@@ -294,9 +261,9 @@ void GDriveSimpleTasks::sendMove(const QString &fileId, bool isFolder, const QSt
             if (metadata.parentIdentifier().isEmpty())
                 metadata.setParentIdentifier(toFolder);
             GDriveProvider *provider = m_service->gdriveProvider();
-            itemChanged(metadata, fileId, isFolder, [&](GDriveFolderCache *folders) {
-                folders->fileMoved(metadata, fromFolder, toFolder);
-            });
+            followCloudItemChange(
+                m_service, provider, metadata, metadata, fileId, fileId, isFolder,
+                [&](GDriveFolderCache *folders) { folders->fileMoved(metadata, fromFolder, toFolder); });
             m_service->dispatchFolderChanged(fromFolder);
             m_service->dispatchFolderChanged(toFolder);
             addInformation(provider->moveOnCloudSuccessString(), metadata.name());

@@ -2,8 +2,6 @@
 
 #include <QString>
 
-#include <functional>
-
 #include "clouds/gdrive/gdrive_error.h"
 #include "clouds/http/cloud_http_client.h"
 #include "store/cloud/cloud_task.h"
@@ -12,9 +10,6 @@ namespace quorvix {
 
 class CloudTaskCompletedDelegate;
 class GDrive;
-class GDriveFolderCache;
-class GDriveMetadata;
-class MindMapStorage;
 
 // One of the user's commands on Drive that needs no file content: create a
 // folder, rename, move to the trash, move to another folder. The service makes
@@ -43,11 +38,6 @@ public:
     void deleteFile(const QString &fileId, bool isFolder, const QString &parentFolderId);
     void moveFile(const QString &fileId, bool isFolder, const QString &fromFolder, const QString &toFolder);
 
-    // After a folder went to the trash: every open Drive map inside it is
-    // synchronised at once, which finds it trashed and closes it.
-    void syncStoragesWhenContainedByFolderId(const QString &folderId);
-    void syncStorage(MindMapStorage *storage, const QString &folderId);
-
     // The message of a failed request: "try again later" when Drive kept
     // throttling it or kept failing, else the error's default message.
     static QString errorMessage(const GDriveError &error);
@@ -59,10 +49,6 @@ private:
     // Forgets the ticket and ends the progress text.
     void answered();
     void addInformation(const QString &title, const QString &message);
-    // A rename or move Drive confirmed: a folder's record follows the answer; a
-    // file's follows in the folder cache (`fileChanged`), the index and open editors.
-    void itemChanged(const GDriveMetadata &metadata, const QString &fileId, bool isFolder,
-                     const std::function<void(GDriveFolderCache *)> &fileChanged);
     // Drive no longer has the item: forgets it here; the message for the user.
     QString itemGone(const QString &fileId, bool isFolder, const QString &parentFolderId);
     void handleMoveError(const QString &fileId, bool isFolder, const QString &parentFolder,

@@ -3,19 +3,21 @@
 #include <utility>
 
 #include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_user_task.h"
 #include "store/cloud/cloud_service.h"
 
 namespace quorvix {
 
 // An initialisation task that tells its `Delegate` (the service, or whoever
 // hears it) once how it ended, and nothing after cancel(), which also stops
-// its running request `m_call`.
+// its running request `m_call` and silences the steps guarded by `m_life`.
 template <class Delegate> class CloudReportingInitializationTask : public CloudInitializationTask {
 public:
     void cancel() override {
         m_delegate = nullptr;
         m_call.cancel();
         m_call = CloudHttpCall();
+        m_life.renew();
         CloudInitializationTask::cancel();
     }
     bool isCancelled() const { return m_delegate == nullptr; }
@@ -29,6 +31,7 @@ protected:
 
     Delegate *m_delegate;
     CloudHttpCall m_call;
+    CloudTaskLife m_life;
 };
 
 } // namespace quorvix

@@ -4,11 +4,14 @@
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 #include <type_traits>
 #include <utility>
 
+#include "clouds/http/cloud_http_client.h"
+#include "platform/string_table.h"
 #include "store/cloud/cloud_task.h"
 #include "store/mind_map_provider.h"
 
@@ -43,8 +46,9 @@ private:
     bool m_busy = false;
 };
 
-// The life of a task's answers: a callback wrapped by guard() runs only while
-// the task lives and was not renewed (cancelled or restarted) since.
+// The life of a task's answers: a callback wrapped by guard(), or a step run
+// later(), runs only while the task lives and was not renewed (cancelled or
+// restarted) since.
 class CloudTaskLife {
 public:
     template <class F> auto guard(F f) const {
@@ -53,6 +57,8 @@ public:
                 f(std::forward<decltype(args)>(args)...);
         };
     }
+    // Runs `f` on the event loop after `ms` milliseconds.
+    template <class F> void later(int ms, F f) const { QTimer::singleShot(ms, guard(std::move(f))); }
     // Every callback wrapped before stays silent from now on.
     void renew() { m_token = std::make_shared<char>(); }
 
@@ -129,6 +135,114 @@ template <class Index> auto neverUploadedFile(Index *index, const QString &id, b
     return record && record->isNew() ? record : nullptr;
 }
 
+// The end of a command as its task tells it: the messages of a failure and
+// of a success, whether a failure shows the provider's icon, and the folder
+// whose listing changed, refreshed after a success or, with
+// `refreshAfterFailure`, after any end.
+struct CloudCommandEnd {
+    QString failureMessage;
+    QString successMessage;
+    QString changedFolder;
+    bool failureIcon = true;
+    bool refreshAfterFailure = false;
+};
+
+// The task of a service's user commands that keeps what the command works on
+// between its requests, telling its `Delegate` (a pointer or QPointer to a
+// `CloudTaskCompletedDelegate`) of the end. A start while the task is at work
+// only reports; the command's end (`end`) is reported once and never after
+// cancel(), which also stops the running request `m_call` and silences the
+// answers guarded by `m_life`. The service says where its provider is and how
+// a folder's listing is refreshed; each command, how its end is told.
+template <class Base, class Delegate> class CloudStatefulCommandTask : public CloudCommandTaskBase<Base> {
+public:
+    explicit CloudStatefulCommandTask(Delegate delegate) : m_delegate(std::move(delegate)) {}
+    ~CloudStatefulCommandTask() override { m_call.cancel(); }
+
+    void cancel() override {
+        m_delegate = nullptr;
+        m_call.cancel();
+        m_life.renew();
+        clearState();
+        setIdle();
+        CloudCommandTaskBase<Base>::cancel();
+    }
+    bool isCancelled() const { return !m_delegate; }
+
+protected:
+    // Forgets what the command worked on.
+    virtual void clearState() = 0;
+    virtual void setIdle() { this->setBusy(false); }
+    virtual const MindMapProvider &commandProvider() const = 0;
+    virtual void folderChanged(const QString &folder) = 0;
+    // Whether a failure stays in the feedback centre's list too.
+    virtual bool logsFailures() const { return false; }
+    // How the command's end with `error` (null for a success) is told.
+    virtual CloudCommandEnd commandEnd(const QString &error) const = 0;
+
+    // Step 1 of every start: a task at work only reports the end of this
+    // command; otherwise its state starts afresh. False when it has reported.
+    bool startAfresh() {
+        if (this->busy()) {
+            reportCompleted();
+            return false;
+        }
+        clearState();
+        return true;
+    }
+    // Tells the delegate the task is over.
+    void reportCompleted() {
+        if (Delegate delegate = m_delegate)
+            delegate->cloudTaskCompleted(this);
+    }
+    // The checks of a start: unless signed in, or on line, the command ends
+    // with the reason and the answer is false.
+    bool endUnlessConnected(bool connected) {
+        if (!connected)
+            end(commandProvider().cloudDisconnectedStateString());
+        return connected;
+    }
+    bool endUnlessOnline(bool online) {
+        if (!online)
+            end(localizedString(QStringLiteral("no_network_available")));
+        return online;
+    }
+    // A file that never reached the service is only forgotten here, which
+    // ends the command; false for any other item.
+    template <class Service> bool endIfNeverUploaded(Service *service, const QString &path, bool isFolder) {
+        if (!neverUploadedFile(service->fileInfo(), path, isFolder))
+            return false;
+        service->deleteLocalFile(path);
+        end(QString());
+        return true;
+    }
+    // The command's end with `error` (null for a success): nothing once
+    // cancelled; otherwise the task goes idle and starts afresh, the end is
+    // shown under the command's titles, the changed folder refreshed and the
+    // delegate told.
+    void end(const QString &error) {
+        if (isCancelled())
+            return;
+        const CloudCommandEnd told = commandEnd(error);
+        setIdle();
+        clearState();
+        const MindMapProvider &provider = commandProvider();
+        const QImage icon = provider.iconImage();
+        const CloudCommandTexts &texts = this->texts();
+        if (reportCloudTaskEnd({error, texts.failureTitle(provider), told.failureMessage,
+                                told.failureIcon ? icon : QImage(), logsFailures(),
+                                texts.successTitle(provider), told.successMessage, icon}) ||
+            told.refreshAfterFailure)
+            folderChanged(told.changedFolder);
+        reportCompleted();
+    }
+
+    Delegate m_delegate;
+    CloudHttpCall m_call;
+    // Keeps an answer's handler from running once the task went away or was cancelled.
+    CloudTaskLife m_life;
+};
+
 // What the service would answer for such a file, named `name` in the folder
 // `parentId`: the index records it so until the file's first upload.
 template <class Metadata, class Record>
@@ -154,6 +268,25 @@ QString forgetCloudItemGone(const MindMapProvider &provider, Index *index, const
     if (!record || !record->isNew())
         forgetFile();
     return provider.fileNotFoundOnCloudError();
+}
+
+// An item of a service known by paths forgotten here: a folder with all
+// below it (`directoryDeleted`), or a file's copy (`deleteLocalFile`).
+template <class Service> void forgetCloudPath(Service *service, const QString &path, bool isFolder) {
+    if (isFolder)
+        service->directoryDeleted(path);
+    else
+        service->deleteLocalFile(path);
+}
+
+// The same for an item such a service no longer has, by the rule of
+// `forgetCloudItemGone`; returns the message for the user.
+template <class Service>
+QString forgetCloudPathGone(Service *service, const MindMapProvider &provider, const QString path,
+                            bool isFolder) {
+    return forgetCloudItemGone(
+        provider, service->fileInfo(), path, isFolder, [&] { service->directoryDeleted(path); },
+        [&] { service->deleteLocalFile(path); });
 }
 
 // The maps open in editors whose storage belongs to `provider`.

@@ -1,6 +1,5 @@
 #include "clouds/onedrive/onedrive_initialization_task.h"
 
-#include <QPointer>
 #include <QTimer>
 
 #include "clouds/onedrive/onedrive.h"
@@ -14,14 +13,14 @@
 namespace quorvix {
 
 OneDriveInitializationTask::OneDriveInitializationTask(OneDrive *delegate)
-    : m_delegate(delegate), m_deferred(std::make_unique<QObject>()) {}
+    : CloudReportingInitializationTask(delegate) {}
 
 OneDriveInitializationTask::~OneDriveInitializationTask() {
     cancel();
 }
 
 template <class F> void OneDriveInitializationTask::later(F step) {
-    QTimer::singleShot(0, m_deferred.get(), [this, step] {
+    m_life.later(0, [this, step] {
         if (!isCancelled())
             (this->*step)();
     });
@@ -36,12 +35,9 @@ bool OneDriveInitializationTask::isWaitingToRetry() const {
 }
 
 void OneDriveInitializationTask::cancel() {
-    m_delegate = nullptr;
-    m_call.cancel();
-    // Every deferred step and the retry wait go with their owner.
-    m_retryTimer = nullptr;
-    m_deferred = std::make_unique<QObject>();
-    CloudInitializationTask::cancel();
+    // The retry wait goes; every deferred step is dropped with the task's life.
+    m_retryTimer.reset();
+    CloudReportingInitializationTask::cancel();
 }
 
 void OneDriveInitializationTask::execute() {
@@ -58,20 +54,18 @@ void OneDriveInitializationTask::execute() {
 
 void OneDriveInitializationTask::completedOK() {
     setProgress(QString());
-    if (OneDrive *delegate = m_delegate)
-        delegate->initializationTaskCompleted(this, true);
+    completed(true);
 }
 
 void OneDriveInitializationTask::terminate(const QString &message) {
     if (!message.isEmpty() && !isCancelled())
         FeedbackCenter::feedbackCenter().showEditorMessage(message, FeedbackStateError);
     setProgress(QString());
-    if (OneDrive *delegate = m_delegate)
-        delegate->initializationTaskCompleted(this, false);
+    completed(false);
 }
 
 void OneDriveInitializationTask::asyncTerminate(const QString &message) {
-    QTimer::singleShot(0, m_deferred.get(), [this, message] {
+    m_life.later(0, [this, message] {
         if (!isCancelled())
             terminate(message);
     });
@@ -97,9 +91,9 @@ void OneDriveInitializationTask::retry() {
     CloudClock *clock = m_delegate->clock();
     m_retryDue = clock->now().addMSecs(qint64(m_retryDelay * 1000.0));
     if (!m_retryTimer) {
-        m_retryTimer = new QTimer(m_deferred.get());
+        m_retryTimer = std::make_unique<QTimer>();
         m_retryTimer->setSingleShot(true);
-        QObject::connect(m_retryTimer, &QTimer::timeout, m_deferred.get(), [this] { retryTimerFired(); });
+        QObject::connect(m_retryTimer.get(), &QTimer::timeout, [this] { retryTimerFired(); });
     }
     m_retryTimer->start(std::max(1, clock->timerInterval(m_retryDelay)));
 }
@@ -134,11 +128,10 @@ void OneDriveInitializationTask::ask(QUrl (*address)(const OneDriveGraphClient &
     request.idempotent = true;
     // The task's own growing wait is the retry here.
     request.maxRetries = 0;
-    m_call = client->send(request, [this, answered, deferred = QPointer<QObject>(m_deferred.get())](
-                                       const CloudHttpResponse &response) {
-        if (deferred && !isCancelled())
+    m_call = client->send(request, m_life.guard([this, answered](const CloudHttpResponse &response) {
+        if (!isCancelled())
             (this->*answered)(response);
-    });
+    }));
 }
 
 bool OneDriveInitializationTask::signInRefused(const CloudHttpResponse &response) {

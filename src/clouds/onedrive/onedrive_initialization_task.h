@@ -1,13 +1,11 @@
 #pragma once
 
 #include <QDateTime>
-#include <QObject>
 #include <QString>
 
 #include <memory>
 
-#include "clouds/http/cloud_http_client.h"
-#include "store/cloud/cloud_service.h"
+#include "clouds/kit/cloud_initialization_task.h"
 
 class QTimer;
 
@@ -23,7 +21,7 @@ class OneDriveGraphClient;
 // 6 s, 9 s, 13.5 s … (each wait 1.5 times the last, at most 512 s, measured
 // on the service's clock); with a known root id and no network the service is
 // ready at once, so that cached maps can be used offline.
-class OneDriveInitializationTask : public CloudInitializationTask {
+class OneDriveInitializationTask : public CloudReportingInitializationTask<OneDrive> {
 public:
     static constexpr double FirstRetryDelay = 4.0; // multiplied by 1.5 before the first wait
     static constexpr double MaximumRetryDelay = 512.0;
@@ -33,7 +31,6 @@ public:
 
     void execute() override;
     void cancel() override;
-    bool isCancelled() const { return m_delegate == nullptr; }
     bool busy() const override;
     bool isReusableAfterCancel() const override { return false; }
     double retryDelay() const { return m_retryDelay; }
@@ -61,13 +58,9 @@ private:
     template <class F> void later(F step);
     void retryTimerFired();
 
-    OneDrive *m_delegate;
     double m_retryDelay = FirstRetryDelay;
-    // Owns every deferred step; cancel() replaces it, which drops them all.
-    std::unique_ptr<QObject> m_deferred;
-    QTimer *m_retryTimer = nullptr;
+    std::unique_ptr<QTimer> m_retryTimer;
     QDateTime m_retryDue;
-    CloudHttpCall m_call;
 };
 
 } // namespace quorvix

@@ -1,7 +1,6 @@
 #include "clouds/onedrive/onedrive_path_resolver_task.h"
 
 #include <QJsonObject>
-#include <QTimer>
 #include <QUrl>
 
 #include "clouds/onedrive/onedrive.h"
@@ -14,18 +13,16 @@ namespace quorvix {
 OneDrivePathResolverTask::OneDrivePathResolverTask(OneDrive *service, OneDrivePathResolverDelegate *delegate,
                                                    const QString &filePath, int tag, const QVariant &info,
                                                    const QString &editorId)
-    : CloudPathResolverTask(filePath, tag, info, editorId), m_service(service), m_delegate(delegate),
-      m_deferred(std::make_unique<QObject>()) {}
+    : CloudPathResolverTask(filePath, tag, info, editorId), m_service(service), m_delegate(delegate) {}
 
 OneDrivePathResolverTask::~OneDrivePathResolverTask() {
     m_delegate = nullptr;
-    m_deferred.reset();
     CloudTask::cancel();
 }
 
 void OneDrivePathResolverTask::cancel() {
     m_delegate = nullptr;
-    m_deferred = std::make_unique<QObject>();
+    m_life.renew();
     CloudTask::cancel();
 }
 
@@ -72,7 +69,7 @@ void OneDrivePathResolverTask::onlineResolvePath() {
 
 void OneDrivePathResolverTask::pathResolved(const QString &oneDriveId) {
     // Delivered on the event loop, never from inside the caller's call.
-    QTimer::singleShot(DeliveryDelayMs, m_deferred.get(), [this, oneDriveId] {
+    m_life.later(DeliveryDelayMs, [this, oneDriveId] {
         if (!m_delegate)
             return;
         const auto self = shared_from_this();

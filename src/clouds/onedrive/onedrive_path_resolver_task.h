@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <QVariant>
 
@@ -51,7 +50,7 @@ private:
 
     OneDrive *m_service;
     OneDrivePathResolverDelegate *m_delegate;
-    std::unique_ptr<QObject> m_deferred;
+    CloudTaskLife m_life;
 };
 
 } // namespace quorvix

@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include "clouds/kit/cloud_id_drive_commands.h"
 #include "clouds/onedrive/onedrive.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
@@ -12,9 +13,7 @@
 #include "clouds/onedrive/onedrive_provider.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_service.h"
-#include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
-#include "store/mind_map_storage.h"
 
 namespace quorvix {
 
@@ -43,22 +42,21 @@ QString encodedId(const QString &id) {
 } // namespace
 
 OneDriveTask::OneDriveTask(OneDrive *service, CloudTaskCompletedDelegate *delegate)
-    : m_service(service), m_delegate(delegate), m_deferred(std::make_unique<QObject>()) {}
+    : m_service(service), m_delegate(delegate) {}
 
 OneDriveTask::~OneDriveTask() {
     m_delegate = nullptr;
-    m_deferred.reset();
     CloudTask::cancel();
 }
 
 void OneDriveTask::cancel() {
-    m_deferred = std::make_unique<QObject>();
+    m_life.renew();
     m_delegate = nullptr;
     CloudTask::cancel();
 }
 
 void OneDriveTask::defer(std::function<void()> step) {
-    QTimer::singleShot(ReportDelayMs, m_deferred.get(), std::move(step));
+    m_life.later(ReportDelayMs, std::move(step));
 }
 
 QString OneDriveTask::errorTitle() const {
@@ -191,13 +189,8 @@ void OneDriveTask::changeItem(const QString &id, bool isFolder, const ItemChange
          fileChanged = change.fileChanged](const OneDriveMetadataPtr &item) {
             if (item->parentIdentifier().isEmpty())
                 item->setParentIdentifier(answerParent);
-            if (isFolder) {
-                drive->folderCache()->folderUpdated(*item);
-            } else {
-                fileChanged(drive->folderCache(), item);
-                drive->fileInfo()->updateBrowsingInfoWithMetadata({item});
-                EditorInterfaces::mindMapRenamed(drive->oneDriveProvider(), id, item->oneDriveId());
-            }
+            followCloudItemChange(drive, drive->oneDriveProvider(), *item, item, id, item->oneDriveId(),
+                                  isFolder, [&](OneDriveFolderCache *cache) { fileChanged(cache, item); });
             for (const QString &folder : folders)
                 drive->dispatchFolderChanged(folder);
         },
@@ -249,49 +242,24 @@ void OneDriveDeleteTask::deleteFile(const QString &id, bool isFolder, const QStr
     CloudHttpRequest request;
     request.method = QByteArrayLiteral("DELETE");
     request.url = drive->httpClient()->address(QStringLiteral("items/%1").arg(encodedId(id)));
-    // A 404 says the item is already gone, which is what was asked.
-    std::weak_ptr<OneDriveTask> weak = weak_from_this();
+    // A 404 says the item is already gone, which is what was asked. A map
+    // that may have lain in a deleted folder is checked at once: the
+    // synchroniser finds the file gone and removes it.
     sendRequest(std::move(request), {200, 204, 404}, false,
-                [drive, weak, id, isFolder, parentFolderId](const OneDriveMetadataPtr &) {
-                    if (!isFolder) {
-                        drive->deleteLocalFile(id, parentFolderId);
-                        return;
-                    }
-                    drive->folderCache()->folderDeleted(id);
-                    drive->dispatchFolderChanged(parentFolderId);
-                    if (auto self = std::static_pointer_cast<OneDriveDeleteTask>(weak.lock()))
-                        self->syncStoragesWhenContainedByFolderId(id);
+                [drive, id, isFolder, parentFolderId](const OneDriveMetadataPtr &) {
+                    forgetDeletedCloudItem(drive, drive->oneDriveProvider(), id, isFolder, parentFolderId,
+                                           true, [drive](const QString &mapId) {
+                                               QTimer::singleShot(ReportDelayMs, drive, [drive, mapId] {
+                                                   drive->highPrioritySynchronizeFile(mapId);
+                                               });
+                                           });
                 });
-}
-
-void OneDriveDeleteTask::syncStoragesWhenContainedByFolderId(const QString &folderId) {
-    for (MindMapStorage *storage : openCloudStorages(service()->oneDriveProvider()))
-        syncStorage(storage, folderId);
-}
-
-void OneDriveDeleteTask::syncStorage(MindMapStorage *storage, const QString &folderId) {
-    OneDrive *drive = service();
-    const OneDriveFileInfoItemPtr entry = drive->fileInfo()->get(storage->id());
-    if (!entry)
-        return;
-    // A chain that reaches the root, or loops, leaves the map as it is.
-    const CloudFolderChain chain =
-        followCloudFolderChain(drive->folderCache(), entry->parentId(), folderId, Qt::CaseInsensitive);
-    if (chain == CloudFolderChain::ReachesRoot || chain == CloudFolderChain::Circular)
-        return;
-    // The synchroniser finds the file gone and removes it.
-    const QString id = storage->id();
-    QTimer::singleShot(ReportDelayMs, drive, [drive, id] { drive->highPrioritySynchronizeFile(id); });
 }
 
 // ---- add folder ----
 
 void OneDriveAddFolderTask::addFolder(const QString &name, const QString &parentFolderId) {
     OneDrive *drive = service();
-    if (!drive->isInitialized()) {
-        taskCompletedWithError(drive->oneDriveProvider()->cloudDisconnectedStateString());
-        return;
-    }
     if (!checkReady())
         return;
     m_sentName = drive->uniqueFolderName(name, parentFolderId);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QJsonObject>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -16,7 +15,6 @@
 namespace quorvix {
 
 class CloudTaskCompletedDelegate;
-class MindMapStorage;
 class OneDrive;
 class OneDriveFolderCache;
 class OneDriveMetadata;
@@ -89,7 +87,7 @@ protected:
 private:
     OneDrive *m_service;
     CloudTaskCompletedDelegate *m_delegate;
-    std::unique_ptr<QObject> m_deferred;
+    CloudTaskLife m_life;
 };
 
 class OneDriveMoveTask : public CloudCommandTask<OneDriveTask, CloudMoveTexts> {
@@ -108,10 +106,6 @@ class OneDriveDeleteTask : public CloudCommandTask<OneDriveTask, CloudDeleteText
 public:
     using CloudCommandTask::CloudCommandTask;
     void deleteFile(const QString &id, bool isFolder, const QString &parentFolderId);
-    // Every editor showing a OneDrive map that may have lain in the deleted
-    // folder has its file checked at once.
-    void syncStoragesWhenContainedByFolderId(const QString &folderId);
-    void syncStorage(MindMapStorage *storage, const QString &folderId);
 };
 
 class OneDriveAddFolderTask : public CloudCommandTask<OneDriveTask, CloudAddFolderTexts> {

@@ -85,10 +85,7 @@ void NextCloudInitializationTask::createSandboxDirectory() {
             if (result.status() == 405 && ++m_retries <= 1) {
                 // Something is there already: the whole check once more, a little later.
                 QTimer::singleShot(service()->clock()->timerInterval(RetryDelaySeconds), service(),
-                                   m_life.guard([this] {
-                                       if (!isCancelled())
-                                           execute();
-                                   }));
+                                   m_life.guard([this] { execute(); }));
                 return;
             }
             folderNotMade(result);

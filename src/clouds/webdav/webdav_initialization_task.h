@@ -1,7 +1,6 @@
 #pragma once
 
 #include "clouds/kit/cloud_initialization_task.h"
-#include "clouds/kit/cloud_user_task.h"
 
 namespace quorvix {
 
@@ -29,8 +28,6 @@ protected:
     WebDAVCloud *service() const { return m_delegate; }
     // An MKCOL of the application folder failed: the common rule.
     void folderNotMade(const WebDAVResult &result);
-    // Gone with the task: a deferred step checks it first.
-    CloudTaskLife m_life;
 
 private:
     bool m_previousSuccess;

@@ -33,7 +33,7 @@ bool isChangeablePath(const QString &path) {
 
 // ---- WebDAVUserTask ----
 
-WebDAVUserTask::WebDAVUserTask(WebDAVCloud *delegate) : m_delegate(delegate) {}
+WebDAVUserTask::WebDAVUserTask(WebDAVCloud *delegate) : CloudStatefulCommandTask(delegate) {}
 
 WebDAVUserTask::~WebDAVUserTask() {
     m_delegate = nullptr;
@@ -41,31 +41,22 @@ WebDAVUserTask::~WebDAVUserTask() {
     setBusy(false);
 }
 
-void WebDAVUserTask::cancel() {
-    m_delegate = nullptr;
-    m_life.renew();
-    clearState();
-    setBusy(false);
-    CloudTask::cancel();
+const MindMapProvider &WebDAVUserTask::commandProvider() const {
+    return *m_delegate->webDAVProvider();
+}
+
+void WebDAVUserTask::folderChanged(const QString &folder) {
+    if (WebDAVCloud *service = m_delegate)
+        service->dispatchFolderChanged(folder);
 }
 
 WebDAVCloud *WebDAVUserTask::startAfresh() {
     WebDAVCloud *service = delegate();
-    if (busy() || !service) {
-        reportCompleted();
-        return nullptr;
-    }
-    clearState();
-    return service;
+    return service && CloudStatefulCommandTask::startAfresh() ? service : nullptr;
 }
 
 bool WebDAVUserTask::connected() const {
     return m_delegate && m_delegate->isInitialized() && manager();
-}
-
-void WebDAVUserTask::reportCompleted() {
-    if (WebDAVCloud *service = m_delegate)
-        service->cloudTaskCompleted(this);
 }
 
 WebDAVRequestManager *WebDAVUserTask::manager() const {
@@ -98,41 +89,30 @@ void WebDAVAddFolderTask::addFolder(const QString &name, const QString &parentFo
     const QString parent = cloudPathWithoutTrailingSlash(parentFolderId.isEmpty() ? QStringLiteral("/") : parentFolderId);
     if (!connected()) {
         m_folderPath = WebDAVCloud::joinPath(parent, name);
-        addFolderCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
+        end(service->webDAVProvider()->cloudDisconnectedStateString());
         return;
     }
     m_folderPath = WebDAVCloud::joinPath(parent, service->uniqueFileName(name, parent, true));
     // A name is one component: never a path that reaches elsewhere on the server.
     if (name.contains(QLatin1Char('/')) || !isChangeablePath(m_folderPath)) {
-        addFolderCompleted(localizedString(QStringLiteral("webdav_invalid_name")));
+        end(localizedString(QStringLiteral("webdav_invalid_name")));
         return;
     }
-    if (!service->networkAvailable()) {
-        addFolderCompleted(localizedString(QStringLiteral("no_network_available")));
+    if (!endUnlessOnline(service->networkAvailable()))
         return;
-    }
     setBusy(true);
     manager()->mkcol(service->buildDavURLString(m_folderPath), guarded([this](const WebDAVResult &result) {
                          if (result.ok() || (result.status() == 405 && rules().existingFolderIsSuccess))
-                             addFolderCompleted(QString());
+                             end(QString());
                          else
-                             addFolderCompleted(errorDescription(result));
+                             end(errorDescription(result));
                      }));
 }
 
-void WebDAVAddFolderTask::addFolderCompleted(const QString &error) {
-    if (isCancelled())
-        return;
-    WebDAVCloud *service = delegate();
-    const QString folderPath = m_folderPath;
-    setBusy(false);
-    clearState();
-    WebDAVProvider *provider = service->webDAVProvider();
-    if (reportCloudTaskEnd({error, provider->createFolderOnCloudError(), QStringLiteral("%1\n%2").arg(folderPath, error),
-                            provider->iconImage(), true, provider->createFolderOnCloudSuccessString(), folderPath,
-                            provider->iconImage()}))
-        service->dispatchFolderChanged(WebDAVCloud::parentFolderId(folderPath));
-    reportCompleted();
+CloudCommandEnd WebDAVAddFolderTask::commandEnd(const QString &error) const {
+    return {.failureMessage = QStringLiteral("%1\n%2").arg(m_folderPath, error),
+            .successMessage = m_folderPath,
+            .changedFolder = WebDAVCloud::parentFolderId(m_folderPath)};
 }
 
 // ---- WebDAVDeleteTask ----
@@ -148,56 +128,32 @@ void WebDAVDeleteTask::deleteItem(const QString &fileId, bool isFolder) {
         return;
     m_fileId = cloudPathWithoutTrailingSlash(fileId);
     m_isFolder = isFolder;
-    if (!connected()) {
-        deleteCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
+    if (!endUnlessConnected(connected()))
         return;
-    }
     // Never the root, never a path with "." or ".." components.
     if (!isChangeablePath(m_fileId)) {
-        deleteCompleted(localizedString(QStringLiteral("webdav_invalid_name")));
+        end(localizedString(QStringLiteral("webdav_invalid_name")));
         return;
     }
-    if (neverUploadedFile(service->fileInfo(), m_fileId, isFolder)) {
-        service->deleteLocalFile(m_fileId);
-        deleteCompleted(QString());
+    if (endIfNeverUploaded(service, m_fileId, isFolder))
         return;
-    }
-    if (!service->networkAvailable()) {
-        deleteCompleted(localizedString(QStringLiteral("no_network_available")));
+    if (!endUnlessOnline(service->networkAvailable()))
         return;
-    }
     setBusy(true);
     manager()->remove(service->buildDavURLString(m_fileId), guarded([this](const WebDAVResult &result) {
                           if (result.ok() || (result.status() == 404 && rules().missingIsSuccess)) {
-                              forgetLocally();
-                              deleteCompleted(QString());
+                              forgetCloudPath(delegate(), m_fileId, m_isFolder);
+                              end(QString());
                           } else {
-                              deleteCompleted(errorDescription(result));
+                              end(errorDescription(result));
                           }
                       }));
 }
 
-void WebDAVDeleteTask::forgetLocally() {
-    WebDAVCloud *service = delegate();
-    if (m_isFolder)
-        service->directoryDeleted(m_fileId);
-    else
-        service->deleteLocalFile(m_fileId);
-}
-
-void WebDAVDeleteTask::deleteCompleted(const QString &error) {
-    if (isCancelled())
-        return;
-    WebDAVCloud *service = delegate();
-    const QString fileId = m_fileId;
-    setBusy(false);
-    clearState();
-    WebDAVProvider *provider = service->webDAVProvider();
-    if (reportCloudTaskEnd({error, provider->deleteFromCloudErrorString(),
-                            QStringLiteral("%1\n%2").arg(error, lastComponent(fileId)), provider->iconImage(), true,
-                            provider->deleteFromCloudSuccessString(), fileId, provider->iconImage()}))
-        service->dispatchFolderChanged(WebDAVCloud::parentFolderId(fileId));
-    reportCompleted();
+CloudCommandEnd WebDAVDeleteTask::commandEnd(const QString &error) const {
+    return {.failureMessage = QStringLiteral("%1\n%2").arg(error, lastComponent(m_fileId)),
+            .successMessage = m_fileId,
+            .changedFolder = WebDAVCloud::parentFolderId(m_fileId)};
 }
 
 // ---- WebDAVMoveTask ----
@@ -230,25 +186,21 @@ void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &target
     m_sourceFileId = source;
     m_targetFileId = target;
     m_isDirectory = isFolder;
-    if (!connected()) {
-        moveCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
+    if (!endUnlessConnected(connected()))
         return;
-    }
     // Never the root, never into the item itself, never a path with "." or "..".
     if (!isChangeablePath(source) || !isChangeablePath(target) ||
         target.startsWith(source + QLatin1Char('/'))) {
-        moveCompleted(localizedString(QStringLiteral("webdav_invalid_name")));
+        end(localizedString(QStringLiteral("webdav_invalid_name")));
         return;
     }
     if (neverUploadedFile(service->fileInfo(), source, isFolder)) {
         if (updateCacheForMovedItem())
-            moveCompleted(QString());
+            end(QString());
         return;
     }
-    if (!service->networkAvailable()) {
-        moveCompleted(localizedString(QStringLiteral("no_network_available")));
+    if (!endUnlessOnline(service->networkAvailable()))
         return;
-    }
     setBusy(true);
     if (rules().checksTargetFirst)
         checkTarget();
@@ -264,7 +216,7 @@ void WebDAVMoveTask::checkTarget() {
                                 return;
                             }
                             if (!result.ok()) {
-                                moveCompleted(errorDescription(result));
+                                end(errorDescription(result));
                                 return;
                             }
                             const bool folder = !result.resources.isEmpty() &&
@@ -274,7 +226,7 @@ void WebDAVMoveTask::checkTarget() {
                                                                  : QStringLiteral("explorer_file_already_exists"));
                             format.replace(QLatin1String("%s"), QLatin1String("%@"));
                             delegate()->dispatchFolderChanged(WebDAVCloud::parentFolderId(m_sourceFileId));
-                            moveCompleted(stringWithObjectFormat(format, {m_targetFileId}));
+                            end(stringWithObjectFormat(format, {m_targetFileId}));
                         }));
 }
 
@@ -282,7 +234,7 @@ void WebDAVMoveTask::performMove() {
     WebDAVCloud *service = delegate();
     WebDAVRequestManager *requests = manager();
     if (!requests) {
-        moveCompleted(service->webDAVProvider()->cloudDisconnectedStateString());
+        end(service->webDAVProvider()->cloudDisconnectedStateString());
         return;
     }
     requests->move(
@@ -290,23 +242,19 @@ void WebDAVMoveTask::performMove() {
         guarded([this](const WebDAVResult &result) {
             if (result.ok()) {
                 if (updateCacheForMovedItem())
-                    moveCompleted(QString());
+                    end(QString());
                 return;
             }
             const int status = result.status();
             if (rules().reportedMoveStatuses.contains(status)) {
-                moveCompleted(QStringLiteral("(%1) %2").arg(status).arg(unableToMoveText()));
+                end(QStringLiteral("(%1) %2").arg(status).arg(unableToMoveText()));
                 return;
             }
             if (status == 404 && rules().forgetsMissingSource) {
-                WebDAVCloud *service = delegate();
-                const QString source = m_sourceFileId;
-                moveCompleted(forgetCloudItemGone(
-                    *service->webDAVProvider(), service->fileInfo(), source, m_isDirectory,
-                    [&] { service->directoryDeleted(source); }, [&] { service->deleteLocalFile(source); }));
+                end(forgetCloudPathGone(delegate(), commandProvider(), m_sourceFileId, m_isDirectory));
                 return;
             }
-            moveCompleted(errorDescription(result));
+            end(errorDescription(result));
         }));
 }
 
@@ -322,7 +270,7 @@ bool WebDAVMoveTask::updateCacheForMovedItem() {
         const bool moved = !targetCache.isEmpty() && QDir().mkpath(QFileInfo(targetCache).absolutePath()) &&
                            !QFileInfo::exists(targetCache) && QDir().rename(sourceCache, targetCache);
         if (!moved) {
-            moveCompleted(QStringLiteral("(-500) ") + unableToMoveText());
+            end(QStringLiteral("(-500) ") + unableToMoveText());
             return false;
         }
         if (m_isDirectory)
@@ -341,22 +289,12 @@ bool WebDAVMoveTask::updateCacheForMovedItem() {
     return true;
 }
 
-void WebDAVMoveTask::moveCompleted(const QString &error) {
-    if (isCancelled())
-        return;
-    WebDAVCloud *service = delegate();
-    const QString source = m_sourceFileId;
-    const QString target = m_targetFileId;
-    setBusy(false);
-    clearState();
-    WebDAVProvider *provider = service->webDAVProvider();
-    const bool succeeded = reportCloudTaskEnd({error, provider->moveOnCloudError(),
-                                               QStringLiteral("%1\n%2").arg(source, error), QImage(), true,
-                                               provider->moveOnCloudSuccessString(),
-                                               QStringLiteral("%1\n%2").arg(source, target), provider->iconImage()});
-    if (succeeded || (rules().refreshesAfterFailure && !source.isEmpty()))
-        service->dispatchFolderChanged(WebDAVCloud::parentFolderId(source));
-    reportCompleted();
+CloudCommandEnd WebDAVMoveTask::commandEnd(const QString &error) const {
+    return {.failureMessage = QStringLiteral("%1\n%2").arg(m_sourceFileId, error),
+            .successMessage = QStringLiteral("%1\n%2").arg(m_sourceFileId, m_targetFileId),
+            .changedFolder = WebDAVCloud::parentFolderId(m_sourceFileId),
+            .failureIcon = false,
+            .refreshAfterFailure = rules().refreshesAfterFailure && !m_sourceFileId.isEmpty()};
 }
 
 // ---- the family's rules ----

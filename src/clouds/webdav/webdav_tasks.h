@@ -31,36 +31,29 @@ struct WebDAVCommandRules {
 // command each, reported to the service with cloudTaskCompleted() exactly
 // once unless cancelled. The service is the delegate (not owned); once it is
 // gone, or after cancel(), the task is silent.
-class WebDAVUserTask : public QObject, public CloudCommandTaskBase<CloudTask> {
+class WebDAVUserTask : public QObject, public CloudStatefulCommandTask<CloudTask, QPointer<WebDAVCloud>> {
 public:
     explicit WebDAVUserTask(WebDAVCloud *delegate);
     ~WebDAVUserTask() override;
 
-    void cancel() override;
-    bool isCancelled() const { return m_delegate.isNull(); }
     WebDAVCloud *delegate() const { return m_delegate; }
 
 protected:
     virtual const WebDAVCommandRules &rules() const = 0;
-    virtual void clearState() = 0;
-    // Step 1 of every start: a task at work, or one whose service is gone,
-    // only reports the end of this command; otherwise its state starts
-    // afresh. The service, or null when the task has reported.
+    const MindMapProvider &commandProvider() const override;
+    void folderChanged(const QString &folder) override;
+    bool logsFailures() const override { return true; }
+    // Step 1 of every start, and none for a task whose service is gone: the
+    // service, or null when the task has reported.
     WebDAVCloud *startAfresh();
     // Signed in, with a request manager.
     bool connected() const;
-    // Tells the service the task is over.
-    void reportCompleted();
     // The request manager, or null when signed out.
     WebDAVRequestManager *manager() const;
     // The description of a failed request.
     static QString errorDescription(const WebDAVResult &result);
     // Runs `answer` unless the task was cancelled or restarted meanwhile.
     WebDAVRequestManager::Completion guarded(std::function<void(const WebDAVResult &)> answer);
-
-private:
-    QPointer<WebDAVCloud> m_delegate;
-    CloudTaskLife m_life;
 };
 
 // Makes a folder (MKCOL) under a name free of files in the parent folder.
@@ -75,7 +68,7 @@ protected:
     void clearState() override;
 
 private:
-    void addFolderCompleted(const QString &error);
+    CloudCommandEnd commandEnd(const QString &error) const override;
 
     QString m_folderPath;
 };
@@ -92,8 +85,7 @@ protected:
     void clearState() override;
 
 private:
-    void deleteCompleted(const QString &error);
-    void forgetLocally();
+    CloudCommandEnd commandEnd(const QString &error) const override;
 
     bool m_isFolder = false;
     QString m_fileId;
@@ -118,7 +110,7 @@ protected:
     void clearState() override;
 
     void performMove();
-    void moveCompleted(const QString &error);
+    CloudCommandEnd commandEnd(const QString &error) const override;
 
 private:
     void checkTarget();
