@@ -91,8 +91,7 @@ void DropboxCacheManager::collectFilesInDirectory(const QString &folder, bool is
         if (!record) {
             // A map with no record never reached the service (the program
             // stopped before its record was written): it goes to the local store.
-            if (m_provider->keepUnrecordedCopy(key))
-                QFile::remove(file.path);
+            removeUnrecordedCloudCopy(m_provider, file.path, key.section(QLatin1Char('/'), -1));
             continue;
         }
         record->setMarked(true);

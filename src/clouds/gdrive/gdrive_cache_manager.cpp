@@ -58,8 +58,12 @@ bool GDriveCacheManager::collectFilesInDirectory(const QString &folderPath) {
         const QString name = entry.fileName();
         const QString gdriveId = GDriveFileInfoItem::gdriveIdForCacheFileName(name);
         const GDriveFileInfoItemPtr record = gdriveId.isEmpty() ? nullptr : m_fileInfo->get(gdriveId);
+        if (!record) {
+            removeUnrecordedCloudCopy(m_provider, entry.absoluteFilePath(), name);
+            continue;
+        }
         // Only the record's own copy counts; anything else in the folder is a stray.
-        if (!record || record->cacheFileName() != name) {
+        if (record->cacheFileName() != name) {
             QFile::remove(entry.absoluteFilePath());
             continue;
         }

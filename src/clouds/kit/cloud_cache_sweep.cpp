@@ -1,5 +1,6 @@
 #include "clouds/kit/cloud_cache_sweep.h"
 
+#include "store/cloud/cloud_local_copies.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
 #include "store/mind_map_storage.h"
@@ -21,6 +22,11 @@ QSet<QString> cloudEditorStorageIds(const MindMapProvider *provider,
             ids.insert(normalize ? normalize(storage->id()) : storage->id());
     }
     return ids;
+}
+
+bool removeUnrecordedCloudCopy(const MindMapProvider *provider, const QString &copyPath,
+                               const QString &name) {
+    return keepUnrecordedCopyInLocalStore(provider, copyPath, name) && QFile::remove(copyPath);
 }
 
 } // namespace quorvix

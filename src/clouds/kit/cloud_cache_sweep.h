@@ -39,6 +39,14 @@ bool cloudCopyMustStay(const Record &record, bool openInEditor, const QString &c
     return !digest.isNull() && digest.compare(record.md5Checksum(), Qt::CaseInsensitive) != 0;
 }
 
+// A copy the sweep finds no record for may hold the only copy of a map (the
+// program stopped before its record was written, or the index could not be
+// read): its map goes to the local store first, `name` (the file's own name)
+// telling the user which, and the copy goes only once it is kept there. A
+// copy that is not a map simply goes; one whose map cannot be kept stays.
+// Answers whether the copy went.
+bool removeUnrecordedCloudCopy(const MindMapProvider *provider, const QString &copyPath, const QString &name);
+
 // When a copy was last used: the later of its file's modification and its record's last access.
 inline QDateTime cloudCopyLastUse(const QDateTime &modified, const QDateTime &lastAccessed) {
     return lastAccessed.isValid() && (!modified.isValid() || lastAccessed > modified) ? lastAccessed

@@ -41,8 +41,12 @@ void OneDriveCacheManager::collectFilesInDirectory(const QString &directory) {
     for (const QFileInfo &file : files) {
         const QString id = file.completeBaseName().toLower();
         const OneDriveFileInfoItemPtr record = id.isEmpty() ? nullptr : m_fileInfo->get(id);
+        if (!record) {
+            removeUnrecordedCloudCopy(m_provider, file.absoluteFilePath(), file.fileName());
+            continue;
+        }
         // A record names its copy exactly; anything else here is a stray.
-        if (!record || record->cacheFileName().compare(file.fileName(), Qt::CaseInsensitive) != 0) {
+        if (record->cacheFileName().compare(file.fileName(), Qt::CaseInsensitive) != 0) {
             QFile::remove(file.absoluteFilePath());
             continue;
         }
@@ -72,8 +76,12 @@ void OneDriveCacheManager::collectNewFilesInDirectory(const QString &directory) 
             m_recentFileSize += quint64(std::max<qint64>(0, file.size()));
             continue;
         }
-        // Its record is gone or the file was uploaded and lives under its item id now.
-        QFile::remove(file.absoluteFilePath());
+        // The file was uploaded and lives under its item id now, or its record is gone: then it
+        // may be the only copy of its map.
+        if (!record)
+            removeUnrecordedCloudCopy(m_provider, file.absoluteFilePath(), file.fileName());
+        else
+            QFile::remove(file.absoluteFilePath());
     }
 }
 

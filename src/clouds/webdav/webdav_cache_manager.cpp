@@ -142,7 +142,7 @@ void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const
         }
         const WebDAVFileInfoItemPtr record = fileId.isNull() ? nullptr : m_fileInfo->get(fileId);
         if (!record) {
-            QFile::remove(path);
+            removeUnrecordedCloudCopy(m_provider, path, name.isNull() ? entry.name : name);
             continue;
         }
         record->setMarked(true);
