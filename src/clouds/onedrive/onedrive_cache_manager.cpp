@@ -36,30 +36,12 @@ void OneDriveCacheManager::cleanupCache() {
 }
 
 void OneDriveCacheManager::collectFilesInDirectory(const QString &directory) {
-    const QFileInfoList files =
-        QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &file : files) {
-        const QString id = file.completeBaseName().toLower();
-        const OneDriveFileInfoItemPtr record = id.isEmpty() ? nullptr : m_fileInfo->get(id);
-        if (!record) {
-            removeUnrecordedCloudCopy(m_provider, file.absoluteFilePath(), file.fileName());
-            continue;
-        }
-        // A record names its copy exactly; anything else here is a stray.
-        if (record->cacheFileName().compare(file.fileName(), Qt::CaseInsensitive) != 0) {
-            QFile::remove(file.absoluteFilePath());
-            continue;
-        }
-        record->setMarked(true);
-        const quint64 size = quint64(std::max<qint64>(0, file.size()));
-        if (cloudCopyMustStay(*record, isOpenInEditor(id), file.absoluteFilePath())) {
-            copyStays(size);
-            continue;
-        }
-        const QDateTime access =
-            cloudCopyLastUse(file.lastModified().toUTC(), record->lastAccessed().toDateTime());
-        copyMayGo({file.absoluteFilePath(), id, access, size});
-    }
+    // A record names its copy exactly (in any letter case); anything else here is a stray.
+    sweepFlatCacheFolder(
+        directory, [](const QFileInfo &file) { return file.completeBaseName().toLower(); },
+        [](const OneDriveFileInfoItem &record, const QString &name) {
+            return record.cacheFileName().compare(name, Qt::CaseInsensitive) == 0;
+        });
 }
 
 void OneDriveCacheManager::collectNewFilesInDirectory(const QString &directory) {
