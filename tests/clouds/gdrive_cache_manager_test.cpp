@@ -93,25 +93,45 @@ TEST_F(GDriveCacheManagerTest, BudgetIsAFifteenthOfTheVolumeAtMost96MiB) {
 }
 
 TEST_F(GDriveCacheManagerTest, StraysGoOnBothSides) {
+    LocalStoreProbe store(*paths);
     const QString kept = cached(QStringLiteral("1Kept"), 1);
     const QString lost = cached(QStringLiteral("1Lost"), 1);
     QFile::remove(cachePath(lost));
-    const QStringList strays = {
-        QStringLiteral("zz41.qvrx"),                                             // not hexadecimal
-        QStringLiteral("ff41.qvrx"),                                             // not ASCII
-        QString::fromLatin1(QByteArray("1NoRecord").toHex()) + QStringLiteral(".qvrx"), // no record
-        QString::fromLatin1(kept.toLatin1().toHex()) + QStringLiteral(".pdf"),    // not the record's copy
+    const auto hexName = [](const QString &id, const char *extension) {
+        return QString::fromLatin1(id.toLatin1().toHex()) + QLatin1Char('.') + QLatin1String(extension);
     };
-    for (const QString &name : strays) {
+    const QStringList strays = {
+        hexName(QStringLiteral("1NoRecord"), "pdf"), // no record, and no map to keep
+        hexName(kept, "pdf"),                        // not the record's copy
+    };
+    // Maps that no record describes but that cannot be read: they cannot be kept, so they stay.
+    const QStringList unreadableMaps = {
+        QStringLiteral("zz41.qvrx"), // not hexadecimal
+        QStringLiteral("ff41.qvrx"), // not ASCII
+        hexName(QStringLiteral("1NoRecord"), "qvrx"),
+    };
+    for (const QString &name : strays + unreadableMaps) {
         QFile file(strayPath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("stray");
+    }
+    // A map whose record was never written goes to the local store before its copy goes.
+    const QString unrecorded = hexName(QStringLiteral("1Unrecorded"), "qvrx");
+    {
+        QFile file(strayPath(unrecorded));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(mapContainer(QStringLiteral("Never recorded")));
     }
     ASSERT_TRUE(QDir().mkpath(strayPath(QStringLiteral("working-folder"))));
 
     manager->cleanupCache();
     for (const QString &name : strays)
         EXPECT_FALSE(QFile::exists(strayPath(name))) << name.toStdString();
+    for (const QString &name : unreadableMaps)
+        EXPECT_TRUE(QFile::exists(strayPath(name))) << name.toStdString();
+    EXPECT_FALSE(QFile::exists(strayPath(unrecorded)));
+    EXPECT_EQ(store.mapCount(), 1);
+    EXPECT_TRUE(store.holds(QStringLiteral("Never recorded")));
     EXPECT_TRUE(hasCopy(kept));
     EXPECT_FALSE(service->fileInfo()->get(lost));
     EXPECT_TRUE(QFileInfo(strayPath(QStringLiteral("working-folder"))).isDir());

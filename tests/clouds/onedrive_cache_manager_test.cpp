@@ -176,19 +176,29 @@ TEST_F(OneDriveCacheManagerTest, EvictsTheOldestCandidatesAndKeepsWhatCannotBeFe
 }
 
 TEST_F(OneDriveCacheManagerTest, RemovesStraysAndFoldersCutOffFromTheRoot) {
+    LocalStoreProbe store(*paths);
     signedInService();
     const QString kept = cacheDriveFile(QStringLiteral("Kept.qvrx"), "kept");
     const QString noFile = cacheDriveFile(QStringLiteral("NoFile.qvrx"), "gone");
     QFile::remove(cachePath(noFile));
-    const QString uploaded = newLocalFile(QStringLiteral("Uploaded.qvrx"), "up");
+    // A copy in "new" whose record is gone (uploaded meanwhile, or the index lost) may be the only
+    // copy of its map: it goes to the local store before the copy goes.
+    const QString uploaded =
+        newLocalFile(QStringLiteral("Uploaded.qvrx"), mapContainer(QStringLiteral("Made here")));
     const QString uploadedCopy = cachePath(uploaded);
-    // Uploaded meanwhile: the record is the item's now, the copy in "new" is a leftover.
     fileInfo()->remove(uploaded);
     writeLocal(kept, "kept");
     const QString root = provider()->rootDirectory();
+    // Beside the copies: a map whose record was never written, one that cannot be read, a hidden file.
+    const QString unrecordedMap = QDir(root).filePath(QStringLiteral("UNRECORDED!7.qvrx"));
     for (const QString &stray : {QStringLiteral("stray.qvrx"), QStringLiteral(".hidden")}) {
         QFile file(QDir(root).filePath(stray));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    {
+        QFile file(unrecordedMap);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(mapContainer(QStringLiteral("Never recorded")));
     }
     QDir(root).mkpath(QStringLiteral("other"));
     QFile(QDir(root).filePath(QStringLiteral("other/inside"))).open(QIODevice::WriteOnly);
@@ -206,7 +216,12 @@ TEST_F(OneDriveCacheManagerTest, RemovesStraysAndFoldersCutOffFromTheRoot) {
     EXPECT_TRUE(QFileInfo::exists(cachePath(kept)));
     EXPECT_EQ(fileInfo()->get(noFile), nullptr) << "a record without its file goes";
     EXPECT_FALSE(QFileInfo::exists(uploadedCopy));
-    EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("stray.qvrx"))));
+    EXPECT_FALSE(QFileInfo::exists(unrecordedMap));
+    EXPECT_EQ(store.mapCount(), 2);
+    EXPECT_TRUE(store.holds(QStringLiteral("Made here")));
+    EXPECT_TRUE(store.holds(QStringLiteral("Never recorded")));
+    // No record and no map in it that could be kept: it stays.
+    EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("stray.qvrx"))));
     EXPECT_FALSE(QFileInfo::exists(QDir(root).filePath(QStringLiteral(".hidden"))));
     EXPECT_TRUE(QFileInfo::exists(QDir(root).filePath(QStringLiteral("other/inside"))));
     EXPECT_EQ(folders->get(QStringLiteral("ORPHAN!1")), nullptr);

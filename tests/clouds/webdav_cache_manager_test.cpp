@@ -84,7 +84,10 @@ TEST_F(WebDavCacheManagerPass, StrayFilesFoldersRecordsAndHiddenEntries) {
     manager->cleanupCache();
     EXPECT_TRUE(QFileInfo(root).isDir());
 
+    LocalStoreProbe store(*paths);
     cacheSized(QStringLiteral("/Kept.qvrx"), 10, 100);
+    // Copies without a record: a map whose record was never written, and one that cannot be read.
+    writeLocal(QStringLiteral("/B/Unrecorded map.qvrx"), mapContainer(QStringLiteral("Never recorded")));
     writeLocal(QStringLiteral("/A/Unrecorded.qvrx"), "who?");
     // A record whose copy is gone, and records below an empty folder.
     nextcloud->fileInfo()->update(QStringLiteral("/Missing.qvrx"), QStringLiteral("AB"), QStringLiteral("\"e\""));
@@ -105,17 +108,29 @@ TEST_F(WebDavCacheManagerPass, StrayFilesFoldersRecordsAndHiddenEntries) {
     manager->cleanupCache();
     EXPECT_TRUE(cached(QStringLiteral("/Kept.qvrx")));
     EXPECT_EQ(manager->recentFileSize(), 10u); // hidden files are not counted
-    EXPECT_FALSE(cached(QStringLiteral("/A/Unrecorded.qvrx")));
+    // The map went to the local store before its copy; the unreadable copy cannot be kept, so it stays.
+    EXPECT_FALSE(cached(QStringLiteral("/B/Unrecorded map.qvrx")));
+    EXPECT_EQ(store.mapCount(), 1);
+    EXPECT_TRUE(store.holds(QStringLiteral("Never recorded")));
+    EXPECT_TRUE(cached(QStringLiteral("/A/Unrecorded.qvrx")));
     EXPECT_FALSE(nextcloud->fileInfo()->get(QStringLiteral("/Missing.qvrx")));
     EXPECT_FALSE(QFileInfo::exists(emptyFolder));
     EXPECT_FALSE(nextcloud->fileInfo()->get(QStringLiteral("/E/x.qvrx")));
     EXPECT_TRUE(QFileInfo::exists(hidden));
     EXPECT_TRUE(QFileInfo::exists(hiddenInFolder));
     EXPECT_EQ(nextcloud->fileInfo()->count(), 1);
-    // The folder emptied by this pass goes with the next one.
-    EXPECT_TRUE(QFileInfo::exists(nextcloud->webDAVProvider()->cacheFilePathForFileId(QStringLiteral("/A"), true)));
+    // The folder emptied by this pass goes with the next one; the one holding the copy that stays
+    // stays with it, and its map is not kept twice.
+    const auto folderExists = [&](const char *id) {
+        return QFileInfo::exists(
+            nextcloud->webDAVProvider()->cacheFilePathForFileId(QString::fromLatin1(id), true));
+    };
+    EXPECT_TRUE(folderExists("/B"));
     manager->cleanupCache();
-    EXPECT_FALSE(QFileInfo::exists(nextcloud->webDAVProvider()->cacheFilePathForFileId(QStringLiteral("/A"), true)));
+    EXPECT_FALSE(folderExists("/B"));
+    EXPECT_TRUE(folderExists("/A"));
+    EXPECT_TRUE(cached(QStringLiteral("/A/Unrecorded.qvrx")));
+    EXPECT_EQ(store.mapCount(), 1);
 }
 
 TEST_F(WebDavCacheManagerPass, CachePathsBackToDavPaths) {

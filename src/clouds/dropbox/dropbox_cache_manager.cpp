@@ -7,9 +7,6 @@
 
 #include <algorithm>
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
@@ -48,57 +45,37 @@ void DropboxCacheManager::cleanupCache() {
 }
 
 void DropboxCacheManager::collectFilesInDirectory(const QString &folder, bool isRoot) {
-    // Read with lstat: a link is never followed, so nothing outside the cache is reached.
-    const QByteArray encoded = QFile::encodeName(folder);
-    DIR *dir = ::opendir(encoded.constData());
-    if (!dir)
+    // Links and anything else stay as they are, and so does the folder that holds them.
+    const std::optional<CloudCacheFolderEntries> listing = listCloudCacheFolder(folder);
+    if (!listing)
         return;
-    QStringList folders;
-    struct FileEntry {
-        QString path;
-        struct stat info;
-    };
-    QList<FileEntry> files;
-    bool hasEntries = false;
-    while (const dirent *entry = ::readdir(dir)) {
-        const char *name = entry->d_name;
-        if (name[0] == '.')
-            continue; // hidden files, "." and ".."
-        hasEntries = true;
-        const QByteArray child = encoded + '/' + name;
-        struct stat info {};
-        if (::lstat(child.constData(), &info) != 0)
-            continue;
-        if (S_ISDIR(info.st_mode))
-            folders << QFile::decodeName(child);
-        else if (S_ISREG(info.st_mode))
-            files.append({QFile::decodeName(child), info});
-        // Links and anything else stay as they are.
-    }
-    ::closedir(dir);
-    if (!hasEntries) {
+    if (listing->entries.isEmpty() && !listing->othersSeen) {
         if (!isRoot) {
             m_fileInfo->directoryDeleted(dbKeyPathForCacheFilePath(folder));
             QDir().rmdir(folder);
         }
         return;
     }
-    for (const QString &sub : std::as_const(folders))
-        collectFilesInDirectory(sub, false);
-    for (const FileEntry &file : std::as_const(files)) {
-        const QString key = dbKeyPathForCacheFilePath(file.path);
+    const QString prefix = folder + QLatin1Char('/');
+    for (const CloudCacheEntry &entry : listing->entries)
+        if (entry.isDirectory)
+            collectFilesInDirectory(prefix + entry.name, false);
+    for (const CloudCacheEntry &entry : listing->entries) {
+        if (entry.isDirectory)
+            continue;
+        const QString path = prefix + entry.name;
+        const QString key = dbKeyPathForCacheFilePath(path);
         const DropboxFileInfoItemPtr record = m_fileInfo->get(key);
         if (!record) {
             // A map with no record never reached the service (the program
             // stopped before its record was written): it goes to the local store.
-            if (m_provider->keepUnrecordedCopy(key))
-                QFile::remove(file.path);
+            removeUnrecordedCloudCopy(m_provider, path, key.section(QLatin1Char('/'), -1));
             continue;
         }
         record->setMarked(true);
-        const qint64 size = qint64(file.info.st_size);
+        const qint64 size = entry.size;
         const Timestamp date = Timestamp::fromSecondsSinceReferenceDate(
-            double(file.info.st_mtim.tv_sec) + double(file.info.st_mtim.tv_nsec) / 1e9 -
+            double(entry.modifiedSeconds) + double(entry.modifiedNanoseconds) / 1e9 -
             Timestamp::referenceMSecsSinceEpoch / 1000.0);
         if (isOpenInEditor(DropboxFileInfoCache::normalizeKey(key)) || record->isNew() ||
             record->offlineAvailable() || !isPracticallyEqualTimestamp(record->localModified(), date)) {
@@ -111,7 +88,7 @@ void DropboxCacheManager::collectFilesInDirectory(const QString &folder, bool is
         if (!lastAccessed.isNull() &&
             lastAccessed.secondsSinceReferenceDate() > date.secondsSinceReferenceDate())
             access = lastAccessed;
-        copyMayGo({file.path, key, access, size});
+        copyMayGo({path, key, access, size});
     }
 }
 

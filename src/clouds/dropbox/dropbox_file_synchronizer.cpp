@@ -63,9 +63,7 @@ bool DropboxFileSynchronizer::prepareRun() {
     readRecord();
     m_sourceFileExists = !m_lastModified.isNull();
     if (m_sourceFileExists && (!m_fileInfo || !m_fileInfo->isValid())) {
-        if (provider->keepUnrecordedCopy(m_fileId))
-            m_service->deleteLocalFile(m_fileId);
-        syncCompleted(localizedString(QStringLiteral("db_local_file_info_not_found")));
+        endWithUnrecordedCopy();
         return false;
     }
     return true;

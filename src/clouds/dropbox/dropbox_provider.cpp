@@ -94,10 +94,8 @@ QString DropboxProvider::createNewFile(const QString &fileName, const QString &f
 }
 
 bool DropboxProvider::keepUnrecordedCopy(const QString &dbPath) {
-    const QString name = dbPath.section(QLatin1Char('/'), -1);
-    return keepCachedMapInLocalStore(
-        this, cacheFilePathForFileId(dbPath), QFileInfo(name).suffix(),
-        stringWithObjectFormat(localizedString(QStringLiteral("cloud_map_kept_in_local_store_fmt")), {name}));
+    return keepUnrecordedCopyInLocalStore(this, cacheFilePathForFileId(dbPath),
+                                          dbPath.section(QLatin1Char('/'), -1));
 }
 
 std::shared_ptr<MindMapSearchCache> DropboxProvider::buildSearchCache() {

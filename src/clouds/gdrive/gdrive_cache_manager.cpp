@@ -45,34 +45,11 @@ void GDriveCacheManager::cleanupCache() {
 }
 
 bool GDriveCacheManager::collectFilesInDirectory(const QString &folderPath) {
-    if (folderPath.isEmpty())
-        return false;
-    QDir folder(folderPath);
-    if (!folder.exists() || !folder.isReadable())
-        return false;
-    const QFileInfoList entries =
-        folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &entry : entries) {
-        if (entry.isDir())
-            continue;
-        const QString name = entry.fileName();
-        const QString gdriveId = GDriveFileInfoItem::gdriveIdForCacheFileName(name);
-        const GDriveFileInfoItemPtr record = gdriveId.isEmpty() ? nullptr : m_fileInfo->get(gdriveId);
-        // Only the record's own copy counts; anything else in the folder is a stray.
-        if (!record || record->cacheFileName() != name) {
-            QFile::remove(entry.absoluteFilePath());
-            continue;
-        }
-        record->setMarked(true);
-        const qint64 size = entry.size();
-        if (cloudCopyMustStay(*record, isOpenInEditor(gdriveId), entry.absoluteFilePath())) {
-            copyStays(size);
-            continue;
-        }
-        const QDateTime access = cloudCopyLastUse(entry.lastModified(), record->lastAccessed().toDateTime());
-        copyMayGo({entry.absoluteFilePath(), gdriveId, access, size});
-    }
-    return true;
+    // Only the record's own copy counts; anything else in the folder is a stray.
+    return sweepFlatCacheFolder(
+        folderPath,
+        [](const QFileInfo &file) { return GDriveFileInfoItem::gdriveIdForCacheFileName(file.fileName()); },
+        [](const GDriveFileInfoItem &record, const QString &name) { return record.cacheFileName() == name; });
 }
 
 void GDriveCacheManager::processFiles() {

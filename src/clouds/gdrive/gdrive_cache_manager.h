@@ -22,7 +22,8 @@ class GDriveProvider;
 using GDriveFileTime = CloudFileTime<QDateTime, qint64>;
 
 // Keeps the Google Drive cache folder and the two indexes in step and within
-// a budget: files that belong to no record are deleted, records without a
+// a budget: files that belong to no record are deleted (a map without a
+// record goes to the local store first, and stays when it cannot), records without a
 // local copy are dropped, the least recently used copies that Drive still
 // holds unchanged are evicted while the folder is over its budget, and folders
 // that no longer hang under My Drive or Shared with Me leave the folder cache.

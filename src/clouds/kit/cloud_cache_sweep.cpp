@@ -1,10 +1,38 @@
 #include "clouds/kit/cloud_cache_sweep.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include "store/cloud/cloud_local_copies.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
 #include "store/mind_map_storage.h"
 
 namespace quorvix {
+
+std::optional<CloudCacheFolderEntries> listCloudCacheFolder(const QString &folder) {
+    const QByteArray native = QFile::encodeName(folder);
+    DIR *dir = ::opendir(native.constData());
+    if (!dir)
+        return std::nullopt;
+    CloudCacheFolderEntries listing;
+    const int fd = ::dirfd(dir);
+    while (const dirent *item = ::readdir(dir)) {
+        if (item->d_name[0] == '.')
+            continue; // hidden entries, "." and ".."
+        struct stat info;
+        const bool read = ::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+        if (!read || (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))) {
+            listing.othersSeen = true;
+            continue;
+        }
+        listing.entries.append({QFile::decodeName(item->d_name), S_ISDIR(info.st_mode), qint64(info.st_size),
+                                qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)});
+    }
+    ::closedir(dir);
+    return listing;
+}
 
 qint64 cloudCacheBudget(qint64 volumeSize, qint64 maximum) {
     if (volumeSize < 0)
@@ -21,6 +49,11 @@ QSet<QString> cloudEditorStorageIds(const MindMapProvider *provider,
             ids.insert(normalize ? normalize(storage->id()) : storage->id());
     }
     return ids;
+}
+
+bool removeUnrecordedCloudCopy(const MindMapProvider *provider, const QString &copyPath,
+                               const QString &name) {
+    return keepUnrecordedCopyInLocalStore(provider, copyPath, name) && QFile::remove(copyPath);
 }
 
 } // namespace quorvix

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QSet>
 #include <QStorageInfo>
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "base/data_helpers.h"
 #include "platform/timestamp.h"
@@ -21,6 +24,29 @@ class MindMapProvider;
 // The steps every cloud's cache manager takes in its sweep over the cache
 // folder: the budget, the maps open in an editor, the eviction of the least
 // recently used copies, and the records and folders left without a copy.
+
+// One entry of a cache folder as the file system describes it: a file or a
+// folder, its size and when it was last modified.
+struct CloudCacheEntry {
+    QString name;
+    bool isDirectory = false;
+    qint64 size = 0;
+    qint64 modifiedSeconds = 0; // since the epoch
+    qint64 modifiedNanoseconds = 0;
+};
+
+// What a cache folder holds besides hidden entries (names beginning with
+// "."): its files and folders, and whether anything else is there too (a
+// link, or an entry that could not be read).
+struct CloudCacheFolderEntries {
+    QList<CloudCacheEntry> entries;
+    bool othersSeen = false;
+};
+
+// Lists a folder of a cache in one pass, with one lstat per entry: a link is
+// never followed, so nothing outside the cache is reached. None when the
+// folder cannot be read.
+std::optional<CloudCacheFolderEntries> listCloudCacheFolder(const QString &folder);
 
 // A fifteenth of the volume, at most `maximum`; `maximum` when the size is unknown (negative).
 qint64 cloudCacheBudget(qint64 volumeSize, qint64 maximum);
@@ -38,6 +64,14 @@ bool cloudCopyMustStay(const Record &record, bool openInEditor, const QString &c
     const QString digest = md5HexStringOfFile(copyPath);
     return !digest.isNull() && digest.compare(record.md5Checksum(), Qt::CaseInsensitive) != 0;
 }
+
+// A copy the sweep finds no record for may hold the only copy of a map (the
+// program stopped before its record was written, or the index could not be
+// read): its map goes to the local store first, `name` (the file's own name)
+// telling the user which, and the copy goes only once it is kept there. A
+// copy that is not a map simply goes; one whose map cannot be kept stays.
+// Answers whether the copy went.
+bool removeUnrecordedCloudCopy(const MindMapProvider *provider, const QString &copyPath, const QString &name);
 
 // When a copy was last used: the later of its file's modification and its record's last access.
 inline QDateTime cloudCopyLastUse(const QDateTime &modified, const QDateTime &lastAccessed) {
@@ -165,6 +199,43 @@ protected:
                                });
     }
     void removeStrayCacheItems() { removeUnmarkedCloudRecords(m_fileInfo); }
+    // The walk of a folder of copies named after their records' ids, without
+    // subfolders: `idOf(file)` is the id a file's name gives (empty: none) and
+    // `isOwnCopy(record, name)` whether the file is its record's copy. A copy
+    // no record describes goes (a map to the local store first), and so does
+    // one that is not its record's; a record's copy is marked and stays or may
+    // go. False when the folder cannot be listed.
+    template <class IdOf, class IsOwnCopy>
+    bool sweepFlatCacheFolder(const QString &folderPath, IdOf idOf, IsOwnCopy isOwnCopy) {
+        const QDir folder(folderPath);
+        if (folderPath.isEmpty() || !folder.exists() || !folder.isReadable())
+            return false;
+        const QFileInfoList files =
+            folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &file : files) {
+            const QString path = file.absoluteFilePath();
+            const QString id = idOf(file);
+            const auto record = id.isEmpty() ? nullptr : m_fileInfo->get(id);
+            if (!record) {
+                removeUnrecordedCloudCopy(m_provider, path, file.fileName());
+                continue;
+            }
+            if (!isOwnCopy(*record, file.fileName())) {
+                QFile::remove(path);
+                continue;
+            }
+            record->setMarked(true);
+            const Size size = Size(std::max<qint64>(0, file.size()));
+            if (cloudCopyMustStay(*record, isOpenInEditor(id), path)) {
+                copyStays(size);
+                continue;
+            }
+            const QDateTime access =
+                cloudCopyLastUse(file.lastModified().toUTC(), record->lastAccessed().toDateTime());
+            copyMayGo({path, id, access, size});
+        }
+        return true;
+    }
     // The size of the volume of the path, as set (tests measure another
     // volume) or as the file system says.
     void setVolumeSize(VolumeSize volumeSize) { m_volumeSize = std::move(volumeSize); }

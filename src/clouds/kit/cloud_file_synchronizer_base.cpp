@@ -260,6 +260,13 @@ void CloudFileSynchronizerBase::fileGoneFromCloud(const QString &parentId) {
     finish(syncProvider()->fileNotFoundOnCloudError());
 }
 
+void CloudFileSynchronizerBase::endWithUnrecordedCopy() {
+    if (!m_sourceFileExists ||
+        keepUnrecordedCopyInLocalStore(syncProvider(), m_sourceFile, m_fileId.section(QLatin1Char('/'), -1)))
+        deleteLocalCopy(QString());
+    syncCompleted(localizedString(QStringLiteral("db_local_file_info_not_found")));
+}
+
 void CloudFileSynchronizerBase::createConflictCopy(const QString &name, const QString &folder,
                                                    const QString &failure, const QString &message) {
     CloudProviderBase *provider = syncProvider();

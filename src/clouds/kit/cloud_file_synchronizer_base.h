@@ -205,6 +205,12 @@ protected:
     // The rule for a file gone from the service: a copy changed here goes to
     // the local store first, and only a copy that is safe to drop goes.
     void fileGoneFromCloud(const QString &parentId);
+    // A cached copy found without a valid record may hold the only copy of a
+    // map (the program stopped before its record was written, or the index
+    // could not be read): its map goes to the local store first, named by the
+    // id's last component, and the copy goes with what is left of its record
+    // only once it is kept there (at once when there is no copy). The run ends.
+    void endWithUnrecordedCopy();
     // The local version becomes the new file `name` in `folder`; open
     // storages follow it, the file's own copy and record go (the remote
     // version is fetched when next asked for), and an editor showing it is

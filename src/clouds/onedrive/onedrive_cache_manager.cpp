@@ -36,26 +36,12 @@ void OneDriveCacheManager::cleanupCache() {
 }
 
 void OneDriveCacheManager::collectFilesInDirectory(const QString &directory) {
-    const QFileInfoList files =
-        QDir(directory).entryInfoList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QFileInfo &file : files) {
-        const QString id = file.completeBaseName().toLower();
-        const OneDriveFileInfoItemPtr record = id.isEmpty() ? nullptr : m_fileInfo->get(id);
-        // A record names its copy exactly; anything else here is a stray.
-        if (!record || record->cacheFileName().compare(file.fileName(), Qt::CaseInsensitive) != 0) {
-            QFile::remove(file.absoluteFilePath());
-            continue;
-        }
-        record->setMarked(true);
-        const quint64 size = quint64(std::max<qint64>(0, file.size()));
-        if (cloudCopyMustStay(*record, isOpenInEditor(id), file.absoluteFilePath())) {
-            copyStays(size);
-            continue;
-        }
-        const QDateTime access =
-            cloudCopyLastUse(file.lastModified().toUTC(), record->lastAccessed().toDateTime());
-        copyMayGo({file.absoluteFilePath(), id, access, size});
-    }
+    // A record names its copy exactly (in any letter case); anything else here is a stray.
+    sweepFlatCacheFolder(
+        directory, [](const QFileInfo &file) { return file.completeBaseName().toLower(); },
+        [](const OneDriveFileInfoItem &record, const QString &name) {
+            return record.cacheFileName().compare(name, Qt::CaseInsensitive) == 0;
+        });
 }
 
 void OneDriveCacheManager::collectNewFilesInDirectory(const QString &directory) {
@@ -72,8 +58,12 @@ void OneDriveCacheManager::collectNewFilesInDirectory(const QString &directory) 
             m_recentFileSize += quint64(std::max<qint64>(0, file.size()));
             continue;
         }
-        // Its record is gone or the file was uploaded and lives under its item id now.
-        QFile::remove(file.absoluteFilePath());
+        // The file was uploaded and lives under its item id now, or its record is gone: then it
+        // may be the only copy of its map.
+        if (!record)
+            removeUnrecordedCloudCopy(m_provider, file.absoluteFilePath(), file.fileName());
+        else
+            QFile::remove(file.absoluteFilePath());
     }
 }
 

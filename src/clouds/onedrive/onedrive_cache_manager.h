@@ -21,7 +21,8 @@ using OneDriveFileTime = CloudFileTime<QDateTime, quint64>;
 
 // Keeps the OneDrive cache within its budget in one pass (the service's
 // periodic clean-up): files that no record describes are deleted (in the
-// cache root and in "new", where a record must still be new), records whose
+// cache root and in "new", where a record must still be new; a map without a
+// record goes to the local store first, and stays when it cannot), records whose
 // file is gone are dropped, and the least recently used copies are evicted
 // until the cached bytes fit the budget (a fifteenth of the volume, at most
 // 96 MiB). Maps open in an editor, never uploaded, available offline or

@@ -7,10 +7,6 @@
 
 #include <algorithm>
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include "base/data_helpers.h"
 #include "clouds/kit/cloud_cache_sweep.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
@@ -72,51 +68,13 @@ void WebDAVCacheManager::cleanupCache() {
     m_digestCachePaths.clear();
 }
 
-namespace {
-
-// One entry of a cache directory as the file system describes it.
-struct WebDAVCacheEntry {
-    QString name;
-    bool isDirectory = false;
-    quint64 size = 0;
-    qint64 modifiedMs = 0;
-};
-
-// The directory's entries without hidden ones (names beginning with ".")
-// and without symbolic links; none when it cannot be read. One stat per
-// entry and no time-zone arithmetic: a pass reads thousands of them.
-std::optional<QList<WebDAVCacheEntry>> listCacheDirectory(const QString &directory) {
-    const QByteArray native = QFile::encodeName(directory);
-    DIR *dir = ::opendir(native.constData());
-    if (!dir)
-        return std::nullopt;
-    QList<WebDAVCacheEntry> entries;
-    const int fd = ::dirfd(dir);
-    while (const dirent *item = ::readdir(dir)) {
-        if (item->d_name[0] == '.')
-            continue;
-        struct stat info;
-        if (::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        const bool isDirectory = S_ISDIR(info.st_mode);
-        if (!isDirectory && !S_ISREG(info.st_mode))
-            continue;
-        entries.append({QFile::decodeName(item->d_name), isDirectory, quint64(info.st_size),
-                        qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000});
-    }
-    ::closedir(dir);
-    return entries;
-}
-
-} // namespace
-
 void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const QString &folderId,
                                                  bool isRoot) {
-    // Hidden entries are not listed: never deleted, never counted.
-    const std::optional<QList<WebDAVCacheEntry>> entries = listCacheDirectory(directory);
-    if (!entries)
+    // Hidden entries are not listed: never deleted, never counted. Links are passed over.
+    const std::optional<CloudCacheFolderEntries> listing = listCloudCacheFolder(directory);
+    if (!listing)
         return;
-    if (entries->isEmpty()) {
+    if (listing->entries.isEmpty()) {
         if (!isRoot) {
             if (!folderId.isNull())
                 m_fileInfo->directoryDeleted(folderId);
@@ -126,7 +84,7 @@ void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const
         return;
     }
     const QString prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
-    for (const WebDAVCacheEntry &entry : *entries) {
+    for (const CloudCacheEntry &entry : listing->entries) {
         const QString path = prefix + entry.name;
         // Only the entry's own name is decoded: the folder's part is known.
         const QString name = decodeWebDAVCachePath(entry.name);
@@ -142,18 +100,19 @@ void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const
         }
         const WebDAVFileInfoItemPtr record = fileId.isNull() ? nullptr : m_fileInfo->get(fileId);
         if (!record) {
-            QFile::remove(path);
+            removeUnrecordedCloudCopy(m_provider, path, name.isNull() ? entry.name : name);
             continue;
         }
         record->setMarked(true);
-        const quint64 size = entry.size;
+        const quint64 size = quint64(entry.size);
         if (isOpenInEditor(fileId) || record->isNew() || record->offlineAvailable()) {
             copyStays(size);
             continue;
         }
         // Whether the copy was changed locally is asked only of a file about
         // to be evicted (processFiles): the total is the same either way.
-        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(entry.modifiedMs, Qt::UTC);
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
+            entry.modifiedSeconds * 1000 + entry.modifiedNanoseconds / 1000000, Qt::UTC);
         const QDateTime lastAccessed = record->lastAccessed();
         const QDateTime access = lastAccessed.isValid() && lastAccessed > modified ? lastAccessed : modified;
         copyMayGo({{path, fileId, access, size}, record->md5Checksum()});

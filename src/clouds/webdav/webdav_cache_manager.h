@@ -23,7 +23,8 @@ struct WebDAVFileTime : CloudFileTime<QDateTime, quint64> {
 };
 
 // Keeps a WebDAV service's local cache within its budget: deletes files and
-// empty folders that no record describes, drops records whose file is gone,
+// empty folders that no record describes (a map without a record goes to the
+// local store first, and stays when it cannot), drops records whose file is gone,
 // and evicts the least recently used copies while the cache is over budget.
 // Maps open in an editor, never uploaded, kept for offline use or changed
 // locally always stay; hidden entries are neither deleted nor counted. One

@@ -273,13 +273,8 @@ bool WebDAVFileSynchronizer::prepareRun() {
     readRecord();
     const bool valid = m_fileInfo && m_fileInfo->isValid();
     if (!(localPresent && valid) && (localPresent || (m_fileInfo && m_fileInfo->isNew()))) {
-        // A copy with no record may hold the only copy of a map: it goes to the local store
-        // first, and stays where it is when it cannot.
-        if (!localPresent || keepUnrecordedCopyInLocalStore(provider, m_sourceFile,
-                                                            m_fileId.section(QLatin1Char('/'), -1)))
-            m_service->deleteLocalFile(m_fileId);
         setFailureIsPermanent(true);
-        syncCompleted(localizedString(QStringLiteral("db_local_file_info_not_found")));
+        endWithUnrecordedCopy();
         return false;
     }
     return true;
