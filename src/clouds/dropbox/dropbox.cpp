@@ -60,11 +60,6 @@ void Dropbox::init(const std::shared_ptr<CloudService> &self) {
 
 // ---- the hooks of the cloud framework ----
 
-void Dropbox::instantiateProvider() {
-    registerProvider(
-        std::make_shared<DropboxProvider>(this, DropboxProvider::assureDropboxCacheRootDirectory(*m_paths)));
-}
-
 void Dropbox::makeClient(const CloudOAuthTokens &tokens) {
     m_session->setTokens(tokens);
     m_client = std::make_unique<DropboxClient>(m_session, m_settings);
@@ -141,15 +136,6 @@ void Dropbox::checkPreloadPending() {
     m_preloadPending = false;
     // The preloader keeps itself alive until it terminates.
     m_preloader = DropboxMetadataPreloader::start(this);
-}
-
-void Dropbox::cleanupCache() {
-    m_cacheManager->cleanupCache();
-    cleanupThumbnails();
-}
-
-CloudFileSynchronizerPtr Dropbox::instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) {
-    return std::make_shared<DropboxFileSynchronizer>(this, delegate);
 }
 
 bool Dropbox::copyChangedHere(const DropboxFileInfoItem &item) const {

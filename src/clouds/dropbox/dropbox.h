@@ -22,8 +22,10 @@ namespace quorvix {
 class AppPaths;
 class CloudHttpClient;
 class CloudOAuthSession;
+class Dropbox;
 class DropboxBrowsingCache;
 class DropboxCacheManager;
+class DropboxFileSynchronizer;
 class DropboxMetadataPreloader;
 struct DropboxMetadata;
 class DropboxFileInfoCache;
@@ -38,12 +40,22 @@ inline const QString DropboxDirectoryChangedNotification =
 // What the Dropbox service is made with.
 using DropboxEnvironment = CloudOAuthServiceEnvironment<DropboxSettings>;
 
+// The classes the Dropbox service is made of; the cached copies lie in "dropbox-cache".
+struct DropboxClasses {
+    using Settings = DropboxSettings;
+    using FileInfoCache = DropboxFileInfoCache;
+    using Provider = DropboxProvider;
+    using CacheManager = DropboxCacheManager;
+    using FileSynchronizer = DropboxFileSynchronizer;
+    static constexpr const char *CacheFolder = "dropbox-cache";
+};
+
 // The cloud service of Dropbox: one shared instance. It signs in through the
 // desktop sign-in (system browser, loopback redirect, PKCE), keeps the
 // account's tokens in the keychain only, mirrors the files it opened in
 // "dropbox-cache" with their index, chooses the files of the periodic and the
 // quit-time synchronisation and makes the one-file synchronisers.
-class Dropbox : public CloudIndexedService<DropboxSettings, DropboxFileInfoCache, DropboxProvider>,
+class Dropbox : public CloudIndexedService<Dropbox, DropboxClasses>,
                 public CloudSharedService<Dropbox, DropboxEnvironment> {
 public:
     // The keychain entry of the account's tokens.
@@ -58,7 +70,6 @@ public:
     ~Dropbox() override;
 
     // ---- the hooks of the cloud framework ----
-    void instantiateProvider() override;
     DropboxProvider *dropboxProvider() const { return m_provider.get(); }
     bool isAuthorized() const override { return m_client != nullptr; }
     void restoreAuthorization() override;
@@ -66,8 +77,6 @@ public:
     void reauthorize() override;
     void dropPersonality() override;
     void checkPendingEvents() override;
-    void cleanupCache() override;
-    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
     QString fileIdToFileDisplayName(const QString &fileId) override { return fileId; }
 
     // ---- the user's operations ----
@@ -108,7 +117,6 @@ public:
 
     // ---- caches ----
     DropboxBrowsingCache *browsingCache() const { return m_browsingCache.get(); }
-    DropboxCacheManager *cacheManager() const { return m_cacheManager.get(); }
     bool preloadPending() const { return m_preloadPending; }
     void setPreloadPending(bool pending) { m_preloadPending = pending; }
     // The folder preloader of this run while it runs.
@@ -156,7 +164,6 @@ private:
     CloudDesktopSignIn *m_signIn = nullptr;
     std::unique_ptr<DropboxClient> m_client;
     std::unique_ptr<DropboxBrowsingCache> m_browsingCache;
-    std::unique_ptr<DropboxCacheManager> m_cacheManager;
     bool m_preloadPending = true;
     std::weak_ptr<DropboxMetadataPreloader> m_preloader;
     std::function<void()> m_activationHandler;

@@ -13,6 +13,7 @@
 
 #include "base/data_helpers.h"
 #include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_provider_base.h"
 #include "clouds/kit/cloud_service_base.h"
 #include "platform/notification_center.h"
 #include "store/app_paths.h"
@@ -25,14 +26,21 @@ namespace quorvix {
 // A service that signs in through the desktop sign-in and keeps the files it
 // opened in a cache folder with a file index: its paths, settings, browser,
 // HTTP client, provider and index, the provider's hooks, and the thumbnails
-// named by the index's records, its own PDF link handler. The service makes
-// its provider (instantiateProvider) and its index (init) into `m_provider`
-// and `m_fileInfo`.
-template <class Settings, class FileInfoCache, class Provider>
-class CloudIndexedService : public CloudPdfLinkService<CloudIndexedService<Settings, FileInfoCache, Provider>> {
-    using ServiceBase = CloudPdfLinkService<CloudIndexedService<Settings, FileInfoCache, Provider>>;
+// named by the index's records, its own PDF link handler. `Service` is the
+// class deriving from it; `Classes` names the classes it is made of (Settings,
+// FileInfoCache, Provider, CacheManager, FileSynchronizer) and the store
+// folder of its cached copies (CacheFolder). The kit makes the provider and
+// the one-file synchronisers; the service makes its index (init) into
+// `m_fileInfo` and its cache manager into `m_cacheManager`.
+template <class Service, class Classes>
+class CloudIndexedService : public CloudPdfLinkService<CloudIndexedService<Service, Classes>> {
+    using ServiceBase = CloudPdfLinkService<CloudIndexedService<Service, Classes>>;
 
 public:
+    using Settings = typename Classes::Settings;
+    using FileInfoCache = typename Classes::FileInfoCache;
+    using Provider = typename Classes::Provider;
+    using CacheManager = typename Classes::CacheManager;
     using ItemPtr = decltype(std::declval<FileInfoCache &>().get(QString()));
     using Item = typename ItemPtr::element_type;
 
@@ -40,6 +48,23 @@ public:
     const Settings &settings() const { return m_settings; }
     CloudHttpClient *http() const { return m_http; }
     FileInfoCache *fileInfo() const { return m_fileInfo.get(); }
+    CacheManager *cacheManager() const { return m_cacheManager.get(); }
+
+    // ---- the hooks of the cloud framework ----
+    // The provider over the store folder of the cached copies.
+    void instantiateProvider() override {
+        registerProvider(std::make_shared<Provider>(
+            thisService(),
+            CloudProviderBase::ensureStoreFolder(*m_paths, QLatin1String(Classes::CacheFolder))));
+    }
+    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override {
+        return std::make_shared<typename Classes::FileSynchronizer>(thisService(), delegate);
+    }
+    // The cache within its budget, then the thumbnails no record names go.
+    void cleanupCache() override {
+        m_cacheManager->cleanupCache();
+        cleanupThumbnails();
+    }
 
     // ---- thumbnails ----
     QImage getThumbnailForFileId(const QString &fileId) override {
@@ -71,6 +96,7 @@ protected:
         m_http = new CloudHttpClient(this->clock(), this);
     }
 
+    Service *thisService() { return static_cast<Service *>(this); }
     CloudProviderBase *cloudProvider() const override { return m_provider.get(); }
     void setRecordOfflineAvailable(const QString &fileId, bool value) override {
         m_fileInfo->setOfflineAvailable(fileId, value);
@@ -110,6 +136,7 @@ protected:
     CloudHttpClient *m_http = nullptr;
     std::shared_ptr<Provider> m_provider;
     std::unique_ptr<FileInfoCache> m_fileInfo;
+    std::unique_ptr<CacheManager> m_cacheManager;
 
 private:
     // Ids of open maps are compared in the provider's letter case rule.
@@ -128,15 +155,18 @@ private:
 // unique names in a folder, the local traces of a file gone from the drive,
 // the files of the synchronisation passes by their MD5 digest, the shared
 // parts of the user's operations and the path-based links resolved first.
-// The service says what a path-based reference looks like and runs its
-// resolver, how a file's thumbnail goes, and makes its tasks.
-template <class Settings, class FileInfoCache, class FolderCache, class Provider>
-class CloudIdDriveService : public CloudIndexedService<Settings, FileInfoCache, Provider> {
-    using Base = CloudIndexedService<Settings, FileInfoCache, Provider>;
+// Its `Classes` also name the FolderCache, the PathResolver and the tasks of
+// the folder commands (AddFolderTask, DeleteTask, MoveTask), each made with
+// the service as its delegate. The service says what a path-based reference
+// looks like, how a file's thumbnail goes and how a rename is made.
+template <class Service, class Classes>
+class CloudIdDriveService : public CloudIndexedService<Service, Classes> {
+    using Base = CloudIndexedService<Service, Classes>;
 
 public:
     using typename Base::Item;
     using typename Base::ItemPtr;
+    using FolderCache = typename Classes::FolderCache;
 
     FolderCache *folderCache() const { return m_folderCache.get(); }
 
@@ -196,6 +226,31 @@ public:
                                             item ? item->parentId() : QString(), editorId);
     }
 
+    // ---- the folder commands, as user tasks (one at a time) ----
+    void addFolder(const QString &name, const QString &parentFolderId) override {
+        if (auto task = this->template startUserTask<typename Classes::AddFolderTask>(this->thisService(),
+                                                                                      this->thisService()))
+            task->addFolder(name, parentFolderId);
+    }
+    // Refused while the service is not active.
+    void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override {
+        if (!this->isActive())
+            return;
+        if (auto task = this->template startUserTask<typename Classes::DeleteTask>(this->thisService(),
+                                                                                   this->thisService()))
+            task->deleteFile(id, isFolder, parentFolderId);
+    }
+    // The editors commit first.
+    void moveFile(const QString &id, bool isFolder, const QString &fromFolder,
+                  const QString &toFolder) override {
+        if (!this->checkUserTaskIdle())
+            return;
+        EditorInterfaces::commitAllEditors();
+        if (auto task = this->template startUserTask<typename Classes::MoveTask>(this->thisService(),
+                                                                                 this->thisService()))
+            task->moveFile(id, isFolder, fromFolder, toFolder);
+    }
+
     // ---- names ----
     // The name, or "name (n)" with the first n not taken by a subfolder of the parent.
     QString uniqueFolderName(const QString &name, const QString &parentFolderId) const {
@@ -250,22 +305,24 @@ protected:
     static constexpr int OpenMapTag = 0;
     static constexpr int OpenLinkTag = 1;
 
-    CloudIdDriveService(const QString &name, const CloudOAuthServiceEnvironment<Settings> &environment,
+    CloudIdDriveService(const QString &name,
+                        const CloudOAuthServiceEnvironment<typename Classes::Settings> &environment,
                         QString folderChangedNotification)
         : Base(name, environment), m_folderChangedNotification(std::move(folderChangedNotification)) {}
 
-    // Makes the file index and the folder cache from their files in "AppSupport".
+    // Makes the file index and the folder cache from their files in
+    // "AppSupport", and the cache manager over them.
     void openIndexes(const QString &fileIndexName, const QString &folderCacheName, int writeBehindMs) {
-        this->m_fileInfo = std::make_unique<FileInfoCache>(this->appSupportFile(fileIndexName));
+        this->m_fileInfo =
+            std::make_unique<typename Base::FileInfoCache>(this->appSupportFile(fileIndexName));
         m_folderCache = std::make_unique<FolderCache>(this->appSupportFile(folderCacheName));
         this->setUpFileIndex(writeBehindMs);
+        this->m_cacheManager = std::make_unique<typename Base::CacheManager>(
+            this->m_fileInfo.get(), m_folderCache.get(), this->m_provider.get());
     }
 
     // A reference that is a path in the drive's folder tree, not an id.
     virtual bool isPathReference(const QString &reference) const = 0;
-    // Starts the path resolver as a user task; it answers through pathResolutionEnded().
-    virtual void runPathResolver(const QString &path, int tag, const QVariant &info,
-                                 const QString &editorId) = 0;
     // A path resolver ended: the map opens or the link is followed by the id it found.
     void pathResolutionEnded(CloudTask *resolver, const QString &filePath, const QString &fileId, int tag,
                              const QVariant &info, const QString &editorId) {
@@ -289,6 +346,13 @@ protected:
     std::unique_ptr<FolderCache> m_folderCache;
 
 private:
+    // Starts the path resolver as a user task; it answers through pathResolutionEnded().
+    void runPathResolver(const QString &path, int tag, const QVariant &info, const QString &editorId) {
+        if (auto resolver = this->template startUserTask<typename Classes::PathResolver>(
+                this->thisService(), this->thisService(), path, tag, info, editorId))
+            resolver->execute();
+    }
+
     const QString m_folderChangedNotification;
 };
 
