@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "clouds/auth/cloud_desktop_sign_in.h"
-#include "clouds/auth/cloud_token_store.h"
+#include "clouds/auth/cloud_oauth_account.h"
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_provider.h"
@@ -56,7 +56,8 @@ struct DropboxClasses {
 // "dropbox-cache" with their index, chooses the files of the periodic and the
 // quit-time synchronisation and makes the one-file synchronisers.
 class Dropbox : public CloudIndexedService<Dropbox, DropboxClasses>,
-                public CloudSharedService<Dropbox, DropboxEnvironment> {
+                public CloudSharedService<Dropbox, DropboxEnvironment>,
+                public CloudOAuthAccount {
 public:
     // The keychain entry of the account's tokens.
     static const QString KeychainService; // "Quorvix Dropbox"
@@ -108,12 +109,6 @@ public:
     // A request's failure that is an authentication failure reauthorises the
     // service and answers true; the caller then ends with `cloudDisconnectedStateString`.
     bool checkAuthorizationError(const DropboxError &error);
-    CloudDesktopSignIn *signIn() const { return m_signIn; }
-    CloudOAuthSession *session() const { return m_session; }
-    CloudTokenStore tokenStore() const { return CloudTokenStore(KeychainService, KeychainAccount); }
-
-    // Brings the application to the front when a sign-in ends (the shell sets it).
-    void setActivationHandler(std::function<void()> handler) { m_activationHandler = std::move(handler); }
 
     // ---- caches ----
     DropboxBrowsingCache *browsingCache() const { return m_browsingCache.get(); }
@@ -158,15 +153,11 @@ protected:
 private:
     void signInFinished(const CloudSignInResult &result);
     void unlink();
-    void makeClient(const CloudOAuthTokens &tokens);
 
-    CloudOAuthSession *m_session = nullptr;
-    CloudDesktopSignIn *m_signIn = nullptr;
     std::unique_ptr<DropboxClient> m_client;
     std::unique_ptr<DropboxBrowsingCache> m_browsingCache;
     bool m_preloadPending = true;
     std::weak_ptr<DropboxMetadataPreloader> m_preloader;
-    std::function<void()> m_activationHandler;
 };
 
 } // namespace quorvix

@@ -55,7 +55,7 @@ public:
     void instantiateProvider() override {
         registerProvider(std::make_shared<Provider>(
             thisService(),
-            CloudProviderBase::ensureStoreFolder(*m_paths, QLatin1String(Classes::CacheFolder))));
+            CloudProviderBase::ensureStoreFolder(*this->paths(), QLatin1String(Classes::CacheFolder))));
     }
     CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override {
         return std::make_shared<typename Classes::FileSynchronizer>(thisService(), delegate);
@@ -89,7 +89,6 @@ public:
 protected:
     CloudIndexedService(const QString &name, const CloudOAuthServiceEnvironment<Settings> &environment)
         : ServiceBase(name, environment.cloud),
-          m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
           m_settings(environment.settings ? *environment.settings : Settings::current()),
           m_openBrowser(environment.openBrowser ? environment.openBrowser
                                                 : &CloudDesktopSignIn::openInSystemBrowser) {
@@ -102,19 +101,8 @@ protected:
         m_fileInfo->setOfflineAvailable(fileId, value);
     }
 
-    // The file of that name in "AppSupport"; empty without that folder.
-    QString appSupportFile(const QString &name) const {
-        const QString appSupport = m_paths->appSupportDirectory();
-        return appSupport.isEmpty() ? QString() : QDir(appSupport).filePath(name);
-    }
-    // The index written after every change within `writeBehindMs` and at once
-    // at quit; the synchroniser keeps its connections alive.
-    void setUpFileIndex(int writeBehindMs) {
-        m_fileInfo->setWriteBehind(writeBehindMs);
-        this->synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
-    }
+    // The index written after every change within `writeBehindMs` and at once at quit.
+    void setUpFileIndex(int writeBehindMs) { this->setUpIndexWriting(m_fileInfo.get(), writeBehindMs); }
     // The provider registered with the program's providers.
     void registerProvider(std::shared_ptr<Provider> provider) {
         m_provider = std::move(provider);
@@ -130,7 +118,6 @@ protected:
     // The record's cached copy changed here since its last transfer.
     virtual bool copyChangedHere(const Item &item) const = 0;
 
-    const AppPaths *m_paths;
     Settings m_settings;
     CloudDesktopSignIn::OpenBrowser m_openBrowser;
     CloudHttpClient *m_http = nullptr;
