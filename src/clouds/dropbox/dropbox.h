@@ -40,15 +40,9 @@ inline const QString DropboxDirectoryChangedNotification =
 // What the Dropbox service is made with.
 using DropboxEnvironment = CloudOAuthServiceEnvironment<DropboxSettings>;
 
-// The classes the Dropbox service is made of; the cached copies lie in "dropbox-cache".
-struct DropboxClasses {
-    using Settings = DropboxSettings;
-    using FileInfoCache = DropboxFileInfoCache;
-    using Provider = DropboxProvider;
-    using CacheManager = DropboxCacheManager;
-    using FileSynchronizer = DropboxFileSynchronizer;
-    static constexpr const char *CacheFolder = "dropbox-cache";
-};
+// The classes the Dropbox service is made of.
+using DropboxClasses = CloudIndexedClasses<DropboxSettings, DropboxFileInfoCache, DropboxProvider,
+                                           DropboxCacheManager, DropboxFileSynchronizer>;
 
 // The cloud service of Dropbox: one shared instance. It signs in through the
 // desktop sign-in (system browser, loopback redirect, PKCE), keeps the

@@ -32,7 +32,8 @@
 namespace quorvix {
 
 GDrive::GDrive(const GDriveEnvironment &environment)
-    : CloudIdDriveService(QStringLiteral("GDrive"), environment, GDriveFolderChangedNotification) {
+    : CloudIdDriveService(QStringLiteral("GDrive"), QStringLiteral("googledrive"), environment,
+                          GDriveFolderChangedNotification) {
     m_authHelper = new GDriveAuthHelper(m_http, m_settings, m_openBrowser, this);
 }
 

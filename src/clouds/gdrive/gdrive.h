@@ -34,20 +34,12 @@ inline const QString GDriveFolderChangedNotification =
 // What the Google Drive service is made with.
 using GDriveEnvironment = CloudOAuthServiceEnvironment<GDriveSettings>;
 
-// The classes the Google Drive service is made of; the cached copies lie in "googledrive".
-struct GDriveClasses {
-    using Settings = GDriveSettings;
-    using FileInfoCache = GDriveFileInfoCache;
-    using FolderCache = GDriveFolderCache;
-    using Provider = GDriveProvider;
-    using CacheManager = GDriveCacheManager;
-    using FileSynchronizer = GDriveFileSynchronizer;
-    using PathResolver = GDrivePathResolverTask;
-    using AddFolderTask = GDriveSimpleTasks;
-    using DeleteTask = GDriveSimpleTasks;
-    using MoveTask = GDriveSimpleTasks;
-    static constexpr const char *CacheFolder = "googledrive";
-};
+// The classes the Google Drive service is made of.
+using GDriveClasses =
+    CloudIdDriveClasses<CloudIndexedClasses<GDriveSettings, GDriveFileInfoCache, GDriveProvider,
+                                            GDriveCacheManager, GDriveFileSynchronizer>,
+                        GDriveFolderCache, GDrivePathResolverTask, GDriveSimpleTasks, GDriveSimpleTasks,
+                        GDriveSimpleTasks>;
 
 // The cloud service of Google Drive: one shared instance. It owns the
 // provider (type 2), the three index files in "AppSupport" (the files it

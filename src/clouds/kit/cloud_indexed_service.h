@@ -23,15 +23,37 @@
 
 namespace quorvix {
 
+// The classes an indexed service is made of, as CloudIndexedService takes them.
+template <class SettingsClass, class FileInfoCacheClass, class ProviderClass, class CacheManagerClass,
+          class FileSynchronizerClass>
+struct CloudIndexedClasses {
+    using Settings = SettingsClass;
+    using FileInfoCache = FileInfoCacheClass;
+    using Provider = ProviderClass;
+    using CacheManager = CacheManagerClass;
+    using FileSynchronizer = FileSynchronizerClass;
+};
+
+// A drive's classes: an indexed service's, its folder cache, its path
+// resolver and the tasks of its folder commands.
+template <class Indexed, class FolderCacheClass, class PathResolverClass, class AddFolderTaskClass,
+          class DeleteTaskClass, class MoveTaskClass>
+struct CloudIdDriveClasses : Indexed {
+    using FolderCache = FolderCacheClass;
+    using PathResolver = PathResolverClass;
+    using AddFolderTask = AddFolderTaskClass;
+    using DeleteTask = DeleteTaskClass;
+    using MoveTask = MoveTaskClass;
+};
+
 // A service that signs in through the desktop sign-in and keeps the files it
 // opened in a cache folder with a file index: its paths, settings, browser,
 // HTTP client, provider and index, the provider's hooks, and the thumbnails
 // named by the index's records, its own PDF link handler. `Service` is the
-// class deriving from it; `Classes` names the classes it is made of (Settings,
-// FileInfoCache, Provider, CacheManager, FileSynchronizer) and the store
-// folder of its cached copies (CacheFolder). The kit makes the provider and
-// the one-file synchronisers; the service makes its index (init) into
-// `m_fileInfo` and its cache manager into `m_cacheManager`.
+// class deriving from it, `Classes` the classes it is made of
+// (CloudIndexedClasses). The kit makes the provider over the store folder it
+// is given and the one-file synchronisers; the service makes its index
+// (init) into `m_fileInfo` and its cache manager into `m_cacheManager`.
 template <class Service, class Classes>
 class CloudIndexedService : public CloudPdfLinkService<CloudIndexedService<Service, Classes>> {
     using ServiceBase = CloudPdfLinkService<CloudIndexedService<Service, Classes>>;
@@ -54,8 +76,7 @@ public:
     // The provider over the store folder of the cached copies.
     void instantiateProvider() override {
         registerProvider(std::make_shared<Provider>(
-            thisService(),
-            CloudProviderBase::ensureStoreFolder(*this->paths(), QLatin1String(Classes::CacheFolder))));
+            thisService(), CloudProviderBase::ensureStoreFolder(*this->paths(), m_cacheFolder)));
     }
     CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override {
         return std::make_shared<typename Classes::FileSynchronizer>(thisService(), delegate);
@@ -87,8 +108,9 @@ public:
     QStringList collectFileIdsForTerminationSync() override { return filesToSynchronize(false); }
 
 protected:
-    CloudIndexedService(const QString &name, const CloudOAuthServiceEnvironment<Settings> &environment)
-        : ServiceBase(name, environment.cloud),
+    CloudIndexedService(const QString &name, QString cacheFolder,
+                        const CloudOAuthServiceEnvironment<Settings> &environment)
+        : ServiceBase(name, environment.cloud), m_cacheFolder(std::move(cacheFolder)),
           m_settings(environment.settings ? *environment.settings : Settings::current()),
           m_openBrowser(environment.openBrowser ? environment.openBrowser
                                                 : &CloudDesktopSignIn::openInSystemBrowser) {
@@ -126,6 +148,8 @@ protected:
     std::unique_ptr<CacheManager> m_cacheManager;
 
 private:
+    const QString m_cacheFolder;
+
     // Ids of open maps are compared in the provider's letter case rule.
     QStringList filesToSynchronize(bool periodic) const {
         QString (*openKey)(const QString &) = nullptr;
@@ -142,9 +166,9 @@ private:
 // unique names in a folder, the local traces of a file gone from the drive,
 // the files of the synchronisation passes by their MD5 digest, the shared
 // parts of the user's operations and the path-based links resolved first.
-// Its `Classes` also name the FolderCache, the PathResolver and the tasks of
-// the folder commands (AddFolderTask, DeleteTask, MoveTask), each made with
-// the service as its delegate. The service says what a path-based reference
+// Its classes (CloudIdDriveClasses) add the folder cache, the path resolver
+// and the tasks of the folder commands, each made with the service as its
+// delegate. The service says what a path-based reference
 // looks like, how a file's thumbnail goes and how a rename is made.
 template <class Service, class Classes>
 class CloudIdDriveService : public CloudIndexedService<Service, Classes> {
@@ -292,10 +316,11 @@ protected:
     static constexpr int OpenMapTag = 0;
     static constexpr int OpenLinkTag = 1;
 
-    CloudIdDriveService(const QString &name,
+    CloudIdDriveService(const QString &name, QString cacheFolder,
                         const CloudOAuthServiceEnvironment<typename Classes::Settings> &environment,
                         QString folderChangedNotification)
-        : Base(name, environment), m_folderChangedNotification(std::move(folderChangedNotification)) {}
+        : Base(name, std::move(cacheFolder), environment),
+          m_folderChangedNotification(std::move(folderChangedNotification)) {}
 
     // Makes the file index and the folder cache from their files in
     // "AppSupport", and the cache manager over them.

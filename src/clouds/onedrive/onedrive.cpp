@@ -36,7 +36,8 @@
 namespace quorvix {
 
 OneDrive::OneDrive(const OneDriveEnvironment &environment)
-    : CloudIdDriveService(QStringLiteral("OneDrive"), environment, OneDriveFolderChangedNotification) {
+    : CloudIdDriveService(QStringLiteral("OneDrive"), QStringLiteral("onedrive-cache"), environment,
+                          OneDriveFolderChangedNotification) {
     m_authManager = new OneDriveAuthManager(m_http, m_settings, networkStatus(), m_openBrowser, this);
 }
 

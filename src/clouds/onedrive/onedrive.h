@@ -37,20 +37,12 @@ inline const QString OneDriveFolderChangedNotification =
 // What the OneDrive service is made with.
 using OneDriveEnvironment = CloudOAuthServiceEnvironment<OneDriveSettings>;
 
-// The classes the OneDrive service is made of; the cached copies lie in "onedrive-cache".
-struct OneDriveClasses {
-    using Settings = OneDriveSettings;
-    using FileInfoCache = OneDriveFileInfoCache;
-    using FolderCache = OneDriveFolderCache;
-    using Provider = OneDriveProvider;
-    using CacheManager = OneDriveCacheManager;
-    using FileSynchronizer = OneDriveFileSynchronizer;
-    using PathResolver = OneDrivePathResolverTask;
-    using AddFolderTask = OneDriveAddFolderTask;
-    using DeleteTask = OneDriveDeleteTask;
-    using MoveTask = OneDriveMoveTask;
-    static constexpr const char *CacheFolder = "onedrive-cache";
-};
+// The classes the OneDrive service is made of.
+using OneDriveClasses =
+    CloudIdDriveClasses<CloudIndexedClasses<OneDriveSettings, OneDriveFileInfoCache, OneDriveProvider,
+                                            OneDriveCacheManager, OneDriveFileSynchronizer>,
+                        OneDriveFolderCache, OneDrivePathResolverTask, OneDriveAddFolderTask,
+                        OneDriveDeleteTask, OneDriveMoveTask>;
 
 // The cloud service of OneDrive over the Microsoft Graph: one shared
 // instance. It follows the sign-in of its authentication manager, mirrors the
