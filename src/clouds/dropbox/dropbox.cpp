@@ -33,12 +33,10 @@ const QString Dropbox::KeychainService = QStringLiteral("Quorvix Dropbox");
 const QString Dropbox::KeychainAccount = QStringLiteral("oauth2");
 
 Dropbox::Dropbox(const DropboxEnvironment &environment)
-    : CloudIndexedService(QStringLiteral("Dropbox"), environment) {
-    m_session = new CloudOAuthSession(m_http, this);
-    m_session->setSettings(m_settings.oauthSettings());
-    m_session->setExpiredTokenCheck(&DropboxClient::isExpiredTokenResponse);
-    m_session->setTokensChangedHandler([this](const CloudOAuthTokens &tokens) { tokenStore().save(tokens); });
-    m_signIn = new CloudDesktopSignIn(m_http, this);
+    : CloudIndexedService(QStringLiteral("Dropbox"), QStringLiteral("dropbox-cache"), environment),
+      CloudOAuthAccount(this, m_http, m_settings.oauthSettings(),
+                        CloudTokenStore(KeychainService, KeychainAccount), "Dropbox") {
+    session()->setExpiredTokenCheck(&DropboxClient::isExpiredTokenResponse);
 }
 
 Dropbox::~Dropbox() {
@@ -60,20 +58,12 @@ void Dropbox::init(const std::shared_ptr<CloudService> &self) {
 
 // ---- the hooks of the cloud framework ----
 
-void Dropbox::instantiateProvider() {
-    registerProvider(
-        std::make_shared<DropboxProvider>(this, DropboxProvider::assureDropboxCacheRootDirectory(*m_paths)));
-}
-
-void Dropbox::makeClient(const CloudOAuthTokens &tokens) {
-    m_session->setTokens(tokens);
-    m_client = std::make_unique<DropboxClient>(m_session, m_settings);
-}
-
 void Dropbox::restoreAuthorization() {
-    tokenStore().loadLogged(this, "Dropbox", [this](const CloudOAuthTokens &tokens) {
-        if (tokens.isValid() && !m_client)
-            makeClient(tokens);
+    loadTokens([this](const CloudOAuthTokens &tokens) {
+        if (tokens.isValid() && !m_client) {
+            session()->setTokens(tokens);
+            m_client = std::make_unique<DropboxClient>(session(), m_settings);
+        }
         performAuthorizedChanged();
     });
 }
@@ -81,28 +71,20 @@ void Dropbox::restoreAuthorization() {
 void Dropbox::authorize(QObject *presenter) {
     (void)presenter;
     // A second sign-in while one runs is ignored.
-    m_signIn->startFor(this, &Dropbox::signInFinished, m_settings.oauthSettings(), m_openBrowser);
+    signIn()->startFor(this, &Dropbox::signInFinished, m_settings.oauthSettings(), m_openBrowser);
 }
 
 void Dropbox::signInFinished(const CloudSignInResult &result) {
     const bool wasAuthorized = isAuthorized();
-    if (result.success) {
-        tokenStore().saveLogged(result.tokens, "Dropbox");
-        makeClient(result.tokens);
-    }
-    if (m_activationHandler)
-        m_activationHandler();
-    if (!result.success && !result.error.isEmpty())
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("cloud_sign_in_failed_title")), result.error, FeedbackStateError);
+    if (signInEnded(result, localizedString(QStringLiteral("cloud_sign_in_failed_title"))))
+        m_client = std::make_unique<DropboxClient>(session(), m_settings);
     if (isAuthorized() != wasAuthorized)
         performAuthorizedChanged();
 }
 
 void Dropbox::unlink() {
     m_client.reset();
-    m_session->clear();
-    tokenStore().removeLogged("Dropbox");
+    forgetTokens();
 }
 
 bool Dropbox::checkAuthorizationError(const DropboxError &error) {
@@ -141,15 +123,6 @@ void Dropbox::checkPreloadPending() {
     m_preloadPending = false;
     // The preloader keeps itself alive until it terminates.
     m_preloader = DropboxMetadataPreloader::start(this);
-}
-
-void Dropbox::cleanupCache() {
-    m_cacheManager->cleanupCache();
-    cleanupThumbnails();
-}
-
-CloudFileSynchronizerPtr Dropbox::instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) {
-    return std::make_shared<DropboxFileSynchronizer>(this, delegate);
 }
 
 bool Dropbox::copyChangedHere(const DropboxFileInfoItem &item) const {
@@ -196,16 +169,13 @@ QVariantMap Dropbox::userInfoForMRVOperation(int operation) const {
 
 void Dropbox::convertCaseSensitiveCache() {
     // Looked for, not made: a start without the old folder makes and removes none.
-    const QString root = m_paths->quorvixStoreRootPath();
+    const QString root = paths()->quorvixStoreRootPath();
     if (root.isEmpty())
         return;
     const QString oldFolder = QDir(root).filePath(canonicalForFileSystem(QStringLiteral("dropbox")));
     if (!QFileInfo(oldFolder).isDir())
         return;
-    const QString appSupport = m_paths->appSupportDirectory();
-    const QString oldIndexFile =
-        appSupport.isEmpty() ? QString()
-                             : QDir(appSupport).filePath(QStringLiteral("dropbox-file-info-cache.xml"));
+    const QString oldIndexFile = appSupportFile(QStringLiteral("dropbox-file-info-cache.xml"));
     if (oldIndexFile.isEmpty() || !QFileInfo::exists(oldIndexFile)) {
         QDir(oldFolder).removeRecursively();
         return;

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "clouds/auth/cloud_desktop_sign_in.h"
-#include "clouds/auth/cloud_token_store.h"
+#include "clouds/auth/cloud_oauth_account.h"
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_provider.h"
@@ -22,8 +22,10 @@ namespace quorvix {
 class AppPaths;
 class CloudHttpClient;
 class CloudOAuthSession;
+class Dropbox;
 class DropboxBrowsingCache;
 class DropboxCacheManager;
+class DropboxFileSynchronizer;
 class DropboxMetadataPreloader;
 struct DropboxMetadata;
 class DropboxFileInfoCache;
@@ -38,13 +40,18 @@ inline const QString DropboxDirectoryChangedNotification =
 // What the Dropbox service is made with.
 using DropboxEnvironment = CloudOAuthServiceEnvironment<DropboxSettings>;
 
+// The classes the Dropbox service is made of.
+using DropboxClasses = CloudIndexedClasses<DropboxSettings, DropboxFileInfoCache, DropboxProvider,
+                                           DropboxCacheManager, DropboxFileSynchronizer>;
+
 // The cloud service of Dropbox: one shared instance. It signs in through the
 // desktop sign-in (system browser, loopback redirect, PKCE), keeps the
 // account's tokens in the keychain only, mirrors the files it opened in
 // "dropbox-cache" with their index, chooses the files of the periodic and the
 // quit-time synchronisation and makes the one-file synchronisers.
-class Dropbox : public CloudIndexedService<DropboxSettings, DropboxFileInfoCache, DropboxProvider>,
-                public CloudSharedService<Dropbox, DropboxEnvironment> {
+class Dropbox : public CloudIndexedService<Dropbox, DropboxClasses>,
+                public CloudSharedService<Dropbox, DropboxEnvironment>,
+                public CloudOAuthAccount {
 public:
     // The keychain entry of the account's tokens.
     static const QString KeychainService; // "Quorvix Dropbox"
@@ -58,7 +65,6 @@ public:
     ~Dropbox() override;
 
     // ---- the hooks of the cloud framework ----
-    void instantiateProvider() override;
     DropboxProvider *dropboxProvider() const { return m_provider.get(); }
     bool isAuthorized() const override { return m_client != nullptr; }
     void restoreAuthorization() override;
@@ -66,8 +72,6 @@ public:
     void reauthorize() override;
     void dropPersonality() override;
     void checkPendingEvents() override;
-    void cleanupCache() override;
-    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
     QString fileIdToFileDisplayName(const QString &fileId) override { return fileId; }
 
     // ---- the user's operations ----
@@ -99,16 +103,9 @@ public:
     // A request's failure that is an authentication failure reauthorises the
     // service and answers true; the caller then ends with `cloudDisconnectedStateString`.
     bool checkAuthorizationError(const DropboxError &error);
-    CloudDesktopSignIn *signIn() const { return m_signIn; }
-    CloudOAuthSession *session() const { return m_session; }
-    CloudTokenStore tokenStore() const { return CloudTokenStore(KeychainService, KeychainAccount); }
-
-    // Brings the application to the front when a sign-in ends (the shell sets it).
-    void setActivationHandler(std::function<void()> handler) { m_activationHandler = std::move(handler); }
 
     // ---- caches ----
     DropboxBrowsingCache *browsingCache() const { return m_browsingCache.get(); }
-    DropboxCacheManager *cacheManager() const { return m_cacheManager.get(); }
     bool preloadPending() const { return m_preloadPending; }
     void setPreloadPending(bool pending) { m_preloadPending = pending; }
     // The folder preloader of this run while it runs.
@@ -150,16 +147,11 @@ protected:
 private:
     void signInFinished(const CloudSignInResult &result);
     void unlink();
-    void makeClient(const CloudOAuthTokens &tokens);
 
-    CloudOAuthSession *m_session = nullptr;
-    CloudDesktopSignIn *m_signIn = nullptr;
     std::unique_ptr<DropboxClient> m_client;
     std::unique_ptr<DropboxBrowsingCache> m_browsingCache;
-    std::unique_ptr<DropboxCacheManager> m_cacheManager;
     bool m_preloadPending = true;
     std::weak_ptr<DropboxMetadataPreloader> m_preloader;
-    std::function<void()> m_activationHandler;
 };
 
 } // namespace quorvix

@@ -21,10 +21,6 @@ DropboxProvider::DropboxProvider(Dropbox *service, const QString &rootDirectory)
 
 DropboxProvider::~DropboxProvider() = default;
 
-QString DropboxProvider::assureDropboxCacheRootDirectory(const AppPaths &paths) {
-    return ensureStoreFolder(paths, QStringLiteral("dropbox-cache"));
-}
-
 bool DropboxProvider::isSafeServicePath(const QString &path) {
     QString text = path;
     text.replace(QLatin1Char('\\'), QLatin1Char('/'));

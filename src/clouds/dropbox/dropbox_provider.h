@@ -22,8 +22,6 @@ public:
     DropboxProvider(Dropbox *service, const QString &rootDirectory);
     ~DropboxProvider() override;
 
-    // The store folder "dropbox-cache", made with its parents; null when it cannot be made.
-    static QString assureDropboxCacheRootDirectory(const AppPaths &paths);
     // A path the service reported may name a local file only when it begins
     // with "/" and none of its parts is empty, "." or ".." and it holds no NUL
     // ("\" counts as "/"); the root "/" is one.

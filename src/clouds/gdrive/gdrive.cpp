@@ -32,7 +32,8 @@
 namespace quorvix {
 
 GDrive::GDrive(const GDriveEnvironment &environment)
-    : CloudIdDriveService(QStringLiteral("GDrive"), environment, GDriveFolderChangedNotification) {
+    : CloudIdDriveService(QStringLiteral("GDrive"), QStringLiteral("googledrive"), environment,
+                          GDriveFolderChangedNotification) {
     m_authHelper = new GDriveAuthHelper(m_http, m_settings, m_openBrowser, this);
 }
 
@@ -51,16 +52,9 @@ void GDrive::init(const std::shared_ptr<CloudService> &self) {
             return guard && guard->isAuthorized() ? guard->driveClient() : nullptr;
         },
         [guard] { return guard && guard->networkAvailable(); });
-    m_cacheManager =
-        std::make_unique<GDriveCacheManager>(m_fileInfo.get(), m_folderCache.get(), m_provider.get());
 }
 
 // ---- the hooks of the cloud framework ----
-
-void GDrive::instantiateProvider() {
-    registerProvider(
-        std::make_shared<GDriveProvider>(this, GDriveProvider::ensureCacheRootDirectory(*m_paths)));
-}
 
 bool GDrive::isAuthorized() const {
     return m_authHelper->isAuthenticated();
@@ -117,21 +111,7 @@ void GDrive::checkPendingEvents() {
         m_identifierPool->checkIdentifierPoolSize();
 }
 
-void GDrive::cleanupCache() {
-    m_cacheManager->cleanupCache();
-    cleanupThumbnails();
-}
-
-CloudFileSynchronizerPtr GDrive::instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) {
-    return std::make_shared<GDriveFileSynchronizer>(this, delegate);
-}
-
 // ---- the user's operations ----
-
-void GDrive::runPathResolver(const QString &path, int tag, const QVariant &info, const QString &editorId) {
-    if (auto resolver = startUserTask<GDrivePathResolverTask>(this, this, path, tag, info, editorId))
-        resolver->execute();
-}
 
 QString GDrive::openedDocumentName(const QString &fileId) {
     const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
@@ -168,18 +148,6 @@ QString GDrive::copyTitle(const QString &sourceFileId) {
     return item ? CloudSyncDecision::splitExtension(item->name()).first : sourceFileId;
 }
 
-void GDrive::addFolder(const QString &name, const QString &parentFolderId) {
-    if (auto task = startUserTask<GDriveSimpleTasks>(this, this))
-        task->addFolder(name, parentFolderId);
-}
-
-void GDrive::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
-    if (!isActive())
-        return;
-    if (auto task = startUserTask<GDriveSimpleTasks>(this, this))
-        task->deleteFile(id, isFolder, parentFolderId);
-}
-
 void GDrive::renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
                         const QString &parentFolderId) {
     if (!checkUserTaskIdle() || newName.isEmpty() || newName == currentName)
@@ -190,14 +158,6 @@ void GDrive::renameFile(const QString &id, bool isFolder, const QString &current
         name = isFolder ? uniqueFolderName(newName, parentFolderId) : uniqueFileName(newName, parentFolderId);
     if (auto task = startUserTask<GDriveSimpleTasks>(this, this))
         task->renameFile(id, isFolder, name, parentFolderId);
-}
-
-void GDrive::moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) {
-    if (!checkUserTaskIdle())
-        return;
-    EditorInterfaces::commitAllEditors();
-    if (auto task = startUserTask<GDriveSimpleTasks>(this, this))
-        task->moveFile(id, isFolder, fromFolder, toFolder);
 }
 
 // ---- local bookkeeping ----

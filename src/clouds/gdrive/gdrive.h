@@ -19,9 +19,12 @@
 
 namespace quorvix {
 
+class GDrive;
 class GDriveCacheManager;
 class GDriveClient;
+class GDriveFileSynchronizer;
 class GDriveIdentifierPool;
+class GDriveSimpleTasks;
 
 // Posted through GDrive::dispatchFolderChanged (object: the service; user
 // info "folder-id": the Drive id of the folder whose content changed).
@@ -30,6 +33,13 @@ inline const QString GDriveFolderChangedNotification =
 
 // What the Google Drive service is made with.
 using GDriveEnvironment = CloudOAuthServiceEnvironment<GDriveSettings>;
+
+// The classes the Google Drive service is made of.
+using GDriveClasses =
+    CloudIdDriveClasses<CloudIndexedClasses<GDriveSettings, GDriveFileInfoCache, GDriveProvider,
+                                            GDriveCacheManager, GDriveFileSynchronizer>,
+                        GDriveFolderCache, GDrivePathResolverTask, GDriveSimpleTasks, GDriveSimpleTasks,
+                        GDriveSimpleTasks>;
 
 // The cloud service of Google Drive: one shared instance. It owns the
 // provider (type 2), the three index files in "AppSupport" (the files it
@@ -46,7 +56,7 @@ using GDriveEnvironment = CloudOAuthServiceEnvironment<GDriveSettings>;
 // new folder, rename, trash and move run as GDriveSimpleTasks. Each is a user
 // task; while one runs the others are refused silently.
 class GDrive
-    : public CloudIdDriveService<GDriveSettings, GDriveFileInfoCache, GDriveFolderCache, GDriveProvider>,
+    : public CloudIdDriveService<GDrive, GDriveClasses>,
       public CloudSharedService<GDrive, GDriveEnvironment>,
       public GDrivePathResolverDelegate {
 public:
@@ -59,7 +69,6 @@ public:
     ~GDrive() override;
 
     // ---- the hooks of the cloud framework ----
-    void instantiateProvider() override;
     GDriveProvider *gdriveProvider() const { return m_provider.get(); }
     bool isAuthorized() const override;
     void restoreAuthorization() override;
@@ -68,8 +77,6 @@ public:
     void dropPersonality() override;
     std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
     void checkPendingEvents() override;
-    void cleanupCache() override;
-    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
 
     // ---- the user's operations ----
     void pathResolver(GDrivePathResolverTask *resolver, const QString &filePath, const QString &gdriveId,
@@ -78,14 +85,10 @@ public:
     }
     // Refused for a file without a parent folder (shared with the account).
     void duplicateFile(const QString &fileId, const QString &editorId) override;
-    void addFolder(const QString &name, const QString &parentFolderId) override;
-    void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override;
     // Nothing for an empty or unchanged name; a change of letter case alone
     // is sent as typed, any other name is made unique in the folder first.
     void renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
                     const QString &parentFolderId) override;
-    void moveFile(const QString &id, bool isFolder, const QString &fromFolder,
-                  const QString &toFolder) override;
 
     // ---- the session ----
     GDriveAuthHelper *authHelper() const { return m_authHelper; }
@@ -93,7 +96,6 @@ public:
 
     // ---- caches ----
     GDriveIdentifierPool *identifierPool() const { return m_identifierPool.get(); }
-    GDriveCacheManager *cacheManager() const { return m_cacheManager.get(); }
 
     // ---- local bookkeeping ----
     // Before the caches of an account are dropped: every map that was never
@@ -112,8 +114,6 @@ protected:
     bool isPathReference(const QString &reference) const override {
         return reference.contains(QLatin1Char('/'));
     }
-    void runPathResolver(const QString &path, int tag, const QVariant &info,
-                         const QString &editorId) override;
     // The second halves of the user operations, on the downloaded copy.
     QString openedDocumentName(const QString &fileId) override;
     std::optional<DuplicatePlan> duplicatePlan(const QString &fileId) override;
@@ -123,7 +123,6 @@ protected:
 private:
     GDriveAuthHelper *m_authHelper = nullptr;
     std::unique_ptr<GDriveIdentifierPool> m_identifierPool;
-    std::unique_ptr<GDriveCacheManager> m_cacheManager;
 };
 
 } // namespace quorvix

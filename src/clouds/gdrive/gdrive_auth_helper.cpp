@@ -17,13 +17,12 @@ const QString GDriveAuthHelper::ClientSecretAccount = QStringLiteral("client-sec
 
 GDriveAuthHelper::GDriveAuthHelper(CloudHttpClient *http, const GDriveSettings &settings,
                                    CloudDesktopSignIn::OpenBrowser openBrowser, QObject *parent)
-    : QObject(parent), m_settings(settings), m_openBrowser(std::move(openBrowser)) {
-    m_session = new CloudOAuthSession(http, this);
-    m_session->setSettings(m_settings.oauthSettings());
-    // Every 401 of Drive means an access token that must be refreshed.
-    m_session->setTokensChangedHandler([this](const CloudOAuthTokens &tokens) { tokenStore().save(tokens); });
-    m_signIn = new CloudDesktopSignIn(http, this);
-    m_client = std::make_unique<GDriveClient>(m_session, m_settings);
+    : QObject(parent),
+      CloudOAuthAccount(this, http, settings.oauthSettings(),
+                        CloudTokenStore(KeychainService, KeychainAccount), "Google Drive"),
+      m_settings(settings), m_openBrowser(std::move(openBrowser)) {
+    // No expired-token check: every 401 of Drive means an access token that must be refreshed.
+    m_client = std::make_unique<GDriveClient>(session(), m_settings);
 }
 
 GDriveAuthHelper::~GDriveAuthHelper() = default;
@@ -34,7 +33,7 @@ GDriveAuthHelper *GDriveAuthHelper::sharedHelper() {
 }
 
 bool GDriveAuthHelper::isAuthenticated() const {
-    return m_session->isSignedIn();
+    return session()->isSignedIn();
 }
 
 void GDriveAuthHelper::restoreAuthorization(Completion done) {
@@ -43,10 +42,10 @@ void GDriveAuthHelper::restoreAuthorization(Completion done) {
         KeychainService, ClientSecretAccount, [self, done](const QString &secret, const QString &) {
             if (!self)
                 return;
-            self->m_session->setSettings(self->oauthSettingsWith(secret));
-            self->tokenStore().loadLogged(self, "Google Drive", [self, done](const CloudOAuthTokens &tokens) {
+            self->session()->setSettings(self->oauthSettingsWith(secret));
+            self->loadTokens([self, done](const CloudOAuthTokens &tokens) {
                 if (tokens.isValid() && !self->isAuthenticated())
-                    self->m_session->setTokens(tokens);
+                    self->session()->setTokens(tokens);
                 if (done)
                     done();
             });
@@ -68,7 +67,7 @@ void GDriveAuthHelper::authenticate(Completion completion) {
 }
 
 void GDriveAuthHelper::reauthenticate(Completion completion) {
-    if (m_inProgress || m_signIn->isRunning())
+    if (m_inProgress || signIn()->isRunning())
         return;
     if (isAuthenticated())
         deauthenticate();
@@ -83,14 +82,14 @@ void GDriveAuthHelper::reauthenticate(Completion completion) {
 
 void GDriveAuthHelper::startFlow(const QString &clientSecret, Completion completion) {
     const CloudOAuthSettings oauth = oauthSettingsWith(clientSecret);
-    m_session->setSettings(oauth);
+    session()->setSettings(oauth);
     m_listenerFailed = false;
     QPointer<GDriveAuthHelper> self(this);
-    m_signIn->start(oauth, m_openBrowser, [self, completion](const CloudSignInResult &result) {
+    signIn()->start(oauth, m_openBrowser, [self, completion](const CloudSignInResult &result) {
         if (self)
             self->flowFinished(result, completion);
     });
-    if (!m_signIn->redirectUrl().isValid()) {
+    if (!signIn()->redirectUrl().isValid()) {
         // The loopback listener could not start: the flow ends without an alert.
         m_listenerFailed = true;
         qWarning("Unexpected error starting redirect handler %s",
@@ -100,11 +99,9 @@ void GDriveAuthHelper::startFlow(const QString &clientSecret, Completion complet
 
 void GDriveAuthHelper::flowFinished(const CloudSignInResult &result, const Completion &completion) {
     m_inProgress = false;
-    if (m_activationHandler)
-        m_activationHandler();
+    activate();
     if (result.success) {
-        m_session->setTokens(result.tokens);
-        tokenStore().saveLogged(result.tokens, "Google Drive");
+        keepTokens(result.tokens);
         if (completion)
             completion();
         return;
@@ -121,8 +118,7 @@ void GDriveAuthHelper::flowFinished(const CloudSignInResult &result, const Compl
 }
 
 void GDriveAuthHelper::deauthenticate() {
-    m_session->clear();
-    tokenStore().removeLogged("Google Drive");
+    forgetTokens();
 }
 
 } // namespace quorvix

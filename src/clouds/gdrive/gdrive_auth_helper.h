@@ -7,13 +7,12 @@
 #include <memory>
 
 #include "clouds/auth/cloud_desktop_sign_in.h"
-#include "clouds/auth/cloud_token_store.h"
+#include "clouds/auth/cloud_oauth_account.h"
 #include "clouds/gdrive/gdrive_settings.h"
 
 namespace quorvix {
 
 class CloudHttpClient;
-class CloudOAuthSession;
 class GDriveClient;
 
 // The one Drive client of the service and its authorisation: signs the user
@@ -22,7 +21,7 @@ class GDriveClient;
 // item between runs and refreshes them as requests need. One sign-in runs at
 // a time. A failed or cancelled sign-in is shown through the alert handler
 // (the shell's modal alert; an editor notification without one).
-class GDriveAuthHelper : public QObject {
+class GDriveAuthHelper : public QObject, public CloudOAuthAccount {
 public:
     // The keychain item of the account's tokens.
     static const QString KeychainService; // "Quorvix Google Drive"
@@ -44,11 +43,8 @@ public:
 
     // The Drive client; it authorises requests while isAuthenticated().
     GDriveClient *driveService() const { return m_client.get(); }
-    CloudOAuthSession *session() const { return m_session; }
-    CloudDesktopSignIn *signIn() const { return m_signIn; }
     bool isAuthenticated() const;
     bool isSignInInProgress() const { return m_inProgress; }
-    CloudTokenStore tokenStore() const { return CloudTokenStore(KeychainService, KeychainAccount); }
 
     // Reads the keychain item into the client; `done` once the keychain answered.
     void restoreAuthorization(Completion done);
@@ -60,7 +56,6 @@ public:
     // Removes the keychain item and forgets the tokens.
     void deauthenticate();
 
-    void setActivationHandler(std::function<void()> handler) { m_activationHandler = std::move(handler); }
     void setAlertHandler(AlertHandler handler) { m_alertHandler = std::move(handler); }
 
 private:
@@ -71,12 +66,9 @@ private:
 
     GDriveSettings m_settings;
     CloudDesktopSignIn::OpenBrowser m_openBrowser;
-    CloudOAuthSession *m_session = nullptr;
-    CloudDesktopSignIn *m_signIn = nullptr;
     std::unique_ptr<GDriveClient> m_client;
     bool m_inProgress = false;
     bool m_listenerFailed = false;
-    std::function<void()> m_activationHandler;
     AlertHandler m_alertHandler;
 };
 

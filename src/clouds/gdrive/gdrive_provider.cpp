@@ -33,10 +33,6 @@ GDriveProvider::GDriveProvider(GDrive *service, const QString &rootDirectory)
 
 GDriveProvider::~GDriveProvider() = default;
 
-QString GDriveProvider::ensureCacheRootDirectory(const AppPaths &paths) {
-    return ensureStoreFolder(paths, QStringLiteral("googledrive"));
-}
-
 QString GDriveProvider::cacheFilePathForCacheFileInfo(const GDriveFileInfoItem *item) const {
     if (!item || item->cacheFileName().isEmpty() || rootDirectory().isEmpty())
         return QString();

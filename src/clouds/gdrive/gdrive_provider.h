@@ -29,9 +29,6 @@ public:
     GDriveProvider(GDrive *service, const QString &rootDirectory); // initDefault
     ~GDriveProvider() override;
 
-    // The store folder "googledrive", made with its parents; null when it cannot be made.
-    static QString ensureCacheRootDirectory(const AppPaths &paths);
-
     QString cacheFilePathForCacheFileInfo(const GDriveFileInfoItemPtr &item) const;
     QString cacheFilePathForCacheFileInfo(const GDriveFileInfoItem *item) const override;
     std::shared_ptr<MindMapListInfo> getMindMapListInfo(const QString &fileId) override;

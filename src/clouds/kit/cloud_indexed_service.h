@@ -13,6 +13,7 @@
 
 #include "base/data_helpers.h"
 #include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_provider_base.h"
 #include "clouds/kit/cloud_service_base.h"
 #include "platform/notification_center.h"
 #include "store/app_paths.h"
@@ -22,17 +23,46 @@
 
 namespace quorvix {
 
+// The classes an indexed service is made of, as CloudIndexedService takes them.
+template <class SettingsClass, class FileInfoCacheClass, class ProviderClass, class CacheManagerClass,
+          class FileSynchronizerClass>
+struct CloudIndexedClasses {
+    using Settings = SettingsClass;
+    using FileInfoCache = FileInfoCacheClass;
+    using Provider = ProviderClass;
+    using CacheManager = CacheManagerClass;
+    using FileSynchronizer = FileSynchronizerClass;
+};
+
+// A drive's classes: an indexed service's, its folder cache, its path
+// resolver and the tasks of its folder commands.
+template <class Indexed, class FolderCacheClass, class PathResolverClass, class AddFolderTaskClass,
+          class DeleteTaskClass, class MoveTaskClass>
+struct CloudIdDriveClasses : Indexed {
+    using FolderCache = FolderCacheClass;
+    using PathResolver = PathResolverClass;
+    using AddFolderTask = AddFolderTaskClass;
+    using DeleteTask = DeleteTaskClass;
+    using MoveTask = MoveTaskClass;
+};
+
 // A service that signs in through the desktop sign-in and keeps the files it
 // opened in a cache folder with a file index: its paths, settings, browser,
 // HTTP client, provider and index, the provider's hooks, and the thumbnails
-// named by the index's records, its own PDF link handler. The service makes
-// its provider (instantiateProvider) and its index (init) into `m_provider`
-// and `m_fileInfo`.
-template <class Settings, class FileInfoCache, class Provider>
-class CloudIndexedService : public CloudPdfLinkService<CloudIndexedService<Settings, FileInfoCache, Provider>> {
-    using ServiceBase = CloudPdfLinkService<CloudIndexedService<Settings, FileInfoCache, Provider>>;
+// named by the index's records, its own PDF link handler. `Service` is the
+// class deriving from it, `Classes` the classes it is made of
+// (CloudIndexedClasses). The kit makes the provider over the store folder it
+// is given and the one-file synchronisers; the service makes its index
+// (init) into `m_fileInfo` and its cache manager into `m_cacheManager`.
+template <class Service, class Classes>
+class CloudIndexedService : public CloudPdfLinkService<CloudIndexedService<Service, Classes>> {
+    using ServiceBase = CloudPdfLinkService<CloudIndexedService<Service, Classes>>;
 
 public:
+    using Settings = typename Classes::Settings;
+    using FileInfoCache = typename Classes::FileInfoCache;
+    using Provider = typename Classes::Provider;
+    using CacheManager = typename Classes::CacheManager;
     using ItemPtr = decltype(std::declval<FileInfoCache &>().get(QString()));
     using Item = typename ItemPtr::element_type;
 
@@ -40,6 +70,22 @@ public:
     const Settings &settings() const { return m_settings; }
     CloudHttpClient *http() const { return m_http; }
     FileInfoCache *fileInfo() const { return m_fileInfo.get(); }
+    CacheManager *cacheManager() const { return m_cacheManager.get(); }
+
+    // ---- the hooks of the cloud framework ----
+    // The provider over the store folder of the cached copies.
+    void instantiateProvider() override {
+        registerProvider(std::make_shared<Provider>(
+            thisService(), CloudProviderBase::ensureStoreFolder(*this->paths(), m_cacheFolder)));
+    }
+    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override {
+        return std::make_shared<typename Classes::FileSynchronizer>(thisService(), delegate);
+    }
+    // The cache within its budget, then the thumbnails no record names go.
+    void cleanupCache() override {
+        m_cacheManager->cleanupCache();
+        cleanupThumbnails();
+    }
 
     // ---- thumbnails ----
     QImage getThumbnailForFileId(const QString &fileId) override {
@@ -62,33 +108,23 @@ public:
     QStringList collectFileIdsForTerminationSync() override { return filesToSynchronize(false); }
 
 protected:
-    CloudIndexedService(const QString &name, const CloudOAuthServiceEnvironment<Settings> &environment)
-        : ServiceBase(name, environment.cloud),
-          m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
+    CloudIndexedService(const QString &name, QString cacheFolder,
+                        const CloudOAuthServiceEnvironment<Settings> &environment)
+        : ServiceBase(name, environment.cloud), m_cacheFolder(std::move(cacheFolder)),
           m_settings(environment.settings ? *environment.settings : Settings::current()),
           m_openBrowser(environment.openBrowser ? environment.openBrowser
                                                 : &CloudDesktopSignIn::openInSystemBrowser) {
         m_http = new CloudHttpClient(this->clock(), this);
     }
 
+    Service *thisService() { return static_cast<Service *>(this); }
     CloudProviderBase *cloudProvider() const override { return m_provider.get(); }
     void setRecordOfflineAvailable(const QString &fileId, bool value) override {
         m_fileInfo->setOfflineAvailable(fileId, value);
     }
 
-    // The file of that name in "AppSupport"; empty without that folder.
-    QString appSupportFile(const QString &name) const {
-        const QString appSupport = m_paths->appSupportDirectory();
-        return appSupport.isEmpty() ? QString() : QDir(appSupport).filePath(name);
-    }
-    // The index written after every change within `writeBehindMs` and at once
-    // at quit; the synchroniser keeps its connections alive.
-    void setUpFileIndex(int writeBehindMs) {
-        m_fileInfo->setWriteBehind(writeBehindMs);
-        this->synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
-        if (QCoreApplication *app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
-    }
+    // The index written after every change within `writeBehindMs` and at once at quit.
+    void setUpFileIndex(int writeBehindMs) { this->setUpIndexWriting(m_fileInfo.get(), writeBehindMs); }
     // The provider registered with the program's providers.
     void registerProvider(std::shared_ptr<Provider> provider) {
         m_provider = std::move(provider);
@@ -104,14 +140,16 @@ protected:
     // The record's cached copy changed here since its last transfer.
     virtual bool copyChangedHere(const Item &item) const = 0;
 
-    const AppPaths *m_paths;
     Settings m_settings;
     CloudDesktopSignIn::OpenBrowser m_openBrowser;
     CloudHttpClient *m_http = nullptr;
     std::shared_ptr<Provider> m_provider;
     std::unique_ptr<FileInfoCache> m_fileInfo;
+    std::unique_ptr<CacheManager> m_cacheManager;
 
 private:
+    const QString m_cacheFolder;
+
     // Ids of open maps are compared in the provider's letter case rule.
     QStringList filesToSynchronize(bool periodic) const {
         QString (*openKey)(const QString &) = nullptr;
@@ -128,15 +166,18 @@ private:
 // unique names in a folder, the local traces of a file gone from the drive,
 // the files of the synchronisation passes by their MD5 digest, the shared
 // parts of the user's operations and the path-based links resolved first.
-// The service says what a path-based reference looks like and runs its
-// resolver, how a file's thumbnail goes, and makes its tasks.
-template <class Settings, class FileInfoCache, class FolderCache, class Provider>
-class CloudIdDriveService : public CloudIndexedService<Settings, FileInfoCache, Provider> {
-    using Base = CloudIndexedService<Settings, FileInfoCache, Provider>;
+// Its classes (CloudIdDriveClasses) add the folder cache, the path resolver
+// and the tasks of the folder commands, each made with the service as its
+// delegate. The service says what a path-based reference
+// looks like, how a file's thumbnail goes and how a rename is made.
+template <class Service, class Classes>
+class CloudIdDriveService : public CloudIndexedService<Service, Classes> {
+    using Base = CloudIndexedService<Service, Classes>;
 
 public:
     using typename Base::Item;
     using typename Base::ItemPtr;
+    using FolderCache = typename Classes::FolderCache;
 
     FolderCache *folderCache() const { return m_folderCache.get(); }
 
@@ -196,6 +237,31 @@ public:
                                             item ? item->parentId() : QString(), editorId);
     }
 
+    // ---- the folder commands, as user tasks (one at a time) ----
+    void addFolder(const QString &name, const QString &parentFolderId) override {
+        if (auto task = this->template startUserTask<typename Classes::AddFolderTask>(this->thisService(),
+                                                                                      this->thisService()))
+            task->addFolder(name, parentFolderId);
+    }
+    // Refused while the service is not active.
+    void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override {
+        if (!this->isActive())
+            return;
+        if (auto task = this->template startUserTask<typename Classes::DeleteTask>(this->thisService(),
+                                                                                   this->thisService()))
+            task->deleteFile(id, isFolder, parentFolderId);
+    }
+    // The editors commit first.
+    void moveFile(const QString &id, bool isFolder, const QString &fromFolder,
+                  const QString &toFolder) override {
+        if (!this->checkUserTaskIdle())
+            return;
+        EditorInterfaces::commitAllEditors();
+        if (auto task = this->template startUserTask<typename Classes::MoveTask>(this->thisService(),
+                                                                                 this->thisService()))
+            task->moveFile(id, isFolder, fromFolder, toFolder);
+    }
+
     // ---- names ----
     // The name, or "name (n)" with the first n not taken by a subfolder of the parent.
     QString uniqueFolderName(const QString &name, const QString &parentFolderId) const {
@@ -250,22 +316,25 @@ protected:
     static constexpr int OpenMapTag = 0;
     static constexpr int OpenLinkTag = 1;
 
-    CloudIdDriveService(const QString &name, const CloudOAuthServiceEnvironment<Settings> &environment,
+    CloudIdDriveService(const QString &name, QString cacheFolder,
+                        const CloudOAuthServiceEnvironment<typename Classes::Settings> &environment,
                         QString folderChangedNotification)
-        : Base(name, environment), m_folderChangedNotification(std::move(folderChangedNotification)) {}
+        : Base(name, std::move(cacheFolder), environment),
+          m_folderChangedNotification(std::move(folderChangedNotification)) {}
 
-    // Makes the file index and the folder cache from their files in "AppSupport".
+    // Makes the file index and the folder cache from their files in
+    // "AppSupport", and the cache manager over them.
     void openIndexes(const QString &fileIndexName, const QString &folderCacheName, int writeBehindMs) {
-        this->m_fileInfo = std::make_unique<FileInfoCache>(this->appSupportFile(fileIndexName));
+        this->m_fileInfo =
+            std::make_unique<typename Base::FileInfoCache>(this->appSupportFile(fileIndexName));
         m_folderCache = std::make_unique<FolderCache>(this->appSupportFile(folderCacheName));
         this->setUpFileIndex(writeBehindMs);
+        this->m_cacheManager = std::make_unique<typename Base::CacheManager>(
+            this->m_fileInfo.get(), m_folderCache.get(), this->m_provider.get());
     }
 
     // A reference that is a path in the drive's folder tree, not an id.
     virtual bool isPathReference(const QString &reference) const = 0;
-    // Starts the path resolver as a user task; it answers through pathResolutionEnded().
-    virtual void runPathResolver(const QString &path, int tag, const QVariant &info,
-                                 const QString &editorId) = 0;
     // A path resolver ended: the map opens or the link is followed by the id it found.
     void pathResolutionEnded(CloudTask *resolver, const QString &filePath, const QString &fileId, int tag,
                              const QVariant &info, const QString &editorId) {
@@ -289,6 +358,13 @@ protected:
     std::unique_ptr<FolderCache> m_folderCache;
 
 private:
+    // Starts the path resolver as a user task; it answers through pathResolutionEnded().
+    void runPathResolver(const QString &path, int tag, const QVariant &info, const QString &editorId) {
+        if (auto resolver = this->template startUserTask<typename Classes::PathResolver>(
+                this->thisService(), this->thisService(), path, tag, info, editorId))
+            resolver->execute();
+    }
+
     const QString m_folderChangedNotification;
 };
 

@@ -1,5 +1,7 @@
 #include "clouds/kit/cloud_service_base.h"
 
+#include <QDir>
+
 #include "clouds/kit/cloud_provider_base.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
@@ -14,6 +16,11 @@ namespace quorvix {
 QString CloudServiceBase::cachedFilePathForFileId(const QString &fileId) const {
     CloudProviderBase *provider = cloudProvider();
     return provider ? provider->cacheFilePathForFileId(fileId) : QString();
+}
+
+QString CloudServiceBase::appSupportFile(const QString &name) const {
+    const QString appSupport = paths()->appSupportDirectory();
+    return appSupport.isEmpty() ? QString() : QDir(appSupport).filePath(name);
 }
 
 QString CloudServiceBase::providerCacheRootDirectory() const {

@@ -36,7 +36,8 @@
 namespace quorvix {
 
 OneDrive::OneDrive(const OneDriveEnvironment &environment)
-    : CloudIdDriveService(QStringLiteral("OneDrive"), environment, OneDriveFolderChangedNotification) {
+    : CloudIdDriveService(QStringLiteral("OneDrive"), QStringLiteral("onedrive-cache"), environment,
+                          OneDriveFolderChangedNotification) {
     m_authManager = new OneDriveAuthManager(m_http, m_settings, networkStatus(), m_openBrowser, this);
 }
 
@@ -55,11 +56,6 @@ void OneDrive::init(const std::shared_ptr<CloudService> &self) {
 }
 
 // ---- the hooks of the cloud framework ----
-
-void OneDrive::instantiateProvider() {
-    registerProvider(std::make_shared<OneDriveProvider>(
-        this, OneDriveProvider::assureOneDriveCacheRootDirectory(*m_paths)));
-}
 
 bool OneDrive::isAuthorized() const {
     return m_authManager->isAuthorized();
@@ -159,18 +155,6 @@ std::shared_ptr<CloudInitializationTask> OneDrive::instantiateInitializationTask
     return std::make_shared<OneDriveInitializationTask>(this);
 }
 
-void OneDrive::cleanupCache() {
-    if (!m_cacheManager)
-        m_cacheManager =
-            std::make_unique<OneDriveCacheManager>(m_fileInfo.get(), m_folderCache.get(), m_provider.get());
-    m_cacheManager->cleanupCache();
-    cleanupThumbnails();
-}
-
-CloudFileSynchronizerPtr OneDrive::instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) {
-    return std::make_shared<OneDriveFileSynchronizer>(this, delegate);
-}
-
 QString OneDrive::fileIdToFileDisplayName(const QString &fileId) {
     if (const OneDriveFileInfoItemPtr item = m_fileInfo->get(fileId); item && !item->name().isEmpty())
         return item->name();
@@ -225,11 +209,6 @@ bool OneDrive::isPathReference(const QString &reference) const {
     return !m_fileInfo->get(reference) && reference.startsWith(QLatin1Char('/'));
 }
 
-void OneDrive::runPathResolver(const QString &path, int tag, const QVariant &info, const QString &editorId) {
-    if (auto resolver = startUserTask<OneDrivePathResolverTask>(this, this, path, tag, info, editorId))
-        resolver->execute();
-}
-
 // ---- the second halves, on the downloaded copy ----
 
 QString OneDrive::openedDocumentName(const QString &fileId) {
@@ -257,18 +236,6 @@ QString OneDrive::copyTitle(const QString &sourceFileId) {
 
 // ---- the drive's structure ----
 
-void OneDrive::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {
-    if (!isActive())
-        return;
-    if (auto task = startUserTask<OneDriveDeleteTask>(this, this))
-        task->deleteFile(id, isFolder, parentFolderId);
-}
-
-void OneDrive::addFolder(const QString &name, const QString &parentFolderId) {
-    if (auto task = startUserTask<OneDriveAddFolderTask>(this, this))
-        task->addFolder(name, parentFolderId);
-}
-
 void OneDrive::renameFile(const QString &id, bool isFolder, const QString &currentName,
                           const QString &newName, const QString &parentFolderId) {
     if (newName.isEmpty() || newName == currentName || !checkUserTaskIdle())
@@ -276,15 +243,6 @@ void OneDrive::renameFile(const QString &id, bool isFolder, const QString &curre
     EditorInterfaces::commitAllEditors();
     if (auto task = startUserTask<OneDriveRenameTask>(this, this))
         task->renameFile(id, isFolder, newName, parentFolderId);
-}
-
-void OneDrive::moveFile(const QString &id, bool isFolder, const QString &fromFolder,
-                        const QString &toFolder) {
-    if (!checkUserTaskIdle())
-        return;
-    EditorInterfaces::commitAllEditors();
-    if (auto task = startUserTask<OneDriveMoveTask>(this, this))
-        task->moveFile(id, isFolder, fromFolder, toFolder);
 }
 
 // ---- local bookkeeping ----

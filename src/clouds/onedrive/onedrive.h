@@ -19,9 +19,14 @@
 
 namespace quorvix {
 
+class OneDrive;
+class OneDriveAddFolderTask;
 class OneDriveAuthManager;
 class OneDriveCacheManager;
+class OneDriveDeleteTask;
+class OneDriveFileSynchronizer;
 class OneDriveGraphClient;
+class OneDriveMoveTask;
 struct CloudHttpResponse;
 
 // Posted (object: the service; user info "folder-id") whenever the content of
@@ -31,6 +36,13 @@ inline const QString OneDriveFolderChangedNotification =
 
 // What the OneDrive service is made with.
 using OneDriveEnvironment = CloudOAuthServiceEnvironment<OneDriveSettings>;
+
+// The classes the OneDrive service is made of.
+using OneDriveClasses =
+    CloudIdDriveClasses<CloudIndexedClasses<OneDriveSettings, OneDriveFileInfoCache, OneDriveProvider,
+                                            OneDriveCacheManager, OneDriveFileSynchronizer>,
+                        OneDriveFolderCache, OneDrivePathResolverTask, OneDriveAddFolderTask,
+                        OneDriveDeleteTask, OneDriveMoveTask>;
 
 // The cloud service of OneDrive over the Microsoft Graph: one shared
 // instance. It follows the sign-in of its authentication manager, mirrors the
@@ -45,8 +57,7 @@ using OneDriveEnvironment = CloudOAuthServiceEnvironment<OneDriveSettings>;
 // the user's confirmed disconnect drops them. When another account's drive
 // is signed in, the maps never uploaded or changed here go into the local
 // store before the previous account's caches are dropped.
-class OneDrive : public CloudIdDriveService<OneDriveSettings, OneDriveFileInfoCache, OneDriveFolderCache,
-                                            OneDriveProvider>,
+class OneDrive : public CloudIdDriveService<OneDrive, OneDriveClasses>,
                  public CloudSharedService<OneDrive, OneDriveEnvironment>,
                  public OneDrivePathResolverDelegate {
 public:
@@ -58,7 +69,6 @@ public:
     ~OneDrive() override;
 
     // ---- the hooks of the cloud framework ----
-    void instantiateProvider() override;
     OneDriveProvider *oneDriveProvider() const { return m_provider.get(); }
     bool isAuthorized() const override;
     void restoreAuthorization() override;
@@ -66,23 +76,15 @@ public:
     void reauthorize() override;
     void dropPersonality() override;
     std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
-    void cleanupCache() override;
-    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override;
     QString fileIdToFileDisplayName(const QString &fileId) override;
     // ---- the user's operations ----
     void pathResolved(OneDrivePathResolverTask *task, const QString &filePath, const QString &oneDriveId,
                       int tag, const QVariant &info, const QString &editorId) override {
         pathResolutionEnded(task, filePath, oneDriveId, tag, info, editorId);
     }
-    // The drive's structure, through the OneDrive tasks (one user task at a time).
-    void deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) override;
-    void addFolder(const QString &name, const QString &parentFolderId) override;
+    // The rename through its OneDrive task, the editors committed first.
     void renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
                     const QString &parentFolderId) override;
-    void moveFile(const QString &id, bool isFolder, const QString &fromFolder,
-                  const QString &toFolder) override;
-
-    OneDriveCacheManager *cacheManager() const { return m_cacheManager.get(); }
 
     // ---- the session ----
     OneDriveAuthManager *authManager() const { return m_authManager; }
@@ -124,8 +126,6 @@ protected:
     QString thumbnailHashForFileId(const QString &fileId) const override;
     // A path ("/Maps/Plan.qvrx") that no record knows as an id is resolved first.
     bool isPathReference(const QString &reference) const override;
-    void runPathResolver(const QString &path, int tag, const QVariant &info,
-                         const QString &editorId) override;
     // The second halves of the user operations, on the downloaded copy.
     QString openedDocumentName(const QString &fileId) override;
     std::optional<DuplicatePlan> duplicatePlan(const QString &fileId) override;
@@ -134,7 +134,6 @@ protected:
 
 private:
     OneDriveAuthManager *m_authManager = nullptr;
-    std::unique_ptr<OneDriveCacheManager> m_cacheManager;
     QHash<QString, QString> m_updatedNewFileIds; // lower-cased "/new/" id → item id
 };
 

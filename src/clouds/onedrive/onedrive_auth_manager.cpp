@@ -35,18 +35,18 @@ void OneDriveAuthenticationProvider::getAccessTokenForProviderOptions(const QStr
 OneDriveAuthManager::OneDriveAuthManager(CloudHttpClient *http, const OneDriveSettings &settings,
                                          CloudNetworkStatus *network,
                                          CloudDesktopSignIn::OpenBrowser openBrowser, QObject *parent)
-    : QObject(parent), m_settings(settings), m_network(network), m_openBrowser(std::move(openBrowser)),
+    : QObject(parent),
+      CloudOAuthAccount(this, http, settings.oauthSettings(),
+                        CloudTokenStore(KeychainService, KeychainAccount), "OneDrive"),
+      m_settings(settings), m_network(network), m_openBrowser(std::move(openBrowser)),
       m_scopes(OneDriveSettings::Scopes.split(QLatin1Char(' '))) {
-    m_session = new CloudOAuthSession(http, this);
-    m_session->setSettings(m_settings.oauthSettings());
-    m_session->setExpiredTokenCheck(&OneDriveGraphClient::isExpiredTokenResponse);
+    session()->setExpiredTokenCheck(&OneDriveGraphClient::isExpiredTokenResponse);
     // The identity platform hands out a new refresh token with every refresh.
-    m_session->setTokensChangedHandler([this](const CloudOAuthTokens &tokens) {
+    session()->setTokensChangedHandler([this](const CloudOAuthTokens &tokens) {
         tokenStore().saveLogged(tokens, "OneDrive");
     });
-    m_signIn = new CloudDesktopSignIn(http, this);
     m_authenticationProvider = std::make_unique<OneDriveAuthenticationProvider>(this, m_scopes);
-    m_httpClient = std::make_unique<OneDriveGraphClient>(m_session, m_settings.driveUrl);
+    m_httpClient = std::make_unique<OneDriveGraphClient>(session(), m_settings.driveUrl);
 }
 
 OneDriveAuthManager::~OneDriveAuthManager() = default;
@@ -67,20 +67,20 @@ void OneDriveAuthManager::delayedPostAccountChangedNotification() {
 }
 
 void OneDriveAuthManager::acquireTokenSilently(OneDriveAuthenticationProvider::Completion done) {
-    const CloudOAuthTokens &tokens = m_session->tokens();
-    const bool fresh = tokens.isValid() && !tokens.expiresWithin(m_session->http()->clock()->now(),
+    const CloudOAuthTokens &tokens = session()->tokens();
+    const bool fresh = tokens.isValid() && !tokens.expiresWithin(session()->http()->clock()->now(),
                                                                  CloudOAuthSession::RefreshMarginSeconds);
     if (fresh) {
         QTimer::singleShot(0, this,
-                           [this, done] { done(m_session->tokens().accessToken, CloudHttpResponse()); });
+                           [this, done] { done(session()->tokens().accessToken, CloudHttpResponse()); });
         return;
     }
     QPointer<OneDriveAuthManager> self(this);
-    m_session->refresh([self, done](const CloudHttpResponse &result) {
+    session()->refresh([self, done](const CloudHttpResponse &result) {
         if (!self)
             return;
         if (result.ok())
-            done(self->m_session->tokens().accessToken, CloudHttpResponse());
+            done(self->session()->tokens().accessToken, CloudHttpResponse());
         else
             done(QString(), result);
     });
@@ -89,14 +89,14 @@ void OneDriveAuthManager::acquireTokenSilently(OneDriveAuthenticationProvider::C
 void OneDriveAuthManager::restoreAuthorization() {
     const int generation = ++m_restoreGeneration;
     QPointer<OneDriveAuthManager> self(this);
-    tokenStore().loadLogged(this, "OneDrive", [self, generation](const CloudOAuthTokens &tokens) {
+    loadTokens([self, generation](const CloudOAuthTokens &tokens) {
         if (!self || generation != self->m_restoreGeneration || self->isAuthorized())
             return;
         if (!tokens.isValid()) {
             self->setAccount(nullptr);
             return;
         }
-        self->m_session->setTokens(tokens);
+        self->session()->setTokens(tokens);
         const auto account = std::make_shared<OneDriveAccount>(OneDriveAccount{tokens.accountId});
         // Offline the sign-in is taken as it is; the first request online checks it.
         if (!self->m_network->networkAvailable()) {
@@ -120,30 +120,21 @@ void OneDriveAuthManager::restoreAuthorization() {
 
 void OneDriveAuthManager::authorizeInteractive(QObject *presenter) {
     (void)presenter;
-    m_signIn->startFor(this, &OneDriveAuthManager::signInFinished, m_settings.oauthSettings(), m_openBrowser);
+    signIn()->startFor(this, &OneDriveAuthManager::signInFinished, m_settings.oauthSettings(), m_openBrowser);
 }
 
 void OneDriveAuthManager::signInFinished(const CloudSignInResult &result) {
-    if (m_activationHandler)
-        m_activationHandler();
-    if (!result.success) {
-        if (!result.error.isEmpty())
-            FeedbackCenter::feedbackCenter().showEditorNotification(
-                localizedString(QStringLiteral("authentication_error")), result.error, FeedbackStateError);
+    if (!signInEnded(result, localizedString(QStringLiteral("authentication_error"))))
         return;
-    }
     // A restore still on its way is out of date now.
     ++m_restoreGeneration;
-    tokenStore().saveLogged(result.tokens, "OneDrive");
-    m_session->setTokens(result.tokens);
     setAccount(std::make_shared<OneDriveAccount>(OneDriveAccount{result.tokens.accountId}));
 }
 
 void OneDriveAuthManager::deauthorize(QObject *presenter) {
     (void)presenter; // the browser's own session is left as it is
     ++m_restoreGeneration;
-    m_session->clear();
-    tokenStore().removeLogged("OneDrive");
+    forgetTokens();
     setAccount(nullptr);
 }
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "clouds/auth/cloud_desktop_sign_in.h"
-#include "clouds/auth/cloud_token_store.h"
+#include "clouds/auth/cloud_oauth_account.h"
 #include "clouds/http/cloud_http_request.h"
 #include "clouds/onedrive/onedrive_settings.h"
 
@@ -16,7 +16,6 @@ namespace quorvix {
 
 class CloudHttpClient;
 class CloudNetworkStatus;
-class CloudOAuthSession;
 class OneDriveAuthManager;
 class OneDriveGraphClient;
 
@@ -58,7 +57,7 @@ private:
 // keeps the account's tokens in the keychain only, and owns the Graph client
 // every OneDrive request goes through. The OneDrive service follows the
 // account through OneDriveAuthManagerAccountChangedNotification.
-class OneDriveAuthManager : public QObject {
+class OneDriveAuthManager : public QObject, public CloudOAuthAccount {
 public:
     static const QString KeychainService; // "Quorvix OneDrive"
     static const QString KeychainAccount; // "oauth2"
@@ -92,12 +91,7 @@ public:
     OneDriveAuthenticationProvider *authenticationProvider() const { return m_authenticationProvider.get(); }
     QStringList scopes() const { return m_scopes; }
     void setScopes(const QStringList &scopes) { m_scopes = scopes; }
-    CloudOAuthSession *session() const { return m_session; }
-    CloudDesktopSignIn *signIn() const { return m_signIn; }
-    CloudTokenStore tokenStore() const { return CloudTokenStore(KeychainService, KeychainAccount); }
     const OneDriveSettings &settings() const { return m_settings; }
-    // Brings the application to the front when a sign-in ends (the shell sets it).
-    void setActivationHandler(std::function<void()> handler) { m_activationHandler = std::move(handler); }
 
 private:
     void delayedPostAccountChangedNotification();
@@ -107,12 +101,9 @@ private:
     CloudNetworkStatus *m_network;
     CloudDesktopSignIn::OpenBrowser m_openBrowser;
     QStringList m_scopes;
-    CloudOAuthSession *m_session = nullptr;
-    CloudDesktopSignIn *m_signIn = nullptr;
     std::unique_ptr<OneDriveGraphClient> m_httpClient;
     std::unique_ptr<OneDriveAuthenticationProvider> m_authenticationProvider;
     OneDriveAccountPtr m_account;
-    std::function<void()> m_activationHandler;
     int m_restoreGeneration = 0;
 };
 

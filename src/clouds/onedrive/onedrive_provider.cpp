@@ -32,10 +32,6 @@ OneDriveProvider::OneDriveProvider(OneDrive *service, const QString &rootDirecto
 
 OneDriveProvider::~OneDriveProvider() = default;
 
-QString OneDriveProvider::assureOneDriveCacheRootDirectory(const AppPaths &paths) {
-    return ensureStoreFolder(paths, QStringLiteral("onedrive-cache"));
-}
-
 QString OneDriveProvider::cacheFilePathForCacheFileInfo(const OneDriveFileInfoItem *item) const {
     if (!item || !item->isValid() || rootDirectory().isEmpty())
         return QString();

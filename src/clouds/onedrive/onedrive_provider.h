@@ -24,9 +24,6 @@ public:
     OneDriveProvider(OneDrive *service, const QString &rootDirectory);
     ~OneDriveProvider() override;
 
-    // The store folder "onedrive-cache", made with its parents; null when it cannot be made.
-    static QString assureOneDriveCacheRootDirectory(const AppPaths &paths);
-
     QString setupTitle() const override { return QStringLiteral("OneDrive Personal"); }
 
     QString cacheFilePathForCacheFileInfo(const OneDriveFileInfoItem *item) const override;

@@ -68,9 +68,8 @@ QString lastComponent(const QString &path) {
 
 WebDAVCloud::WebDAVCloud(const QString &className, const QString &davURLPrefix,
                          const WebDAVEnvironment &environment)
-    : CloudPdfLinkService(className, environment.cloud),
-      m_paths(environment.cloud.paths ? environment.cloud.paths : &AppPaths::instance()),
-      m_davURLPrefix(davURLPrefix), m_caCertificates(environment.caCertificates) {}
+    : CloudPdfLinkService(className, environment.cloud), m_davURLPrefix(davURLPrefix),
+      m_caCertificates(environment.caCertificates) {}
 
 WebDAVCloud::~WebDAVCloud() {
     if (m_fileInfo)
@@ -89,14 +88,9 @@ void WebDAVCloud::init(const std::shared_ptr<CloudService> &self) {
     CloudService::init(self);
     m_browsingCache = std::make_unique<WebDAVBrowsingCache>();
     const QString name = className().toLower();
-    const QString appSupport = m_paths->appSupportDirectory();
-    m_fileInfo = std::make_unique<WebDAVFileInfoCache>(
-        appSupport.isEmpty() ? QString()
-                             : QDir(appSupport).filePath(name + QStringLiteral("-file-info-cache.xml")));
-    m_fileInfo->setWriteBehind(IndexWriteBehindMs);
-    synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_fileInfo->flush(); });
+    m_fileInfo =
+        std::make_unique<WebDAVFileInfoCache>(appSupportFile(name + QStringLiteral("-file-info-cache.xml")));
+    setUpIndexWriting(m_fileInfo.get(), IndexWriteBehindMs);
     m_authHelper = std::make_unique<WebDAVAuthHelper>(name);
 }
 
@@ -402,12 +396,7 @@ void WebDAVCloud::startMoveTask(const QString &source, const QString &target, bo
 // ---- thumbnails ----
 
 QImage WebDAVCloud::getThumbnailForFileInfo(const WebDAVFileInfoItemPtr &item) {
-    if (!item)
-        return QImage();
-    const QImage kept = thumbnailWithHash(item->thumbnailHash());
-    if (!kept.isNull())
-        return kept;
-    return createThumbnail(item->path(), item->thumbnailHash());
+    return item ? thumbnailOrCreate(item->path(), item->thumbnailHash()) : QImage();
 }
 
 QImage WebDAVCloud::getThumbnailForFileId(const QString &fileId) {
@@ -415,15 +404,7 @@ QImage WebDAVCloud::getThumbnailForFileId(const QString &fileId) {
 }
 
 void WebDAVCloud::cleanupThumbnails() {
-    const auto thumbnails = thumbnailImages();
-    if (!thumbnails || thumbnails->imagesDirectory().isEmpty())
-        return;
-    const QStringList used = m_fileInfo->getUsedThumbnailHashes();
-    const QSet<QString> keep(used.cbegin(), used.cend());
-    for (const QFileInfo &file : QDir(thumbnails->imagesDirectory()).entryInfoList(QDir::Files)) {
-        if (!keep.contains(file.completeBaseName()))
-            QFile::remove(file.absoluteFilePath());
-    }
+    deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes());
 }
 
 // ---- the provider's cached files ----

@@ -195,8 +195,6 @@ public:
     // Whether an entry of a cache folder holds that name (see sameName; a
     // long name's entry by the digest of the name).
     static bool cacheEntryHasName(const QString &entry, const QString &name);
-    // The data root the service keeps its files in.
-    const AppPaths *appPaths() const { return m_paths; }
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
@@ -222,7 +220,6 @@ private:
     // The cached copy's MD5 is not the one recorded at its last transfer.
     static bool copyChangedHere(const WebDAVProvider *provider, const WebDAVFileInfoItem &item);
 
-    const AppPaths *m_paths;
     QString m_davURLPrefix;
     QList<QSslCertificate> m_caCertificates;
     std::unique_ptr<WebDAVBrowsingCache> m_browsingCache;

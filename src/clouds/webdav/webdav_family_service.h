@@ -28,7 +28,7 @@ protected:
     WebDAVFamilyProvider(WebDAVCloud *service, ProviderType type, const QString &iconName,
                          const QString &largeIconName)
         : WebDAVProvider(service, type,
-                         WebDAVProvider::assureCacheRootDirectory(*service->appPaths(), service->className())),
+                         WebDAVProvider::assureCacheRootDirectory(*service->paths(), service->className())),
           m_icon(ResourceImages::imageNamed(iconName, QSize(16, 16))),
           m_largeIcon(ResourceImages::imageNamed(largeIconName, QSize(128, 128))) {}
 
