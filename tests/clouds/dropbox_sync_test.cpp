@@ -192,6 +192,28 @@ TEST_P(DropboxSyncConflict, LocalVersionGoesUpBesideTheRemoteOne) {
     EXPECT_EQ(warnings, c.openInEditor ? 1 : 0);
 }
 
+TEST_F(DropboxSync, ASaveHereWhileTheDownloadRunsGoesUpBesideTheRemoteVersion) {
+    signedInService();
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    fake.putFile(SyncedPlan, "remote version 2");
+    // The editor saves the copy once the download has been asked for.
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (request.path.endsWith(QStringLiteral("/2/files/download")))
+            writeLocal(SyncedPlan, "saved during the download");
+        return std::nullopt;
+    });
+
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
+    fake.http().setScript({});
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/download")), 1);
+    EXPECT_EQ(fake.file(SyncedPlan).data, QByteArray("remote version 2"));
+    const QString copy = QStringLiteral("/Work/Plan (1).qvrx");
+    EXPECT_EQ(fake.file(copy).data, QByteArray("saved during the download"));
+    EXPECT_EQ(readLocal(copy), QByteArray("saved during the download"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, DropboxSyncConflict,
                          ::testing::Values(ConflictCase{"BothChanged", true, false, false},
                                            ConflictCase{"BothChangedOpen", true, true, false},
@@ -607,7 +629,16 @@ TEST_F(DropboxSync, ASavedMapHasUnsentChangesUntilASyncSendsThem) {
     MindMap map;
     map.newMindMap(QString(), true, QStringLiteral("Plan"));
     const QByteArray document = map.dataOfType(MindMapFormatXml);
-    cacheFile(SyncedPlan, document, fake.putFile(SyncedPlan, document));
+    // The copy was fetched a while ago, so the save below has another date
+    // however soon it follows on a fast machine.
+    writeLocal(SyncedPlan, document);
+    {
+        QFile copy(cachePath(SyncedPlan));
+        ASSERT_TRUE(copy.open(QIODevice::ReadWrite));
+        copy.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime);
+    }
+    service->fileInfo()->update(SyncedPlan, dropboxFileTimestamp(cachePath(SyncedPlan)),
+                                fake.putFile(SyncedPlan, document));
     TestEditor editor(service->dropboxProvider(), SyncedPlan);
     MindMapStorage *storage = editor.currentStorage();
     storage->open();

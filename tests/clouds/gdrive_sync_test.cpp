@@ -252,6 +252,32 @@ TEST_F(GDriveSync, CutDownloadReplacesNothingAndIsNeverUploaded) {
     }
 }
 
+TEST_F(GDriveSync, ASaveHereWhileTheDownloadRunsIsKeptAsAConflictCopy) {
+    signedInService();
+    fillPool(10);
+    const QString id = cachedPlan();
+    fake.putFile(QString(), QString(), "remote version 2", id);
+    // The editor saves the copy once the download has been asked for.
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (gdriveSyncIsMediaRequest(request))
+            writeLocal(id, "saved during the download");
+        return std::nullopt;
+    });
+
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    fake.http().setScript({});
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    ASSERT_TRUE(waitIdle());
+    EXPECT_EQ(downloads(), 1);
+    // The save went up as a copy of its own; Drive's version stays Drive's.
+    const QList<FakeGDriveServer::File> copies = fake.filesNamed(QStringLiteral("Plan Conflict Copy.qvrx"));
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(copies.first().data, QByteArray("saved during the download"));
+    EXPECT_EQ(readLocal(copies.first().id), QByteArray("saved during the download"));
+    EXPECT_EQ(fake.file(id).data, QByteArray("remote version 2"));
+    EXPECT_TRUE(holdsNoFile(paths->scratchDirectory()));
+}
+
 TEST_F(GDriveSync, ARenameOnDriveIsRecordedWithoutTransfer) {
     signedInService();
     const QString id = cachedPlan();

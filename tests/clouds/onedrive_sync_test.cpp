@@ -250,6 +250,29 @@ INSTANTIATE_TEST_SUITE_P(Table, OneDriveSyncConflict,
                                            ConflictCase{"ChangedMeanwhile412", true, false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+TEST_F(OneDriveSync, ASaveHereWhileTheDownloadRunsBecomesAConflictCopy) {
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    fake.changeContent(id, "remote version 2");
+    // The editor saves the copy once the download has been asked for.
+    fake.http().setScript([this, id](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (request.method == "GET" &&
+            request.path.contains(QStringLiteral("/items/") + id + QStringLiteral("/content")))
+            writeLocal(id, "saved during the download");
+        return std::nullopt;
+    });
+
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    const QString copyName = QStringLiteral("Plan Conflict Copy.qvrx");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fake.findChild(fake.rootId(), copyName).isEmpty(); }, 30000));
+    fake.http().setScript({});
+    const QString copyId = fake.findChild(fake.rootId(), copyName);
+    EXPECT_EQ(fake.item(copyId).data, QByteArray("saved during the download"));
+    EXPECT_EQ(fake.item(id).data, QByteArray("remote version 2"));
+    EXPECT_EQ(fileInfo()->get(id), nullptr);
+}
+
 // ---- simple uploads and upload sessions ----
 
 struct SizeCase {

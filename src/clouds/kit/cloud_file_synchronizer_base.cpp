@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/data_helpers.h"
 #include "base/file_helpers.h"
 #include "clouds/common/cloud_download_check.h"
 #include "clouds/kit/cloud_provider_base.h"
@@ -94,6 +95,7 @@ void CloudFileSynchronizerBase::clearSyncState() {
     m_localChanged = false;
     m_localMd5.clear();
     m_uploadMd5.clear();
+    m_copyDigestBeforeDownload.clear();
     deleteTempFile();
 }
 
@@ -196,6 +198,9 @@ void CloudFileSynchronizerBase::decide(bool remoteChanged, bool localChanged) {
     }
     switch (CloudSyncDecision::decide(mode(), remoteChanged, localChanged, m_editorModified)) {
     case CloudSyncDecision::Action::Download:
+        // What the copy holds now: a save here while the download runs must not be overwritten.
+        if (m_sourceFileExists)
+            m_copyDigestBeforeDownload = md5HexStringOfFile(m_sourceFile);
         downloadRemoteVersion();
         return;
     case CloudSyncDecision::Action::ConflictCopy:
@@ -230,7 +235,21 @@ bool CloudFileSynchronizerBase::downloadVerified(const QString &mismatch) {
     return false;
 }
 
+bool CloudFileSynchronizerBase::copySavedDuringDownload() const {
+    if (m_copyDigestBeforeDownload.isEmpty() || !QFileInfo(m_sourceFile).isFile())
+        return false;
+    return !sameDigest(md5HexStringOfFile(m_sourceFile), m_copyDigestBeforeDownload);
+}
+
 bool CloudFileSynchronizerBase::moveDownloadIntoPlace(const QString &failure) {
+    if (copySavedDuringDownload()) {
+        // Saved here while the download ran: both sides changed, so the local
+        // version goes beside the remote one as a conflict copy.
+        deleteTempFile();
+        m_copyDigestBeforeDownload.clear();
+        makeConflictCopy();
+        return false;
+    }
     if (!moveFileInto(m_tempFile, m_sourceFile)) {
         finish(failure);
         return false;

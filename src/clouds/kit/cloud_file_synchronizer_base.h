@@ -42,7 +42,8 @@ enum class CloudSyncStep {
 // CloudSyncDecision: bytes the service already holds are recorded without a
 // transfer (an upload whose record a crash kept from the index), otherwise a
 // download, an upload, a conflict copy or nothing. A download replaces the
-// copy only once verified (downloadVerified, moveDownloadIntoPlace); a file
+// copy only once verified (downloadVerified, moveDownloadIntoPlace) and only
+// when the copy was not saved here while it ran (then a conflict copy); a file
 // gone from the service keeps the changes made here (fileGoneFromCloud); a
 // conflict copy takes the local version beside the remote one
 // (createConflictCopy). Every run ends in syncCompleted(), which reports once.
@@ -193,8 +194,12 @@ protected:
     // empty) is dropped and ends the run; false then.
     bool downloadVerified(const QString &mismatch);
     // The verified download takes the cached copy's place in one rename;
-    // false when it could not (the run ended with `failure`).
+    // false when it could not (the run ended with `failure`) or when the copy
+    // was saved here while the download ran (the run goes on with
+    // makeConflictCopy(), nothing replaced).
     bool moveDownloadIntoPlace(const QString &failure);
+    // The cached copy holds other bytes than when decide() chose the download.
+    bool copySavedDuringDownload() const;
     // `from` takes the place of `to` in one rename (its folder is made);
     // false when `to` is empty or the move failed.
     static bool moveFileInto(const QString &from, const QString &to);
@@ -237,6 +242,8 @@ protected:
     // The digest of the cached copy the decision was made on, and of the bytes an upload sends.
     QString m_localMd5;
     QString m_uploadMd5;
+    // The digest of the cached copy when decide() chose a download (empty when there was none).
+    QString m_copyDigestBeforeDownload;
     // The running request; cancel() stops it.
     CloudHttpCall m_call;
 
