@@ -9,7 +9,6 @@
 #include "clouds/dropbox/dropbox_paths.h"
 #include "platform/atomic_file.h"
 #include "platform/string_table.h"
-#include "store/cloud/cloud_local_copies.h"
 #include "store/object_format.h"
 
 namespace quorvix {
@@ -87,11 +86,6 @@ QString DropboxProvider::createNewFile(const QString &fileName, const QString &f
     m_service->dispatchDirectoryChanged(dbFolder);
     startUploadForFileId(newPath);
     return newPath;
-}
-
-bool DropboxProvider::keepUnrecordedCopy(const QString &dbPath) {
-    return keepUnrecordedCopyInLocalStore(this, cacheFilePathForFileId(dbPath),
-                                          dbPath.section(QLatin1Char('/'), -1));
 }
 
 std::shared_ptr<MindMapSearchCache> DropboxProvider::buildSearchCache() {

@@ -39,11 +39,6 @@ public:
     // Writes the data as a new file of a unique name in the folder, records it
     // as never uploaded and starts its upload; the new path or null.
     QString createNewFile(const QString &fileName, const QString &folder, const QByteArray &data) override;
-    // A cached map that has no record never reached the service (the program
-    // stopped before its record was written): it goes to the local store, and
-    // the user is told. Whether its copy may now be removed (false when a map
-    // could not be kept).
-    bool keepUnrecordedCopy(const QString &dbPath);
     std::shared_ptr<MindMapSearchCache> buildSearchCache() override;
 
 protected:

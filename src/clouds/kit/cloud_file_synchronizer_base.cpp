@@ -95,7 +95,6 @@ void CloudFileSynchronizerBase::clearSyncState() {
     m_localChanged = false;
     m_localMd5.clear();
     m_uploadMd5.clear();
-    m_copyDigestBeforeDownload.clear();
     deleteTempFile();
 }
 
@@ -198,9 +197,10 @@ void CloudFileSynchronizerBase::decide(bool remoteChanged, bool localChanged) {
     }
     switch (CloudSyncDecision::decide(mode(), remoteChanged, localChanged, m_editorModified)) {
     case CloudSyncDecision::Action::Download:
-        // What the copy holds now: a save here while the download runs must not be overwritten.
-        if (m_sourceFileExists)
-            m_copyDigestBeforeDownload = md5HexStringOfFile(m_sourceFile);
+        // What the copy holds now (the service may have read it for the
+        // decision): a save here while the download runs must not be overwritten.
+        if (m_sourceFileExists && m_localMd5.isNull())
+            m_localMd5 = md5HexStringOfFile(m_sourceFile);
         downloadRemoteVersion();
         return;
     case CloudSyncDecision::Action::ConflictCopy:
@@ -236,9 +236,9 @@ bool CloudFileSynchronizerBase::downloadVerified(const QString &mismatch) {
 }
 
 bool CloudFileSynchronizerBase::copySavedDuringDownload() const {
-    if (m_copyDigestBeforeDownload.isEmpty() || !QFileInfo(m_sourceFile).isFile())
+    if (m_localMd5.isEmpty() || !QFileInfo(m_sourceFile).isFile())
         return false;
-    return !sameDigest(md5HexStringOfFile(m_sourceFile), m_copyDigestBeforeDownload);
+    return !sameDigest(md5HexStringOfFile(m_sourceFile), m_localMd5);
 }
 
 bool CloudFileSynchronizerBase::moveDownloadIntoPlace(const QString &failure) {
@@ -246,7 +246,6 @@ bool CloudFileSynchronizerBase::moveDownloadIntoPlace(const QString &failure) {
         // Saved here while the download ran: both sides changed, so the local
         // version goes beside the remote one as a conflict copy.
         deleteTempFile();
-        m_copyDigestBeforeDownload.clear();
         makeConflictCopy();
         return false;
     }

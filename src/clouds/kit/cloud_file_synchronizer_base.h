@@ -242,8 +242,6 @@ protected:
     // The digest of the cached copy the decision was made on, and of the bytes an upload sends.
     QString m_localMd5;
     QString m_uploadMd5;
-    // The digest of the cached copy when decide() chose a download (empty when there was none).
-    QString m_copyDigestBeforeDownload;
     // The running request; cancel() stops it.
     CloudHttpCall m_call;
 

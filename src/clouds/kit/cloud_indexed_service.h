@@ -110,10 +110,11 @@ public:
 protected:
     CloudIndexedService(const QString &name, QString cacheFolder,
                         const CloudOAuthServiceEnvironment<Settings> &environment)
-        : ServiceBase(name, environment.cloud), m_cacheFolder(std::move(cacheFolder)),
+        : ServiceBase(name, environment.cloud),
           m_settings(environment.settings ? *environment.settings : Settings::current()),
           m_openBrowser(environment.openBrowser ? environment.openBrowser
-                                                : &CloudDesktopSignIn::openInSystemBrowser) {
+                                                : &CloudDesktopSignIn::openInSystemBrowser),
+          m_cacheFolder(std::move(cacheFolder)) {
         m_http = new CloudHttpClient(this->clock(), this);
     }
 
