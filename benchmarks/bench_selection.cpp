@@ -3,7 +3,8 @@
 // topics laid out strictly to the right. Each step is a real event handed to the canvas, followed
 // by the events it leaves behind (the window's update, the repaint of the canvas as on screen),
 // each measured beside one 1920 x 1080 frame of the same canvas in the same iteration:
-// - an arrow key (Down, then Up back: another topic each time, the viewport stays);
+// - an arrow key (Down, then Up back: another topic each time, the viewport stays), once the map
+//   is quiet (its undo snapshot taken ahead);
 // - a click that selects another topic;
 // - Tab, a new topic with its editor open, beside the whole-map snapshot's write plus a frame. The
 //   key comes once the map is quiet, as a user's does: the snapshot its undo step needs has been
@@ -133,6 +134,10 @@ struct Shell {
         settle();
         canvas->scrollMindMapToCenter();
         settle();
+        // A map just opened writes its undo snapshot ahead, a part in each turn of the event loop;
+        // the steps are a user's on the quiet map, not those turns.
+        if (waitUntilTakenAhead() < 0)
+            qFatal("the undo snapshot of the map of %d topics was never taken ahead", count);
         shown = count;
     }
     // Whatever the last event left to do: posted events, zero timers, the repaint.
