@@ -21,7 +21,15 @@ namespace {
 
 class UserListsTest : public ::testing::Test {
 protected:
-    void SetUp() override { qputenv("QUORVIX_DATA_ROOT", folder.path().toUtf8()); }
+    // The stores are process-wide: each test starts them from its own folder, whatever ran before.
+    void SetUp() override {
+        qputenv("QUORVIX_DATA_ROOT", folder.path().toUtf8());
+        reload();
+    }
+    static void reload() {
+        EmojiIconStore::instance().loadEmojiIcons();
+        IconHistoryStore::instance().loadHistory();
+    }
     void TearDown() override {
         qunsetenv("QUORVIX_DATA_ROOT");
         for (auto token : tokens)
@@ -54,6 +62,7 @@ QString u(const char *utf8) {
 
 TEST_F(UserListsTest, EmptyEmojiFileGivesTheDefaults) {
     write("emoji-icons.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>");
+    reload();
     const QStringList emojis = EmojiIconStore::instance().emojis();
     ASSERT_EQ(emojis.size(), 6);
     EXPECT_EQ(emojis.first(), u("\U0001F600"));
@@ -173,6 +182,7 @@ TEST_F(UserListsTest, HistoryFileEntriesThatNameNoIconAreSkipped) {
                               "<icon provider=\"plugin\" name=\"x\"/>"
                               "<icon provider=\"emoji\" name=\"&#x1F600;\"/>"
                               "</ICON-HISTORY>");
+    reload();
     const QList<IconHistoryEntry> &items = IconHistoryStore::instance().items();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items.at(0).provider(), &StockIconProvider::instance());

@@ -203,7 +203,8 @@ TEST_F(IconSetsTest, CustomIconAndEmbeddedPictureSizes) {
 }
 
 TEST_F(IconSetsTest, OrderFileKeepsKnownIconsAndAppendsNewOnes) {
-    // Written before the set is made: an unknown name, a duplicate, and only two known icons.
+    // An unknown name, a duplicate, and only two known icons; read as when the set is made (the
+    // set is process-wide, so it may have been made by an earlier test).
     const QString path = FlatStockIcons::stockIconsFilePath();
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -211,7 +212,8 @@ TEST_F(IconSetsTest, OrderFileKeepsKnownIconsAndAppendsNewOnes) {
                "<string>ic8_48_cat</string><string>ic8_48_retired</string><string>ic8_48_ok</string>"
                "<string>ic8_48_cat</string><integer>3</integer></array></plist>");
     file.close();
-    const FlatStockIcons &icons = FlatStockIcons::flatStockIcons();
+    FlatStockIcons &icons = FlatStockIcons::flatStockIcons();
+    icons.loadOrderedIcons();
     const QStringList order = icons.orderedIconNames();
     ASSERT_EQ(order.size(), 183);
     EXPECT_EQ(order.mid(0, 3), QStringList({"ic8_48_cat", "ic8_48_ok", "ic8_48_delete"}));
