@@ -8,6 +8,7 @@
 #include "styles/custom_style_sheet.h"
 #include "styles/rgb_normalization.h"
 #include "styles/style_manager.h"
+#include "styles/style_sheet_options.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -87,8 +88,22 @@ class CustomStyleSheetTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
+        StyleSheetOptions *options = StyleManager::styleManager()->options();
+        colorMode = options->colorMode();
+        classicStyles = options->useClassicStyles();
         CustomStyleSheet::loadCustomStylesFromDirectory(folder.path());
     }
+    // The sheets a test registers stay with the shared registry, and the options are kept in the
+    // user's settings: the next test, of any suite, starts with the options as they were and a
+    // fresh registry that knows only the system's sheets.
+    void TearDown() override {
+        StyleSheetOptions *options = StyleManager::styleManager()->options();
+        options->setColorMode(colorMode);
+        options->setUseClassicStyles(classicStyles);
+        StyleManager::releaseStyleManagerInstance();
+    }
+    quint64 colorMode = 0;
+    bool classicStyles = false;
     QString path(const QString &name) const { return QDir(folder.path()).filePath(name); }
     static std::shared_ptr<StyleSheet> registered(const QString &key) {
         return StyleManager::styleManager()->getStyleOnKey(key, false);
