@@ -1,7 +1,5 @@
 #include "model/markdown_span_parser.h"
 
-#include <algorithm>
-
 #include "model/markdown_settings_nexus.h"
 
 namespace quorvix {
@@ -91,14 +89,7 @@ void MarkdownSpanParser::parseText() {
     }
     if (m_spanNodes.empty())
         return;
-    m_tokens.reserve(qsizetype(m_spanNodes.size()) * 2);
-    for (MarkdownSpanNode &node : m_spanNodes) {
-        m_tokens.append(MarkdownSpanToken::markdownSpanToken(&node, true));
-        m_tokens.append(MarkdownSpanToken::markdownSpanToken(&node, false));
-    }
-    std::sort(m_tokens.begin(), m_tokens.end(), [](const MarkdownSpanToken &a, const MarkdownSpanToken &b) {
-        return a.position() < b.position();
-    });
+    m_tokens = spanTokensByPosition<MarkdownSpanToken>(m_spanNodes);
 }
 
 void MarkdownSpanParser::buildFilteredText() {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QList>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,34 @@ struct FormatSpan : SpanKind {
     int end = 0;
     bool isEmpty() const { return end <= start; }
 };
+
+// One end of a parser's span; the node belongs to the parser's span list, which gives it its
+// marker positions (startPos, endPos).
+template <typename Node> class SpanToken {
+public:
+    SpanToken(Node *node, bool isStartToken) : m_isStartToken(isStartToken), m_spanNode(node) {}
+    bool isStartToken() const { return m_isStartToken; }
+    Node *spanNode() const { return m_spanNode; }
+    qint64 position() const { return m_isStartToken ? m_spanNode->startPos : m_spanNode->endPos; }
+
+private:
+    bool m_isStartToken;
+    Node *m_spanNode;
+};
+
+// Both ends of every span of a parser, in position order. Stable: where one span ends exactly where
+// another of its type begins, the end comes first and the second span keeps its formatting.
+template <typename Token, typename Nodes> QList<Token> spanTokensByPosition(Nodes &nodes) {
+    QList<Token> tokens;
+    tokens.reserve(qsizetype(nodes.size()) * 2);
+    for (auto &node : nodes) {
+        tokens.append(Token(&node, true));
+        tokens.append(Token(&node, false));
+    }
+    std::stable_sort(tokens.begin(), tokens.end(),
+                     [](const Token &a, const Token &b) { return a.position() < b.position(); });
+    return tokens;
+}
 
 // One end of a span: an index into the span list and which end it is.
 struct FormatToken {
