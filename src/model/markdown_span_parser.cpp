@@ -12,6 +12,31 @@ bool isWhitespaceOrNewline(QChar c) {
     return c.isSpace();
 }
 
+// The marker characters: the span a character opens or closes alone, and the one it does doubled
+// (0: none). A doubled character that has no span of its own doubled is two single markers.
+struct Marker {
+    char16_t character;
+    int single;
+    int doubled;
+};
+constexpr Marker kMarkers[] = {{u'*', RichTextSpanBold, 0},
+                               {u'_', RichTextSpanItalic, 0},
+                               {u'~', RichTextSpanUnderline, RichTextSpanStrikeThrough},
+                               {u'^', 0, RichTextSpanSuperscript},
+                               {u',', 0, RichTextSpanSubscript}};
+
+// The span type of a marker at c (0: no marker) and the marker's length.
+std::pair<int, int> markerAt(QChar c, QChar next) {
+    for (const Marker &marker : kMarkers) {
+        if (c != marker.character)
+            continue;
+        if (marker.doubled && next == marker.character)
+            return {marker.doubled, 2};
+        return {marker.single, 1};
+    }
+    return {0, 1};
+}
+
 } // namespace
 
 void MarkdownSpanParser::initMarkdownSupport() {
@@ -33,38 +58,7 @@ void MarkdownSpanParser::parseText() {
     while (i < length) {
         const QChar c = chars[i];
         const QChar next = i + 1 < length ? chars[i + 1] : QChar();
-        int type = 0;
-        int markerLength = 1;
-        switch (c.unicode()) {
-        case u'*':
-            type = RichTextSpanBold;
-            break;
-        case u'_':
-            type = RichTextSpanItalic;
-            break;
-        case u'~':
-            if (next == u'~') {
-                type = RichTextSpanStrikeThrough;
-                markerLength = 2;
-            } else {
-                type = RichTextSpanUnderline;
-            }
-            break;
-        case u'^':
-            if (next == u'^') {
-                type = RichTextSpanSuperscript;
-                markerLength = 2;
-            }
-            break;
-        case u',':
-            if (next == u',') {
-                type = RichTextSpanSubscript;
-                markerLength = 2;
-            }
-            break;
-        default:
-            break;
-        }
+        const auto [type, markerLength] = markerAt(c, next);
         if (type == 0) {
             previous = c;
             ++i;
