@@ -16,11 +16,9 @@ namespace quorvix {
 
 // One closed markdown span: marker indexes in the source and the span's
 // place in the filtered text (end exclusive).
-class MarkdownSpanNode : public SpanKind {
+class MarkdownSpanNode : public MarkedSpan {
 public:
-    explicit MarkdownSpanNode(RichTextSpanType type) : SpanKind{type} {}
-    qint64 startPos = 0;
-    qint64 endPos = 0;
+    using MarkedSpan::MarkedSpan;
     qint64 resultStartPos = 0;
     qint64 resultEndPos = 0;
     bool isEmptyResultSpan() const { return resultEndPos <= resultStartPos; }

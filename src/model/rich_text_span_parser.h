@@ -15,11 +15,9 @@
 namespace quorvix {
 
 // One formatted stretch of the filtered text, in UTF-16 units, end exclusive.
-class RichTextSpanNode : public SpanKind {
+class RichTextSpanNode : public MarkedSpan {
 public:
-    explicit RichTextSpanNode(RichTextSpanType type) : SpanKind{type} {}
-    qint64 startPos = 0;
-    qint64 endPos = 0;
+    using MarkedSpan::MarkedSpan;
     bool isEmptySpan() const { return endPos <= startPos; }
 };
 

@@ -34,6 +34,13 @@ struct SpanKind {
     bool isScriptSpanType() const { return type == RichTextSpanSuperscript || type == RichTextSpanSubscript; }
 };
 
+// A parser's span by its start and end, end exclusive; each parser says in which text they count.
+struct MarkedSpan : SpanKind {
+    explicit MarkedSpan(RichTextSpanType type) : SpanKind{type} {}
+    qint64 startPos = 0;
+    qint64 endPos = 0;
+};
+
 // One closed span in the filtered text, end exclusive.
 struct FormatSpan : SpanKind {
     int start = 0;
@@ -41,8 +48,7 @@ struct FormatSpan : SpanKind {
     bool isEmpty() const { return end <= start; }
 };
 
-// One end of a parser's span; the node belongs to the parser's span list, which gives it its
-// marker positions (startPos, endPos).
+// One end of a parser's span (a MarkedSpan); the node belongs to the parser's span list.
 template <typename Node> class SpanToken {
 public:
     SpanToken(Node *node, bool isStartToken) : m_isStartToken(isStartToken), m_spanNode(node) {}
