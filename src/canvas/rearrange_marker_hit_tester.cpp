@@ -154,6 +154,16 @@ bool RearrangeMarkerHitTester::hitTestRearrangeMarker(MindMapNode *draggedNode,
     return true;
 }
 
+template <typename BandsOf>
+MindMapNode *RearrangeMarkerHitTester::firstHitInBranch(MindMapNode *node, BandsOf bandsOf) {
+    if (!testable(node) || outOfReach(node))
+        return nullptr;
+    for (const MindMapNodePtr &child : node->children())
+        if (MindMapNode *hit = firstHitInBranch(child.get(), bandsOf))
+            return hit;
+    return bandsOf(node);
+}
+
 MindMapNode *RearrangeMarkerHitTester::markerHitTest(MindMapNode *, MindMapNode *) {
     return nullptr;
 }
@@ -237,17 +247,12 @@ MindMapNode *RearrangeMarkerHitTester::checkInbetween(MindMapNode *node, qint64 
 // ---- strict horizontal and vertical ------------------------------------------------------------
 
 MindMapNode *StrictHorizontalRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *draggedNode) {
-    if (MindMapNode *hit = doMarkerHitTest(node))
+    if (MindMapNode *hit = firstHitInBranch(node, [this](MindMapNode *topic) { return topicBands(topic); }))
         return hit;
     return checkManualRearrange(node, draggedNode);
 }
 
-MindMapNode *StrictHorizontalRearrangeHitTester::doMarkerHitTest(MindMapNode *node) {
-    if (!testable(node) || outOfReach(node))
-        return nullptr;
-    for (const MindMapNodePtr &child : node->children())
-        if (MindMapNode *hit = doMarkerHitTest(child.get()))
-            return hit;
+MindMapNode *StrictHorizontalRearrangeHitTester::topicBands(MindMapNode *node) {
     const qint64 last = node->childCount() - 1;
     MindMapNode *hit = !node->parent() || node->layoutDirection() == DirectionManual ? checkMainBranches(node)
                                                                                       : gaps(node, 1, last);
@@ -371,13 +376,8 @@ MindMapNode *TreelistRearrangeHitTester::axisBands(MindMapNode *node, bool colum
     return nullptr;
 }
 
-MindMapNode *TreelistRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *draggedNode) {
-    if (!testable(node) || outOfReach(node))
-        return nullptr;
-    for (const MindMapNodePtr &child : node->children())
-        if (MindMapNode *hit = markerHitTest(child.get(), draggedNode))
-            return hit;
-    return listBands(node);
+MindMapNode *TreelistRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *) {
+    return firstHitInBranch(node, [this](MindMapNode *topic) { return listBands(topic); });
 }
 
 TopDownRearrangeHitTester::TopDownRearrangeHitTester(MindMap *map, MindMapNode *layoutRoot)
@@ -385,13 +385,10 @@ TopDownRearrangeHitTester::TopDownRearrangeHitTester(MindMap *map, MindMapNode *
     m_horizontalReverted = layoutRoot && layoutRoot->layoutFlow() == FlowRtl;
 }
 
-MindMapNode *TopDownRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *draggedNode) {
-    if (!testable(node) || outOfReach(node))
-        return nullptr;
-    for (const MindMapNodePtr &child : node->children())
-        if (MindMapNode *hit = markerHitTest(child.get(), draggedNode))
-            return hit;
-    return node == m_layoutRoot ? rowBands(node) : listBands(node);
+MindMapNode *TopDownRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *) {
+    return firstHitInBranch(node, [this](MindMapNode *topic) {
+        return topic == m_layoutRoot ? rowBands(topic) : listBands(topic);
+    });
 }
 
 HorizontalLinearRearrangeHitTester::HorizontalLinearRearrangeHitTester(MindMap *map, MindMapNode *layoutRoot)
@@ -400,12 +397,11 @@ HorizontalLinearRearrangeHitTester::HorizontalLinearRearrangeHitTester(MindMap *
     m_horizontalReverted = layoutRoot && !StrictNodeLayouter::isHLinearLayoutLeftToRight(layoutRoot);
 }
 
-MindMapNode *HorizontalLinearRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *draggedNode) {
-    if (!testable(node) || outOfReach(node))
-        return nullptr;
-    for (const MindMapNodePtr &child : node->children())
-        if (MindMapNode *hit = markerHitTest(child.get(), draggedNode))
-            return hit;
+MindMapNode *HorizontalLinearRearrangeHitTester::markerHitTest(MindMapNode *node, MindMapNode *) {
+    return firstHitInBranch(node, [this](MindMapNode *topic) { return topicBands(topic); });
+}
+
+MindMapNode *HorizontalLinearRearrangeHitTester::topicBands(MindMapNode *node) {
     if (node != m_layoutRoot) {
         m_verticalReverted = !StrictNodeLayouter::isHLinearLayoutTopDown(node);
         return listBands(node);

@@ -81,6 +81,9 @@ protected:
     bool outOfReach(const MindMapNode *node) const {
         return m_boxes && !m_boxes->mayHit(m_mindMap, node, m_atPoint);
     }
+    // The first hit bandsOf answers in the branch below `node`, the deepest topics tried first; a
+    // hidden, collapsed or childless topic and one out of reach are passed over with their branches.
+    template <typename BandsOf> MindMapNode *firstHitInBranch(MindMapNode *node, BandsOf bandsOf);
 
     MindMap *m_mindMap;
     RearrangeMarker *m_rearrangeMarker;
@@ -99,7 +102,8 @@ public:
 
 protected:
     virtual MindMapNode *checkMainBranches(MindMapNode *node);
-    MindMapNode *doMarkerHitTest(MindMapNode *node);
+    // The bands of one topic's children, its branch below already tried.
+    MindMapNode *topicBands(MindMapNode *node);
     virtual MindMapNode *checkManualRearrange(MindMapNode *node, MindMapNode *draggedNode);
     MindMapNode *manualRearrangeParent(MindMapNode *node, MindMapNode *draggedNode) const;
     // The axis of the topic's children.
@@ -156,6 +160,10 @@ class HorizontalLinearRearrangeHitTester : public TreelistRearrangeHitTester {
 public:
     HorizontalLinearRearrangeHitTester(MindMap *map, MindMapNode *layoutRoot);
     MindMapNode *markerHitTest(MindMapNode *node, MindMapNode *draggedNode) override;
+
+private:
+    // The row of the root's branches, or the list of a deeper topic, up or down as its branch grows.
+    MindMapNode *topicBands(MindMapNode *node);
 };
 
 } // namespace quorvix

@@ -1,7 +1,5 @@
 #include "model/markdown_span_parser.h"
 
-#include <algorithm>
-
 #include "model/markdown_settings_nexus.h"
 
 namespace quorvix {
@@ -12,6 +10,31 @@ namespace {
 // return, next line.
 bool isWhitespaceOrNewline(QChar c) {
     return c.isSpace();
+}
+
+// The marker characters: the span a character opens or closes alone, and the one it does doubled
+// (0: none). A doubled character that has no span of its own doubled is two single markers.
+struct Marker {
+    char16_t character;
+    int single;
+    int doubled;
+};
+constexpr Marker kMarkers[] = {{u'*', RichTextSpanBold, 0},
+                               {u'_', RichTextSpanItalic, 0},
+                               {u'~', RichTextSpanUnderline, RichTextSpanStrikeThrough},
+                               {u'^', 0, RichTextSpanSuperscript},
+                               {u',', 0, RichTextSpanSubscript}};
+
+// The span type of a marker at c (0: no marker) and the marker's length.
+std::pair<int, int> markerAt(QChar c, QChar next) {
+    for (const Marker &marker : kMarkers) {
+        if (c != marker.character)
+            continue;
+        if (marker.doubled && next == marker.character)
+            return {marker.doubled, 2};
+        return {marker.single, 1};
+    }
+    return {0, 1};
 }
 
 } // namespace
@@ -35,38 +58,7 @@ void MarkdownSpanParser::parseText() {
     while (i < length) {
         const QChar c = chars[i];
         const QChar next = i + 1 < length ? chars[i + 1] : QChar();
-        int type = 0;
-        int markerLength = 1;
-        switch (c.unicode()) {
-        case u'*':
-            type = RichTextSpanBold;
-            break;
-        case u'_':
-            type = RichTextSpanItalic;
-            break;
-        case u'~':
-            if (next == u'~') {
-                type = RichTextSpanStrikeThrough;
-                markerLength = 2;
-            } else {
-                type = RichTextSpanUnderline;
-            }
-            break;
-        case u'^':
-            if (next == u'^') {
-                type = RichTextSpanSuperscript;
-                markerLength = 2;
-            }
-            break;
-        case u',':
-            if (next == u',') {
-                type = RichTextSpanSubscript;
-                markerLength = 2;
-            }
-            break;
-        default:
-            break;
-        }
+        const auto [type, markerLength] = markerAt(c, next);
         if (type == 0) {
             previous = c;
             ++i;
@@ -91,14 +83,7 @@ void MarkdownSpanParser::parseText() {
     }
     if (m_spanNodes.empty())
         return;
-    m_tokens.reserve(qsizetype(m_spanNodes.size()) * 2);
-    for (MarkdownSpanNode &node : m_spanNodes) {
-        m_tokens.append(MarkdownSpanToken::markdownSpanToken(&node, true));
-        m_tokens.append(MarkdownSpanToken::markdownSpanToken(&node, false));
-    }
-    std::sort(m_tokens.begin(), m_tokens.end(), [](const MarkdownSpanToken &a, const MarkdownSpanToken &b) {
-        return a.position() < b.position();
-    });
+    m_tokens = spanTokensByPosition<MarkdownSpanToken>(m_spanNodes);
 }
 
 void MarkdownSpanParser::buildFilteredText() {

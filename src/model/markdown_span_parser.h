@@ -16,35 +16,16 @@ namespace quorvix {
 
 // One closed markdown span: marker indexes in the source and the span's
 // place in the filtered text (end exclusive).
-class MarkdownSpanNode : public SpanKind {
+class MarkdownSpanNode : public MarkedSpan {
 public:
-    explicit MarkdownSpanNode(RichTextSpanType type) : SpanKind{type} {}
-    qint64 startPos = 0;
-    qint64 endPos = 0;
+    using MarkedSpan::MarkedSpan;
     qint64 resultStartPos = 0;
     qint64 resultEndPos = 0;
     bool isEmptyResultSpan() const { return resultEndPos <= resultStartPos; }
     int markerLength() const { return type >= RichTextSpanStrikeThrough ? 2 : 1; }
 };
 
-class MarkdownSpanToken {
-public:
-    static MarkdownSpanToken markdownSpanToken(MarkdownSpanNode *node, bool isStartToken) {
-        return MarkdownSpanToken(node, isStartToken);
-    }
-    MarkdownSpanToken(MarkdownSpanNode *node, bool isStartToken)
-        : m_isStartToken(isStartToken), m_spanNode(node) {}
-    bool isStartToken() const { return m_isStartToken; }
-    MarkdownSpanNode *spanNode() const { return m_spanNode; }
-    qint64 position() const { return m_isStartToken ? m_spanNode->startPos : m_spanNode->endPos; }
-    qint64 resultPosition() const {
-        return m_isStartToken ? m_spanNode->resultStartPos : m_spanNode->resultEndPos;
-    }
-
-private:
-    bool m_isStartToken;
-    MarkdownSpanNode *m_spanNode;
-};
+using MarkdownSpanToken = SpanToken<MarkdownSpanNode>;
 
 // The markdown subset typed into plain text: *bold*, _italic_, ~underline~,
 // ~~strike-through~~, ^^superscript^^, ,,subscript,,. A marker between two

@@ -3,8 +3,6 @@
 
 #include <QDebug>
 
-#include <algorithm>
-
 #include "model/attributed_string_parser.h"
 
 namespace quorvix {
@@ -89,16 +87,7 @@ void RichTextSpanParser::parseText() {
 
     if (m_spanNodes.empty())
         return;
-    m_tokens.reserve(qsizetype(m_spanNodes.size()) * 2);
-    for (const RichTextSpanNode &node : m_spanNodes) {
-        m_tokens.append(RichTextSpanToken::richTextSpanToken(&node, true));
-        m_tokens.append(RichTextSpanToken::richTextSpanToken(&node, false));
-    }
-    // Stable: where one span ends exactly where another of its type begins, the
-    // end is handled first and the second span keeps its formatting.
-    std::stable_sort(
-        m_tokens.begin(), m_tokens.end(),
-        [](const RichTextSpanToken &a, const RichTextSpanToken &b) { return a.position() < b.position(); });
+    m_tokens = spanTokensByPosition<RichTextSpanToken>(m_spanNodes);
 }
 
 AttributedString RichTextSpanParser::parseAndConvert() {

@@ -15,30 +15,13 @@
 namespace quorvix {
 
 // One formatted stretch of the filtered text, in UTF-16 units, end exclusive.
-class RichTextSpanNode : public SpanKind {
+class RichTextSpanNode : public MarkedSpan {
 public:
-    explicit RichTextSpanNode(RichTextSpanType type) : SpanKind{type} {}
-    qint64 startPos = 0;
-    qint64 endPos = 0;
+    using MarkedSpan::MarkedSpan;
     bool isEmptySpan() const { return endPos <= startPos; }
 };
 
-// One end of a span; the node belongs to the parser's span list.
-class RichTextSpanToken {
-public:
-    static RichTextSpanToken richTextSpanToken(const RichTextSpanNode *node, bool isStartToken) {
-        return RichTextSpanToken(node, isStartToken);
-    }
-    RichTextSpanToken(const RichTextSpanNode *node, bool isStartToken)
-        : m_isStartToken(isStartToken), m_spanNode(node) {}
-    bool isStartToken() const { return m_isStartToken; }
-    const RichTextSpanNode *spanNode() const { return m_spanNode; }
-    qint64 position() const { return m_isStartToken ? m_spanNode->startPos : m_spanNode->endPos; }
-
-private:
-    bool m_isStartToken;
-    const RichTextSpanNode *m_spanNode;
-};
+using RichTextSpanToken = SpanToken<const RichTextSpanNode>;
 
 // The program's rich-text markup: a backslash before one of * / _ ~ ^ ` toggles
 // bold, italic, underline, strike-through, superscript or subscript; a doubled

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QList>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -33,12 +34,46 @@ struct SpanKind {
     bool isScriptSpanType() const { return type == RichTextSpanSuperscript || type == RichTextSpanSubscript; }
 };
 
+// A parser's span by its start and end, end exclusive; each parser says in which text they count.
+struct MarkedSpan : SpanKind {
+    explicit MarkedSpan(RichTextSpanType type) : SpanKind{type} {}
+    qint64 startPos = 0;
+    qint64 endPos = 0;
+};
+
 // One closed span in the filtered text, end exclusive.
 struct FormatSpan : SpanKind {
     int start = 0;
     int end = 0;
     bool isEmpty() const { return end <= start; }
 };
+
+// One end of a parser's span (a MarkedSpan); the node belongs to the parser's span list.
+template <typename Node> class SpanToken {
+public:
+    SpanToken(Node *node, bool isStartToken) : m_isStartToken(isStartToken), m_spanNode(node) {}
+    bool isStartToken() const { return m_isStartToken; }
+    Node *spanNode() const { return m_spanNode; }
+    qint64 position() const { return m_isStartToken ? m_spanNode->startPos : m_spanNode->endPos; }
+
+private:
+    bool m_isStartToken;
+    Node *m_spanNode;
+};
+
+// Both ends of every span of a parser, in position order. Stable: where one span ends exactly where
+// another of its type begins, the end comes first and the second span keeps its formatting.
+template <typename Token, typename Nodes> QList<Token> spanTokensByPosition(Nodes &nodes) {
+    QList<Token> tokens;
+    tokens.reserve(qsizetype(nodes.size()) * 2);
+    for (auto &node : nodes) {
+        tokens.append(Token(&node, true));
+        tokens.append(Token(&node, false));
+    }
+    std::stable_sort(tokens.begin(), tokens.end(),
+                     [](const Token &a, const Token &b) { return a.position() < b.position(); });
+    return tokens;
+}
 
 // One end of a span: an index into the span list and which end it is.
 struct FormatToken {

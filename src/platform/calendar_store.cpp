@@ -268,15 +268,15 @@ bool CalendarStore::checkCalendar(const QString &calendarIdentifier, QuorvixErro
     return false;
 }
 
-bool CalendarStore::queueItem(const QString &calendarIdentifier, QString &identifier,
-                              const std::function<QByteArray()> &data, bool commitNow, QuorvixError *error) {
-    if (identifier.isEmpty())
-        identifier = newIdentifier();
-    if (!isSafeName(identifier)) {
+bool CalendarStore::queueItem(CalendarEntry &entry, const std::function<QByteArray()> &data, bool commitNow,
+                              QuorvixError *error) {
+    if (entry.identifier.isEmpty())
+        entry.identifier = newIdentifier();
+    if (!isSafeName(entry.identifier)) {
         failCalendar(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_identifier");
         return false;
     }
-    m_pending.append({calendarIdentifier, identifier, data()});
+    m_pending.append({entry.calendarIdentifier, entry.identifier, data()});
     return commitNow ? commit(error) : true;
 }
 
@@ -287,16 +287,15 @@ bool CalendarStore::saveEvent(CalendarEvent &event, bool commitNow, QuorvixError
         failCalendar(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_event");
         return false;
     }
-    return queueItem(event.calendarIdentifier, event.identifier,
-                     [&event] { return eventData(event, QDateTime::currentDateTimeUtc()); }, commitNow, error);
+    return queueItem(event, [&event] { return eventData(event, QDateTime::currentDateTimeUtc()); }, commitNow,
+                     error);
 }
 
 bool CalendarStore::saveReminder(CalendarReminder &reminder, bool commitNow, QuorvixError *error) {
     if (!checkCalendar(reminder.calendarIdentifier, error))
         return false;
-    return queueItem(reminder.calendarIdentifier, reminder.identifier,
-                     [&reminder] { return reminderData(reminder, QDateTime::currentDateTimeUtc()); }, commitNow,
-                     error);
+    return queueItem(reminder, [&reminder] { return reminderData(reminder, QDateTime::currentDateTimeUtc()); },
+                     commitNow, error);
 }
 
 bool CalendarStore::commit(QuorvixError *error) {

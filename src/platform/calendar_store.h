@@ -88,10 +88,10 @@ protected:
 
 private:
     bool checkCalendar(const QString &calendarIdentifier, QuorvixError *error) const;
-    // Queues an item under its identifier (a new one when it has none), its content made once the
+    // Queues an entry under its identifier (a new one when it has none), its content made once the
     // identifier is known; written at once when `commitNow`.
-    bool queueItem(const QString &calendarIdentifier, QString &identifier, const std::function<QByteArray()> &data,
-                   bool commitNow, QuorvixError *error);
+    bool queueItem(CalendarEntry &entry, const std::function<QByteArray()> &data, bool commitNow,
+                   QuorvixError *error);
 
     struct PendingItem {
         QString calendarIdentifier;

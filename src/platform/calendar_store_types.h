@@ -48,13 +48,17 @@ struct StoreCalendar {
     bool isNull() const { return identifier.isEmpty(); }
 };
 
-// An event of a calendar. All-day events cover the days from the start's date
-// to the end's date, both included; timed events run from start to end.
-struct CalendarEvent {
+// What the store saves of an event or a reminder alike.
+struct CalendarEntry {
     QString identifier; // made by the store when empty
     QString calendarIdentifier;
     QString title;
     QString notes;
+};
+
+// An event of a calendar. All-day events cover the days from the start's date
+// to the end's date, both included; timed events run from start to end.
+struct CalendarEvent : CalendarEntry {
     bool allDay = false;
     QDateTime start;
     QDateTime end;
@@ -63,11 +67,7 @@ struct CalendarEvent {
 };
 
 // A reminder (task) of a reminders list.
-struct CalendarReminder {
-    QString identifier; // made by the store when empty
-    QString calendarIdentifier;
-    QString title;
-    QString notes;
+struct CalendarReminder : CalendarEntry {
     bool completed = false;
 };
 

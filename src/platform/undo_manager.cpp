@@ -98,46 +98,42 @@ bool UndoManager::runGroup(const Group &group) {
 }
 
 bool UndoManager::undo() {
-    if (m_undoStack.isEmpty() || m_undoing || m_redoing)
-        return false;
-    Group group = m_undoStack.takeLast();
-    m_undoing = true;
-    beginUndoGrouping();
-    const bool done = runGroup(group);
-    if (done && m_openGroup)
-        m_openGroup->name = group.name; // the inverse step keeps the undone step's name
-    if (!done && m_openGroup)
-        m_openGroup->actions.clear(); // no inverse for a step that was not undone
-    endUndoGrouping();
-    m_undoing = false;
-    if (!done) {
-        m_undoStack.append(std::move(group));
-        return false;
-    }
-    notify(ChangeKind::Undone);
-    return true;
+    return replayLast(m_undoStack, m_undoing, ChangeKind::Undone);
 }
 
 bool UndoManager::redo() {
-    if (m_redoStack.isEmpty() || m_undoing || m_redoing)
+    return replayLast(m_redoStack, m_redoing, ChangeKind::Redone);
+}
+
+bool UndoManager::replayLast(QList<Group> &stack, bool &replaying, ChangeKind kind) {
+    if (stack.isEmpty() || m_undoing || m_redoing)
         return false;
-    Group group = m_redoStack.takeLast();
-    m_redoing = true;
-    // Registrations while redoing become undo steps again.
-    m_openStack = &m_undoStack;
-    ++m_groupDepth;
-    m_undoStack.append(Group{group.name, {}});
-    m_openGroup = &m_undoStack.last();
+    Group group = stack.takeLast();
+    replaying = true;
+    if (&stack == &m_undoStack) {
+        // Registrations while undoing form the redo step (or join the group already open).
+        beginUndoGrouping();
+    } else {
+        // Registrations while redoing become undo steps again.
+        m_openStack = &m_undoStack;
+        ++m_groupDepth;
+        m_undoStack.append(Group{group.name, {}});
+        m_openGroup = &m_undoStack.last();
+    }
     const bool done = runGroup(group);
-    if (!done)
-        m_openGroup->actions.clear();
+    if (m_openGroup) {
+        if (done)
+            m_openGroup->name = group.name; // the inverse step keeps the replayed step's name
+        else
+            m_openGroup->actions.clear(); // no inverse for a step that was not replayed
+    }
     endUndoGrouping();
-    m_redoing = false;
+    replaying = false;
     if (!done) {
-        m_redoStack.append(std::move(group));
+        stack.append(std::move(group));
         return false;
     }
-    notify(ChangeKind::Redone);
+    notify(kind);
     return true;
 }
 

@@ -62,6 +62,8 @@ private:
     void trim();
     void notify(ChangeKind kind);
     bool runGroup(const Group &group);
+    // Undoes or redoes the last step of stack, raising replaying while its actions run.
+    bool replayLast(QList<Group> &stack, bool &replaying, ChangeKind kind);
 
     QList<Group> m_undoStack;
     QList<Group> m_redoStack;

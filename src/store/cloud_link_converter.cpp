@@ -60,14 +60,17 @@ QString CloudLinkConverter::relativeCloudLink(const QString &link) const {
     return ProtocolUtils::buildCloudLink(relative);
 }
 
-void CloudLinkConverter::convertVoiceMemo(MindMapNode *node) {
-    if (!node || !node->hasVoiceMemo())
-        return;
-    const QString converted = relativeCloudLink(node->voiceMemo());
+template <typename Set> void CloudLinkConverter::convertCloudLink(const QString &link, Set set) {
+    const QString converted = relativeCloudLink(link);
     if (converted.isNull())
         return;
-    node->setVoiceMemo(converted);
+    set(converted);
     ++m_convertedLinks;
+}
+
+void CloudLinkConverter::convertVoiceMemo(MindMapNode *node) {
+    if (node && node->hasVoiceMemo())
+        convertCloudLink(node->voiceMemo(), [node](const QString &link) { node->setVoiceMemo(link); });
 }
 
 void CloudLinkConverter::convertImageLinks(MindMapNode *node) {
@@ -75,13 +78,8 @@ void CloudLinkConverter::convertImageLinks(MindMapNode *node) {
         return;
     for (const ContainedElementPtr &element : node->containedElements()) {
         auto *image = dynamic_cast<MindMapImage *>(element.get());
-        if (!image || image->imageLink().isEmpty())
-            continue;
-        const QString converted = relativeCloudLink(image->imageLink());
-        if (converted.isNull())
-            continue;
-        image->setImageLink(converted);
-        ++m_convertedLinks;
+        if (image && !image->imageLink().isEmpty())
+            convertCloudLink(image->imageLink(), [image](const QString &link) { image->setImageLink(link); });
     }
 }
 

@@ -33,6 +33,8 @@ public:
 private:
     // The cloud link made relative, or null when it stays as it is.
     QString relativeCloudLink(const QString &link) const;
+    // Hands the cloud link made relative to set and counts it, when it changes.
+    template <typename Set> void convertCloudLink(const QString &link, Set set);
 
     qint64 m_convertedLinks = 0;
     MindMap *m_mindMap = nullptr;

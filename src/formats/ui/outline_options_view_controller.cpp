@@ -8,8 +8,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "base/page_format.h"
 #include "formats/ui/image_export_options.h"
+#include "formats/ui/page_format_popup.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 
@@ -34,9 +34,7 @@ OutlineOptionsViewController::OutlineOptionsViewController(bool allowSelectionRa
       m_pageFormatPopup(new QComboBox) {
     QWidget *range = m_range.row();
 
-    for (int format = 0; format <= lastPageFormat(); ++format)
-        m_pageFormatPopup->addItem(pageFormatName(format));
-    m_pageFormatPopup->setCurrentIndex(PageFormatA4);
+    fillPageFormatPopup(m_pageFormatPopup);
 
     for (const char *key :
          {"outline_options_select_preset", "outline_options_hierarchy_outline",
@@ -105,12 +103,11 @@ QCheckBox *OutlineOptionsViewController::checkBox(OutlineOption bit) const {
 }
 
 int OutlineOptionsViewController::pageFormat() const {
-    return qMax(0, m_pageFormatPopup->currentIndex());
+    return selectedPageFormat(m_pageFormatPopup);
 }
 
 void OutlineOptionsViewController::setPageFormat(int format) {
-    if (format >= 0 && format < m_pageFormatPopup->count())
-        m_pageFormatPopup->setCurrentIndex(format);
+    selectPageFormat(m_pageFormatPopup, format);
 }
 
 OutlineOptions OutlineOptionsViewController::outlineOptions() const {

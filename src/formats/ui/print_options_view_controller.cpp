@@ -15,6 +15,7 @@
 #include "base/print_utils.h"
 #include "formats/ui/print_matrix_preview_view.h"
 #include "formats/ui/image_export_options.h"
+#include "formats/ui/page_format_popup.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 
@@ -63,9 +64,7 @@ PrintOptionsViewController::PrintOptionsViewController(const QSizeF &mapSize, co
     m_scaleLabel->setMinimumWidth(
         m_scaleLabel->fontMetrics().horizontalAdvance(QStringLiteral("Scale: 300 %")));
 
-    for (int format = 0; format <= lastPageFormat(); ++format)
-        m_pageFormatPopup->addItem(pageFormatName(format));
-    m_pageFormatPopup->setCurrentIndex(PageFormatA4);
+    fillPageFormatPopup(m_pageFormatPopup);
     for (const char *key :
          {"page_border_no_border", "page_border_rectangle_border", "page_border_corner_markers"})
         m_pageBorderPopup->addItem(localizedString(QString::fromLatin1(key)));
@@ -152,12 +151,11 @@ void PrintOptionsViewController::setTileScale(double scale) {
 }
 
 int PrintOptionsViewController::pageFormat() const {
-    return qMax(0, m_pageFormatPopup->currentIndex());
+    return selectedPageFormat(m_pageFormatPopup);
 }
 
 void PrintOptionsViewController::setPageFormat(int format) {
-    if (format >= 0 && format < m_pageFormatPopup->count())
-        m_pageFormatPopup->setCurrentIndex(format);
+    selectPageFormat(m_pageFormatPopup, format);
 }
 
 quint64 PrintOptionsViewController::printOptions() const {
