@@ -178,23 +178,11 @@ void CloudExplorer::setShowThumbnails(bool show) {
         refreshListing();
 }
 
-namespace {
-
-// Keeps a new yes/no choice of the list and stores it in the user defaults; false when it is the
-// choice already made.
-bool rememberChoice(bool &choice, bool value, const QString &defaultsKey) {
-    if (value == choice)
-        return false;
-    choice = value;
-    UserDefaults::standardUserDefaults().setBool(defaultsKey, value);
-    return true;
-}
-
-} // namespace
-
 void CloudExplorer::setSortOnDate(bool onDate) {
-    if (!rememberChoice(m_sortOnDate, onDate, sortOnDateDefaultsKey()))
+    if (onDate == m_sortOnDate)
         return;
+    m_sortOnDate = onDate;
+    UserDefaults::standardUserDefaults().setBool(sortOnDateDefaultsKey(), onDate);
     // A folder's rows are the lister's items in the other order: they are
     // re-ordered where they stand, with the selection and the current row's
     // place on screen kept, rather than listed again. Search results, a
@@ -209,8 +197,11 @@ void CloudExplorer::setSortOnDate(bool onDate) {
 }
 
 void CloudExplorer::setFilterAllFileTypes(bool all) {
-    if (rememberChoice(m_filterAllFileTypes, all, filterAllFileTypesKey()))
-        refreshListing();
+    if (all == m_filterAllFileTypes)
+        return;
+    m_filterAllFileTypes = all;
+    UserDefaults::standardUserDefaults().setBool(filterAllFileTypesKey(), all);
+    refreshListing();
 }
 
 quint32 CloudExplorer::getFileListItemTypeFilter() const {
