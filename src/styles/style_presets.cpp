@@ -129,21 +129,8 @@ void StylePresets::saveReportingFailure() const {
 
 // ---- free texts ----
 
-TextStylePresets::TextStylePresets(const QString &folder) : StylePresets(folder) {
+TextStylePresets::TextStylePresets(const QString &folder) : StylePresetsOf(folder) {
     initialize();
-}
-
-TextStylePresets &TextStylePresets::textStylePresets() {
-    static TextStylePresets *presets = new TextStylePresets();
-    return *presets;
-}
-
-std::shared_ptr<StylePreset> TextStylePresets::createPresetInstance() const {
-    return std::make_shared<TextStylePreset>();
-}
-
-TextStyle *TextStylePresets::internalAddPreset() {
-    return static_cast<TextStylePreset *>(appendPreset().get())->textStyle();
 }
 
 void TextStylePresets::insertDefaultPresets() {
@@ -191,21 +178,8 @@ void TextStylePresets::insertDefaultPresets() {
 
 // ---- topics ----
 
-NodeStylePresets::NodeStylePresets(const QString &folder) : StylePresets(folder) {
+NodeStylePresets::NodeStylePresets(const QString &folder) : StylePresetsOf(folder) {
     initialize();
-}
-
-NodeStylePresets &NodeStylePresets::nodeStylePresets() {
-    static NodeStylePresets *presets = new NodeStylePresets();
-    return *presets;
-}
-
-std::shared_ptr<StylePreset> NodeStylePresets::createPresetInstance() const {
-    return std::make_shared<NodeStylePreset>();
-}
-
-NodeStyle *NodeStylePresets::internalAddPreset() {
-    return static_cast<NodeStylePreset *>(appendPreset().get())->nodeStyle();
 }
 
 void NodeStylePresets::addPresetWithFillColor(const Color &fill, const Color &stroke) {
@@ -250,21 +224,8 @@ void NodeStylePresets::insertDefaultPresets() {
 
 // ---- lines ----
 
-RelationStylePresets::RelationStylePresets(const QString &folder) : StylePresets(folder) {
+RelationStylePresets::RelationStylePresets(const QString &folder) : StylePresetsOf(folder) {
     initialize();
-}
-
-RelationStylePresets &RelationStylePresets::relationStylePresets() {
-    static RelationStylePresets *presets = new RelationStylePresets();
-    return *presets;
-}
-
-std::shared_ptr<StylePreset> RelationStylePresets::createPresetInstance() const {
-    return std::make_shared<RelationStylePreset>();
-}
-
-RelationStyle *RelationStylePresets::internalAddPreset() {
-    return static_cast<RelationStylePreset *>(appendPreset().get())->relationStyle();
 }
 
 void RelationStylePresets::insertDefaultPresets() {
@@ -275,21 +236,8 @@ void RelationStylePresets::insertDefaultPresets() {
 
 // ---- group borders ----
 
-NodeGroupStylePresets::NodeGroupStylePresets(const QString &folder) : StylePresets(folder) {
+NodeGroupStylePresets::NodeGroupStylePresets(const QString &folder) : StylePresetsOf(folder) {
     initialize();
-}
-
-NodeGroupStylePresets &NodeGroupStylePresets::nodeGroupStylePresets() {
-    static NodeGroupStylePresets *presets = new NodeGroupStylePresets();
-    return *presets;
-}
-
-std::shared_ptr<StylePreset> NodeGroupStylePresets::createPresetInstance() const {
-    return std::make_shared<NodeGroupStylePreset>();
-}
-
-NodeGroupStyle *NodeGroupStylePresets::internalAddPreset() {
-    return static_cast<NodeGroupStylePreset *>(appendPreset().get())->nodeGroupStyle();
 }
 
 void NodeGroupStylePresets::insertDefaultPresets() {

@@ -59,23 +59,36 @@ private:
     QString m_fileName;
 };
 
-class TextStylePresets : public StylePresets {
+// The part every kind's list shares: its presets are made as `Preset`, holding a `Style`, and the
+// list of the presets folder is kept for the process.
+template <class Kind, class Preset, class Style> class StylePresetsOf : public StylePresets {
+public:
+    // Appends a new preset of the list's kind and answers its style.
+    Style *internalAddPreset() { return static_cast<Style *>(appendPreset()->style()); }
+
+protected:
+    using StylePresets::StylePresets;
+    std::shared_ptr<StylePreset> createPresetInstance() const override { return std::make_shared<Preset>(); }
+    static Kind &shared() {
+        static Kind *presets = new Kind();
+        return *presets;
+    }
+};
+
+class TextStylePresets : public StylePresetsOf<TextStylePresets, TextStylePreset, TextStyle> {
 public:
     explicit TextStylePresets(const QString &folder = presetsDirectory());
-    static TextStylePresets &textStylePresets();
-    TextStyle *internalAddPreset();
+    static TextStylePresets &textStylePresets() { return shared(); }
 
 protected:
     QString getPresetsFileName() const override { return QStringLiteral("text-style-presets.xml"); }
     void insertDefaultPresets() override;
-    std::shared_ptr<StylePreset> createPresetInstance() const override;
 };
 
-class NodeStylePresets : public StylePresets {
+class NodeStylePresets : public StylePresetsOf<NodeStylePresets, NodeStylePreset, NodeStyle> {
 public:
     explicit NodeStylePresets(const QString &folder = presetsDirectory());
-    static NodeStylePresets &nodeStylePresets();
-    NodeStyle *internalAddPreset();
+    static NodeStylePresets &nodeStylePresets() { return shared(); }
     // A topic preset with this fill and border colour and black text.
     void addPresetWithFillColor(const Color &fill, const Color &stroke);
     // The same with the border colour derived from the fill.
@@ -84,31 +97,27 @@ public:
 protected:
     QString getPresetsFileName() const override { return QStringLiteral("node-style-presets.xml"); }
     void insertDefaultPresets() override;
-    std::shared_ptr<StylePreset> createPresetInstance() const override;
 };
 
-class RelationStylePresets : public StylePresets {
+class RelationStylePresets : public StylePresetsOf<RelationStylePresets, RelationStylePreset, RelationStyle> {
 public:
     explicit RelationStylePresets(const QString &folder = presetsDirectory());
-    static RelationStylePresets &relationStylePresets();
-    RelationStyle *internalAddPreset();
+    static RelationStylePresets &relationStylePresets() { return shared(); }
 
 protected:
     QString getPresetsFileName() const override { return QStringLiteral("relation-style-presets.xml"); }
     void insertDefaultPresets() override;
-    std::shared_ptr<StylePreset> createPresetInstance() const override;
 };
 
-class NodeGroupStylePresets : public StylePresets {
+class NodeGroupStylePresets
+    : public StylePresetsOf<NodeGroupStylePresets, NodeGroupStylePreset, NodeGroupStyle> {
 public:
     explicit NodeGroupStylePresets(const QString &folder = presetsDirectory());
-    static NodeGroupStylePresets &nodeGroupStylePresets();
-    NodeGroupStyle *internalAddPreset();
+    static NodeGroupStylePresets &nodeGroupStylePresets() { return shared(); }
 
 protected:
     QString getPresetsFileName() const override { return QStringLiteral("group-border-style-presets.xml"); }
     void insertDefaultPresets() override;
-    std::shared_ptr<StylePreset> createPresetInstance() const override;
 };
 
 } // namespace quorvix

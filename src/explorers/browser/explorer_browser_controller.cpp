@@ -106,37 +106,42 @@ ExplorerBrowserController *ExplorerBrowserController::selectMoveToCloudTarget(Pr
     return runBrowserForProvider(type, ExplorerModeMoveTarget, QString(), std::move(onSelected));
 }
 
+namespace {
+
+// The window title and the caption before the target of each picking mode (a copy's title is the
+// provider's).
+struct ModeTexts {
+    int mode;
+    const char *title;
+    const char *prefix;
+};
+
+const ModeTexts modeTexts[] = {
+    {ExplorerModeDocumentLink, "action_link_to_document", "explorer_link_to_document_caption"},
+    {ExplorerModeCloudImage, "explorer_select_image_title", "explorer_select_image_caption"},
+    {ExplorerModeMapLink, "hyperlink_link_mindmap", "explorer_link_to_document_caption"},
+    {ExplorerModeCopyTarget, nullptr, "explorer_copy_to_cloud_caption"},
+    {ExplorerModeMoveTarget, "action_move_to_folder", "explorer_move_to_folder_caption"}};
+
+const ModeTexts *textsOf(int mode) {
+    for (const ModeTexts &texts : modeTexts)
+        if (texts.mode == mode)
+            return &texts;
+    return nullptr;
+}
+
+} // namespace
+
 QString ExplorerBrowserController::titleForMode(int mode, const MindMapProvider *provider) {
-    switch (mode) {
-    case ExplorerModeDocumentLink:
-        return explorerText("action_link_to_document");
-    case ExplorerModeCloudImage:
-        return explorerText("explorer_select_image_title");
-    case ExplorerModeMapLink:
-        return explorerText("hyperlink_link_mindmap");
-    case ExplorerModeCopyTarget:
+    if (mode == ExplorerModeCopyTarget)
         return provider ? displayTitle(provider->actionCopyToCloudString()) : QString();
-    case ExplorerModeMoveTarget:
-        return explorerText("action_move_to_folder");
-    default:
-        return QString();
-    }
+    const ModeTexts *texts = textsOf(mode);
+    return texts ? explorerText(texts->title) : QString();
 }
 
 QString ExplorerBrowserController::prefixForMode(int mode) {
-    switch (mode) {
-    case ExplorerModeDocumentLink:
-    case ExplorerModeMapLink:
-        return explorerText("explorer_link_to_document_caption");
-    case ExplorerModeCloudImage:
-        return explorerText("explorer_select_image_caption");
-    case ExplorerModeCopyTarget:
-        return explorerText("explorer_copy_to_cloud_caption");
-    case ExplorerModeMoveTarget:
-        return explorerText("explorer_move_to_folder_caption");
-    default:
-        return QString();
-    }
+    const ModeTexts *texts = textsOf(mode);
+    return texts ? explorerText(texts->prefix) : QString();
 }
 
 ExplorerBrowserController::ExplorerBrowserController(MindMapExplorerBase *explorer, Callback onSelected)

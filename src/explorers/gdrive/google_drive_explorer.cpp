@@ -1,7 +1,6 @@
 #include "explorers/gdrive/google_drive_explorer.h"
 
 #include <QFileInfo>
-#include <QSet>
 
 #include "clouds/gdrive/gdrive.h"
 #include "clouds/gdrive/gdrive_file_info_cache.h"
@@ -41,15 +40,19 @@ std::shared_ptr<CloudListerTask> GoogleDriveExplorer::instantiateLister() {
     return std::make_shared<GDriveFolderLister>(this, m_gdrive.get());
 }
 
-QStringList GoogleDriveExplorer::folderStackFor(const GDriveFolderInfoItem *folder) const {
-    QStringList stack;
-    QSet<const GDriveFolderInfoItem *> seen;
+QList<const GDriveFolderInfoItem *>
+GoogleDriveExplorer::folderChain(const GDriveFolderInfoItem *folder) const {
+    QList<const GDriveFolderInfoItem *> chain;
     const GDriveFolderCache *folders = m_gdrive->folderCache();
-    for (; folder && !seen.contains(folder); folder = folders->getParentFolder(folder)) {
-        seen.insert(folder);
-        stack.prepend(folder->gdriveId());
-    }
-    stack.prepend(HomeFolderId);
+    for (; folder && !chain.contains(folder); folder = folders->getParentFolder(folder))
+        chain.prepend(folder);
+    return chain;
+}
+
+QStringList GoogleDriveExplorer::folderStackFor(const GDriveFolderInfoItem *folder) const {
+    QStringList stack{HomeFolderId};
+    for (const GDriveFolderInfoItem *step : folderChain(folder))
+        stack << step->gdriveId();
     return stack;
 }
 
@@ -72,13 +75,8 @@ void GoogleDriveExplorer::showListerResult(const std::optional<FileListItems> &i
 
 BreadcrumbBarPathItems GoogleDriveExplorer::getBreadcrumbPathItems(const QString &folderId) {
     BreadcrumbBarPathItems items;
-    const GDriveFolderCache *folders = m_gdrive->folderCache();
-    QSet<const GDriveFolderInfoItem *> seen;
-    for (const GDriveFolderInfoItem *folder = folders->get(folderId); folder && !seen.contains(folder);
-         folder = folders->getParentFolder(folder)) {
-        seen.insert(folder);
-        items.prepend(BreadcrumbBarPathItem{folder->name(), folder->gdriveId()});
-    }
+    for (const GDriveFolderInfoItem *folder : folderChain(m_gdrive->folderCache()->get(folderId)))
+        items.append(BreadcrumbBarPathItem{folder->name(), folder->gdriveId()});
     return items;
 }
 
@@ -137,15 +135,9 @@ QString GoogleDriveExplorer::normalizedPathName(const QString &folderId) const {
     const QString rootCaption =
         isOnline() ? stringWithObjectFormat(QStringLiteral("«%@»"), {m_gdrive->gdriveProvider()->title()})
                    : stringWithObjectFormat(QStringLiteral("«%@»"), {explorerText("db_offline_root_name")});
-    QStringList names;
-    const GDriveFolderCache *folders = m_gdrive->folderCache();
-    QSet<const GDriveFolderInfoItem *> seen;
-    for (const GDriveFolderInfoItem *folder = folders->get(folderId); folder && !seen.contains(folder);
-         folder = folders->getParentFolder(folder)) {
-        seen.insert(folder);
-        names.prepend(folder->name());
-    }
-    names.prepend(rootCaption);
+    QStringList names{rootCaption};
+    for (const GDriveFolderInfoItem *folder : folderChain(m_gdrive->folderCache()->get(folderId)))
+        names << folder->name();
     return names.join(QLatin1Char('/'));
 }
 

@@ -50,6 +50,10 @@ protected:
     QWidget *loadView() override;
 
 private:
+    // The folder and the folders above it, the outermost first; a folder met again (a loop in the
+    // cache) ends the chain.
+    QList<const GDriveFolderInfoItem *> folderChain(const GDriveFolderInfoItem *folder) const;
+
     std::shared_ptr<GDrive> m_gdrive;
 };
 

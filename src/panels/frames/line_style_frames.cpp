@@ -71,12 +71,12 @@ RelationStyleFrame::RelationStyleFrame(QWidget *parent) : CustomizableStyleFrame
     addFrameRow(grid, m_targetArrowStyleCheck, m_targetArrowPopup);
     addFrameRow(grid, m_colorCheck, m_colorWell);
 
-    connect(m_lineStylePopup, &QComboBox::activated, this, &RelationStyleFrame::lineStyleSelected);
-    connect(m_sourceArrowPopup, &QComboBox::activated, this, &RelationStyleFrame::sourceArrowStyleSelected);
-    connect(m_targetArrowPopup, &QComboBox::activated, this, &RelationStyleFrame::targetArrowStyleSelected);
-    connect(m_pathStyleSegments, &SegmentedControl::clicked, this, &RelationStyleFrame::pathStyleSelected);
+    tickOnChoice(m_lineStylePopup, &QComboBox::activated, m_lineStyleCheck);
+    tickOnChoice(m_sourceArrowPopup, &QComboBox::activated, m_sourceArrowStyleCheck);
+    tickOnChoice(m_targetArrowPopup, &QComboBox::activated, m_targetArrowStyleCheck);
+    tickOnChoice(m_pathStyleSegments, &SegmentedControl::clicked, m_pathStyleCheck);
     connect(m_lineWidthSlider, &QSlider::valueChanged, this, &RelationStyleFrame::lineWidthSelected);
-    connect(m_colorWell, &ColorWell::colorSelected, this, &RelationStyleFrame::colorSelected);
+    tickOnChoice(m_colorWell, &ColorWell::colorSelected, m_colorCheck);
     for (QCheckBox *check : {m_lineStyleCheck, m_lineWidthCheck, m_pathStyleCheck, m_sourceArrowStyleCheck,
                              m_targetArrowStyleCheck, m_colorCheck})
         connect(check, &QCheckBox::clicked, this, [this] {
@@ -127,26 +127,6 @@ void RelationStyleFrame::commitToRelationStyle(RelationStyle *style) {
         return;
     StyleUpdateBatch batch(style);
     m_rows.commit(*style, *style, m_implicitCustomProps);
-}
-
-void RelationStyleFrame::lineStyleSelected() {
-    valueChosen(m_lineStyleCheck);
-}
-
-void RelationStyleFrame::pathStyleSelected() {
-    valueChosen(m_pathStyleCheck);
-}
-
-void RelationStyleFrame::sourceArrowStyleSelected() {
-    valueChosen(m_sourceArrowStyleCheck);
-}
-
-void RelationStyleFrame::targetArrowStyleSelected() {
-    valueChosen(m_targetArrowStyleCheck);
-}
-
-void RelationStyleFrame::colorSelected() {
-    valueChosen(m_colorCheck);
 }
 
 void RelationStyleFrame::lineWidthSelected() {

@@ -47,12 +47,7 @@ public:
     SegmentedControl *pathStyleSegments() const { return m_pathStyleSegments; }
     ColorWell *colorWell() const { return m_colorWell; }
 
-    void lineStyleSelected();
     void lineWidthSelected();
-    void pathStyleSelected();
-    void sourceArrowStyleSelected();
-    void targetArrowStyleSelected();
-    void colorSelected();
 
 private:
     void addRelationRows();

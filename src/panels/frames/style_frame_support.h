@@ -68,6 +68,11 @@ protected:
         setCheckBox(check, true);
         attributesChanged();
     }
+    // Ticks the box whenever the control announces a value the user chose.
+    template <class Control, class Signal>
+    void tickOnChoice(Control *control, Signal chosen, QCheckBox *check) {
+        connect(control, chosen, this, [this, check] { valueChosen(check); });
+    }
 
     int m_loading = 0;
     bool m_implicitCustomProps = false;

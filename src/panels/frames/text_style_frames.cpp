@@ -62,9 +62,9 @@ BaseTextStyleFrame::BaseTextStyleFrame(QWidget *parent) : CustomizableStyleFrame
     for (int size = cFirstFontSize; size <= cLastFontSize; ++size)
         m_fontSizePopup->addItem(QString(leftToRightMark) + QString::number(size), size);
 
-    connect(m_fillColorWell, &ColorWell::colorSelected, this, &BaseTextStyleFrame::fillColorSelected);
-    connect(m_textColorWell, &ColorWell::colorSelected, this, &BaseTextStyleFrame::textColorSelected);
-    connect(m_alignmentSegments, &SegmentedControl::clicked, this, &BaseTextStyleFrame::alignmentSelected);
+    tickOnChoice(m_fillColorWell, &ColorWell::colorSelected, m_fillColorCheck);
+    tickOnChoice(m_textColorWell, &ColorWell::colorSelected, m_textColorCheck);
+    tickOnChoice(m_alignmentSegments, &SegmentedControl::clicked, m_alignmentCheck);
     connect(m_transparentButton, &QToolButton::clicked, this, &BaseTextStyleFrame::transparentButtonClicked);
     for (QCheckBox *trait :
          {m_boldFontCheck, m_italicFontCheck, m_strikeThroughFontCheck, m_underlineFontCheck})
@@ -255,18 +255,6 @@ bool BaseTextStyleFrame::enterImplicitMode() {
     return true;
 }
 
-void BaseTextStyleFrame::fillColorSelected() {
-    valueChosen(m_fillColorCheck);
-}
-
-void BaseTextStyleFrame::textColorSelected() {
-    valueChosen(m_textColorCheck);
-}
-
-void BaseTextStyleFrame::alignmentSelected() {
-    valueChosen(m_alignmentCheck);
-}
-
 void BaseTextStyleFrame::fontChanged() {
     valueChosen(m_fontCheck);
 }
@@ -321,9 +309,9 @@ NodeStyleFrame::NodeStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
     addRow(m_borderWidthCheck, m_borderWidthSlider, m_borderWidthLabel);
     addFontRows();
 
-    connect(m_strokeColorWell, &ColorWell::colorSelected, this, &NodeStyleFrame::strokeColorSelected);
-    connect(m_borderStyleSegments, &SegmentedControl::clicked, this, &NodeStyleFrame::borderStyleSelected);
-    connect(m_strokeStyleSegments, &SegmentedControl::clicked, this, &NodeStyleFrame::strokeStyleSelected);
+    tickOnChoice(m_strokeColorWell, &ColorWell::colorSelected, m_strokeColorCheck);
+    tickOnChoice(m_borderStyleSegments, &SegmentedControl::clicked, m_borderStyleCheck);
+    tickOnChoice(m_strokeStyleSegments, &SegmentedControl::clicked, m_strokeStyleCheck);
     connect(m_borderWidthSlider, &QSlider::valueChanged, this, &NodeStyleFrame::borderWidthSelected);
     for (QCheckBox *check : {m_strokeColorCheck, m_borderStyleCheck, m_strokeStyleCheck, m_borderWidthCheck})
         connect(check, &QCheckBox::clicked, this, &NodeStyleFrame::checkBoxClicked);
@@ -364,18 +352,6 @@ void NodeStyleFrame::commitToNodeStyle(NodeStyle *style) {
     commitStyle(style, m_nodeRows);
 }
 
-void NodeStyleFrame::strokeColorSelected() {
-    valueChosen(m_strokeColorCheck);
-}
-
-void NodeStyleFrame::borderStyleSelected() {
-    valueChosen(m_borderStyleCheck);
-}
-
-void NodeStyleFrame::strokeStyleSelected() {
-    valueChosen(m_strokeStyleCheck);
-}
-
 void NodeStyleFrame::borderWidthSelected() {
     m_borderWidth->showMoved(m_loading, m_borderWidthLabel);
     valueChosen(m_borderWidthCheck);
@@ -398,7 +374,7 @@ TextStyleFrame::TextStyleFrame(QWidget *parent) : BaseTextStyleFrame(parent) {
     addRow(alignmentCheck(), alignmentSegments());
     addRow(m_callOutCheck, m_callOutSegments);
     addFontRows();
-    connect(m_callOutSegments, &SegmentedControl::clicked, this, &TextStyleFrame::callOutSelected);
+    tickOnChoice(m_callOutSegments, &SegmentedControl::clicked, m_callOutCheck);
     connect(m_callOutCheck, &QCheckBox::clicked, this, &TextStyleFrame::checkBoxClicked);
     addSegmentsRow(
         m_textStyleRows, m_callOutCheck, TextStyle::CallOutBit, m_callOutSegments,
@@ -418,10 +394,6 @@ void TextStyleFrame::loadFromTextStyle(const TextStyle *style) {
 
 void TextStyleFrame::commitToTextStyle(TextStyle *style) {
     commitStyle(style, m_textStyleRows);
-}
-
-void TextStyleFrame::callOutSelected() {
-    valueChosen(m_callOutCheck);
 }
 
 void TextStyleFrame::makeImplicitCustomProps() {

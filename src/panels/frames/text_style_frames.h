@@ -63,9 +63,6 @@ public:
     QComboBox *fontSizePopup() const { return m_fontSizePopup; }
 
     // The user's changes (the controls' actions).
-    void fillColorSelected();
-    void textColorSelected();
-    void alignmentSelected();
     void fontChanged();
     void fontSizeChosen();
     void checkBoxClicked();
@@ -149,10 +146,7 @@ public:
     QCheckBox *strokeColorCheck() const { return m_strokeColorCheck; }
     ColorWell *strokeColorWell() const { return m_strokeColorWell; }
 
-    void strokeColorSelected();
-    void borderStyleSelected();
     void borderWidthSelected();
-    void strokeStyleSelected();
 
 protected:
     void localizeControls() override;
@@ -185,8 +179,6 @@ public:
 
     QCheckBox *callOutCheck() const { return m_callOutCheck; }
     SegmentedControl *callOutSegments() const { return m_callOutSegments; }
-
-    void callOutSelected();
 
 protected:
     void localizeControls() override;

@@ -122,8 +122,8 @@ void IconPickerToolbarController::ensureEditToolbar() {
     edit->addWidget(m_deleteButton);
     edit->addStretch(1);
     edit->addWidget(m_doneButton);
-    m_addButton->setVisible(!m_addRemoved);
-    m_deleteButton->setVisible(!m_deleteRemoved);
+    m_addButton->setVisible(!(m_removedParts & AddButton));
+    m_deleteButton->setVisible(!(m_removedParts & DeleteButton));
     m_deleteButton->setEnabled(m_deleteEnabled);
     m_editToolbar->setVisible(m_editing);
     if (auto *outer = qobject_cast<QBoxLayout *>(m_view->layout()))
@@ -182,10 +182,7 @@ void IconPickerToolbarController::iconSizeSegmentsChanged() {
 }
 
 void IconPickerToolbarController::resetParts() {
-    m_editRemoved = false;
-    m_addRemoved = false;
-    m_deleteRemoved = false;
-    m_sizeRemoved = false;
+    m_removedParts = 0;
     applyParts();
 }
 
@@ -207,30 +204,15 @@ void IconPickerToolbarController::applyParts() {
             (widget->isHidden() == visible || !widget->testAttribute(Qt::WA_WState_ExplicitShowHide)))
             widget->setVisible(visible);
     };
-    show(m_editButton, !m_editRemoved);
-    show(m_sizeLabel, !m_sizeRemoved);
-    show(m_sizeSegments, !m_sizeRemoved);
-    show(m_addButton, !m_addRemoved);
-    show(m_deleteButton, !m_deleteRemoved);
+    show(m_editButton, !(m_removedParts & EditButton));
+    show(m_sizeLabel, !(m_removedParts & SizeSelector));
+    show(m_sizeSegments, !(m_removedParts & SizeSelector));
+    show(m_addButton, !(m_removedParts & AddButton));
+    show(m_deleteButton, !(m_removedParts & DeleteButton));
 }
 
-void IconPickerToolbarController::removeEditButton() {
-    m_editRemoved = true;
-    applyParts();
-}
-
-void IconPickerToolbarController::removeAddButton() {
-    m_addRemoved = true;
-    applyParts();
-}
-
-void IconPickerToolbarController::removeDeleteButton() {
-    m_deleteRemoved = true;
-    applyParts();
-}
-
-void IconPickerToolbarController::removeSizeSelector() {
-    m_sizeRemoved = true;
+void IconPickerToolbarController::removeParts(int parts) {
+    m_removedParts |= parts;
     applyParts();
 }
 

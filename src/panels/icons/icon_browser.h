@@ -69,13 +69,13 @@ public:
     // Selects the size stored in the user defaults.
     void restoreLargeIconSize();
 
+    // The parts a page may remove.
+    enum Part { EditButton = 1, AddButton = 2, DeleteButton = 4, SizeSelector = 8 };
     // Shows every part again: the panel's one strip is handed from page to
     // page, each page removing what it does not offer.
     void resetParts();
-    void removeEditButton();
-    void removeAddButton();
-    void removeDeleteButton();
-    void removeSizeSelector();
+    // Hides the parts (Part bits) until the next reset.
+    void removeParts(int parts);
     // Runs `change` (resets and removals) and then shows and hides the
     // parts once, as they end up.
     void changeParts(const std::function<void()> &change);
@@ -115,10 +115,7 @@ private:
     QToolButton *m_deleteButton = nullptr;
     IconPickerToolbarDelegate *m_delegate = nullptr;
     bool m_editing = false;
-    bool m_editRemoved = false;
-    bool m_sizeRemoved = false;
-    bool m_addRemoved = false;
-    bool m_deleteRemoved = false;
+    int m_removedParts = 0;
     int m_deferParts = 0;
     bool m_deleteEnabled = true;
     NotificationCenter::Token m_sizeObserver = 0;
@@ -331,6 +328,14 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
     void changeEvent(QEvent *event) override;
     void updateGeometries();
+    // Stores a measure of the grid and lays it out again when it changed.
+    template <class T> void relayOut(T &measure, const T &value) {
+        if (measure == value)
+            return;
+        measure = value;
+        updateGeometries();
+        viewport()->update();
+    }
     int verticalOffset() const;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers);
     void setSelection(const QRect &rect, QItemSelectionModel::SelectionFlags command);

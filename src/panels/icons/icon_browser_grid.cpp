@@ -87,11 +87,7 @@ void IconBrowserListView::setDropsAccepted(bool accepted) {
 }
 
 void IconBrowserListView::setSpacing(int spacing) {
-    if (spacing == m_spacing)
-        return;
-    m_spacing = spacing;
-    updateGeometries();
-    viewport()->update();
+    relayOut(m_spacing, spacing);
 }
 
 void IconBrowserListView::setModel(IconBrowserModel *model) {
@@ -181,19 +177,12 @@ void IconBrowserListView::setItem(CollectionImageViewItem *item) {
 }
 
 void IconBrowserListView::setItemSize(QSize size) {
-    if (size == m_itemSize || size.isEmpty())
-        return;
-    m_itemSize = size;
-    updateGeometries();
-    viewport()->update();
+    if (!size.isEmpty())
+        relayOut(m_itemSize, size);
 }
 
 void IconBrowserListView::setHeaderHeight(int height) {
-    if (height == m_headerHeight)
-        return;
-    m_headerHeight = height;
-    updateGeometries();
-    viewport()->update();
+    relayOut(m_headerHeight, height);
 }
 
 int IconBrowserListView::columnCount() const {

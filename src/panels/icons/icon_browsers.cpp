@@ -124,8 +124,7 @@ StockIconViewController::StockIconViewController(IconSelectorTarget *delegate, Q
 }
 
 void StockIconViewController::configureToolbar(IconPickerToolbarController *toolbar) {
-    toolbar->removeAddButton();
-    toolbar->removeDeleteButton();
+    toolbar->removeParts(IconPickerToolbarController::AddButton | IconPickerToolbarController::DeleteButton);
 }
 
 void StockIconViewController::selectionChanged(int row) {
@@ -183,7 +182,7 @@ QString CustomIconViewController::orderFilePath() {
 }
 
 void CustomIconViewController::configureToolbar(IconPickerToolbarController *toolbar) {
-    toolbar->removeSizeSelector();
+    toolbar->removeParts(IconPickerToolbarController::SizeSelector);
 }
 
 void CustomIconViewController::loadImageFiles() {
@@ -516,7 +515,7 @@ IconHistoryViewController::IconHistoryViewController(IconSelectorTarget *delegat
 IconHistoryViewController::~IconHistoryViewController() = default;
 
 void IconHistoryViewController::configureToolbar(IconPickerToolbarController *toolbar) {
-    toolbar->removeEditButton();
+    toolbar->removeParts(IconPickerToolbarController::EditButton);
 }
 
 void IconHistoryViewController::passivateBrowser() {

@@ -234,33 +234,38 @@ QString connectionStyleShortTitle(int style) {
     return localizedString(QString::fromLatin1(connectionTitles[style]));
 }
 
+namespace {
+
+// One item for each entry of a table, tagged with its index.
+template <std::size_t N> void addTableItems(QMenu *menu, const StyleEntry (&table)[N]) {
+    for (int v = 0; v < int(N); ++v)
+        addStyleItem(menu, titleOf(&table[v]), iconNamed(imageOf(&table[v])), v);
+}
+
+} // namespace
+
 void fillNodeBorderStyleMenu(QMenu *menu) {
     menu->clear();
-    for (int v = 0; v < int(std::size(nodeBorders)); ++v)
-        addStyleItem(menu, nodeBorderStyleTitle(v), nodeBorderStyleImage(v), v);
+    addTableItems(menu, nodeBorders);
 }
 
 void fillGroupBorderStyleMenu(QMenu *menu) {
     menu->clear();
-    for (int v = 0; v < int(std::size(groupBorders)); ++v)
-        addStyleItem(menu, groupBorderStyleTitle(v), groupBorderStyleImage(v), v);
+    addTableItems(menu, groupBorders);
 }
 
 void addBorderStrokeStyleItems(QMenu *menu) {
-    for (int v = 0; v < int(std::size(strokeStyles)); ++v)
-        addStyleItem(menu, borderStrokeStyleTitle(v), borderStrokeStyleImage(v), v);
+    addTableItems(menu, strokeStyles);
 }
 
 void fillRelationLineStyleMenu(QMenu *menu) {
     menu->clear();
-    for (int v = 0; v < int(std::size(lineStyles)); ++v)
-        addStyleItem(menu, relationLineStyleTitle(v), relationLineStyleImage(v), v);
+    addTableItems(menu, lineStyles);
 }
 
 void fillRelationPathStyleMenu(QMenu *menu) {
     menu->clear();
-    for (int v = 0; v < int(std::size(pathStyles)); ++v)
-        addStyleItem(menu, relationPathStyleTitle(v), relationPathStyleImage(v), v);
+    addTableItems(menu, pathStyles);
     menu->addSeparator();
     QAction *clear =
         addStyleItem(menu, localizedString(QStringLiteral("undoable_op_clear_path_customization")),

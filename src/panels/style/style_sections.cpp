@@ -235,10 +235,18 @@ void SizeSpinBox::showValue(int value) {
 // ---- FontStyleViewController --------------------------------------------------------------------
 
 namespace {
-const FontStyle traitBits[4] = {FontStyleBold, FontStyleItalic, FontStyleUnderline, FontStyleStrikeThrough};
-const char *const traitTips[4] = {"node_style_dialog_bold", "node_style_dialog_italic",
-                                  "node_style_dialog_underline", "node_style_dialog_strike_through"};
-const char *const traitLetters[4] = {"B", "I", "U", "S"};
+// The four trait segments: each shows its letter in the font it stands for.
+struct FontTrait {
+    FontStyle bit;
+    const char *tip;
+    const char *letter;
+    void (QFont::*show)(bool);
+};
+const FontTrait fontTraits[4] = {
+    {FontStyleBold, "node_style_dialog_bold", "B", &QFont::setBold},
+    {FontStyleItalic, "node_style_dialog_italic", "I", &QFont::setItalic},
+    {FontStyleUnderline, "node_style_dialog_underline", "U", &QFont::setUnderline},
+    {FontStyleStrikeThrough, "node_style_dialog_strike_through", "S", &QFont::setStrikeOut}};
 const int alignmentValues[3] = {AlignLeft, AlignCenter, AlignRight};
 } // namespace
 
@@ -248,21 +256,12 @@ FontStyleViewController::FontStyleViewController(MindMapEditor *editor)
     m_fontStyleSegments = makeSegments(m_view, 4, SegmentedControl::TrackingSelectAny);
     m_fontStyleSegments->setObjectName(QStringLiteral("fontStyleSegments"));
     for (int i = 0; i < 4; ++i) {
-        m_fontStyleSegments->setLabel(i, QString::fromLatin1(traitLetters[i]));
-        m_fontStyleSegments->setToolTip(i, text(traitTips[i]));
+        m_fontStyleSegments->setLabel(i, QString::fromLatin1(fontTraits[i].letter));
+        m_fontStyleSegments->setToolTip(i, text(fontTraits[i].tip));
+        QFont font = m_fontStyleSegments->segmentButton(i)->font();
+        (font.*fontTraits[i].show)(true);
+        m_fontStyleSegments->segmentButton(i)->setFont(font);
     }
-    QFont bold = m_fontStyleSegments->segmentButton(0)->font();
-    bold.setBold(true);
-    m_fontStyleSegments->segmentButton(0)->setFont(bold);
-    QFont italic = m_fontStyleSegments->segmentButton(1)->font();
-    italic.setItalic(true);
-    m_fontStyleSegments->segmentButton(1)->setFont(italic);
-    QFont underline = m_fontStyleSegments->segmentButton(2)->font();
-    underline.setUnderline(true);
-    m_fontStyleSegments->segmentButton(2)->setFont(underline);
-    QFont strike = m_fontStyleSegments->segmentButton(3)->font();
-    strike.setStrikeOut(true);
-    m_fontStyleSegments->segmentButton(3)->setFont(strike);
     m_fontStyleSegments->sizeToFit();
     m_fontSizePopup = new QComboBox(m_view);
     initFontSizePopup();
@@ -329,7 +328,7 @@ void FontStyleViewController::setFontStyle(FontStyle style) {
         return;
     m_fontStyle = style;
     for (int i = 0; i < 4; ++i)
-        m_fontStyleSegments->setSelected((style & traitBits[i]) != 0, i);
+        m_fontStyleSegments->setSelected((style & fontTraits[i].bit) != 0, i);
 }
 
 void FontStyleViewController::setFontSize(qint64 size) {
@@ -350,7 +349,7 @@ FontStyle FontStyleViewController::getFontStyle() const {
     FontStyle style = 0;
     for (int i = 0; i < 4; ++i)
         if (m_fontStyleSegments->isSelectedForSegment(i))
-            style |= traitBits[i];
+            style |= fontTraits[i].bit;
     return style;
 }
 
@@ -798,26 +797,41 @@ void ColorStyleViewController::toggleDeriveStrokeColor() {
 
 // ---- SizeStyleViewController --------------------------------------------------------------------
 
+namespace {
+
+// What sets the width row and the height row apart.
+struct SizeAxis {
+    const char *title;
+    CustomizedProps bit;
+    void (MindMap::*change)(double);
+    double (NodeStyle::*stored)() const;
+};
+
+const SizeAxis sizeAxes[2] = {
+    {"node_style_minimum_width", NodeStyle::MinWidthBit, &MindMap::changeMinWidth, &NodeStyle::minWidth},
+    {"node_style_minimum_height", NodeStyle::MinHeightBit, &MindMap::changeMinHeight, &NodeStyle::minHeight}};
+
+int axisIndex(Qt::Orientation axis) {
+    return axis == Qt::Horizontal ? 0 : 1;
+}
+
+} // namespace
+
 SizeStyleViewController::SizeStyleViewController(MindMapEditor *editor)
     : StyleInspectorSubViewController(editor, QStringLiteral("SizeStyleViewController")) {
     addCaption(text("node_style_minimum_size"));
-    rowLabel(m_view, text("node_style_minimum_width"), 1);
-    m_minWidthEdit = new SizeSpinBox(m_view);
-    m_minWidthEdit->setToolTip(text("node_style_minimum_width"));
-    m_defaultMinWidthButton = makeResetButton(NodeStyle::MinWidthBit);
-    fillRow(m_view, 1, {m_minWidthEdit}, m_defaultMinWidthButton);
-    rowLabel(m_view, text("node_style_minimum_height"), 2);
-    m_minHeightEdit = new SizeSpinBox(m_view);
-    m_minHeightEdit->setToolTip(text("node_style_minimum_height"));
-    m_defaultMinHeightButton = makeResetButton(NodeStyle::MinHeightBit);
-    fillRow(m_view, 2, {m_minHeightEdit}, m_defaultMinHeightButton);
-
-    connect(m_minWidthEdit, &SizeSpinBox::typed, this, [this](int value) { setMinWidth(value); });
-    connect(m_minHeightEdit, &SizeSpinBox::typed, this, [this](int value) { setMinHeight(value); });
-    connect(m_minWidthEdit, &SizeSpinBox::stepped, this,
-            [this](int value) { setMinWidth(snappedStepValue(value, true)); });
-    connect(m_minHeightEdit, &SizeSpinBox::stepped, this,
-            [this](int value) { setMinHeight(snappedStepValue(value, false)); });
+    for (const Qt::Orientation axis : {Qt::Horizontal, Qt::Vertical}) {
+        const int i = axisIndex(axis);
+        AxisRow &row = m_rows[i];
+        rowLabel(m_view, text(sizeAxes[i].title), i + 1);
+        row.edit = new SizeSpinBox(m_view);
+        row.edit->setToolTip(text(sizeAxes[i].title));
+        row.reset = makeResetButton(sizeAxes[i].bit);
+        fillRow(m_view, i + 1, {row.edit}, row.reset);
+        connect(row.edit, &SizeSpinBox::typed, this, [this, axis](int value) { setMinSize(axis, value); });
+        connect(row.edit, &SizeSpinBox::stepped, this,
+                [this, axis](int value) { setMinSize(axis, snappedStepValue(value, axis)); });
+    }
 }
 
 void SizeStyleViewController::updateWithSelected(MindMapElement *element, bool readWrite) {
@@ -825,47 +839,38 @@ void SizeStyleViewController::updateWithSelected(MindMapElement *element, bool r
         return;
     ++m_loading;
     NodeStyle *style = static_cast<MindMapNode *>(element)->style();
-    setMinWidth(qint64(style->minWidth()));
-    setMinHeight(qint64(style->minHeight()));
-    m_minWidthEdit->setEnabled(readWrite);
-    m_minHeightEdit->setEnabled(readWrite);
-    m_defaultMinWidthButton->setEnabled(readWrite && (style->customizedProps() & NodeStyle::MinWidthBit));
-    m_defaultMinHeightButton->setEnabled(readWrite && (style->customizedProps() & NodeStyle::MinHeightBit));
+    for (const Qt::Orientation axis : {Qt::Horizontal, Qt::Vertical}) {
+        const int i = axisIndex(axis);
+        setMinSize(axis, qint64((style->*sizeAxes[i].stored)()));
+        m_rows[i].edit->setEnabled(readWrite);
+        m_rows[i].reset->setEnabled(readWrite && (style->customizedProps() & sizeAxes[i].bit));
+    }
     --m_loading;
 }
 
-qint64 SizeStyleViewController::snappedStepValue(qint64 value, bool width) const {
+qint64 SizeStyleViewController::snappedStepValue(qint64 value, Qt::Orientation axis) const {
     MindMap *map = mindMap();
     MindMapNode *node = map ? map->selectedNode() : nullptr;
-    const CustomizedProps bit = width ? NodeStyle::MinWidthBit : NodeStyle::MinHeightBit;
     if (value <= 0 || !map || map->hasMultipleSelection() || !node ||
-        (node->style()->customizedProps() & bit))
+        (node->style()->customizedProps() & sizeAxes[axisIndex(axis)].bit))
         return value;
+    const QSizeF requiredSize = node->requiredSize();
     const qint64 required =
-        roundHalfAway(width ? node->requiredSize().width() : node->requiredSize().height());
-    const qint64 step = roundHalfAway(m_minWidthEdit->singleStep());
+        roundHalfAway(axis == Qt::Horizontal ? requiredSize.width() : requiredSize.height());
+    const qint64 step = roundHalfAway(m_rows[0].edit->singleStep());
     const qint64 base = required - (required % step);
     return base <= required ? base + step : base;
 }
 
-void SizeStyleViewController::setMinWidth(qint64 width) {
-    if (width == m_minWidth)
+void SizeStyleViewController::setMinSize(Qt::Orientation axis, qint64 size) {
+    AxisRow &row = m_rows[axisIndex(axis)];
+    if (size == row.shown)
         return;
-    m_minWidth = width;
-    m_minWidthEdit->showValue(int(width));
+    row.shown = size;
+    row.edit->showValue(int(size));
     if (m_loading == 0)
         if (MindMap *map = mindMap())
-            map->changeMinWidth(double(width));
-}
-
-void SizeStyleViewController::setMinHeight(qint64 height) {
-    if (height == m_minHeight)
-        return;
-    m_minHeight = height;
-    m_minHeightEdit->showValue(int(height));
-    if (m_loading == 0)
-        if (MindMap *map = mindMap())
-            map->changeMinHeight(double(height));
+            (map->*sizeAxes[axisIndex(axis)].change)(double(size));
 }
 
 // ---- RelationStyleViewController ----------------------------------------------------------------

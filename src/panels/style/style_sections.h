@@ -227,32 +227,35 @@ private:
     QPointer<ApplyPaletteIndexMenu> m_paletteMenu;
 };
 
-// Minimum width and height of topics.
+// Minimum width and height of topics: one row of the same controls for each axis.
 class SizeStyleViewController : public StyleInspectorSubViewController {
     Q_OBJECT
 public:
     explicit SizeStyleViewController(MindMapEditor *editor);
     void updateWithSelected(MindMapElement *element, bool readWrite) override;
-    void setMinWidth(qint64 width);
-    void setMinHeight(qint64 height);
-    qint64 minWidth() const { return m_minWidth; }
-    qint64 minHeight() const { return m_minHeight; }
-    // The stepper's value after the first-step snap (width or height).
-    qint64 snappedStepValue(qint64 value, bool width) const;
+    // Shows an axis' minimum size and, unless it is being loaded, sends it to the map.
+    void setMinSize(Qt::Orientation axis, qint64 size);
+    void setMinWidth(qint64 width) { setMinSize(Qt::Horizontal, width); }
+    void setMinHeight(qint64 height) { setMinSize(Qt::Vertical, height); }
+    qint64 minWidth() const { return m_rows[0].shown; }
+    qint64 minHeight() const { return m_rows[1].shown; }
+    // The stepper's value after the first-step snap.
+    qint64 snappedStepValue(qint64 value, Qt::Orientation axis) const;
 
-    SizeSpinBox *minWidthEdit() const { return m_minWidthEdit; }
-    SizeSpinBox *minHeightEdit() const { return m_minHeightEdit; }
-    QToolButton *defaultMinWidthButton() const { return m_defaultMinWidthButton; }
-    QToolButton *defaultMinHeightButton() const { return m_defaultMinHeightButton; }
+    SizeSpinBox *minWidthEdit() const { return m_rows[0].edit; }
+    SizeSpinBox *minHeightEdit() const { return m_rows[1].edit; }
+    QToolButton *defaultMinWidthButton() const { return m_rows[0].reset; }
+    QToolButton *defaultMinHeightButton() const { return m_rows[1].reset; }
 
 private:
+    struct AxisRow {
+        SizeSpinBox *edit = nullptr;
+        QToolButton *reset = nullptr;
+        qint64 shown = -1;
+    };
+
     int m_loading = 0;
-    SizeSpinBox *m_minWidthEdit;
-    QToolButton *m_defaultMinWidthButton;
-    SizeSpinBox *m_minHeightEdit;
-    QToolButton *m_defaultMinHeightButton;
-    qint64 m_minWidth = -1;
-    qint64 m_minHeight = -1;
+    AxisRow m_rows[2]; // width, height
 };
 
 // Path, line style, width, line ends and colour of cross links and parent relations.

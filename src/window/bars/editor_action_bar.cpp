@@ -129,20 +129,17 @@ QRectF EditorActionBarController::elementPopupBounds(MindMapElement *element) co
     return element ? element->bounds() : QRectF();
 }
 
-SegmentedControl *EditorActionBarController::addControl(int count) {
+SegmentedControl *EditorActionBarController::addControl(const char *name, const QList<SegmentSpec> &specs) {
     auto *control = new SegmentedControl(m_view);
-    control->setSegmentCount(count);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setSegmentCount(int(specs.size()));
     control->setTrackingMode(SegmentedControl::TrackingMomentary);
     control->setRefusesFirstResponder(true);
     initSegmentDefault(control);
     connect(control, &SegmentedControl::clicked, this,
             [this, control](int segment) { segmentedControlClicked(control, segment); });
     m_controls.append(control);
-    return control;
-}
-
-void EditorActionBarController::applySpecs(SegmentedControl *control, const QList<SegmentSpec> &specs) {
-    for (int i = 0; i < specs.size() && i < control->segmentCount(); ++i) {
+    for (int i = 0; i < specs.size(); ++i) {
         const SegmentSpec &spec = specs.at(i);
         setSegmentAction(control, i, spec.action);
         control->setImage(i, windowImage(QString::fromLatin1(spec.image),
@@ -150,6 +147,7 @@ void EditorActionBarController::applySpecs(SegmentedControl *control, const QLis
         control->setToolTip(i, localizedString(QString::fromLatin1(spec.toolTip)));
     }
     control->sizeToFit();
+    return control;
 }
 
 void EditorActionBarController::layoutControls() {
@@ -168,22 +166,20 @@ void EditorActionBarController::layoutControls() {
 NodeActionBarController::NodeActionBarController(QWidget *parent, ActionRouter *router, MenuFiller checkboxMenuFiller)
     : EditorActionBarController(parent, router) {
     m_view->setObjectName(QStringLiteral("nodeActionBar"));
-    SegmentedControl *top = addControl(6);
-    top->setObjectName(QStringLiteral("topTools"));
-    applySpecs(top, {{"copy", "doc.on.doc", "action_copy", "copy"},
-                     {"cut", "scissors", "topic_menu_cut", "cut"},
-                     {"paste", "doc.on.clipboard", "action_paste", "paste"},
-                     {"customize", nullptr, "node_properties_dialog_title", "editProperties"},
-                     {"picture", nullptr, "action_add_image", nullptr},
-                     {"add_text", nullptr, "topic_menu_add_label", "addText"}});
-    SegmentedControl *bottom = addControl(6);
-    bottom->setObjectName(QStringLiteral("bottomTools"));
-    applySpecs(bottom, {{"page_link", "link", "link_options_dialog_title", nullptr},
-                        {"check_boxes", nullptr, "topic_menu_topic_checkboxes", nullptr},
-                        {"calendar", nullptr, "action_set_date", "showDatePickerPanel"},
-                        {"hull_16", nullptr, "mindmap_group_border", nullptr},
-                        {"layout", nullptr, "action_layout", "changeLayoutMode"},
-                        {"arrow_single16", nullptr, "action_add_cross_link", "addCrossLink"}});
+    SegmentedControl *top =
+        addControl("topTools", {{"copy", "doc.on.doc", "action_copy", "copy"},
+                                {"cut", "scissors", "topic_menu_cut", "cut"},
+                                {"paste", "doc.on.clipboard", "action_paste", "paste"},
+                                {"customize", nullptr, "node_properties_dialog_title", "editProperties"},
+                                {"picture", nullptr, "action_add_image", nullptr},
+                                {"add_text", nullptr, "topic_menu_add_label", "addText"}});
+    SegmentedControl *bottom =
+        addControl("bottomTools", {{"page_link", "link", "link_options_dialog_title", nullptr},
+                                   {"check_boxes", nullptr, "topic_menu_topic_checkboxes", nullptr},
+                                   {"calendar", nullptr, "action_set_date", "showDatePickerPanel"},
+                                   {"hull_16", nullptr, "mindmap_group_border", nullptr},
+                                   {"layout", nullptr, "action_layout", "changeLayoutMode"},
+                                   {"arrow_single16", nullptr, "action_add_cross_link", "addCrossLink"}});
     // The menus: new, untitled, their items reach their handlers along the command chain. They are
     // filled when first opened, so that a bar shown and closed again costs no menu building.
     auto menuFor = [this](SegmentedControl *control, int segment, std::function<void(QMenu *)> fill) {
@@ -216,11 +212,10 @@ NodeActionBarController::NodeActionBarController(QWidget *parent, ActionRouter *
 RelationActionBarController::RelationActionBarController(QWidget *parent, ActionRouter *router)
     : EditorActionBarController(parent, router) {
     m_view->setObjectName(QStringLiteral("relationActionBar"));
-    SegmentedControl *control = addControl(2);
-    control->setObjectName(QStringLiteral("tools"));
-    applySpecs(control, {{"add_text", nullptr, "topic_menu_add_label", "addText"},
-                         {"clear_custom_path", nullptr, "undoable_op_clear_path_customization",
-                          "clearPathCustomization"}});
+    SegmentedControl *control = addControl(
+        "tools",
+        {{"add_text", nullptr, "topic_menu_add_label", "addText"},
+         {"clear_custom_path", nullptr, "undoable_op_clear_path_customization", "clearPathCustomization"}});
     // The third segment, shown for a cross link only.
     setSegmentAction(control, 2, "toggleCrossLinkStyledAsHierarchy");
     layoutControls();
@@ -254,26 +249,26 @@ QRectF RelationActionBarController::elementPopupBounds(MindMapElement *element) 
 TextActionBarController::TextActionBarController(QWidget *parent, ActionRouter *router)
     : EditorActionBarController(parent, router) {
     m_view->setObjectName(QStringLiteral("textActionBar"));
-    SegmentedControl *control = addControl(4);
-    control->setObjectName(QStringLiteral("tools"));
-    applySpecs(control, {{"copy", "doc.on.doc", "action_copy", "copy"},
-                         {"customize", nullptr, "label_properties_dialog_title", "editProperties"},
-                         {"arrow_down_32", nullptr, "topic_menu_order_image_backward", "orderContainedElementBackward"},
-                         {"arrow_up_32", nullptr, "topic_menu_order_image_forward", "orderContainedElementForward"}});
+    addControl(
+        "tools",
+        {{"copy", "doc.on.doc", "action_copy", "copy"},
+         {"customize", nullptr, "label_properties_dialog_title", "editProperties"},
+         {"arrow_down_32", nullptr, "topic_menu_order_image_backward", "orderContainedElementBackward"},
+         {"arrow_up_32", nullptr, "topic_menu_order_image_forward", "orderContainedElementForward"}});
     layoutControls();
 }
 
 ImageActionBarController::ImageActionBarController(QWidget *parent, ActionRouter *router)
     : EditorActionBarController(parent, router) {
     m_view->setObjectName(QStringLiteral("imageActionBar"));
-    SegmentedControl *control = addControl(6);
-    control->setObjectName(QStringLiteral("tools"));
-    applySpecs(control, {{"copy", "doc.on.doc", "action_copy", "copy"},
-                         {"arrow_down_32", nullptr, "topic_menu_order_image_backward", "orderContainedElementBackward"},
-                         {"arrow_up_32", nullptr, "topic_menu_order_image_forward", "orderContainedElementForward"},
-                         {"ic8_48_lock", "lock", "action_lock_position", "toggleImagePositionLocked"},
-                         {"page_link", "link", "action_edit_image_link", "editImageLink"},
-                         {"picture", nullptr, "explorer_select_image_title", "editImage"}});
+    addControl(
+        "tools",
+        {{"copy", "doc.on.doc", "action_copy", "copy"},
+         {"arrow_down_32", nullptr, "topic_menu_order_image_backward", "orderContainedElementBackward"},
+         {"arrow_up_32", nullptr, "topic_menu_order_image_forward", "orderContainedElementForward"},
+         {"ic8_48_lock", "lock", "action_lock_position", "toggleImagePositionLocked"},
+         {"page_link", "link", "action_edit_image_link", "editImageLink"},
+         {"picture", nullptr, "explorer_select_image_title", "editImage"}});
     layoutControls();
 }
 

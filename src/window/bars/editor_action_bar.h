@@ -75,16 +75,15 @@ public:
 
 protected:
     ActionRouter *router() const;
-    // Adds a control of `count` segments to the view and routes its clicks here.
-    SegmentedControl *addControl(int count);
     struct SegmentSpec {
         const char *image;
         const char *systemName;
         const char *toolTip;
         const char *action; // null for a menu segment
     };
-    // Gives the control's segments their pictures and tool tips, and keeps their commands.
-    void applySpecs(SegmentedControl *control, const QList<SegmentSpec> &specs);
+    // Adds a control named `name` to the view, one segment for each spec with its picture and
+    // tool tip, keeps the segments' commands and routes their clicks here.
+    SegmentedControl *addControl(const char *name, const QList<SegmentSpec> &specs);
     // The command of a segment added after the table.
     void setSegmentAction(const SegmentedControl *control, int segment, const char *action);
     // Lays the controls out in rows, 4 points in, and sizes the view.

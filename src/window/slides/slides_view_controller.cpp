@@ -828,23 +828,21 @@ void SlidesViewController::deleteAllSlides() {
 }
 
 void SlidesViewController::moveSlideUp() {
-    MapSlides *slides = getSlides();
-    const int i = indexOfSelectedSlide();
-    if (!slides || i < 1)
-        return;
-    recordSlidesStep("action_move_up");
-    slides->exchangeIndex(i, i - 1);
-    selectSlideAtIndex(i - 1, false);
+    moveSelectedSlide(-1, "action_move_up");
 }
 
 void SlidesViewController::moveSlideDown() {
+    moveSelectedSlide(1, "action_move_down");
+}
+
+void SlidesViewController::moveSelectedSlide(int step, const char *stepTitle) {
     MapSlides *slides = getSlides();
     const int i = indexOfSelectedSlide();
-    if (!slides || i < 0 || i > slides->count() - 2)
+    if (!slides || i < 0 || i + step < 0 || i + step >= slides->count())
         return;
-    recordSlidesStep("action_move_down");
-    slides->exchangeIndex(i, i + 1);
-    selectSlideAtIndex(i + 1, false);
+    recordSlidesStep(stepTitle);
+    slides->exchangeIndex(i, i + step);
+    selectSlideAtIndex(i + step, false);
 }
 
 void SlidesViewController::refreshSlides() {

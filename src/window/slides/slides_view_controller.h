@@ -154,6 +154,8 @@ private:
     void showWarning(const QString &key);
     // Records the slide list as it is now as one undo step of the map, named by the key.
     void recordSlidesStep(const char *nameKey);
+    // Swaps the selected slide with the one `step` places away (−1 or 1), when there is one.
+    void moveSelectedSlide(int step, const char *stepTitle);
     void reloadList();
     void reloadRow(int row);
     void addDefaultSlidesForNode(class MindMapNode *node, int *index);
