@@ -68,7 +68,7 @@ QString lastComponent(const QString &path) {
 
 WebDAVCloud::WebDAVCloud(const QString &className, const QString &davURLPrefix,
                          const WebDAVEnvironment &environment)
-    : CloudPdfLinkService(className, environment.cloud), m_davURLPrefix(davURLPrefix),
+    : CloudFileIndexService(className, environment.cloud), m_davURLPrefix(davURLPrefix),
       m_caCertificates(environment.caCertificates) {}
 
 WebDAVCloud::~WebDAVCloud() {
@@ -90,7 +90,7 @@ void WebDAVCloud::init(const std::shared_ptr<CloudService> &self) {
     const QString name = className().toLower();
     m_fileInfo =
         std::make_unique<WebDAVFileInfoCache>(appSupportFile(name + QStringLiteral("-file-info-cache.xml")));
-    setUpIndexWriting(m_fileInfo.get(), IndexWriteBehindMs);
+    setUpFileIndex(IndexWriteBehindMs);
     m_authHelper = std::make_unique<WebDAVAuthHelper>(name);
 }
 
@@ -110,10 +110,6 @@ WebDAVProvider *WebDAVCloud::webDAVProvider() const {
 
 CloudProviderBase *WebDAVCloud::cloudProvider() const {
     return webDAVProvider();
-}
-
-void WebDAVCloud::setRecordOfflineAvailable(const QString &fileId, bool value) {
-    m_fileInfo->setOfflineAvailable(fileId, value);
 }
 
 QString WebDAVCloud::userDefaultsInitSuccessKey() const {
@@ -287,8 +283,7 @@ void WebDAVCloud::reauthorize() {
 }
 
 void WebDAVCloud::dropPersonality() {
-    CloudService::dropPersonality();
-    m_fileInfo->clear();
+    CloudFileIndexService::dropPersonality();
     m_browsingCache->clear();
     ++m_authorizationGeneration;
     m_authHelper->removeCredential();
@@ -308,21 +303,8 @@ void WebDAVCloud::initializationTaskCompleted(CloudInitializationTask *task, boo
 
 // ---- the choice of files ----
 
-QStringList WebDAVCloud::collectFileIdsForSynchronization() {
-    return filesToSynchronize(
-        m_fileInfo->itemsList(), true, &WebDAVFileInfoCache::normalizeKey,
-        [](const WebDAVFileInfoItem &item) { return item.path(); },
-        [provider = webDAVProvider()](const WebDAVFileInfoItem &item) { return copyChangedHere(provider, item); });
-}
-
-QStringList WebDAVCloud::collectFileIdsForTerminationSync() {
-    return filesToSynchronize(
-        m_fileInfo->itemsList(), false, nullptr, [](const WebDAVFileInfoItem &item) { return item.path(); },
-        [provider = webDAVProvider()](const WebDAVFileInfoItem &item) { return copyChangedHere(provider, item); });
-}
-
-bool WebDAVCloud::copyChangedHere(const WebDAVProvider *provider, const WebDAVFileInfoItem &item) {
-    const QString cachePath = provider->cacheFilePathForFileId(item.path());
+bool WebDAVCloud::copyChangedHere(const WebDAVFileInfoItem &item) const {
+    const QString cachePath = webDAVProvider()->cacheFilePathForFileId(item.path());
     const QString md5 = cachePath.isEmpty() ? QString() : md5HexStringOfFile(cachePath);
     return !md5.isEmpty() && md5.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
 }
@@ -392,22 +374,6 @@ void WebDAVCloud::startMoveTask(const QString &source, const QString &target, bo
     if (beginUserTask(task))
         task->moveFile(source, target, isFolder);
 }
-
-// ---- thumbnails ----
-
-QImage WebDAVCloud::getThumbnailForFileInfo(const WebDAVFileInfoItemPtr &item) {
-    return item ? thumbnailOrCreate(item->path(), item->thumbnailHash()) : QImage();
-}
-
-QImage WebDAVCloud::getThumbnailForFileId(const QString &fileId) {
-    return getThumbnailForFileInfo(m_fileInfo->get(fileId));
-}
-
-void WebDAVCloud::cleanupThumbnails() {
-    deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes());
-}
-
-// ---- the provider's cached files ----
 
 // ---- names ----
 
