@@ -38,8 +38,8 @@ GDriveError GDriveError::listingDidNotEnd() {
     GDriveError error;
     error.m_failed = true;
     error.m_listingDidNotEnd = true;
-    error.m_response.error = CloudHttpErrorKind::OtherStatus;
-    error.m_response.errorText = CloudListingBounds::didNotEndText();
+    error.m_response =
+        CloudHttpResponse::failure(CloudHttpErrorKind::OtherStatus, CloudListingBounds::didNotEndText());
     return error;
 }
 

@@ -54,12 +54,6 @@ bool isUnencryptedRemoteServer(const QString &server) {
     return address.isNull() || !address.isLoopback();
 }
 
-// "Plan.qvrx" → "Plan Copy.qvrx".
-QString copyNameOf(const QString &name) {
-    const auto [base, extension] = CloudSyncDecision::splitExtension(name);
-    return base + QStringLiteral(" Copy") + extension;
-}
-
 QString lastComponent(const QString &path) {
     return path.section(QLatin1Char('/'), -1);
 }
@@ -145,14 +139,16 @@ void WebDAVCloud::authorize(QObject *presenter) {
             FeedbackStateError);
         return;
     }
-    WebDAVConnectPrompt *prompt = connectPrompt();
-    if (!prompt)
-        return;
-    const std::optional<WebDAVCredentialData> data = prompt->askForCredentials(connectDialogSettings());
+    if (WebDAVConnectPrompt *prompt = connectPrompt())
+        signInFromDialog(prompt, prompt->askForCredentials(connectDialogSettings()));
+}
+
+void WebDAVCloud::signInFromDialog(WebDAVConnectPrompt *prompt,
+                                   const std::optional<WebDAVCredentialData> &data) {
     if (!data || !data->isValid())
         return;
     if (isUnencryptedRemoteServer(data->server()) &&
-        !prompt->confirmUnencryptedServer(provider->actionConnectToCloudString(), data->server()))
+        !prompt->confirmUnencryptedServer(webDAVProvider()->actionConnectToCloudString(), data->server()))
         return;
     authorizeWithData(*data);
     m_dialogSignIn = *data;
@@ -271,14 +267,8 @@ void WebDAVCloud::reauthorize() {
         settings.username = typed->username();
         settings.error = failure;
         const std::optional<WebDAVCredentialData> data = prompt->askForCredentials(settings);
-        if (!self || !data || !data->isValid() || self->isAuthorized())
-            return;
-        WebDAVProvider *provider = self->webDAVProvider();
-        if (isUnencryptedRemoteServer(data->server()) &&
-            !prompt->confirmUnencryptedServer(provider->actionConnectToCloudString(), data->server()))
-            return;
-        self->authorizeWithData(*data);
-        self->m_dialogSignIn = *data;
+        if (self && !self->isAuthorized())
+            self->signInFromDialog(prompt, data);
     });
 }
 
@@ -523,7 +513,7 @@ void WebDAVCloud::offlineCopyDownloaded(const QString &fileId) {
 }
 
 std::optional<CloudService::DuplicatePlan> WebDAVCloud::duplicatePlan(const QString &fileId) {
-    return cachedFileDuplicatePlan(fileId, copyNameOf(lastComponent(fileId)), parentFolderId(fileId));
+    return cachedFileDuplicatePlan(fileId, duplicateName(lastComponent(fileId)), parentFolderId(fileId));
 }
 
 void WebDAVCloud::doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {

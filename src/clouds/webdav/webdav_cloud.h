@@ -210,6 +210,9 @@ protected:
 private:
     // Moves or renames the item through the service's move task, the editors committed first.
     void startMoveTask(const QString &source, const QString &target, bool isFolder);
+    // Signs in with what the connect dialog answered (nothing for a cancelled or
+    // incomplete form, or an unencrypted server the user does not confirm).
+    void signInFromDialog(WebDAVConnectPrompt *prompt, const std::optional<WebDAVCredentialData> &data);
     void releaseManager();
 
     QString m_davURLPrefix;
