@@ -92,6 +92,17 @@ protected:
     }
     // The index written after every change within `writeBehindMs` and at once at quit.
     void setUpFileIndex(int writeBehindMs) { this->setUpIndexWriting(m_fileInfo.get(), writeBehindMs); }
+    // A file's local traces go: its cached copy at `cachePath` (none when
+    // empty), its record and its thumbnail; open storages of it close and the
+    // editors are told.
+    void forgetLocalCopy(const QString &fileId, const QString &cachePath) {
+        if (!cachePath.isEmpty())
+            QFile::remove(cachePath);
+        m_fileInfo->remove(fileId);
+        this->deleteThumbnail(fileId);
+        this->cloudProvider()->validateOpenStorages();
+        EditorInterfaces::mindMapDeleted(this->provider().get(), fileId);
+    }
     // The record's cached copy changed here since its last transfer.
     virtual bool copyChangedHere(const Item &item) const = 0;
     // How the id of an open map is made comparable with a record's (none: as it is).
@@ -234,10 +245,7 @@ public:
                 runPathResolver(reference, OpenMapTag, info, editorId);
             return;
         }
-        if (this->openCachedMindMap(reference, info, editorId))
-            return;
-        if (this->isInitialized())
-            this->openMindMapThroughDownloader(reference, info, editorId);
+        this->openFromCacheOrDownload(reference, info, editorId);
     }
     void openCloudLink(const QString &link) override { openCloudLink(link, QVariant()); }
     // A document link: the file's newest version opens with its application,
@@ -325,17 +333,10 @@ public:
     void deleteLocalFile(const QString &fileId, const QString &parentFolderId = QString()) {
         const ItemPtr item = this->m_fileInfo->get(fileId);
         const QString parent = parentFolderId.isEmpty() && item ? item->parentId() : parentFolderId;
-        if (item) {
-            const QString cachePath = this->m_provider->cacheFilePathForCacheFileInfo(item.get());
-            if (!cachePath.isEmpty())
-                QFile::remove(cachePath);
-        }
-        this->m_fileInfo->remove(fileId);
         m_folderCache->fileDeleted(fileId, parent);
+        this->forgetLocalCopy(fileId,
+                              item ? this->m_provider->cacheFilePathForCacheFileInfo(item.get()) : QString());
         dispatchFolderChanged(parent);
-        this->deleteThumbnail(fileId);
-        this->m_provider->validateOpenStorages();
-        EditorInterfaces::mindMapDeleted(this->m_provider.get(), fileId);
     }
     // The folder tree goes with the file index.
     void dropPersonality() override {

@@ -113,6 +113,14 @@ QString CloudServiceBase::duplicateName(const QString &name) {
     return base + QStringLiteral(" Copy") + extension;
 }
 
+void CloudServiceBase::openFromCacheOrDownload(const QString &fileId, const QVariant &info,
+                                               const QString &editorId) {
+    if (openCachedMindMap(fileId, info, editorId))
+        return;
+    if (isInitialized())
+        openMindMapThroughDownloader(fileId, info, editorId);
+}
+
 std::function<void()> CloudServiceBase::authorizationChangedCallback() {
     QPointer<CloudServiceBase> self(this);
     return [self] {

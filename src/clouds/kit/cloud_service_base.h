@@ -114,6 +114,9 @@ protected:
     virtual CloudProviderBase *cloudProvider() const = 0;
     // The name of the file's thumbnail in the picture store.
     virtual QString thumbnailHashForFileId(const QString &fileId) const = 0;
+    // A map opens from its cached copy at once, else once it is downloaded
+    // (nothing before the service is initialised).
+    void openFromCacheOrDownload(const QString &fileId, const QVariant &info, const QString &editorId);
     // What a sign-in calls when it ended: the service follows its authorisation, while it lives.
     std::function<void()> authorizationChangedCallback();
     // The user is told that the service is disconnected: `message`, or that

@@ -444,16 +444,8 @@ void WebDAVCloud::dispatchFolderChanged(const QString &folderId) {
 }
 
 void WebDAVCloud::deleteLocalFile(const QString &fileId) {
-    WebDAVProvider *provider = webDAVProvider();
-    const QString cachePath = provider->cacheFilePathForFileId(fileId);
-    if (!cachePath.isEmpty() && QFileInfo(cachePath).isFile())
-        QFile::remove(cachePath);
-    m_fileInfo->remove(fileId);
     m_browsingCache->fileDeleted(fileId);
-    if (auto thumbnails = thumbnailImages())
-        thumbnails->deleteCustomImage(WebDAVFileInfoCache::thumbnailHashForFileId(fileId));
-    provider->validateOpenStorages();
-    EditorInterfaces::mindMapDeleted(provider, fileId);
+    forgetLocalCopy(fileId, webDAVProvider()->cacheFilePathForFileId(fileId));
     dispatchFolderChanged(parentFolderId(fileId));
 }
 
@@ -476,12 +468,8 @@ QString WebDAVCloud::thumbnailHashForFileId(const QString &fileId) const {
 // ---- the user's operations on a file's most recent version ----
 
 void WebDAVCloud::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
-    if (!isAuthorized())
-        return;
-    if (openCachedMindMap(fileId, info, editorId))
-        return;
-    if (isInitialized())
-        openMindMapThroughDownloader(fileId, info, editorId);
+    if (isAuthorized())
+        openFromCacheOrDownload(fileId, info, editorId);
 }
 
 void WebDAVCloud::openCloudLink(const QString &link) {
