@@ -10,6 +10,20 @@ namespace quorvix {
 
 namespace {
 
+// The failure of a request that needs the account to sign in again: `response`
+// so marked, or a 401 made here when the session has no token.
+CloudHttpResponse signInRequired(CloudHttpResponse response) {
+    response.error = CloudHttpErrorKind::Unauthorized;
+    response.errorText = localizedString(QStringLiteral("cloud_sign_in_required"));
+    return response;
+}
+
+CloudHttpResponse signInRequired(int status) {
+    CloudHttpResponse response;
+    response.status = status;
+    return signInRequired(response);
+}
+
 // One request of the session through its refreshes and its second try.
 class SessionCall : public CloudHttpCancelable, public std::enable_shared_from_this<SessionCall> {
 public:
@@ -43,13 +57,8 @@ private:
         m_usedToken = m_session->tokens().accessToken;
         if (m_usedToken.isEmpty()) {
             // Signed out meanwhile; answered from the event loop like every report.
-            QTimer::singleShot(0, m_session->http(), [self = shared_from_this()] {
-                CloudHttpResponse response;
-                response.status = 401;
-                response.error = CloudHttpErrorKind::Unauthorized;
-                response.errorText = localizedString(QStringLiteral("cloud_sign_in_required"));
-                self->report(response);
-            });
+            QTimer::singleShot(0, m_session->http(),
+                               [self = shared_from_this()] { self->report(signInRequired(401)); });
             return;
         }
         CloudHttpRequest request = m_request;
@@ -117,13 +126,8 @@ CloudOAuthSession::CloudOAuthSession(CloudHttpClient *http, QObject *parent)
 
 void CloudOAuthSession::clear() {
     m_tokens = CloudOAuthTokens();
-    if (m_refreshing) {
-        CloudHttpResponse refused;
-        refused.status = 401;
-        refused.error = CloudHttpErrorKind::Unauthorized;
-        refused.errorText = localizedString(QStringLiteral("cloud_sign_in_required"));
-        refreshFinished(refused);
-    }
+    if (m_refreshing)
+        refreshFinished(signInRequired(401));
 }
 
 CloudHttpCall CloudOAuthSession::send(const CloudHttpRequest &request, CloudHttpClient::Completion done,
@@ -176,14 +180,12 @@ void CloudOAuthSession::refreshFinished(const CloudHttpResponse &response) {
             if (m_tokensChanged)
                 m_tokensChanged(m_tokens);
         } else {
-            result.error = CloudHttpErrorKind::Unauthorized;
-            result.errorText = localizedString(QStringLiteral("cloud_sign_in_required"));
+            result = signInRequired(result);
         }
     } else if (isRefusal(response)) {
-        result.error = CloudHttpErrorKind::Unauthorized;
+        result = signInRequired(result);
         result.signInRefused = true;
         const QString reason = response.json().value(QStringLiteral("error")).toString();
-        result.errorText = localizedString(QStringLiteral("cloud_sign_in_required"));
         if (!reason.isEmpty())
             result.errorText += QStringLiteral(" (%1)").arg(reason);
     }

@@ -133,13 +133,8 @@ bool Dropbox::copyChangedHere(const DropboxFileInfoItem &item) const {
 // ---- local bookkeeping ----
 
 void Dropbox::deleteLocalFile(const QString &path) {
-    const QString cachePath = m_provider->cacheFilePathForFileId(path);
-    if (!cachePath.isEmpty() && cachePath != m_provider->rootDirectory())
-        QFile::remove(cachePath);
-    m_fileInfo->remove(path);
-    deleteThumbnail(path);
-    m_provider->validateOpenStorages();
-    EditorInterfaces::mindMapDeleted(m_provider.get(), path);
+    // The root's cache path is the cache folder itself, which a file's removal leaves alone.
+    forgetLocalCopy(path, m_provider->cacheFilePathForFileId(path));
     dispatchDirectoryChanged(dropboxParentFolder(path));
 }
 

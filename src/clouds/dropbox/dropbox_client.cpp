@@ -193,12 +193,9 @@ CloudHttpCall DropboxClient::upload(const QString &path, WriteMode mode, const Q
 
 CloudHttpCall DropboxClient::download(const QString &path, const QString &localFile, MetadataCompletion done,
                                       Progress progress, qint64 expectedBytes) {
-    CloudHttpRequest request;
+    CloudHttpRequest request = CloudHttpRequest::download(
+        endpoint(m_settings.contentUrl, QStringLiteral("files/download")), localFile, expectedBytes);
     request.method = QByteArrayLiteral("POST");
-    request.url = endpoint(m_settings.contentUrl, QStringLiteral("files/download"));
-    request.downloadFile = localFile;
-    request.expectedDownloadBytes = expectedBytes;
-    request.idempotent = true;
     request.inactivityTimeoutSeconds = TransferInactivitySeconds;
     request.setHeader(QByteArrayLiteral("Dropbox-API-Arg"), apiArgHeader(pathArgument(path)));
     return send(

@@ -31,14 +31,6 @@ QString lastPathComponent(const QString &path) {
     return path.section(QLatin1Char('/'), -1);
 }
 
-// "Plan.qvrx" → "Plan Copy.qvrx"; a name without extension gets " Copy" at the end.
-QString copyFileName(const QString &name) {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return name + QStringLiteral(" Copy");
-    return name.left(dot) + QStringLiteral(" Copy") + name.mid(dot);
-}
-
 QString withTrailingSlash(const QString &folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
@@ -99,7 +91,7 @@ void Dropbox::offlineCopyDownloaded(const QString &path) {
 }
 
 std::optional<CloudService::DuplicatePlan> Dropbox::duplicatePlan(const QString &path) {
-    return cachedFileDuplicatePlan(path, copyFileName(lastPathComponent(path)), dropboxParentFolder(path));
+    return cachedFileDuplicatePlan(path, duplicateName(lastPathComponent(path)), dropboxParentFolder(path));
 }
 
 void Dropbox::doImportNonNativeMindMap(const QString &path, const QString &editorId) {

@@ -65,20 +65,12 @@ GDriveClient *GDrive::driveClient() const {
 }
 
 void GDrive::restoreAuthorization() {
-    QPointer<GDrive> self(this);
-    m_authHelper->restoreAuthorization([self] {
-        if (self)
-            self->performAuthorizedChanged();
-    });
+    m_authHelper->restoreAuthorization(authorizationChangedCallback());
 }
 
 void GDrive::authorize(QObject *presenter) {
     (void)presenter;
-    QPointer<GDrive> self(this);
-    m_authHelper->authenticate([self] {
-        if (self)
-            self->performAuthorizedChanged();
-    });
+    m_authHelper->authenticate(authorizationChangedCallback());
 }
 
 void GDrive::reauthorize() {
@@ -88,11 +80,7 @@ void GDrive::reauthorize() {
     m_authHelper->deauthenticate();
     // The caches stay: the same account signs in again.
     CloudService::reauthorize();
-    QPointer<GDrive> self(this);
-    m_authHelper->reauthenticate([self] {
-        if (self)
-            self->performAuthorizedChanged();
-    });
+    m_authHelper->reauthenticate(authorizationChangedCallback());
 }
 
 void GDrive::dropPersonality() {
@@ -133,9 +121,8 @@ std::optional<CloudService::DuplicatePlan> GDrive::duplicatePlan(const QString &
     const GDriveFileInfoItemPtr item = m_fileInfo->get(fileId);
     if (!item)
         return std::nullopt;
-    const auto [base, extension] = CloudSyncDecision::splitExtension(item->name());
-    return DuplicatePlan{m_provider->cacheFilePathForCacheFileInfo(item),
-                         base + QStringLiteral(" Copy") + extension, item->parentId(), QString(), QImage()};
+    return DuplicatePlan{m_provider->cacheFilePathForCacheFileInfo(item), duplicateName(item->name()),
+                         item->parentId(), QString(), QImage()};
 }
 
 QString GDrive::duplicateDisplayName(const QString &newId, const DuplicatePlan &plan) {

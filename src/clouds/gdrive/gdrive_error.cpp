@@ -38,16 +38,14 @@ GDriveError GDriveError::listingDidNotEnd() {
     GDriveError error;
     error.m_failed = true;
     error.m_listingDidNotEnd = true;
-    error.m_response.error = CloudHttpErrorKind::OtherStatus;
-    error.m_response.errorText = CloudListingBounds::didNotEndText();
+    error.m_response =
+        CloudHttpResponse::failure(CloudHttpErrorKind::OtherStatus, CloudListingBounds::didNotEndText());
     return error;
 }
 
 QString GDriveError::getDefaultErrorMessage(const GDriveError &error) {
-    if (error.m_serviceError) {
-        const int code = error.m_serviceError->code != 0 ? error.m_serviceError->code : error.code();
-        return QStringLiteral("%1 (%2)").arg(error.m_serviceError->message).arg(code);
-    }
+    if (error.m_serviceError)
+        return error.serviceErrorText();
     if (error.m_listingDidNotEnd)
         return error.m_response.errorText;
     return QStringLiteral("%1 (%2)").arg(error.m_response.errorText).arg(error.code());
@@ -56,10 +54,8 @@ QString GDriveError::getDefaultErrorMessage(const GDriveError &error) {
 QString GDriveError::errorDescription() const {
     if (isNull())
         return QString();
-    if (m_serviceError) {
-        const int serviceCode = m_serviceError->code != 0 ? m_serviceError->code : code();
-        return QStringLiteral("%1 (%2)").arg(m_serviceError->message).arg(serviceCode);
-    }
+    if (m_serviceError)
+        return serviceErrorText();
     if (code() == 400) {
         const QString description = m_json.value(QStringLiteral("error_description")).toString();
         if (!description.isEmpty())
@@ -68,6 +64,11 @@ QString GDriveError::errorDescription() const {
     if (!m_response.errorText.isEmpty())
         return m_response.errorText;
     return localizedString(QStringLiteral("db_unspecified_error"));
+}
+
+QString GDriveError::serviceErrorText() const {
+    const int serviceCode = m_serviceError->code != 0 ? m_serviceError->code : code();
+    return QStringLiteral("%1 (%2)").arg(m_serviceError->message).arg(serviceCode);
 }
 
 bool GDriveError::invalidCredentials() const {

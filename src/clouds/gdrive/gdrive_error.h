@@ -64,6 +64,9 @@ public:
     static bool isThrottledResponse(const CloudHttpResponse &response);
 
 private:
+    // "message (code)" of the structured error (the HTTP status when it names no code).
+    QString serviceErrorText() const;
+
     bool m_failed = false;
     bool m_listingDidNotEnd = false;
     CloudHttpResponse m_response;

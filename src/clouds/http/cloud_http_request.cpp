@@ -31,6 +31,20 @@ QByteArray CloudHttpRequest::header(const QByteArray &name) const {
     return i >= 0 ? headers.at(i).second : QByteArray();
 }
 
+void CloudHttpRequest::removeHeader(const QByteArray &name) {
+    headers.removeIf(
+        [&name](const auto &header) { return header.first.compare(name, Qt::CaseInsensitive) == 0; });
+}
+
+CloudHttpRequest CloudHttpRequest::download(const QUrl &url, const QString &localFile, qint64 expectedBytes) {
+    CloudHttpRequest request;
+    request.url = url;
+    request.downloadFile = localFile;
+    request.expectedDownloadBytes = expectedBytes;
+    request.idempotent = true;
+    return request;
+}
+
 CloudHttpRequest CloudHttpRequest::json(const QUrl &url, const QJsonObject &body) {
     CloudHttpRequest request;
     request.method = QByteArrayLiteral("POST");
@@ -54,6 +68,13 @@ CloudHttpRequest CloudHttpRequest::form(const QUrl &url, const QList<QPair<QStri
     request.setHeader(QByteArrayLiteral("Content-Type"),
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     return request;
+}
+
+CloudHttpResponse CloudHttpResponse::failure(CloudHttpErrorKind kind, const QString &text) {
+    CloudHttpResponse response;
+    response.error = kind;
+    response.errorText = text;
+    return response;
 }
 
 QByteArray CloudHttpResponse::header(const QByteArray &name) const {

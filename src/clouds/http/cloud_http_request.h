@@ -54,7 +54,12 @@ struct CloudHttpRequest {
     // Replaces a header of that name (compared ignoring case), or adds it.
     void setHeader(const QByteArray &name, const QByteArray &value);
     QByteArray header(const QByteArray &name) const;
+    // Drops every header of that name (compared ignoring case).
+    void removeHeader(const QByteArray &name);
 
+    // A GET whose answer is streamed into `localFile`, stopped once well past
+    // `expectedBytes` (-1: unknown); it may be sent again.
+    static CloudHttpRequest download(const QUrl &url, const QString &localFile, qint64 expectedBytes = -1);
     static CloudHttpRequest json(const QUrl &url, const QJsonObject &body);
     static CloudHttpRequest form(const QUrl &url, const QList<QPair<QString, QString>> &fields);
 };
@@ -107,6 +112,8 @@ struct CloudHttpResponse {
     bool signInRefused = false;
 
     bool ok() const { return error == CloudHttpErrorKind::None; }
+    // A failure found here rather than answered by the server.
+    static CloudHttpResponse failure(CloudHttpErrorKind kind, const QString &text);
     QByteArray header(const QByteArray &name) const;
     // The body as a JSON object; empty when it is no JSON object.
     QJsonObject json() const;

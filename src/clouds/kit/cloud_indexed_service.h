@@ -46,46 +46,22 @@ struct CloudIdDriveClasses : Indexed {
     using MoveTask = MoveTaskClass;
 };
 
-// A service that signs in through the desktop sign-in and keeps the files it
-// opened in a cache folder with a file index: its paths, settings, browser,
-// HTTP client, provider and index, the provider's hooks, and the thumbnails
-// named by the index's records, its own PDF link handler. `Service` is the
-// class deriving from it, `Classes` the classes it is made of
-// (CloudIndexedClasses). The kit makes the provider over the store folder it
-// is given and the one-file synchronisers; the service makes its index
-// (init) into `m_fileInfo` and its cache manager into `m_cacheManager`.
-template <class Service, class Classes>
-class CloudIndexedService : public CloudPdfLinkService<CloudIndexedService<Service, Classes>> {
-    using ServiceBase = CloudPdfLinkService<CloudIndexedService<Service, Classes>>;
+// A service that keeps the files it opened with a file index
+// (`FileInfoCacheClass`): the index, the offline flag of its records, the
+// thumbnails named by them, the files of both synchronisation passes and the
+// records dropped with the account. `Tag` tells the classes apart for their
+// PDF link handler. The service makes its index (init) into `m_fileInfo`,
+// says when a record's copy changed here (`copyChangedHere`) and in which
+// form the ids of open maps are compared with the records' (`openMapKey`).
+template <class Tag, class FileInfoCacheClass> class CloudFileIndexService : public CloudPdfLinkService<Tag> {
+    using ServiceBase = CloudPdfLinkService<Tag>;
 
 public:
-    using Settings = typename Classes::Settings;
-    using FileInfoCache = typename Classes::FileInfoCache;
-    using Provider = typename Classes::Provider;
-    using CacheManager = typename Classes::CacheManager;
+    using FileInfoCache = FileInfoCacheClass;
     using ItemPtr = decltype(std::declval<FileInfoCache &>().get(QString()));
     using Item = typename ItemPtr::element_type;
 
-    std::shared_ptr<MindMapProvider> provider() const override { return m_provider; }
-    const Settings &settings() const { return m_settings; }
-    CloudHttpClient *http() const { return m_http; }
     FileInfoCache *fileInfo() const { return m_fileInfo.get(); }
-    CacheManager *cacheManager() const { return m_cacheManager.get(); }
-
-    // ---- the hooks of the cloud framework ----
-    // The provider over the store folder of the cached copies.
-    void instantiateProvider() override {
-        registerProvider(std::make_shared<Provider>(
-            thisService(), CloudProviderBase::ensureStoreFolder(*this->paths(), m_cacheFolder)));
-    }
-    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override {
-        return std::make_shared<typename Classes::FileSynchronizer>(thisService(), delegate);
-    }
-    // The cache within its budget, then the thumbnails no record names go.
-    void cleanupCache() override {
-        m_cacheManager->cleanupCache();
-        cleanupThumbnails();
-    }
 
     // ---- thumbnails ----
     QImage getThumbnailForFileId(const QString &fileId) override {
@@ -108,6 +84,84 @@ public:
     QStringList collectFileIdsForTerminationSync() override { return filesToSynchronize(false); }
 
 protected:
+    using OpenMapKey = QString (*)(const QString &);
+    using ServiceBase::ServiceBase;
+
+    void setRecordOfflineAvailable(const QString &fileId, bool value) override {
+        m_fileInfo->setOfflineAvailable(fileId, value);
+    }
+    // The index written after every change within `writeBehindMs` and at once at quit.
+    void setUpFileIndex(int writeBehindMs) { this->setUpIndexWriting(m_fileInfo.get(), writeBehindMs); }
+    // A file's local traces go: its cached copy at `cachePath` (none when
+    // empty), its record and its thumbnail; open storages of it close and the
+    // editors are told.
+    void forgetLocalCopy(const QString &fileId, const QString &cachePath) {
+        if (!cachePath.isEmpty())
+            QFile::remove(cachePath);
+        m_fileInfo->remove(fileId);
+        this->deleteThumbnail(fileId);
+        this->cloudProvider()->validateOpenStorages();
+        EditorInterfaces::mindMapDeleted(this->provider().get(), fileId);
+    }
+    // The record's cached copy changed here since its last transfer.
+    virtual bool copyChangedHere(const Item &item) const = 0;
+    // How the id of an open map is made comparable with a record's (none: as it is).
+    virtual OpenMapKey openMapKey() const = 0;
+
+    std::unique_ptr<FileInfoCache> m_fileInfo;
+
+private:
+    QStringList filesToSynchronize(bool periodic) const {
+        return ServiceBase::filesToSynchronize(
+            m_fileInfo->itemsList(), periodic, periodic ? openMapKey() : nullptr,
+            [](const Item &item) { return item.cacheKey(); },
+            [this](const Item &item) { return copyChangedHere(item); });
+    }
+};
+
+// A service that signs in through the desktop sign-in and keeps the files it
+// opened in a cache folder with a file index: its paths, settings, browser,
+// HTTP client, provider and index, the provider's hooks, and the thumbnails
+// named by the index's records, its own PDF link handler. `Service` is the
+// class deriving from it, `Classes` the classes it is made of
+// (CloudIndexedClasses). The kit makes the provider over the store folder it
+// is given and the one-file synchronisers; the service makes its index
+// (init) into `m_fileInfo` and its cache manager into `m_cacheManager`.
+template <class Service, class Classes>
+class CloudIndexedService
+    : public CloudFileIndexService<CloudIndexedService<Service, Classes>, typename Classes::FileInfoCache> {
+    using ServiceBase =
+        CloudFileIndexService<CloudIndexedService<Service, Classes>, typename Classes::FileInfoCache>;
+
+public:
+    using Settings = typename Classes::Settings;
+    using typename ServiceBase::FileInfoCache;
+    using Provider = typename Classes::Provider;
+    using CacheManager = typename Classes::CacheManager;
+    using typename ServiceBase::Item;
+    using typename ServiceBase::ItemPtr;
+
+    std::shared_ptr<MindMapProvider> provider() const override { return m_provider; }
+    const Settings &settings() const { return m_settings; }
+    CloudHttpClient *http() const { return m_http; }
+    CacheManager *cacheManager() const { return m_cacheManager.get(); }
+
+    // ---- the hooks of the cloud framework ----
+    // The provider over the store folder of the cached copies.
+    void instantiateProvider() override {
+        registerProvider(std::make_shared<Provider>(
+            thisService(), CloudProviderBase::ensureStoreFolder(*this->paths(), m_cacheFolder)));
+    }
+    CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override {
+        return std::make_shared<typename Classes::FileSynchronizer>(thisService(), delegate);
+    }
+    // The cache within its budget, then the thumbnails no record names go.
+    void cleanupCache() override {
+        m_cacheManager->cleanupCache();
+        this->cleanupThumbnails();
+    }
+
+protected:
     CloudIndexedService(const QString &name, QString cacheFolder,
                         const CloudOAuthServiceEnvironment<Settings> &environment)
         : ServiceBase(name, environment.cloud),
@@ -120,12 +174,13 @@ protected:
 
     Service *thisService() { return static_cast<Service *>(this); }
     CloudProviderBase *cloudProvider() const override { return m_provider.get(); }
-    void setRecordOfflineAvailable(const QString &fileId, bool value) override {
-        m_fileInfo->setOfflineAvailable(fileId, value);
+    // Ids of open maps are compared in the provider's letter case rule.
+    typename ServiceBase::OpenMapKey openMapKey() const override {
+        if (m_provider->hasCaseSensitiveIds())
+            return nullptr;
+        return [](const QString &id) { return id.toLower(); };
     }
 
-    // The index written after every change within `writeBehindMs` and at once at quit.
-    void setUpFileIndex(int writeBehindMs) { this->setUpIndexWriting(m_fileInfo.get(), writeBehindMs); }
     // The provider registered with the program's providers.
     void registerProvider(std::shared_ptr<Provider> provider) {
         m_provider = std::move(provider);
@@ -138,28 +193,15 @@ protected:
             MindMapProviders::instance().unregisterProvider(m_provider.get());
         m_http->cancelAll();
     }
-    // The record's cached copy changed here since its last transfer.
-    virtual bool copyChangedHere(const Item &item) const = 0;
 
     Settings m_settings;
     CloudDesktopSignIn::OpenBrowser m_openBrowser;
     CloudHttpClient *m_http = nullptr;
     std::shared_ptr<Provider> m_provider;
-    std::unique_ptr<FileInfoCache> m_fileInfo;
     std::unique_ptr<CacheManager> m_cacheManager;
 
 private:
     const QString m_cacheFolder;
-
-    // Ids of open maps are compared in the provider's letter case rule.
-    QStringList filesToSynchronize(bool periodic) const {
-        QString (*openKey)(const QString &) = nullptr;
-        if (periodic && !m_provider->hasCaseSensitiveIds())
-            openKey = [](const QString &id) { return id.toLower(); };
-        return ServiceBase::filesToSynchronize(
-            m_fileInfo->itemsList(), periodic, openKey, [](const Item &item) { return item.cacheKey(); },
-            [this](const Item &item) { return copyChangedHere(item); });
-    }
 };
 
 // A drive whose files and folders are known by ids (Google Drive, OneDrive):
@@ -203,10 +245,7 @@ public:
                 runPathResolver(reference, OpenMapTag, info, editorId);
             return;
         }
-        if (this->openCachedMindMap(reference, info, editorId))
-            return;
-        if (this->isInitialized())
-            this->openMindMapThroughDownloader(reference, info, editorId);
+        this->openFromCacheOrDownload(reference, info, editorId);
     }
     void openCloudLink(const QString &link) override { openCloudLink(link, QVariant()); }
     // A document link: the file's newest version opens with its application,
@@ -294,17 +333,10 @@ public:
     void deleteLocalFile(const QString &fileId, const QString &parentFolderId = QString()) {
         const ItemPtr item = this->m_fileInfo->get(fileId);
         const QString parent = parentFolderId.isEmpty() && item ? item->parentId() : parentFolderId;
-        if (item) {
-            const QString cachePath = this->m_provider->cacheFilePathForCacheFileInfo(item.get());
-            if (!cachePath.isEmpty())
-                QFile::remove(cachePath);
-        }
-        this->m_fileInfo->remove(fileId);
         m_folderCache->fileDeleted(fileId, parent);
+        this->forgetLocalCopy(fileId,
+                              item ? this->m_provider->cacheFilePathForCacheFileInfo(item.get()) : QString());
         dispatchFolderChanged(parent);
-        this->deleteThumbnail(fileId);
-        this->m_provider->validateOpenStorages();
-        EditorInterfaces::mindMapDeleted(this->m_provider.get(), fileId);
     }
     // The folder tree goes with the file index.
     void dropPersonality() override {

@@ -1,12 +1,14 @@
 #include "clouds/kit/cloud_service_base.h"
 
 #include <QDir>
+#include <QPointer>
 
 #include "clouds/kit/cloud_provider_base.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_services.h"
+#include "store/cloud/cloud_sync_decision.h"
 #include "store/editor_interfaces.h"
 
 namespace quorvix {
@@ -104,6 +106,27 @@ void CloudServiceBase::importNonNativeMindMap(const QString &fileId, const QStri
 void CloudServiceBase::releaseSharedService() {
     terminateSession();
     CloudServices::instance().unregisterCloud(this);
+}
+
+QString CloudServiceBase::duplicateName(const QString &name) {
+    const auto [base, extension] = CloudSyncDecision::splitExtension(name);
+    return base + QStringLiteral(" Copy") + extension;
+}
+
+void CloudServiceBase::openFromCacheOrDownload(const QString &fileId, const QVariant &info,
+                                               const QString &editorId) {
+    if (openCachedMindMap(fileId, info, editorId))
+        return;
+    if (isInitialized())
+        openMindMapThroughDownloader(fileId, info, editorId);
+}
+
+std::function<void()> CloudServiceBase::authorizationChangedCallback() {
+    QPointer<CloudServiceBase> self(this);
+    return [self] {
+        if (self)
+            self->performAuthorizedChanged();
+    };
 }
 
 std::pair<QString, QString> CloudServiceBase::splitPdfPageLink(const QString &link) {

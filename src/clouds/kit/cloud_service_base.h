@@ -103,6 +103,8 @@ public:
     // The file's kept thumbnail goes from the picture store.
     virtual void deleteThumbnail(const QString &fileId);
 
+    // The name of a duplicate: "Plan.qvrx" → "Plan Copy.qvrx", "Notes" → "Notes Copy".
+    static QString duplicateName(const QString &name);
     // A link to a PDF page ("….pdf#page=3", also ".PDF?…") split into the
     // file's path and the page's parameters (null for any other link).
     static std::pair<QString, QString> splitPdfPageLink(const QString &link);
@@ -112,6 +114,11 @@ protected:
     virtual CloudProviderBase *cloudProvider() const = 0;
     // The name of the file's thumbnail in the picture store.
     virtual QString thumbnailHashForFileId(const QString &fileId) const = 0;
+    // A map opens from its cached copy at once, else once it is downloaded
+    // (nothing before the service is initialised).
+    void openFromCacheOrDownload(const QString &fileId, const QVariant &info, const QString &editorId);
+    // What a sign-in calls when it ended: the service follows its authorisation, while it lives.
+    std::function<void()> authorizationChangedCallback();
     // The user is told that the service is disconnected: `message`, or that
     // signing in again is needed.
     void showDisconnected(const QString &message = QString()) const;

@@ -83,10 +83,7 @@ CloudHttpCall OneDriveGraphClient::sendUnsigned(CloudHttpRequest request, CloudH
     if (request.inactivityTimeoutSeconds <= 0)
         request.inactivityTimeoutSeconds = InactivitySeconds;
     // Whatever the caller set: this address carries its own authorisation.
-    for (qsizetype i = request.headers.size() - 1; i >= 0; --i) {
-        if (request.headers.at(i).first.compare("Authorization", Qt::CaseInsensitive) == 0)
-            request.headers.removeAt(i);
-    }
+    request.removeHeader(QByteArrayLiteral("Authorization"));
     return http()->send(request, std::move(done), std::move(progress));
 }
 
@@ -95,11 +92,8 @@ CloudHttpCall OneDriveGraphClient::downloadContent(const QString &itemId, const 
                                                    CloudHttpClient::Progress progress, qint64 expectedBytes) {
     // The request and the one its redirect asks for, behind one handle.
     auto chain = std::make_shared<CloudHttpChain>();
-    CloudHttpRequest request;
-    request.url = address(QStringLiteral("items/%1/content").arg(itemId));
-    request.downloadFile = localFile;
-    request.expectedDownloadBytes = expectedBytes;
-    request.idempotent = true;
+    const CloudHttpRequest request = CloudHttpRequest::download(
+        address(QStringLiteral("items/%1/content").arg(itemId)), localFile, expectedBytes);
     const QUrl asked = request.url;
     chain->inner = send(
         request,
@@ -118,13 +112,8 @@ CloudHttpCall OneDriveGraphClient::downloadContent(const QString &itemId, const 
                 done(failureWithText(response, QStringLiteral("The download address was refused.")));
                 return;
             }
-            CloudHttpRequest next;
-            next.url = target;
-            next.downloadFile = localFile;
-            next.expectedDownloadBytes = expectedBytes;
-            next.idempotent = true;
             chain->inner = sendUnsigned(
-                next,
+                CloudHttpRequest::download(target, localFile, expectedBytes),
                 [chain, done](const CloudHttpResponse &final) {
                     if (!chain->running)
                         return;
@@ -225,16 +214,10 @@ qint64 OneDriveLargeFileUploadTask::nextExpectedOffset(const QJsonObject &sessio
     return ok && start >= 0 ? start : -1;
 }
 
-CloudHttpResponse OneDriveLargeFileUploadTask::localFailure(const QString &text) const {
-    CloudHttpResponse response;
-    response.error = CloudHttpErrorKind::LocalFile;
-    response.errorText = text;
-    return response;
-}
-
 void OneDriveLargeFileUploadTask::sendChunk() {
     if (m_offset < 0 || m_offset >= m_size) {
-        finish(localFailure(QStringLiteral("The upload session expects bytes beyond the file's end.")));
+        const QString text = QStringLiteral("The upload session expects bytes beyond the file's end.");
+        finish(CloudHttpResponse::failure(CloudHttpErrorKind::LocalFile, text));
         return;
     }
     const qint64 length = std::min(ChunkSize, m_size - m_offset);
@@ -243,9 +226,10 @@ void OneDriveLargeFileUploadTask::sendChunk() {
     if (file.open(QIODevice::ReadOnly) && file.seek(m_offset))
         bytes = file.read(length);
     if (bytes.size() != length) {
-        finish(localFailure(file.errorString().isEmpty()
-                                ? QStringLiteral("The file changed while it was sent.")
-                                : file.errorString()));
+        finish(CloudHttpResponse::failure(CloudHttpErrorKind::LocalFile,
+                                          file.errorString().isEmpty()
+                                              ? QStringLiteral("The file changed while it was sent.")
+                                              : file.errorString()));
         return;
     }
     CloudHttpRequest request;

@@ -115,7 +115,6 @@ private:
     void chunkReplied(const CloudHttpResponse &response);
     void askSessionState(const CloudHttpResponse &failure);
     void finish(const CloudHttpResponse &response);
-    CloudHttpResponse localFailure(const QString &text) const;
 
     OneDriveGraphClient *m_client;
     QString m_localFile;

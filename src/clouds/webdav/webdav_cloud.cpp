@@ -54,12 +54,6 @@ bool isUnencryptedRemoteServer(const QString &server) {
     return address.isNull() || !address.isLoopback();
 }
 
-// "Plan.qvrx" → "Plan Copy.qvrx".
-QString copyNameOf(const QString &name) {
-    const auto [base, extension] = CloudSyncDecision::splitExtension(name);
-    return base + QStringLiteral(" Copy") + extension;
-}
-
 QString lastComponent(const QString &path) {
     return path.section(QLatin1Char('/'), -1);
 }
@@ -68,7 +62,7 @@ QString lastComponent(const QString &path) {
 
 WebDAVCloud::WebDAVCloud(const QString &className, const QString &davURLPrefix,
                          const WebDAVEnvironment &environment)
-    : CloudPdfLinkService(className, environment.cloud), m_davURLPrefix(davURLPrefix),
+    : CloudFileIndexService(className, environment.cloud), m_davURLPrefix(davURLPrefix),
       m_caCertificates(environment.caCertificates) {}
 
 WebDAVCloud::~WebDAVCloud() {
@@ -90,7 +84,7 @@ void WebDAVCloud::init(const std::shared_ptr<CloudService> &self) {
     const QString name = className().toLower();
     m_fileInfo =
         std::make_unique<WebDAVFileInfoCache>(appSupportFile(name + QStringLiteral("-file-info-cache.xml")));
-    setUpIndexWriting(m_fileInfo.get(), IndexWriteBehindMs);
+    setUpFileIndex(IndexWriteBehindMs);
     m_authHelper = std::make_unique<WebDAVAuthHelper>(name);
 }
 
@@ -110,10 +104,6 @@ WebDAVProvider *WebDAVCloud::webDAVProvider() const {
 
 CloudProviderBase *WebDAVCloud::cloudProvider() const {
     return webDAVProvider();
-}
-
-void WebDAVCloud::setRecordOfflineAvailable(const QString &fileId, bool value) {
-    m_fileInfo->setOfflineAvailable(fileId, value);
 }
 
 QString WebDAVCloud::userDefaultsInitSuccessKey() const {
@@ -149,14 +139,16 @@ void WebDAVCloud::authorize(QObject *presenter) {
             FeedbackStateError);
         return;
     }
-    WebDAVConnectPrompt *prompt = connectPrompt();
-    if (!prompt)
-        return;
-    const std::optional<WebDAVCredentialData> data = prompt->askForCredentials(connectDialogSettings());
+    if (WebDAVConnectPrompt *prompt = connectPrompt())
+        signInFromDialog(prompt, prompt->askForCredentials(connectDialogSettings()));
+}
+
+void WebDAVCloud::signInFromDialog(WebDAVConnectPrompt *prompt,
+                                   const std::optional<WebDAVCredentialData> &data) {
     if (!data || !data->isValid())
         return;
     if (isUnencryptedRemoteServer(data->server()) &&
-        !prompt->confirmUnencryptedServer(provider->actionConnectToCloudString(), data->server()))
+        !prompt->confirmUnencryptedServer(webDAVProvider()->actionConnectToCloudString(), data->server()))
         return;
     authorizeWithData(*data);
     m_dialogSignIn = *data;
@@ -275,20 +267,13 @@ void WebDAVCloud::reauthorize() {
         settings.username = typed->username();
         settings.error = failure;
         const std::optional<WebDAVCredentialData> data = prompt->askForCredentials(settings);
-        if (!self || !data || !data->isValid() || self->isAuthorized())
-            return;
-        WebDAVProvider *provider = self->webDAVProvider();
-        if (isUnencryptedRemoteServer(data->server()) &&
-            !prompt->confirmUnencryptedServer(provider->actionConnectToCloudString(), data->server()))
-            return;
-        self->authorizeWithData(*data);
-        self->m_dialogSignIn = *data;
+        if (self && !self->isAuthorized())
+            self->signInFromDialog(prompt, data);
     });
 }
 
 void WebDAVCloud::dropPersonality() {
-    CloudService::dropPersonality();
-    m_fileInfo->clear();
+    CloudFileIndexService::dropPersonality();
     m_browsingCache->clear();
     ++m_authorizationGeneration;
     m_authHelper->removeCredential();
@@ -308,21 +293,8 @@ void WebDAVCloud::initializationTaskCompleted(CloudInitializationTask *task, boo
 
 // ---- the choice of files ----
 
-QStringList WebDAVCloud::collectFileIdsForSynchronization() {
-    return filesToSynchronize(
-        m_fileInfo->itemsList(), true, &WebDAVFileInfoCache::normalizeKey,
-        [](const WebDAVFileInfoItem &item) { return item.path(); },
-        [provider = webDAVProvider()](const WebDAVFileInfoItem &item) { return copyChangedHere(provider, item); });
-}
-
-QStringList WebDAVCloud::collectFileIdsForTerminationSync() {
-    return filesToSynchronize(
-        m_fileInfo->itemsList(), false, nullptr, [](const WebDAVFileInfoItem &item) { return item.path(); },
-        [provider = webDAVProvider()](const WebDAVFileInfoItem &item) { return copyChangedHere(provider, item); });
-}
-
-bool WebDAVCloud::copyChangedHere(const WebDAVProvider *provider, const WebDAVFileInfoItem &item) {
-    const QString cachePath = provider->cacheFilePathForFileId(item.path());
+bool WebDAVCloud::copyChangedHere(const WebDAVFileInfoItem &item) const {
+    const QString cachePath = webDAVProvider()->cacheFilePathForFileId(item.path());
     const QString md5 = cachePath.isEmpty() ? QString() : md5HexStringOfFile(cachePath);
     return !md5.isEmpty() && md5.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
 }
@@ -392,22 +364,6 @@ void WebDAVCloud::startMoveTask(const QString &source, const QString &target, bo
     if (beginUserTask(task))
         task->moveFile(source, target, isFolder);
 }
-
-// ---- thumbnails ----
-
-QImage WebDAVCloud::getThumbnailForFileInfo(const WebDAVFileInfoItemPtr &item) {
-    return item ? thumbnailOrCreate(item->path(), item->thumbnailHash()) : QImage();
-}
-
-QImage WebDAVCloud::getThumbnailForFileId(const QString &fileId) {
-    return getThumbnailForFileInfo(m_fileInfo->get(fileId));
-}
-
-void WebDAVCloud::cleanupThumbnails() {
-    deleteThumbnailsExcept(m_fileInfo->getUsedThumbnailHashes());
-}
-
-// ---- the provider's cached files ----
 
 // ---- names ----
 
@@ -488,16 +444,8 @@ void WebDAVCloud::dispatchFolderChanged(const QString &folderId) {
 }
 
 void WebDAVCloud::deleteLocalFile(const QString &fileId) {
-    WebDAVProvider *provider = webDAVProvider();
-    const QString cachePath = provider->cacheFilePathForFileId(fileId);
-    if (!cachePath.isEmpty() && QFileInfo(cachePath).isFile())
-        QFile::remove(cachePath);
-    m_fileInfo->remove(fileId);
     m_browsingCache->fileDeleted(fileId);
-    if (auto thumbnails = thumbnailImages())
-        thumbnails->deleteCustomImage(WebDAVFileInfoCache::thumbnailHashForFileId(fileId));
-    provider->validateOpenStorages();
-    EditorInterfaces::mindMapDeleted(provider, fileId);
+    forgetLocalCopy(fileId, webDAVProvider()->cacheFilePathForFileId(fileId));
     dispatchFolderChanged(parentFolderId(fileId));
 }
 
@@ -520,12 +468,8 @@ QString WebDAVCloud::thumbnailHashForFileId(const QString &fileId) const {
 // ---- the user's operations on a file's most recent version ----
 
 void WebDAVCloud::openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
-    if (!isAuthorized())
-        return;
-    if (openCachedMindMap(fileId, info, editorId))
-        return;
-    if (isInitialized())
-        openMindMapThroughDownloader(fileId, info, editorId);
+    if (isAuthorized())
+        openFromCacheOrDownload(fileId, info, editorId);
 }
 
 void WebDAVCloud::openCloudLink(const QString &link) {
@@ -557,7 +501,7 @@ void WebDAVCloud::offlineCopyDownloaded(const QString &fileId) {
 }
 
 std::optional<CloudService::DuplicatePlan> WebDAVCloud::duplicatePlan(const QString &fileId) {
-    return cachedFileDuplicatePlan(fileId, copyNameOf(lastComponent(fileId)), parentFolderId(fileId));
+    return cachedFileDuplicatePlan(fileId, duplicateName(lastComponent(fileId)), parentFolderId(fileId));
 }
 
 void WebDAVCloud::doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {

@@ -11,8 +11,9 @@
 #include <memory>
 #include <optional>
 
+#include "clouds/kit/cloud_indexed_service.h"
 #include "clouds/webdav/webdav_credentials.h"
-#include "clouds/kit/cloud_service_base.h"
+#include "clouds/webdav/webdav_file_info_cache.h"
 
 namespace quorvix {
 
@@ -21,8 +22,6 @@ class WebDAVBrowsingCache;
 class WebDAVCacheManager;
 class WebDAVDeleteTask;
 class WebDAVMoveTask;
-class WebDAVFileInfoCache;
-class WebDAVFileInfoItem;
 class WebDAVProvider;
 class WebDAVRequestManager;
 struct WebDAVResult;
@@ -77,7 +76,7 @@ public:
 // notification. Never made itself: a concrete service supplies its DAV root,
 // its rule for request paths, its provider, its initialisation task and its
 // file synchronizer.
-class WebDAVCloud : public CloudPdfLinkService<WebDAVCloud> {
+class WebDAVCloud : public CloudFileIndexService<WebDAVCloud, WebDAVFileInfoCache> {
     Q_OBJECT
 public:
     // The index is written this long after a change together with the
@@ -113,9 +112,6 @@ public:
     void dropPersonality() override;
     void initializationTaskCompleted(CloudInitializationTask *task, bool success) override;
     void cleanupCache() override;
-    QStringList collectFileIdsForSynchronization() override;
-    QStringList collectFileIdsForTerminationSync() override;
-    QImage getThumbnailForFileId(const QString &fileId) override;
     void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
     void openCloudLink(const QString &link) override;
 
@@ -156,16 +152,11 @@ public:
 
     // ---- fields ----
     WebDAVBrowsingCache *browsingCache() const { return m_browsingCache.get(); }
-    WebDAVFileInfoCache *fileInfo() const { return m_fileInfo.get(); }
     // Present exactly while the service holds credentials.
     WebDAVRequestManager *webDavManager() const { return m_webDavManager.get(); }
     QString davURLPrefix() const { return m_davURLPrefix; }
     void setDavURLPrefix(const QString &prefix) { m_davURLPrefix = prefix; }
     const WebDAVAuthHelper *authHelper() const { return m_authHelper.get(); }
-
-    // ---- thumbnails ----
-    QImage getThumbnailForFileInfo(const std::shared_ptr<WebDAVFileInfoItem> &item);
-    void cleanupThumbnails();
 
     // ---- names ----
     // Whether the name is taken in the folder as far as the local cache and
@@ -200,7 +191,10 @@ protected:
     void init(const std::shared_ptr<CloudService> &self) override;
     CloudProviderBase *cloudProvider() const override;
     QString thumbnailHashForFileId(const QString &fileId) const override;
-    void setRecordOfflineAvailable(const QString &fileId, bool value) override;
+    // The cached copy's MD5 is not the one recorded at its last transfer.
+    bool copyChangedHere(const WebDAVFileInfoItem &item) const override;
+    // Ids of open maps are compared in the index's Unicode normal form.
+    OpenMapKey openMapKey() const override { return &WebDAVFileInfoCache::normalizeKey; }
     // The second halves of the user operations, on the downloaded copy. A
     // failed download is shown without an icon; the PDF handler is asked
     // even without a cached copy.
@@ -216,14 +210,14 @@ protected:
 private:
     // Moves or renames the item through the service's move task, the editors committed first.
     void startMoveTask(const QString &source, const QString &target, bool isFolder);
+    // Signs in with what the connect dialog answered (nothing for a cancelled or
+    // incomplete form, or an unencrypted server the user does not confirm).
+    void signInFromDialog(WebDAVConnectPrompt *prompt, const std::optional<WebDAVCredentialData> &data);
     void releaseManager();
-    // The cached copy's MD5 is not the one recorded at its last transfer.
-    static bool copyChangedHere(const WebDAVProvider *provider, const WebDAVFileInfoItem &item);
 
     QString m_davURLPrefix;
     QList<QSslCertificate> m_caCertificates;
     std::unique_ptr<WebDAVBrowsingCache> m_browsingCache;
-    std::unique_ptr<WebDAVFileInfoCache> m_fileInfo;
     std::unique_ptr<WebDAVCacheManager> m_cacheManager;
     std::unique_ptr<WebDAVRequestManager> m_webDavManager;
     std::unique_ptr<WebDAVAuthHelper> m_authHelper;

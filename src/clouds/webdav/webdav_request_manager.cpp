@@ -69,9 +69,7 @@ private:
             return;
         if (response.status == 417 && !m_request.header(ExpectHeader).isEmpty()) {
             // A server that does not take the expectation gets the upload plainly.
-            m_request.headers.removeIf([](const auto &header) {
-                return header.first.compare(ExpectHeader, Qt::CaseInsensitive) == 0;
-            });
+            m_request.removeHeader(ExpectHeader);
             start();
             return;
         }
@@ -204,13 +202,8 @@ CloudHttpCall WebDAVRequestManager::remove(const QString &requestPath, Completio
 
 CloudHttpCall WebDAVRequestManager::get(const QString &requestPath, const QString &downloadFile,
                                         Completion done, Progress progress, qint64 expectedBytes) {
-    CloudHttpRequest request;
-    request.method = QByteArrayLiteral("GET");
-    request.url = urlForPath(requestPath);
-    request.downloadFile = downloadFile;
-    request.expectedDownloadBytes = expectedBytes;
-    request.idempotent = true;
-    return enqueue(std::move(request), false, std::move(done), std::move(progress));
+    return enqueue(CloudHttpRequest::download(urlForPath(requestPath), downloadFile, expectedBytes), false,
+                   std::move(done), std::move(progress));
 }
 
 CloudHttpCall WebDAVRequestManager::put(const QString &requestPath, const QString &uploadFile,
@@ -236,12 +229,12 @@ CloudHttpCall WebDAVRequestManager::enqueue(CloudHttpRequest request, bool parse
                                             Progress progress) {
     if (!request.url.isValid()) {
         // Refused here; reported from the event loop like every answer.
-        auto result = std::make_shared<WebDAVResult>();
-        result->http.error = CloudHttpErrorKind::LocalFile;
-        result->http.errorText = localizedString(QStringLiteral("webdav_path_refused"));
+        WebDAVResult result;
+        result.http = CloudHttpResponse::failure(CloudHttpErrorKind::LocalFile,
+                                                 localizedString(QStringLiteral("webdav_path_refused")));
         QTimer::singleShot(0, this, [done = std::move(done), result] {
             if (done)
-                done(*result);
+                done(result);
         });
         return CloudHttpCall();
     }
