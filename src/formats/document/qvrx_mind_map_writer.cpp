@@ -25,7 +25,9 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <latch>
 #include <limits>
 #include <cstring>
 #include <memory>
@@ -78,10 +80,23 @@ void writeLink(XmlOutputElement topic, const DiagramLink *link) {
     }
 }
 
-bool mapContainsImages(MindMap *map) {
-    for (const MindMapNodePtr &node : map->nodes())
-        if (node->containsImages() || node->parentRelation()->hasCustomImages())
-            return true;
+bool topicHoldsImages(const MindMapNode *node) {
+    return node->containsImages() || node->parentRelation()->hasCustomImages();
+}
+
+// Whether the map's pictures are in its image store: `topics` when the topics' answer is known
+// already, else found here.
+bool mapContainsImages(MindMap *map, std::optional<bool> topics) {
+    if (!topics) {
+        topics = false;
+        for (const MindMapNodePtr &node : map->nodes())
+            if (topicHoldsImages(node.get())) {
+                topics = true;
+                break;
+            }
+    }
+    if (*topics)
+        return true;
     for (const CrossLinkPtr &link : map->crossLinks())
         if (link->hasCustomImages())
             return true;
@@ -261,6 +276,8 @@ void QvrxMindMapWriter::collectBranch(MindMapNode *root) {
         qint64 parent;
     };
     std::vector<Pending> stack{{root, kParentLookedUp}};
+    if (root->parent())
+        ++m_parentsLookedUp;
     while (!stack.empty()) {
         const Pending next = stack.back();
         stack.pop_back();
@@ -276,7 +293,9 @@ void QvrxMindMapWriter::collectBranch(MindMapNode *root) {
 void QvrxMindMapWriter::collectHierarchicallyOrderedNodes() {
     m_nodes.clear();
     m_parentIndexes.clear();
+    m_parentsLookedUp = 0;
     MindMap *map = mindMap();
+    m_parentIndexes.reserve(size_t(map->nodes().size()));
     for (const MindMapNodePtr &theme : map->centralThemes())
         collectBranch(theme.get());
     if (m_nodes.size() == map->nodes().size())
@@ -299,15 +318,40 @@ qint64 QvrxMindMapWriter::parentIndexOf(MindMapNode *node, qint64 id) const {
     return indexOfNode(node->parent());
 }
 
+namespace {
+// So many look-ups by topic, or fewer, scan the topic list instead of a table of every topic.
+constexpr qsizetype kScannedLookups = 8;
+} // namespace
+
 void QvrxMindMapWriter::buildNodeIndexMap() {
     m_nodeIndexMap.clear();
+    // The document looks topics up by pointer only for the main central theme, the selection, the
+    // ends of the cross links, the groups' topics and the parents of the branches it starts with.
+    // Most maps have few of those: a scan of the list finds them sooner than a table of a large
+    // map's every topic is made.
+    MindMap *map = mindMap();
+    qsizetype lookups = 3 + 2 * map->crossLinks().size() + m_parentsLookedUp;
+    for (const NodeGroupPtr &group : map->nodeGroups()) {
+        lookups += group->nodes().size();
+        if (lookups > kScannedLookups)
+            break;
+    }
+    m_nodeIndexScanned = lookups <= kScannedLookups;
+    if (m_nodeIndexScanned)
+        return;
     m_nodeIndexMap.reserve(m_nodes.size());
     for (qsizetype i = 0; i < m_nodes.size(); ++i)
         m_nodeIndexMap.insert(m_nodes.at(i), i);
 }
 
 qint64 QvrxMindMapWriter::indexOfNode(const MindMapNode *node) const {
-    return node ? m_nodeIndexMap.value(node, -1) : -1;
+    if (!node)
+        return -1;
+    if (!m_nodeIndexScanned)
+        return m_nodeIndexMap.value(node, -1);
+    // Each topic is in the list once.
+    const auto found = std::find(m_nodes.cbegin(), m_nodes.cend(), node);
+    return found == m_nodes.cend() ? -1 : qint64(found - m_nodes.cbegin());
 }
 
 QByteArray QvrxMindMapWriter::writeMindMap() {
@@ -348,14 +392,18 @@ void reserveForTopics(XmlOutputDocument &doc, qsizetype topics) {
 
 } // namespace
 
-XmlOutputDocument QvrxMindMapWriter::buildDocument(qsizetype topicCount, XmlOutputElement *topics) {
+XmlOutputDocument QvrxMindMapWriter::buildDocument(qsizetype topicCount, XmlOutputElement *topics,
+                                                   const std::function<std::optional<bool>()> &topicsHoldImages) {
     XmlOutputDocument doc = createQvrxOutputDocument();
     reserveForTopics(doc, topicCount);
     XmlOutputElement mindmap = doc.rootElement().addChild("mindmap");
-    writeMetaData(mindmap);
+    // The metadata is written before the topics but filled after them: whether the topics hold
+    // pictures may be found meanwhile.
+    const XmlOutputElement meta = mindmap.addChild("meta");
     const XmlOutputElement list = writeNodes(mindmap, topicCount);
     if (topics)
         *topics = list;
+    writeMetaData(meta, topicsHoldImages ? topicsHoldImages() : std::nullopt);
     writeCrossLinks(mindmap);
     writeNodeGroups(mindmap);
     writeCustomStyleSheet(mindmap);
@@ -401,6 +449,36 @@ struct LaterTopicRuns {
     }
 };
 
+// Whether any topic holds a picture, asked in chunks of the topic list taken in order by whichever
+// thread is free: the kept threads take them before their runs, and the caller, once its own
+// topics are built, takes every chunk nobody has taken yet and waits for the others.
+struct TopicImageCheck {
+    static constexpr int kChunks = 16;
+
+    explicit TopicImageCheck(const QList<MindMapNode *> &topics) : topics(topics) {}
+    // Checks chunks until none is left; this writer's topic list is read only meanwhile.
+    void checkChunks() {
+        for (int chunk = next++; chunk < kChunks; chunk = next++) {
+            const qsizetype from = topics.size() * chunk / kChunks;
+            const qsizetype to = topics.size() * (chunk + 1) / kChunks;
+            for (qsizetype i = from; i < to && !found.load(std::memory_order_relaxed); ++i)
+                if (topicHoldsImages(topics.at(i)))
+                    found = true;
+            checked.count_down();
+        }
+    }
+    bool answer() {
+        checkChunks();
+        checked.wait();
+        return found;
+    }
+
+    const QList<MindMapNode *> &topics;
+    std::atomic<int> next{0};
+    std::atomic<bool> found{false};
+    std::latch checked{kChunks};
+};
+
 } // namespace
 
 bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink) {
@@ -433,14 +511,25 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
         }
         return written;
     };
-    // A kept thread builds runs until none is left; this writer is used only while it builds one.
+    // Whether the topics hold pictures is asked for the metadata, which comes first: the kept
+    // threads find it while this one builds its topics.
+    auto images = std::make_shared<TopicImageCheck>(m_nodes);
+    // A kept thread checks chunks and builds runs until none is left; this writer is used only
+    // while it checks or builds one (the caller waits for every chunk before it writes).
     for (int builder = 0; builder < kLaterBuilders; ++builder)
-        laterTopicThreads().tryStart([runs, buildRun] {
+        laterTopicThreads().tryStart([runs, buildRun, images] {
+            images->checkChunks();
             for (int run = runs->next++; run < runs->count(); run = runs->next++)
                 runs->built[size_t(run)]->handOver(buildRun(run));
         });
     XmlOutputElement topics;
-    const XmlOutputDocument doc = buildDocument(first, &topics);
+    // The collected topics are the map's when they are as many (else the map's own list is asked).
+    const bool allTopics = count == mindMap()->nodes().size();
+    const XmlOutputDocument doc =
+        buildDocument(first, &topics, [&images, allTopics]() -> std::optional<bool> {
+            const bool found = images->answer();
+            return allTopics ? std::optional<bool>(found) : std::nullopt;
+        });
     const bool ok = doc.writeWithInsert(sink, options, topics, [&runs, &buildRun, &sink] {
         for (int run = 0; run < runs->count(); ++run) {
             HandedOverPieces &built = *runs->built[size_t(run)];
@@ -468,16 +557,15 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
     return ok;
 }
 
-void QvrxMindMapWriter::writeMetaData(XmlOutputElement mindmapElement) {
+void QvrxMindMapWriter::writeMetaData(XmlOutputElement meta, std::optional<bool> topicsHoldImages) {
     MindMap *map = mindMap();
-    XmlOutputElement meta = mindmapElement.addChild("meta");
     addStringAttribute(meta.addChild("guid"), "guid", map->documentInformation().guid());
     XmlOutputElement title = meta.addChild("title");
     addStringAttribute(title, "text",
                        formatLineBreaks(map->hasCustomTitle() ? map->customTitle() : map->title()));
     if (map->hasCustomTitle())
         addBoolAttribute(title, "customized", true);
-    if (mapContainsImages(map))
+    if (mapContainsImages(map, topicsHoldImages))
         addBoolAttribute(meta.addChild("images"), "containsImages", true);
     writeMapStyle(meta);
     addStringAttribute(meta.addChild("auto-numbering"), "style",
@@ -793,7 +881,7 @@ QvrxUndoStateCapture::QvrxUndoStateCapture(MindMap *map)
     m_document = std::make_unique<XmlOutputDocument>(QvrxMindMapWriter::createQvrxOutputDocument());
     reserveForTopics(*m_document, m_writer->m_nodes.size());
     m_mindmap = std::make_unique<XmlOutputElement>(m_document->rootElement().addChild("mindmap"));
-    m_writer->writeMetaData(*m_mindmap);
+    m_writer->writeMetaData(m_mindmap->addChild("meta"));
     m_topics = std::make_unique<XmlOutputElement>(m_mindmap->addChild("topics"));
 }
 
