@@ -420,13 +420,13 @@ QThreadPool &laterTopicThreads() {
 
 // The caller's share of the topics, in percent: it also builds and writes the
 // rest of the document and hands every piece on.
-constexpr qsizetype kEarlierTopicsShare = 30;
+constexpr qsizetype kEarlierTopicsShare = 20;
 
 // The later topics go in runs, several for each kept thread: whichever thread is free takes
 // the next run, and the caller, once its own share is written, takes every run no thread has
 // taken yet rather than waiting, so a busy machine that leaves the kept threads waiting does
 // not leave the caller waiting.
-constexpr int kRunsPerLaterBuilder = 4;
+constexpr int kRunsPerLaterBuilder = 8;
 
 // The level of a topic element in the document: under the root, "mindmap" and "topics".
 constexpr int kTopicLevel = 3;
