@@ -449,20 +449,20 @@ struct LaterTopicRuns {
     }
 };
 
-// Whether any topic holds a picture, asked in chunks of the topic list taken in order by whichever
-// thread is free: the kept threads take them before their runs, and the caller, once its own
-// topics are built, takes every chunk nobody has taken yet and waits for the others.
+// Whether any topic of the map holds a picture, asked in chunks of its topics taken in order by
+// whichever thread is free: the kept threads take them first, and the caller, once its own topics
+// are built, takes every chunk nobody has taken yet and waits for the others.
 struct TopicImageCheck {
     static constexpr int kChunks = 16;
 
-    explicit TopicImageCheck(const QList<MindMapNode *> &topics) : topics(topics) {}
-    // Checks chunks until none is left; this writer's topic list is read only meanwhile.
+    explicit TopicImageCheck(const QList<MindMapNodePtr> &topics) : topics(topics) {}
+    // Checks chunks until none is left; the map's topics are read only meanwhile.
     void checkChunks() {
         for (int chunk = next++; chunk < kChunks; chunk = next++) {
             const qsizetype from = topics.size() * chunk / kChunks;
             const qsizetype to = topics.size() * (chunk + 1) / kChunks;
             for (qsizetype i = from; i < to && !found.load(std::memory_order_relaxed); ++i)
-                if (topicHoldsImages(topics.at(i)))
+                if (topicHoldsImages(topics.at(i).get()))
                     found = true;
             checked.count_down();
         }
@@ -473,22 +473,52 @@ struct TopicImageCheck {
         return found;
     }
 
-    const QList<MindMapNode *> &topics;
+    const QList<MindMapNodePtr> &topics;
     std::atomic<int> next{0};
     std::atomic<bool> found{false};
     std::latch checked{kChunks};
+};
+
+// The kept threads' part of one write: the picture check, begun at once, then the runs of the
+// later topics, once the caller has collected the topics and made them (none: no runs).
+struct LaterWork {
+    explicit LaterWork(const QList<MindMapNodePtr> &topics) : images(topics) {}
+
+    void runOnKeptThread() {
+        images.checkChunks();
+        collected.wait();
+        if (!runs)
+            return;
+        for (int run = runs->next++; run < runs->count(); run = runs->next++)
+            runs->built[size_t(run)]->handOver(buildRun(run));
+    }
+
+    TopicImageCheck images;
+    std::latch collected{1};
+    std::shared_ptr<LaterTopicRuns> runs;
+    std::function<std::vector<QByteArray>(int)> buildRun;
 };
 
 } // namespace
 
 bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink) {
     const XmlWriteOptions options = documentWriteOptions(true);
+    // Whether the topics hold pictures is asked for the metadata, which comes first: the kept
+    // threads find it while this one collects the topics and builds its own. A kept thread then
+    // builds runs until none is left; this writer is used only while it builds one, and the map's
+    // topics only while it checks them (this thread waits for every chunk before it writes).
+    auto later = std::make_shared<LaterWork>(mindMap()->nodes());
+    for (int builder = 0; builder < kLaterBuilders; ++builder)
+        laterTopicThreads().tryStart([later] { later->runOnKeptThread(); });
+    const auto topicsHoldImages = [&later]() -> std::optional<bool> { return later->images.answer(); };
     collectHierarchicallyOrderedNodes();
     buildNodeIndexMap();
     const qsizetype count = m_nodes.size();
     const int runCount = kLaterBuilders * kRunsPerLaterBuilder;
-    if (count < 2 * runCount)
-        return buildDocument(count, nullptr).write(sink, options);
+    if (count < 2 * runCount) {
+        later->collected.count_down();
+        return buildDocument(count, nullptr, topicsHoldImages).write(sink, options);
+    }
     const qsizetype first = qMax<qsizetype>(1, count * kEarlierTopicsShare / 100);
     // Every builder only reads the map, the topic list and the index, as this thread does.
     auto runs = std::make_shared<LaterTopicRuns>(runCount);
@@ -511,25 +541,11 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
         }
         return written;
     };
-    // Whether the topics hold pictures is asked for the metadata, which comes first: the kept
-    // threads find it while this one builds its topics.
-    auto images = std::make_shared<TopicImageCheck>(m_nodes);
-    // A kept thread checks chunks and builds runs until none is left; this writer is used only
-    // while it checks or builds one (the caller waits for every chunk before it writes).
-    for (int builder = 0; builder < kLaterBuilders; ++builder)
-        laterTopicThreads().tryStart([runs, buildRun, images] {
-            images->checkChunks();
-            for (int run = runs->next++; run < runs->count(); run = runs->next++)
-                runs->built[size_t(run)]->handOver(buildRun(run));
-        });
+    later->runs = runs;
+    later->buildRun = buildRun;
+    later->collected.count_down();
     XmlOutputElement topics;
-    // The collected topics are the map's when they are as many (else the map's own list is asked).
-    const bool allTopics = count == mindMap()->nodes().size();
-    const XmlOutputDocument doc =
-        buildDocument(first, &topics, [&images, allTopics]() -> std::optional<bool> {
-            const bool found = images->answer();
-            return allTopics ? std::optional<bool>(found) : std::nullopt;
-        });
+    const XmlOutputDocument doc = buildDocument(first, &topics, topicsHoldImages);
     const bool ok = doc.writeWithInsert(sink, options, topics, [&runs, &buildRun, &sink] {
         for (int run = 0; run < runs->count(); ++run) {
             HandedOverPieces &built = *runs->built[size_t(run)];
