@@ -63,11 +63,16 @@ void MindMapFilerBase::linkLoadedNodesToParents(qsizetype firstIndex) {
         }
         return root;
     };
+    // While a map read into an empty one is numbered in order from 0, the first topic with the
+    // parent's number is the one at that position: no look-up in the map's table of ids.
+    bool numberedInOrder = firstIndex == 0;
     for (qsizetype i = 0; i < count; ++i) {
         MindMapNode *node = nodes.at(firstIndex + i).get();
+        numberedInOrder = numberedInOrder && node->temporaryId == i;
         if (node->parentId < 0)
             continue;
-        MindMapNode *parent = m_mindMap->findNodeOnId(node->parentId);
+        MindMapNode *parent = numberedInOrder && node->parentId <= i ? nodes.at(node->parentId).get()
+                                                                      : m_mindMap->findNodeOnId(node->parentId);
         if (!parent || parent == node)
             continue;
         if (const qsizetype at = positionOf(parent); at >= 0) {
