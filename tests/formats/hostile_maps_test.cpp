@@ -194,6 +194,43 @@ TEST(HostileMaps, AbsurdlyDeepBranchesAreRefusedAndDeepOnesDraw) {
     }
 }
 
+// The depth is found however the topics are numbered: from 0 in document order (as this program
+// writes them), from elsewhere, or backwards; the chain is linked as it is numbered.
+TEST(HostileMaps, DepthIsFoundWhateverTheNumbering) {
+    const struct {
+        const char *name;
+        qint64 (*idOf)(int position, int count);
+    } numberings[] = {
+        {"in order", [](int position, int) { return qint64(position); }},
+        {"from 7", [](int position, int) { return qint64(position) + 7; }},
+        {"backwards", [](int position, int count) { return qint64(count - 1 - position); }},
+    };
+    for (const auto &numbering : numberings) {
+        SCOPED_TRACE(numbering.name);
+        auto chain = [&numbering](int depth) {
+            QByteArray topics = "<topics>";
+            for (int i = 0; i <= depth; ++i) {
+                const qint64 parent = i == 0 ? -1 : numbering.idOf(i - 1, depth + 1);
+                topics += "<topic id=\"" + QByteArray::number(numbering.idOf(i, depth + 1)) + "\" parent=\"" +
+                          QByteArray::number(parent) + "\"/>";
+            }
+            return doc(topics + "</topics>");
+        };
+        MindMap refused;
+        QuorvixError error;
+        EXPECT_FALSE(load(refused, chain(kMaximumTopicDepth + 1), &error));
+        EXPECT_EQ(error.code, MapTooDeeplyNestedError);
+        MindMap map;
+        ASSERT_TRUE(load(map, chain(kMaximumTopicDepth)));
+        ASSERT_EQ(map.centralThemes().size(), 1);
+        int depth = 0;
+        for (MindMapNode *node = map.centralThemes().first().get(); node->childCount() > 0;
+             node = node->children().first().get())
+            ++depth;
+        EXPECT_EQ(depth, kMaximumTopicDepth);
+    }
+}
+
 // Only the first part of a topic's or label's huge text is laid out; the text
 // itself is kept whole.
 TEST(HostileMaps, HugeTextsAreLaidOutOnlyInPart) {

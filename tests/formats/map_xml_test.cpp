@@ -450,6 +450,30 @@ TEST(MapXml, LargeMapStreamedByTwoBuildersGivesTheWrittenBytes) {
     }
 }
 
+// The metadata of a large map says it holds pictures whichever topic holds one: the first, the
+// last (built by another thread than the metadata) or only a topic's parent line; and not when
+// none does.
+TEST(MapXml, LargeMapMetadataFindsPicturesAnywhere) {
+    enum class Picture { None, FirstTopic, LastTopic, LastParentLine };
+    for (const Picture picture : {Picture::None, Picture::FirstTopic, Picture::LastTopic, Picture::LastParentLine}) {
+        SCOPED_TRACE(int(picture));
+        MindMap map;
+        MindMapNode *theme = map.addNode(nullptr, QPointF(0, 0));
+        MindMapNode *last = theme;
+        for (int i = 0; i < int(QvrxMindMapWriter::kBuiltByTwoTopics) + 500; ++i)
+            last = map.addNode(theme, QPointF(300, i * 30));
+        const QString hash = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+        if (picture == Picture::FirstTopic)
+            theme->addCustomImage(hash, hash);
+        else if (picture == Picture::LastTopic)
+            last->addCustomImage(hash, hash);
+        else if (picture == Picture::LastParentLine)
+            last->parentRelation()->addCustomImage(hash, hash);
+        const QByteArray bytes = write(map);
+        EXPECT_EQ(bytes.contains("<images containsImages=\"true\"/>"), picture != Picture::None);
+    }
+}
+
 // A save streams the document into its file: the file holds exactly the bytes of the writer,
 // the observer sees them too, and a save that cannot be written says why and leaves the old file.
 TEST(MapXml, SavedFileHoldsTheWrittenDocument) {

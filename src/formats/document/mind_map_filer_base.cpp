@@ -34,10 +34,21 @@ void MindMapFilerBase::linkLoadedNodesToParents(qsizetype firstIndex) {
         return;
     // Union-find over the new topics' trees. A topic being linked has no parent yet, so it is the
     // root of its tree; the link closes a cycle exactly when the parent lies in that same tree.
+    // A new topic's position among the new ones. Topics this program wrote are numbered in the
+    // order they are read, so the parent's number is usually its position; the table of every new
+    // topic is made only when one is not.
     QHash<const MindMapNode *, qsizetype> position;
-    position.reserve(count);
-    for (qsizetype i = 0; i < count; ++i)
-        position.insert(nodes.at(firstIndex + i).get(), i);
+    auto positionOf = [&](const MindMapNode *parent) -> qsizetype {
+        const qint64 guess = parent->temporaryId;
+        if (guess >= 0 && guess < count && nodes.at(firstIndex + qsizetype(guess)).get() == parent)
+            return qsizetype(guess);
+        if (position.isEmpty()) {
+            position.reserve(count);
+            for (qsizetype i = 0; i < count; ++i)
+                position.insert(nodes.at(firstIndex + i).get(), i);
+        }
+        return position.value(parent, -1);
+    };
     std::vector<qsizetype> up(static_cast<size_t>(count));
     for (qsizetype i = 0; i < count; ++i)
         up[size_t(i)] = i;
@@ -52,16 +63,20 @@ void MindMapFilerBase::linkLoadedNodesToParents(qsizetype firstIndex) {
         }
         return root;
     };
+    // While a map read into an empty one is numbered in order from 0, the first topic with the
+    // parent's number is the one at that position: no look-up in the map's table of ids.
+    bool numberedInOrder = firstIndex == 0;
     for (qsizetype i = 0; i < count; ++i) {
         MindMapNode *node = nodes.at(firstIndex + i).get();
+        numberedInOrder = numberedInOrder && node->temporaryId == i;
         if (node->parentId < 0)
             continue;
-        MindMapNode *parent = m_mindMap->findNodeOnId(node->parentId);
+        MindMapNode *parent = numberedInOrder && node->parentId <= i ? nodes.at(node->parentId).get()
+                                                                      : m_mindMap->findNodeOnId(node->parentId);
         if (!parent || parent == node)
             continue;
-        const auto it = position.constFind(parent);
-        if (it != position.cend()) {
-            const qsizetype parentRoot = find(it.value());
+        if (const qsizetype at = positionOf(parent); at >= 0) {
+            const qsizetype parentRoot = find(at);
             if (parentRoot == i)
                 continue; // the parent is below this topic
             up[size_t(i)] = parentRoot;

@@ -91,13 +91,27 @@ struct TopicLinks {
 // One pass with remembered levels, without recursion.
 int deepestTopicLevel(const TopicLinks &links) {
     const QList<qint64> &parentIds = links.parentIds;
+    // This program numbers the topics in document order from 0: then each id is its own index,
+    // and no table of a large map's ids is needed.
+    bool numberedInOrder = true;
+    for (qsizetype i = 0; i < links.ids.size() && numberedInOrder; ++i)
+        numberedInOrder = links.ids.at(i) == i;
     QHash<qint64, qsizetype> indexOfId;
-    indexOfId.reserve(links.ids.size());
-    for (qsizetype i = 0; i < links.ids.size(); ++i) {
-        const qint64 id = links.ids.at(i);
-        if (id >= 0 && !indexOfId.contains(id))
-            indexOfId.insert(id, i);
+    if (!numberedInOrder) {
+        indexOfId.reserve(links.ids.size());
+        for (qsizetype i = 0; i < links.ids.size(); ++i) {
+            const qint64 id = links.ids.at(i);
+            if (id >= 0 && !indexOfId.contains(id))
+                indexOfId.insert(id, i);
+        }
     }
+    // The index of the first topic with the id; -1 for none.
+    auto indexOf = [&](qint64 id) -> qsizetype {
+        if (numberedInOrder)
+            return id >= 0 && id < parentIds.size() ? qsizetype(id) : -1;
+        const auto found = id >= 0 ? indexOfId.constFind(id) : indexOfId.cend();
+        return found == indexOfId.cend() ? -1 : found.value();
+    };
     constexpr int kUnknown = -1, kVisiting = -2;
     std::vector<int> level(size_t(parentIds.size()), kUnknown);
     int deepest = 0;
@@ -109,13 +123,12 @@ int deepestTopicLevel(const TopicLinks &links) {
         while (level[size_t(i)] == kUnknown) {
             level[size_t(i)] = kVisiting;
             path.push_back(i);
-            const qint64 parentId = parentIds.at(i);
-            const auto parent = parentId >= 0 ? indexOfId.constFind(parentId) : indexOfId.cend();
-            if (parent == indexOfId.cend() || parent.value() == i) {
+            const qsizetype parent = indexOf(parentIds.at(i));
+            if (parent < 0 || parent == i) {
                 base = -1; // a root: level 0 once the path is unwound
                 break;
             }
-            i = parent.value();
+            i = parent;
         }
         if (base == 0)
             base = level[size_t(i)] == kVisiting ? -1 : level[size_t(i)]; // a cycle is cut there
@@ -369,21 +382,43 @@ void QvrxMindMapReader::readStreamedDocument() {
     // Not when the text measurer already remembers as many sizes as the map has topics (the map
     // read again: most of its texts are remembered).
     std::optional<TextSizeCalculator::MeasuringAhead> measuring;
+    // The levels by topic id: in a list for the ids this program writes (0 on, in document order),
+    // in the table for any other.
     QHash<qint64, int> levels;
+    std::vector<qint8> levelsInOrder;
     QFont levelFonts[3];
     const qsizetype expectedTopics = m_streamedData.size() / 128;
     if (m_streamedData.size() >= kMeasuredAheadBytes && !m_isPasting &&
         NodeTextMeasurer::measuresWithTextSizeCalculator() &&
         TextSizeCalculator::instance().rememberedSizes() < expectedTopics) {
         measuring.emplace();
-        levels.reserve(expectedTopics);
+        levelsInOrder.reserve(size_t(expectedTopics));
         levelFonts[0] = StyleSheet::centralThemeFont();
         levelFonts[1] = StyleSheet::mainBranchFont();
         levelFonts[2] = StyleSheet::subBranchFont();
     }
+    constexpr qint8 kNoLevel = -1;
+    auto levelOf = [&](qint64 id) -> int {
+        if (id >= 0 && id < qint64(levelsInOrder.size()) && levelsInOrder[size_t(id)] != kNoLevel)
+            return levelsInOrder[size_t(id)];
+        return levels.value(id, 1);
+    };
+    auto setLevel = [&](qint64 id, int level) {
+        if (id >= 0 && id <= qint64(levelsInOrder.size()) && id < expectedTopics * 4) {
+            if (id == qint64(levelsInOrder.size()))
+                levelsInOrder.push_back(qint8(level));
+            else
+                levelsInOrder[size_t(id)] = qint8(level);
+            levels.remove(id);
+        } else {
+            if (id >= 0 && id < qint64(levelsInOrder.size()))
+                levelsInOrder[size_t(id)] = kNoLevel;
+            levels.insert(id, level);
+        }
+    };
     auto measureAhead = [&](const MindMapNode *node) {
-        const int level = node->parentId < 0 ? 0 : qMin(levels.value(node->parentId, 1) + 1, 2);
-        levels.insert(node->temporaryId, level);
+        const int level = node->parentId < 0 ? 0 : qMin(levelOf(node->parentId) + 1, 2);
+        setLevel(node->temporaryId, level);
         const QString &text = node->text();
         // Texts of more lines, or of other scripts, the measuring thread leaves alone.
         if (text.isEmpty() || node->textFormat() == TextFormatRich ||

@@ -25,7 +25,9 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <atomic>
+#include <latch>
 #include <limits>
 #include <cstring>
 #include <memory>
@@ -78,10 +80,23 @@ void writeLink(XmlOutputElement topic, const DiagramLink *link) {
     }
 }
 
-bool mapContainsImages(MindMap *map) {
-    for (const MindMapNodePtr &node : map->nodes())
-        if (node->containsImages() || node->parentRelation()->hasCustomImages())
-            return true;
+bool topicHoldsImages(const MindMapNode *node) {
+    return node->containsImages() || node->parentRelation()->hasCustomImages();
+}
+
+// Whether the map's pictures are in its image store: `topics` when the topics' answer is known
+// already, else found here.
+bool mapContainsImages(MindMap *map, std::optional<bool> topics) {
+    if (!topics) {
+        topics = false;
+        for (const MindMapNodePtr &node : map->nodes())
+            if (topicHoldsImages(node.get())) {
+                topics = true;
+                break;
+            }
+    }
+    if (*topics)
+        return true;
     for (const CrossLinkPtr &link : map->crossLinks())
         if (link->hasCustomImages())
             return true;
@@ -261,6 +276,8 @@ void QvrxMindMapWriter::collectBranch(MindMapNode *root) {
         qint64 parent;
     };
     std::vector<Pending> stack{{root, kParentLookedUp}};
+    if (root->parent())
+        ++m_parentsLookedUp;
     while (!stack.empty()) {
         const Pending next = stack.back();
         stack.pop_back();
@@ -276,7 +293,9 @@ void QvrxMindMapWriter::collectBranch(MindMapNode *root) {
 void QvrxMindMapWriter::collectHierarchicallyOrderedNodes() {
     m_nodes.clear();
     m_parentIndexes.clear();
+    m_parentsLookedUp = 0;
     MindMap *map = mindMap();
+    m_parentIndexes.reserve(size_t(map->nodes().size()));
     for (const MindMapNodePtr &theme : map->centralThemes())
         collectBranch(theme.get());
     if (m_nodes.size() == map->nodes().size())
@@ -299,15 +318,40 @@ qint64 QvrxMindMapWriter::parentIndexOf(MindMapNode *node, qint64 id) const {
     return indexOfNode(node->parent());
 }
 
+namespace {
+// So many look-ups by topic, or fewer, scan the topic list instead of a table of every topic.
+constexpr qsizetype kScannedLookups = 8;
+} // namespace
+
 void QvrxMindMapWriter::buildNodeIndexMap() {
     m_nodeIndexMap.clear();
+    // The document looks topics up by pointer only for the main central theme, the selection, the
+    // ends of the cross links, the groups' topics and the parents of the branches it starts with.
+    // Most maps have few of those: a scan of the list finds them sooner than a table of a large
+    // map's every topic is made.
+    MindMap *map = mindMap();
+    qsizetype lookups = 3 + 2 * map->crossLinks().size() + m_parentsLookedUp;
+    for (const NodeGroupPtr &group : map->nodeGroups()) {
+        lookups += group->nodes().size();
+        if (lookups > kScannedLookups)
+            break;
+    }
+    m_nodeIndexScanned = lookups <= kScannedLookups;
+    if (m_nodeIndexScanned)
+        return;
     m_nodeIndexMap.reserve(m_nodes.size());
     for (qsizetype i = 0; i < m_nodes.size(); ++i)
         m_nodeIndexMap.insert(m_nodes.at(i), i);
 }
 
 qint64 QvrxMindMapWriter::indexOfNode(const MindMapNode *node) const {
-    return node ? m_nodeIndexMap.value(node, -1) : -1;
+    if (!node)
+        return -1;
+    if (!m_nodeIndexScanned)
+        return m_nodeIndexMap.value(node, -1);
+    // Each topic is in the list once.
+    const auto found = std::find(m_nodes.cbegin(), m_nodes.cend(), node);
+    return found == m_nodes.cend() ? -1 : qint64(found - m_nodes.cbegin());
 }
 
 QByteArray QvrxMindMapWriter::writeMindMap() {
@@ -348,14 +392,18 @@ void reserveForTopics(XmlOutputDocument &doc, qsizetype topics) {
 
 } // namespace
 
-XmlOutputDocument QvrxMindMapWriter::buildDocument(qsizetype topicCount, XmlOutputElement *topics) {
+XmlOutputDocument QvrxMindMapWriter::buildDocument(qsizetype topicCount, XmlOutputElement *topics,
+                                                   const std::function<std::optional<bool>()> &topicsHoldImages) {
     XmlOutputDocument doc = createQvrxOutputDocument();
     reserveForTopics(doc, topicCount);
     XmlOutputElement mindmap = doc.rootElement().addChild("mindmap");
-    writeMetaData(mindmap);
+    // The metadata is written before the topics but filled after them: whether the topics hold
+    // pictures may be found meanwhile.
+    const XmlOutputElement meta = mindmap.addChild("meta");
     const XmlOutputElement list = writeNodes(mindmap, topicCount);
     if (topics)
         *topics = list;
+    writeMetaData(meta, topicsHoldImages ? topicsHoldImages() : std::nullopt);
     writeCrossLinks(mindmap);
     writeNodeGroups(mindmap);
     writeCustomStyleSheet(mindmap);
@@ -372,13 +420,13 @@ QThreadPool &laterTopicThreads() {
 
 // The caller's share of the topics, in percent: it also builds and writes the
 // rest of the document and hands every piece on.
-constexpr qsizetype kEarlierTopicsShare = 30;
+constexpr qsizetype kEarlierTopicsShare = 20;
 
 // The later topics go in runs, several for each kept thread: whichever thread is free takes
 // the next run, and the caller, once its own share is written, takes every run no thread has
 // taken yet rather than waiting, so a busy machine that leaves the kept threads waiting does
 // not leave the caller waiting.
-constexpr int kRunsPerLaterBuilder = 4;
+constexpr int kRunsPerLaterBuilder = 8;
 
 // The level of a topic element in the document: under the root, "mindmap" and "topics".
 constexpr int kTopicLevel = 3;
@@ -401,16 +449,76 @@ struct LaterTopicRuns {
     }
 };
 
+// Whether any topic of the map holds a picture, asked in chunks of its topics taken in order by
+// whichever thread is free: the kept threads take them first, and the caller, once its own topics
+// are built, takes every chunk nobody has taken yet and waits for the others.
+struct TopicImageCheck {
+    static constexpr int kChunks = 16;
+
+    explicit TopicImageCheck(const QList<MindMapNodePtr> &topics) : topics(topics) {}
+    // Checks chunks until none is left; the map's topics are read only meanwhile.
+    void checkChunks() {
+        for (int chunk = next++; chunk < kChunks; chunk = next++) {
+            const qsizetype from = topics.size() * chunk / kChunks;
+            const qsizetype to = topics.size() * (chunk + 1) / kChunks;
+            for (qsizetype i = from; i < to && !found.load(std::memory_order_relaxed); ++i)
+                if (topicHoldsImages(topics.at(i).get()))
+                    found = true;
+            checked.count_down();
+        }
+    }
+    bool answer() {
+        checkChunks();
+        checked.wait();
+        return found;
+    }
+
+    const QList<MindMapNodePtr> &topics;
+    std::atomic<int> next{0};
+    std::atomic<bool> found{false};
+    std::latch checked{kChunks};
+};
+
+// The kept threads' part of one write: the picture check, begun at once, then the runs of the
+// later topics, once the caller has collected the topics and made them (none: no runs).
+struct LaterWork {
+    explicit LaterWork(const QList<MindMapNodePtr> &topics) : images(topics) {}
+
+    void runOnKeptThread() {
+        images.checkChunks();
+        collected.wait();
+        if (!runs)
+            return;
+        for (int run = runs->next++; run < runs->count(); run = runs->next++)
+            runs->built[size_t(run)]->handOver(buildRun(run));
+    }
+
+    TopicImageCheck images;
+    std::latch collected{1};
+    std::shared_ptr<LaterTopicRuns> runs;
+    std::function<std::vector<QByteArray>(int)> buildRun;
+};
+
 } // namespace
 
 bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink) {
     const XmlWriteOptions options = documentWriteOptions(true);
+    // Whether the topics hold pictures is asked for the metadata, which comes first: the kept
+    // threads find it while this one collects the topics and builds its own. A kept thread then
+    // builds runs until none is left; this writer is used only while it builds one, and the map's
+    // topics only while it checks them (this thread waits for every chunk before it writes).
+    auto later = std::make_shared<LaterWork>(mindMap()->nodes());
+    for (int builder = 0; builder < kLaterBuilders; ++builder)
+        laterTopicThreads().tryStart([later] { later->runOnKeptThread(); });
+    const auto topicsHoldImages = [&later]() -> std::optional<bool> { return later->images.answer(); };
     collectHierarchicallyOrderedNodes();
     buildNodeIndexMap();
     const qsizetype count = m_nodes.size();
     const int runCount = kLaterBuilders * kRunsPerLaterBuilder;
-    if (count < 2 * runCount)
-        return buildDocument(count, nullptr).write(sink, options);
+    if (count < 2 * runCount) {
+        later->collected.count_down();
+        return buildDocument(count, nullptr, topicsHoldImages).write(sink, options);
+    }
     const qsizetype first = qMax<qsizetype>(1, count * kEarlierTopicsShare / 100);
     // Every builder only reads the map, the topic list and the index, as this thread does.
     auto runs = std::make_shared<LaterTopicRuns>(runCount);
@@ -433,14 +541,11 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
         }
         return written;
     };
-    // A kept thread builds runs until none is left; this writer is used only while it builds one.
-    for (int builder = 0; builder < kLaterBuilders; ++builder)
-        laterTopicThreads().tryStart([runs, buildRun] {
-            for (int run = runs->next++; run < runs->count(); run = runs->next++)
-                runs->built[size_t(run)]->handOver(buildRun(run));
-        });
+    later->runs = runs;
+    later->buildRun = buildRun;
+    later->collected.count_down();
     XmlOutputElement topics;
-    const XmlOutputDocument doc = buildDocument(first, &topics);
+    const XmlOutputDocument doc = buildDocument(first, &topics, topicsHoldImages);
     const bool ok = doc.writeWithInsert(sink, options, topics, [&runs, &buildRun, &sink] {
         for (int run = 0; run < runs->count(); ++run) {
             HandedOverPieces &built = *runs->built[size_t(run)];
@@ -468,16 +573,15 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
     return ok;
 }
 
-void QvrxMindMapWriter::writeMetaData(XmlOutputElement mindmapElement) {
+void QvrxMindMapWriter::writeMetaData(XmlOutputElement meta, std::optional<bool> topicsHoldImages) {
     MindMap *map = mindMap();
-    XmlOutputElement meta = mindmapElement.addChild("meta");
     addStringAttribute(meta.addChild("guid"), "guid", map->documentInformation().guid());
     XmlOutputElement title = meta.addChild("title");
     addStringAttribute(title, "text",
                        formatLineBreaks(map->hasCustomTitle() ? map->customTitle() : map->title()));
     if (map->hasCustomTitle())
         addBoolAttribute(title, "customized", true);
-    if (mapContainsImages(map))
+    if (mapContainsImages(map, topicsHoldImages))
         addBoolAttribute(meta.addChild("images"), "containsImages", true);
     writeMapStyle(meta);
     addStringAttribute(meta.addChild("auto-numbering"), "style",
@@ -793,7 +897,7 @@ QvrxUndoStateCapture::QvrxUndoStateCapture(MindMap *map)
     m_document = std::make_unique<XmlOutputDocument>(QvrxMindMapWriter::createQvrxOutputDocument());
     reserveForTopics(*m_document, m_writer->m_nodes.size());
     m_mindmap = std::make_unique<XmlOutputElement>(m_document->rootElement().addChild("mindmap"));
-    m_writer->writeMetaData(*m_mindmap);
+    m_writer->writeMetaData(m_mindmap->addChild("meta"));
     m_topics = std::make_unique<XmlOutputElement>(m_mindmap->addChild("topics"));
 }
 

@@ -15,7 +15,9 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorvix {
@@ -153,8 +155,11 @@ public:
 
 private:
     // The document with only the first topicCount topics; *topics (when asked
-    // for) is its topics element. The topics must have been collected.
-    XmlOutputDocument buildDocument(qsizetype topicCount, XmlOutputElement *topics);
+    // for) is its topics element. The topics must have been collected. Whether the topics hold
+    // pictures is asked of topicsHoldImages when given, after the topics are built (no answer:
+    // the metadata finds out).
+    XmlOutputDocument buildDocument(qsizetype topicCount, XmlOutputElement *topics,
+                                    const std::function<std::optional<bool>()> &topicsHoldImages = {});
     // The streamed write of a large map, built by the caller and the later builders.
     bool writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink);
     void buildNodeIndexMap();
@@ -163,7 +168,8 @@ private:
     void collectBranch(MindMapNode *root);
     // The id of the parent of the topic written with this id.
     qint64 parentIndexOf(MindMapNode *node, qint64 id) const;
-    void writeMetaData(XmlOutputElement mindmapElement);
+    // Fills the "meta" element; whether the map's topics hold pictures is found unless given.
+    void writeMetaData(XmlOutputElement meta, std::optional<bool> topicsHoldImages = std::nullopt);
     // The elements of the metadata that change without a change of the map: its scroll state and
     // its selection.
     void writeViewState(XmlOutputElement meta);
@@ -189,6 +195,10 @@ private:
     QList<MindMapNode *> m_nodes;
     bool m_copying = false;
     QHash<const MindMapNode *, qint64> m_nodeIndexMap;
+    // Whether indexOfNode() scans m_nodes, there being few look-ups to make, instead of the table.
+    bool m_nodeIndexScanned = false;
+    // Branches collected whose first topic has a parent, looked up when it is written.
+    qsizetype m_parentsLookedUp = 0;
     // By topic id: the parent's id as the walk found it, or kParentLookedUp for the first topic
     // of a branch, whose parent is looked up.
     std::vector<qint64> m_parentIndexes;
