@@ -292,4 +292,31 @@ TEST_F(WebDavServerTasks, MissingSourceOnNextcloudIsForgotten) {
     EXPECT_FALSE(cloud->fileInfo()->get(QStringLiteral("/Lost.qvrx")));
 }
 
+// A PDF's page link opens the newest version of the PDF at that page, whatever the case of its
+// extension, as on the other services.
+TEST_F(WebDavServerTasks, CloudLinksSplitAtThePdfAnchorInAnyCase) {
+    WebDAVCloud *cloud = connect(false);
+    QStringList opened;
+    WebDAVCloud::setPdfLinkHandler([&](const QString &link) {
+        opened << link;
+        return true;
+    });
+    struct Case {
+        QString link, path, params;
+    } cases[] = {
+        {QStringLiteral("/Quorvix/Manual.PDF#page=3"), QStringLiteral("/Quorvix/Manual.PDF"), QStringLiteral("page=3")},
+        {QStringLiteral("/Quorvix/q.pdf?page=2"), QStringLiteral("/Quorvix/q.pdf"), QStringLiteral("page=2")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link.toStdString());
+        ASSERT_EQ(server().put(dav(c.path), "%PDF") / 100, 2);
+        opened.clear();
+        cloud->openCloudLink(c.link);
+        ASSERT_TRUE(waitIdle());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !opened.isEmpty(); }, 10000));
+        EXPECT_EQ(opened, QStringList{cachePath(c.path) + QLatin1Char('#') + c.params});
+    }
+    WebDAVCloud::setPdfLinkHandler({});
+}
+
 } // namespace quorvix::test

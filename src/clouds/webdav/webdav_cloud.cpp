@@ -475,17 +475,11 @@ void WebDAVCloud::openMindMap(const QString &fileId, const QVariant &info, const
 void WebDAVCloud::openCloudLink(const QString &link) {
     if (!checkDownloaderAvailable() || link.isEmpty() || !checkUserTaskIdle())
         return;
-    QString fileId = link;
-    QString params;
-    qsizetype at = link.indexOf(QLatin1String(".pdf#"));
-    if (at < 0)
-        at = link.indexOf(QLatin1String(".pdf?"));
+    // A PDF's page link, as the other services read it: ".PDF#page=3" is a page of "….PDF" too.
+    const auto [fileId, params] = splitPdfPageLink(link);
     QVariantMap userInfo{{QStringLiteral("operation"), 2}};
-    if (at >= 0) {
-        fileId = link.left(at + 4);
-        params = link.mid(at + 5);
+    if (!params.isNull())
         userInfo.insert(QStringLiteral("params"), params);
-    }
     startDownloaderOperation(fileId, userInfo);
 }
 
