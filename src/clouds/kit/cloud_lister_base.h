@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "clouds/kit/cloud_paths.h"
 #include "store/cloud/cloud_lister_task.h"
 #include "store/cloud/file_list_item.h"
 
@@ -22,11 +23,6 @@ class MindMapSearchCache;
 // files and search matches, the names a listing may hold and the messages of
 // a listing that failed. A service's lister says only what differs: how it
 // asks for a folder's pages and reads them, and what identifies a file.
-
-// The path without its trailing "/"s ("/" itself stays).
-QString cloudPathWithoutTrailingSlash(const QString &path);
-// A name a listing may hold: not empty, no "/" or NUL, not "." or "..".
-bool isPlainCloudName(const QString &name);
 
 // Which part of a row a lookup compares.
 enum class CloudRowKey { Path, FileName };
@@ -177,7 +173,8 @@ protected:
     // passes gives its row, a file the row of its record in `index` (named
     // `nameOf(record path)`), none without one. Sorted.
     template <class Index, class CopyOf, class NameOf>
-    FileListItems cachedCopyRows(const QFileInfoList &copies, const Index &index, CopyOf copyOf, NameOf nameOf) const {
+    FileListItems cachedCopyRows(const QFileInfoList &copies, const Index &index, CopyOf copyOf,
+                                 NameOf nameOf) const {
         FileListItems items;
         for (const QFileInfo &info : copies) {
             const std::optional<CloudCachedCopy> copy = copyOf(info);
