@@ -23,12 +23,6 @@ DropboxLister::~DropboxLister() {
     cancel();
 }
 
-void DropboxLister::cancel() {
-    setListerDelegate(nullptr);
-    m_call.cancel();
-    CloudListerBase::cancel();
-}
-
 void DropboxLister::clearState() {
     CloudListerBase::clearState();
     m_requestPath.clear();

@@ -114,6 +114,10 @@ void CloudListerBase::setState(State state) {
 }
 
 void CloudListerBase::cancel() {
+    if (m_manner.quietWithoutDelegate)
+        setListerDelegate(nullptr);
+    m_call.cancel();
+    m_call = CloudHttpCall();
     ++m_generation;
     clearState();
     setState(State::Idle);

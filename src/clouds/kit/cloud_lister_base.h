@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "clouds/http/cloud_http_client.h"
 #include "clouds/kit/cloud_paths.h"
 #include "store/cloud/cloud_lister_task.h"
 #include "store/cloud/file_list_item.h"
@@ -66,7 +67,8 @@ struct CloudListerManner {
     bool idleOnDelivery = false;
     // Whether listing and searching show in the feedback centre's progress.
     bool showsProgress = true;
-    // Whether a lister without a delegate (cancelled) takes no request at all.
+    // Whether cancel() forgets the delegate for good: a lister without one
+    // (cancelled) takes no request at all.
     bool quietWithoutDelegate = false;
     // When a listing's error text is shown.
     CloudListingErrorShown errorShown = CloudListingErrorShown::AtOnce;
@@ -195,6 +197,8 @@ protected:
     void finishRows(FileListItems &items) const;
     void sortRows(FileListItems &items) const { sortFileListItems(items, m_sortOnDate); }
 
+    // The service's request at work, stopped by cancel().
+    CloudHttpCall m_call;
     quint32 m_filter = 0;
     QString m_folderId;
     bool m_sortOnDate = false;

@@ -41,11 +41,6 @@ QString WebDAVLister::titleForFolderId(const QString &path) const {
     return cloudPathName(path);
 }
 
-void WebDAVLister::cancel() {
-    setListerDelegate(nullptr);
-    CloudListerBase::cancel();
-}
-
 QImage WebDAVLister::listingErrorIcon() const {
     WebDAVProvider *provider = m_service ? m_service->webDAVProvider() : nullptr;
     return provider ? provider->iconImage() : QImage();
