@@ -30,6 +30,7 @@ protected:
     bool connectedNow();
     // Every path the service names may be changed.
     static QString refusal(const QString &) { return QString(); }
+    // The folder whose listing shows the item: "/" for one in the root.
     static QString parentFolderOf(const QString &path);
     void clearState() override { m_dropboxClient = nullptr; }
     // A reply that is an authentication failure ends the command as signed

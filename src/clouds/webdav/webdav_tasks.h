@@ -51,7 +51,9 @@ protected:
     // A path a task may change on the server: below the root, with no empty,
     // "." or ".." component and no NUL.
     static bool isChangeablePath(const QString &path);
+    // "Invalid name" for a path that is not changeable; null for one that is.
     static QString refusal(const QString &path);
+    // The folder whose listing shows the item: "/" for one in the root.
     static QString parentFolderOf(const QString &path);
     // The request manager, or null when signed out.
     WebDAVRequestManager *manager() const;
