@@ -23,12 +23,6 @@ DropboxLister::~DropboxLister() {
     cancel();
 }
 
-void DropboxLister::cancel() {
-    setListerDelegate(nullptr);
-    m_call.cancel();
-    CloudListerBase::cancel();
-}
-
 void DropboxLister::clearState() {
     CloudListerBase::clearState();
     m_requestPath.clear();
@@ -96,10 +90,10 @@ void DropboxLister::listFolder() {
     }
     m_folderContents.clear();
     m_bounds = CloudListingBounds(service->settings().listing);
-    m_call = m_client->listFolder(m_requestPath,
-                                  whileCurrent([this](const DropboxListResult &page, const DropboxError &error) {
-                                      listReply(page, error, true);
-                                  }));
+    m_call = m_client->listFolder(
+        m_requestPath, whileCurrent([this](const DropboxListResult &page, const DropboxError &error) {
+            listReply(page, error, true);
+        }));
 }
 
 void DropboxLister::listReply(const DropboxListResult &page, const DropboxError &error, bool first) {
@@ -189,13 +183,14 @@ FileListItems DropboxLister::convertMetaData(const QList<DropboxMetadata> &entri
     return filteredRows(
         entries,
         [](const DropboxMetadata &entry) {
-            return entry.isFolder() ? FileListItemType::Folder : extensionToItemType(QFileInfo(entry.name).suffix());
+            return entry.isFolder() ? FileListItemType::Folder
+                                    : extensionToItemType(QFileInfo(entry.name).suffix());
         },
         [index](const DropboxMetadata &entry, FileListItemType type) {
             // Only a file has a date, a size and an offline copy.
             const bool file = entry.isFile();
-            return cloudListedRow(type, entry.pathDisplay, entry.name, file ? entry.serverModified : QDateTime(),
-                                  file ? entry.size : 0,
+            return cloudListedRow(type, entry.pathDisplay, entry.name,
+                                  file ? entry.serverModified : QDateTime(), file ? entry.size : 0,
                                   file && index && index->isOfflineAvailable(entry.pathDisplay));
         });
 }
@@ -204,9 +199,7 @@ void DropboxLister::appendNewFiles(FileListItems &items) const {
     Dropbox *service = m_service;
     if (!service || !passes(FileListItemType::MindMap))
         return;
-    const auto nameOf = [](const DropboxFileInfoItemPtr &record) {
-        return record->path().section(QLatin1Char('/'), -1);
-    };
+    const auto nameOf = [](const DropboxFileInfoItemPtr &record) { return cloudPathName(record->path()); };
     appendUnlistedRows(
         items, service->fileInfo()->getNewFilesInDirectory(m_requestPath), CloudRowKey::FileName,
         Qt::CaseInsensitive, nameOf, [service, nameOf](const DropboxFileInfoItemPtr &record) {
@@ -215,8 +208,8 @@ void DropboxLister::appendNewFiles(FileListItems &items) const {
             item->setFileName(name);
             item->setPath(record->path());
             item->setModified(record->localModified().toDateTime());
-            item->setSize(
-                quint64(QFileInfo(service->dropboxProvider()->cacheFilePathForFileId(record->path())).size()));
+            item->setSize(quint64(
+                QFileInfo(service->dropboxProvider()->cacheFilePathForFileId(record->path())).size()));
             item->setOfflineAvailable(record->offlineAvailable());
             return item;
         });
@@ -233,10 +226,10 @@ std::optional<FileListItems> DropboxLister::loadOfflineContentsInDbPath(const QS
     return cachedCopyRows(
         dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot), *service->fileInfo(),
         [&folder](const QFileInfo &copy) {
-            return std::optional<CloudCachedCopy>(
-                {dropboxJoinPath(folder, copy.fileName()), copy.fileName(), detectItemType(copy.absoluteFilePath())});
+            return std::optional<CloudCachedCopy>({cloudJoinPath(folder, copy.fileName()), copy.fileName(),
+                                                   detectItemType(copy.absoluteFilePath())});
         },
-        [](const QString &path) { return path.section(QLatin1Char('/'), -1); });
+        cloudPathName);
 }
 
 // ---- search ----

@@ -29,8 +29,6 @@ public:
     DropboxLister(Dropbox *service, CloudListerDelegate *delegate);
     ~DropboxLister() override;
 
-    void cancel() override;
-
     // The items of the folder's cache copy and index that pass the filter;
     // none when the cache folder cannot be read.
     std::optional<FileListItems> loadOfflineContentsInDbPath(const QString &folder) const;
@@ -62,7 +60,6 @@ private:
     QList<DropboxMetadata> m_folderContents;
     CloudListingBounds m_bounds;
     DropboxClient *m_client = nullptr;
-    CloudHttpCall m_call;
 };
 
 } // namespace quorvix

@@ -10,7 +10,7 @@
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_tasks.h"
-#include "clouds/kit/cloud_lister_base.h"
+#include "clouds/kit/cloud_paths.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
 #include "store/editor_interface.h"
@@ -27,18 +27,13 @@ Dropbox::RecentMapsSource &recentMapsSlot() {
     return source;
 }
 
-QString lastPathComponent(const QString &path) {
-    return path.section(QLatin1Char('/'), -1);
-}
-
 QString withTrailingSlash(const QString &folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
-// A name the user typed for a file or folder: one path component.
+// A name the user typed for a file or folder: one path component, not blank.
 bool isPlainName(const QString &name) {
-    return !name.trimmed().isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&
-           name != QLatin1String(".") && name != QLatin1String("..");
+    return !name.trimmed().isEmpty() && isPlainCloudName(name);
 }
 
 } // namespace
@@ -91,11 +86,11 @@ void Dropbox::offlineCopyDownloaded(const QString &path) {
 }
 
 std::optional<CloudService::DuplicatePlan> Dropbox::duplicatePlan(const QString &path) {
-    return cachedFileDuplicatePlan(path, duplicateName(lastPathComponent(path)), dropboxParentFolder(path));
+    return cachedFileDuplicatePlan(path, duplicateName(cloudPathName(path)), dropboxParentFolder(path));
 }
 
 void Dropbox::doImportNonNativeMindMap(const QString &path, const QString &editorId) {
-    performImportNonNativeMindMap(path, lastPathComponent(path), path, dropboxParentFolder(path), editorId);
+    performImportNonNativeMindMap(path, cloudPathName(path), path, dropboxParentFolder(path), editorId);
 }
 
 // ---- user tasks ----
@@ -114,7 +109,7 @@ void Dropbox::addFolder(const QString &name, const QString &parentFolderId) {
     if (!isPlainName(name))
         return;
     if (auto task = startUserTask<DropboxAddFolderTask>(this, this))
-        task->addFolder(dropboxJoinPath(parentFolderId, name));
+        task->addFolder(cloudJoinPath(parentFolderId, name));
 }
 
 void Dropbox::renameFile(const QString &id, bool isFolder, const QString &currentName, const QString &newName,
@@ -127,7 +122,7 @@ void Dropbox::renameFile(const QString &id, bool isFolder, const QString &curren
         return;
     EditorInterfaces::commitAllEditors();
     if (auto task = startUserTask<DropboxMoveTask>(this, this))
-        task->moveSourcePath(path, dropboxJoinPath(dropboxParentFolder(path), newName), isFolder);
+        task->moveSourcePath(path, cloudJoinPath(dropboxParentFolder(path), newName), isFolder);
 }
 
 void Dropbox::moveFile(const QString &id, bool isFolder, const QString &fromFolder, const QString &toFolder) {
@@ -137,7 +132,7 @@ void Dropbox::moveFile(const QString &id, bool isFolder, const QString &fromFold
         return;
     EditorInterfaces::commitAllEditors();
     if (auto task = startUserTask<DropboxMoveTask>(this, this))
-        task->moveSourcePath(path, dropboxJoinPath(toFolder, lastPathComponent(path)), isFolder);
+        task->moveSourcePath(path, cloudJoinPath(toFolder, cloudPathName(path)), isFolder);
 }
 
 // ---- local bookkeeping ----
@@ -176,7 +171,7 @@ void Dropbox::folderContentsLoaded(const QList<DropboxMetadata> &entries, const 
         const DropboxFileInfoItemPtr record = m_fileInfo->get(path);
         // A map never uploaded is not expected in the listing.
         if (!record || record->isNew() ||
-            DropboxBrowsingCache::metadataContainsFilename(entries, lastPathComponent(path)))
+            DropboxBrowsingCache::metadataContainsFilename(entries, cloudPathName(path)))
             continue;
         // Edits that never reached the service are not thrown away with the copy.
         const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(path));

@@ -15,12 +15,6 @@ QString dropboxParentFolder(const QString &path) {
     return slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-QString dropboxJoinPath(const QString &folder, const QString &name) {
-    if (folder.isEmpty() || folder == QLatin1String("/"))
-        return QLatin1Char('/') + name;
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 Timestamp dropboxFileTimestamp(const QString &path) {
     struct stat info {};
     if (path.isEmpty() || ::stat(QFile::encodeName(path).constData(), &info) != 0)

@@ -2,14 +2,15 @@
 
 #include <QString>
 
+#include "clouds/kit/cloud_paths.h"
 #include "platform/timestamp.h"
 
 namespace quorvix {
 
 // The folder of a Dropbox path: "/" for a file in the root, "" for a path without "/".
 QString dropboxParentFolder(const QString &path);
-// The folder joined with a name: "/" + name in the root.
-QString dropboxJoinPath(const QString &folder, const QString &name);
+// The folder joined with a name, as every path-keyed service joins them.
+inline constexpr auto &dropboxJoinPath = cloudJoinPath;
 // The modification date of a local file to the nanosecond the file system
 // keeps (a cached copy counts as changed as soon as this date moves); null
 // when the file does not exist.

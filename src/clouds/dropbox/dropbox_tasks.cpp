@@ -14,24 +14,12 @@
 
 namespace quorvix {
 
-namespace {
-
-QString lastComponentOf(const QString &path) {
-    return path.section(QLatin1Char('/'), -1);
-}
-
-QString twoLines(const QString &first, const QString &second) {
-    return QStringLiteral("%1\n%2").arg(first, second);
-}
-
-} // namespace
-
 // ---- DropboxUserTask ----
 
 DropboxUserTask::DropboxUserTask(Dropbox *service, CloudTaskCompletedDelegate *delegate)
     : CloudStatefulCommandTask(delegate), m_service(service) {}
 
-bool DropboxUserTask::takeClient() {
+bool DropboxUserTask::connectedNow() {
     m_dropboxClient = m_service->dropboxClient();
     return m_service->isInitialized() && m_dropboxClient;
 }
@@ -41,6 +29,10 @@ bool DropboxUserTask::authorizationFailed(const DropboxError &error) {
         return false;
     end(commandProvider().cloudDisconnectedStateString());
     return true;
+}
+
+QString DropboxUserTask::parentFolderOf(const QString &path) {
+    return dropboxParentFolder(path);
 }
 
 const MindMapProvider &DropboxUserTask::commandProvider() const {
@@ -53,24 +45,9 @@ void DropboxUserTask::folderChanged(const QString &folder) {
 
 // ---- DropboxDeleteTask ----
 
-void DropboxDeleteTask::clearState() {
-    m_dbPath.clear();
-    m_isDirectory = false;
-    m_dropboxClient = nullptr;
-}
-
 void DropboxDeleteTask::deleteFromDropbox(const QString &path, bool isDirectory) {
-    if (!startAfresh())
+    if (!startDelete(path, isDirectory))
         return;
-    m_dbPath = path;
-    m_isDirectory = isDirectory;
-    if (!endUnlessConnected(takeClient()))
-        return;
-    if (endIfNeverUploaded(m_service, path, isDirectory))
-        return;
-    if (!endUnlessOnline(m_service->networkAvailable()))
-        return;
-    setBusy(true);
     m_call = m_dropboxClient->deleteV2(
         path, m_life.guard([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
             deleteReply(metadata, error);
@@ -88,8 +65,7 @@ void DropboxDeleteTask::deleteReply(const std::optional<DropboxMetadata> &metada
     if (error.routeErrorIs(QStringLiteral("path_lookup/not_found")) ||
         error.routeErrorIs(QStringLiteral("path/not_found"))) {
         // Already gone from the service: that is what the user asked for.
-        forgetCloudPath(m_service, m_dbPath, m_isDirectory);
-        end(QString());
+        deleted(m_path);
         return;
     }
     if (!error.isNull() || !metadata) {
@@ -98,34 +74,23 @@ void DropboxDeleteTask::deleteReply(const std::optional<DropboxMetadata> &metada
     }
     // The service names the deleted item; a path it answers that could not
     // name a local file is not used for the local side.
-    forgetCloudPath(m_service,
-                    DropboxProvider::isSafeServicePath(metadata->pathDisplay) &&
-                            metadata->pathDisplay.compare(m_dbPath, Qt::CaseInsensitive) == 0
-                        ? metadata->pathDisplay
-                        : m_dbPath,
-                    m_isDirectory);
-    end(QString());
+    deleted(DropboxProvider::isSafeServicePath(metadata->pathDisplay) &&
+                    metadata->pathDisplay.compare(m_path, Qt::CaseInsensitive) == 0
+                ? metadata->pathDisplay
+                : m_path);
 }
 
 CloudCommandEnd DropboxDeleteTask::commandEnd(const QString &error) const {
-    return {.failureMessage = twoLines(error, lastComponentOf(m_dbPath)),
-            .successMessage = m_dbPath,
-            .changedFolder = dropboxParentFolder(m_dbPath),
-            .failureIcon = false};
+    // A failed delete shows no icon.
+    CloudCommandEnd told = CloudPathDeleteTask::commandEnd(error);
+    told.failureIcon = false;
+    return told;
 }
 
 // ---- DropboxAddFolderTask ----
 
-void DropboxAddFolderTask::clearState() {
-    m_folderPath.clear();
-    m_dropboxClient = nullptr;
-}
-
 void DropboxAddFolderTask::addFolder(const QString &path) {
-    if (!startAfresh())
-        return;
-    m_folderPath = path;
-    if (!endUnlessConnected(takeClient()))
+    if (!startWith(path, true) || !endUnlessConnected(connectedNow()))
         return;
     if (!endUnlessOnline(m_service->networkAvailable()))
         return;
@@ -151,14 +116,8 @@ void DropboxAddFolderTask::addFolderReply(const std::optional<DropboxMetadata> &
     }
     // The service may have chosen another name.
     if (DropboxProvider::isSafeServicePath(metadata->pathDisplay))
-        m_folderPath = metadata->pathDisplay;
+        m_path = metadata->pathDisplay;
     end(QString());
-}
-
-CloudCommandEnd DropboxAddFolderTask::commandEnd(const QString &error) const {
-    return {.failureMessage = twoLines(m_folderPath, error),
-            .successMessage = m_folderPath,
-            .changedFolder = dropboxParentFolder(m_folderPath)};
 }
 
 // ---- DropboxMoveTask ----
@@ -185,20 +144,12 @@ QString DropboxMoveTask::progressText() const {
 }
 
 void DropboxMoveTask::clearState() {
-    m_sourceDbPath.clear();
-    m_targetDbPath.clear();
+    CloudPathMoveTask::clearState();
     m_sourceMetadata.reset();
-    m_isDirectory = false;
-    m_dropboxClient = nullptr;
 }
 
 void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &targetPath, bool isDirectory) {
-    if (!startAfresh())
-        return;
-    m_sourceDbPath = sourcePath;
-    m_targetDbPath = targetPath;
-    m_isDirectory = isDirectory;
-    if (!endUnlessConnected(takeClient()))
+    if (!startWith(sourcePath, isDirectory, targetPath) || !endUnlessConnected(connectedNow()))
         return;
     if (neverUploadedFile(m_service->fileInfo(), sourcePath, isDirectory)) {
         end(commandProvider().moveNewFileOnCloudError());
@@ -213,7 +164,7 @@ void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &t
     setState(State::Metadata);
     m_call = m_dropboxClient->getMetadata(
         sourcePath, m_life.guard([this](const std::optional<DropboxMetadata> &metadata,
-                                   const DropboxError &error) { metadataReply(metadata, error); }));
+                                        const DropboxError &error) { metadataReply(metadata, error); }));
 }
 
 void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metadata,
@@ -239,15 +190,16 @@ void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metada
 }
 
 void DropboxMoveTask::sourceNotFound() {
-    end(forgetCloudPathGone(m_service, commandProvider(), m_sourceDbPath, m_isDirectory));
+    end(forgetCloudPathGone(m_service, commandProvider(), m_path, m_isFolder));
 }
 
 void DropboxMoveTask::performMoveOnDropbox() {
     setState(State::Moving);
-    m_call =
-        m_dropboxClient->moveV2(m_sourceDbPath, m_targetDbPath, true,
-                                m_life.guard([this](const std::optional<DropboxMetadata> &metadata,
-                                               const DropboxError &error) { moveReply(metadata, error); }));
+    m_call = m_dropboxClient->moveV2(
+        m_path, m_target, true,
+        m_life.guard([this](const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
+            moveReply(metadata, error);
+        }));
 }
 
 void DropboxMoveTask::moveReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
@@ -273,45 +225,38 @@ void DropboxMoveTask::movedOnDropbox(const DropboxMetadata &moved) {
     DropboxProvider *provider = m_service->dropboxProvider();
     DropboxFileInfoCache *index = m_service->fileInfo();
     if (moved.isFolder()) {
-        m_service->browsingCache()->remove(m_sourceDbPath);
-        m_service->browsingCache()->remove(dropboxParentFolder(m_sourceDbPath));
+        m_service->browsingCache()->remove(m_path);
+        m_service->browsingCache()->remove(dropboxParentFolder(m_path));
     }
     // The service may have renamed the target; a path that could not name a
     // local file keeps the one asked for.
     if (DropboxProvider::isSafeServicePath(moved.pathDisplay))
-        m_targetDbPath = moved.pathDisplay;
-    const QString sourceCache = provider->cacheFilePathForFileId(m_sourceDbPath);
-    const QString targetCache = provider->cacheFilePathForFileId(m_targetDbPath);
+        m_target = moved.pathDisplay;
+    const QString sourceCache = provider->cacheFilePathForFileId(m_path);
+    const QString targetCache = provider->cacheFilePathForFileId(m_target);
     const QFileInfo sourceInfo(sourceCache);
     if (!sourceCache.isEmpty() && !targetCache.isEmpty() && sourceInfo.exists() && !sourceInfo.isSymLink()) {
         QDir().mkpath(QFileInfo(targetCache).absolutePath());
         if (sourceCache.compare(targetCache, Qt::CaseInsensitive) != 0) {
             // A stale empty folder of that name is in the way of a folder's move.
-            if (m_isDirectory && QFileInfo(targetCache).isDir())
+            if (m_isFolder && QFileInfo(targetCache).isDir())
                 QDir().rmdir(targetCache);
             if (!QFile::rename(sourceCache, targetCache) && !QDir().rename(sourceCache, targetCache))
                 qWarning("ERROR: DropboxMoveTask: the cached copy could not follow the move to %s",
-                         qPrintable(m_targetDbPath));
+                         qPrintable(m_target));
         }
-        if (m_isDirectory) {
-            provider->directoryRenamedFrom(m_sourceDbPath, m_targetDbPath);
+        if (m_isFolder) {
+            provider->directoryRenamedFrom(m_path, m_target);
         } else {
             // An open storage that follows tells the editors itself; without one they are told here.
-            if (!provider->fileRenamedFrom(m_sourceDbPath, m_targetDbPath))
-                EditorInterfaces::mindMapRenamed(provider, m_sourceDbPath, m_targetDbPath);
+            if (!provider->fileRenamedFrom(m_path, m_target))
+                EditorInterfaces::mindMapRenamed(provider, m_path, m_target);
         }
     }
-    if (m_isDirectory)
-        index->directoryRenamed(m_sourceDbPath, m_targetDbPath);
-    else if (index->get(m_sourceDbPath))
-        index->fileRenamed(m_sourceDbPath, m_targetDbPath, moved.rev);
-}
-
-CloudCommandEnd DropboxMoveTask::commandEnd(const QString &error) const {
-    return {.failureMessage = twoLines(m_sourceDbPath, error),
-            .successMessage = twoLines(m_sourceDbPath, m_targetDbPath),
-            .changedFolder = dropboxParentFolder(m_sourceDbPath),
-            .failureIcon = false};
+    if (m_isFolder)
+        index->directoryRenamed(m_path, m_target);
+    else if (index->get(m_path))
+        index->fileRenamed(m_path, m_target, moved.rev);
 }
 
 } // namespace quorvix

@@ -7,7 +7,7 @@
 
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_task.h"
-#include "clouds/kit/cloud_user_task.h"
+#include "clouds/kit/cloud_path_commands.h"
 
 namespace quorvix {
 
@@ -25,8 +25,14 @@ public:
     DropboxUserTask(Dropbox *service, CloudTaskCompletedDelegate *delegate);
 
 protected:
+    Dropbox *service() const { return m_service; }
     // Steps 2 and 3 of every start: the client, signed in.
-    bool takeClient();
+    bool connectedNow();
+    // Every path the service names may be changed.
+    static QString refusal(const QString &) { return QString(); }
+    // The folder whose listing shows the item: "/" for one in the root.
+    static QString parentFolderOf(const QString &path);
+    void clearState() override { m_dropboxClient = nullptr; }
     // A reply that is an authentication failure ends the command as signed
     // out (the service reauthorises).
     bool authorizationFailed(const DropboxError &error);
@@ -39,51 +45,39 @@ protected:
 // Deletes a file or folder on the service, then forgets it here. A file
 // that was never uploaded is only forgotten here; an item the service no
 // longer has counts as deleted.
-class DropboxDeleteTask : public CloudCommandTask<DropboxUserTask, CloudDeleteTexts> {
+class DropboxDeleteTask : public CloudPathDeleteTask<DropboxUserTask> {
 public:
-    using CloudCommandTask::CloudCommandTask;
+    using CloudPathDeleteTask::CloudPathDeleteTask;
     void deleteFromDropbox(const QString &path, bool isDirectory);
-    QString dbPath() const { return m_dbPath; }
 
 private:
-    void clearState() override;
     void deleteReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     CloudCommandEnd commandEnd(const QString &error) const override;
-
-    bool m_isDirectory = false;
-    QString m_dbPath;
 };
 
 // Creates a folder; when the name is taken the service picks another, which
 // the task then reports.
-class DropboxAddFolderTask : public CloudCommandTask<DropboxUserTask, CloudAddFolderTexts> {
+class DropboxAddFolderTask : public CloudPathAddFolderTask<DropboxUserTask> {
 public:
-    using CloudCommandTask::CloudCommandTask;
+    using CloudPathAddFolderTask::CloudPathAddFolderTask;
     void addFolder(const QString &path);
-    QString folderPath() const { return m_folderPath; }
 
 private:
-    void clearState() override;
     void addFolderReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
-    CloudCommandEnd commandEnd(const QString &error) const override;
-
-    QString m_folderPath;
 };
 
 // Moves or renames a file or folder. The service may choose another name
 // for the target; the cache copy, the index and open editors follow the
 // path it answered.
-class DropboxMoveTask : public CloudCommandTask<DropboxUserTask, CloudMoveTexts> {
+class DropboxMoveTask : public CloudPathMoveTask<DropboxUserTask> {
 public:
     enum class State { Idle = 0, Metadata = 1, Moving = 2 };
-    using CloudCommandTask::CloudCommandTask;
+    using CloudPathMoveTask::CloudPathMoveTask;
     QString stateAsString() const override;
     void setState(State state);
     State state() const { return m_state; }
     void moveSourcePath(const QString &sourcePath, const QString &targetPath, bool isDirectory);
     void performMoveOnDropbox();
-    QString sourceDbPath() const { return m_sourceDbPath; }
-    QString targetDbPath() const { return m_targetDbPath; }
     const std::optional<DropboxMetadata> &sourceMetadata() const { return m_sourceMetadata; }
 
 private:
@@ -94,12 +88,8 @@ private:
     void moveReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void sourceNotFound();
     void movedOnDropbox(const DropboxMetadata &moved);
-    CloudCommandEnd commandEnd(const QString &error) const override;
 
-    bool m_isDirectory = false;
     State m_state = State::Idle;
-    QString m_sourceDbPath;
-    QString m_targetDbPath;
     std::optional<DropboxMetadata> m_sourceMetadata;
 };
 

@@ -37,12 +37,6 @@ GDriveProvider *GDriveFolderLister::driveProvider() const {
     return drive()->gdriveProvider();
 }
 
-void GDriveFolderLister::cancel() {
-    m_serviceTicket.cancel();
-    m_serviceTicket = CloudHttpCall();
-    CloudListerBase::cancel();
-}
-
 void GDriveFolderLister::searchError(const QString &text) {
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
     const auto item = center.addItemWithTitle(localizedString(QStringLiteral("explorer_search_error")), text,
@@ -103,7 +97,7 @@ void GDriveFolderLister::listFolder() {
 
 void GDriveFolderLister::loadOnlineContentsOfFolder() {
     setState(State::Listing);
-    m_serviceTicket = drive()->driveClient()->listFiles(
+    m_call = drive()->driveClient()->listFiles(
         folderListingQuery(m_folderId), GDriveClient::FileFields,
         whileCurrent([this](const QList<QJsonObject> &files, const GDriveError &error) {
             onlineListingAnswered(files, error);
@@ -111,7 +105,7 @@ void GDriveFolderLister::loadOnlineContentsOfFolder() {
 }
 
 void GDriveFolderLister::onlineListingAnswered(const QList<QJsonObject> &files, const GDriveError &error) {
-    m_serviceTicket = CloudHttpCall();
+    m_call = CloudHttpCall();
     GDrive *gdrive = drive();
     QList<GDriveMetadata> metadata;
     metadata.reserve(files.size());
@@ -162,10 +156,10 @@ void GDriveFolderLister::search() {
 
 void GDriveFolderLister::returnOnLineSearchMatches() {
     setState(State::Searching);
-    m_serviceTicket = drive()->driveClient()->listFiles(
+    m_call = drive()->driveClient()->listFiles(
         searchQuery(m_searchText), SearchFields,
         whileCurrent([this](const QList<QJsonObject> &files, const GDriveError &error) {
-            m_serviceTicket = CloudHttpCall();
+            m_call = CloudHttpCall();
             if (!error.isNull()) {
                 searchError(GDriveError::getDefaultErrorMessage(error));
                 return;

@@ -36,9 +36,6 @@ public:
     explicit GDriveFolderLister(CloudListerDelegate *delegate, GDrive *service = nullptr); // initWithDelegate:
     ~GDriveFolderLister() override;
 
-    // Stops the request and forgets the state and any answer not yet given.
-    void cancel() override;
-
     // The files.list query of a folder's listing (Shared with Me, no folder
     // of Drive, asks for the shared items) and of a search.
     static QString folderListingQuery(const QString &folderId);
@@ -61,7 +58,6 @@ private:
     void returnOfflineSearchMatches();
 
     GDrive *m_service;
-    CloudHttpCall m_serviceTicket;
 };
 
 } // namespace quorvix

@@ -16,10 +16,6 @@ namespace quorvix {
 GDriveInitializationTask::GDriveInitializationTask(GDrive *service, CloudInitializationTaskDelegate *delegate)
     : CloudReportingInitializationTask(delegate), m_service(service) {}
 
-GDriveInitializationTask::~GDriveInitializationTask() {
-    cancel();
-}
-
 void GDriveInitializationTask::delayedCompleted() {
     QTimer::singleShot(int(DelayedCompletionSeconds * 1000), m_life.guard([this] { completed(true); }));
 }

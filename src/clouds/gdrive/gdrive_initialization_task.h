@@ -20,7 +20,6 @@ public:
     static constexpr double DelayedCompletionSeconds = 0.005;
 
     GDriveInitializationTask(GDrive *service, CloudInitializationTaskDelegate *delegate); // initWithDelegate:
-    ~GDriveInitializationTask() override;
 
     void execute() override;
     bool busy() const override { return m_call.isRunning(); }

@@ -69,6 +69,25 @@ bool GDriveSimpleTasks::performSanityCheckWithNetwork(bool networkNeeded, const 
     return true;
 }
 
+bool GDriveSimpleTasks::startOnItem(const CloudCommandTexts &texts, bool networkFirst, const QString &fileId,
+                                    bool isFolder,
+                                    const std::function<void(const GDriveFileInfoItemPtr &)> &local) {
+    const QString errorTitle = texts.failureTitle(*m_service->gdriveProvider());
+    if (!performSanityCheckWithNetwork(networkFirst, errorTitle))
+        return false;
+    if (const GDriveFileInfoItemPtr record = neverUploadedFile(m_service->fileInfo(), fileId, isFolder)) {
+        local(record);
+        taskCompleted();
+        return false;
+    }
+    if (!m_service->networkAvailable()) {
+        taskCompletedWithError(errorTitle, localizedString(QStringLiteral("no_network_available")));
+        return false;
+    }
+    setProgress(texts.progress());
+    return true;
+}
+
 QString GDriveSimpleTasks::itemGone(const QString &fileId, bool isFolder, const QString &parentFolderId) {
     return forgetCloudItemGone(
         *m_service->gdriveProvider(), m_service->fileInfo(), fileId, isFolder,
@@ -124,30 +143,20 @@ void GDriveSimpleTasks::addFolder(const QString &name, const QString &parentFold
 
 void GDriveSimpleTasks::renameFile(const QString &fileId, bool isFolder, const QString &newName,
                                    const QString &parentFolderId) {
-    GDriveProvider *provider = m_service->gdriveProvider();
-    const QString errorTitle = provider->renameOnCloudError();
-    if (!performSanityCheckWithNetwork(false, errorTitle))
+    const QString errorTitle = m_service->gdriveProvider()->renameOnCloudError();
+    if (!startOnItem(CloudRenameTexts, false, fileId, isFolder, [&](const GDriveFileInfoItemPtr &record) {
+            // Never uploaded: the name goes up with the first upload.
+            m_service->fileInfo()->updateBrowsingInfoWithMetadata(
+                {neverUploadedFileAs<GDriveMetadata>(*record, fileId, newName, record->parentId())});
+            m_service->dispatchFolderChanged(parentFolderId);
+            EditorInterfaces::mindMapRenamed(m_service->gdriveProvider(), fileId, fileId);
+        }))
         return;
-    GDriveFileInfoCache *fileInfo = m_service->fileInfo();
-    if (const GDriveFileInfoItemPtr record = neverUploadedFile(fileInfo, fileId, isFolder)) {
-        // Never uploaded: the name goes up with the first upload.
-        fileInfo->updateBrowsingInfoWithMetadata(
-            {neverUploadedFileAs<GDriveMetadata>(*record, fileId, newName, record->parentId())});
-        m_service->dispatchFolderChanged(parentFolderId);
-        EditorInterfaces::mindMapRenamed(provider, fileId, fileId);
-        taskCompleted();
-        return;
-    }
-    if (!m_service->networkAvailable()) {
-        taskCompletedWithError(errorTitle, localizedString(QStringLiteral("no_network_available")));
-        return;
-    }
-    setProgress(CloudRenameTexts.progress());
     m_serviceTicket = m_service->driveClient()->updateFile(
         fileId, QJsonObject{{QStringLiteral("name"), newName}}, {},
         isFolder ? GDriveClient::FolderFields : GDriveClient::FileFields,
         [this, fileId, isFolder, newName, parentFolderId, errorTitle](const QJsonObject &answer,
-                                                                     const GDriveError &error) {
+                                                                      const GDriveError &error) {
             if (m_cancelled)
                 return;
             answered();
@@ -173,20 +182,11 @@ void GDriveSimpleTasks::renameFile(const QString &fileId, bool isFolder, const Q
 // ---- move to the trash ----
 
 void GDriveSimpleTasks::deleteFile(const QString &fileId, bool isFolder, const QString &parentFolderId) {
-    GDriveProvider *provider = m_service->gdriveProvider();
-    const QString errorTitle = provider->deleteFromCloudErrorString();
-    if (!performSanityCheckWithNetwork(false, errorTitle))
+    const QString errorTitle = m_service->gdriveProvider()->deleteFromCloudErrorString();
+    if (!startOnItem(CloudDeleteTexts, false, fileId, isFolder, [&](const GDriveFileInfoItemPtr &record) {
+            m_service->deleteLocalFile(fileId, record->parentId());
+        }))
         return;
-    if (const GDriveFileInfoItemPtr record = neverUploadedFile(m_service->fileInfo(), fileId, isFolder)) {
-        m_service->deleteLocalFile(fileId, record->parentId());
-        taskCompleted();
-        return;
-    }
-    if (!m_service->networkAvailable()) {
-        taskCompletedWithError(errorTitle, localizedString(QStringLiteral("no_network_available")));
-        return;
-    }
-    setProgress(CloudDeleteTexts.progress());
     m_serviceTicket = m_service->driveClient()->updateFile(
         fileId, QJsonObject{{QStringLiteral("trashed"), true}}, {},
         isFolder ? GDriveClient::FolderFields : GDriveClient::FileFields,
@@ -212,17 +212,11 @@ void GDriveSimpleTasks::deleteFile(const QString &fileId, bool isFolder, const Q
 
 void GDriveSimpleTasks::moveFile(const QString &fileId, bool isFolder, const QString &fromFolder,
                                  const QString &toFolder) {
-    GDriveProvider *provider = m_service->gdriveProvider();
-    const QString errorTitle = provider->moveOnCloudError();
-    if (!performSanityCheckWithNetwork(true, errorTitle))
+    if (!startOnItem(CloudMoveTexts, true, fileId, isFolder, [&](const GDriveFileInfoItemPtr &record) {
+            m_service->fileInfo()->update(
+                neverUploadedFileAs<GDriveMetadata>(*record, fileId, record->name(), toFolder));
+        }))
         return;
-    GDriveFileInfoCache *fileInfo = m_service->fileInfo();
-    if (const GDriveFileInfoItemPtr record = neverUploadedFile(fileInfo, fileId, isFolder)) {
-        fileInfo->update(neverUploadedFileAs<GDriveMetadata>(*record, fileId, record->name(), toFolder));
-        taskCompleted();
-        return;
-    }
-    setProgress(CloudMoveTexts.progress());
     m_serviceTicket = m_service->driveClient()->getFile(
         fileId, QStringLiteral("parents"),
         [this, fileId, isFolder, fromFolder, toFolder](const QJsonObject &answer, const GDriveError &error) {
@@ -276,9 +270,9 @@ void GDriveSimpleTasks::handleMoveError(const QString &fileId, bool isFolder, co
     GDriveProvider *provider = m_service->gdriveProvider();
     const QString errorTitle = provider->moveOnCloudError();
     if (error.code() == 400) {
-        taskCompletedWithError(errorTitle, localizedString(isFolder
-                                                               ? QStringLiteral("explorer_unable_to_move_folder")
-                                                               : QStringLiteral("explorer_unable_to_move_file")));
+        taskCompletedWithError(errorTitle,
+                               localizedString(isFolder ? QStringLiteral("explorer_unable_to_move_folder")
+                                                        : QStringLiteral("explorer_unable_to_move_file")));
         return;
     }
     if (error.is404Error()) {

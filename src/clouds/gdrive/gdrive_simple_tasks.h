@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 #include "clouds/gdrive/gdrive_error.h"
 #include "clouds/http/cloud_http_client.h"
 #include "store/cloud/cloud_task.h"
@@ -10,6 +13,8 @@ namespace quorvix {
 
 class CloudTaskCompletedDelegate;
 class GDrive;
+class GDriveFileInfoItem;
+struct CloudCommandTexts;
 
 // One of the user's commands on Drive that needs no file content: create a
 // folder, rename, move to the trash, move to another folder. The service makes
@@ -46,6 +51,12 @@ private:
     void taskCompletedWithError(const QString &title, const QString &message);
     void taskCompleted();
     bool performSanityCheckWithNetwork(bool networkNeeded, const QString &errorTitle);
+    // The start of the command `texts` names on an item: false when it has
+    // ended (at work, signed out, offline; a file never uploaded, which
+    // `local` changes here alone). `networkFirst`: offline ends it even for
+    // such a file. Else its progress shows and its request may go.
+    bool startOnItem(const CloudCommandTexts &texts, bool networkFirst, const QString &fileId, bool isFolder,
+                     const std::function<void(const std::shared_ptr<GDriveFileInfoItem> &record)> &local);
     // Forgets the ticket and ends the progress text.
     void answered();
     void addInformation(const QString &title, const QString &message);

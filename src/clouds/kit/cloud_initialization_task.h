@@ -11,8 +11,10 @@ namespace quorvix {
 // An initialisation task that tells its `Delegate` (the service, or whoever
 // hears it) once how it ended, and nothing after cancel(), which also stops
 // its running request `m_call` and silences the steps guarded by `m_life`.
+// A task that goes away is cancelled.
 template <class Delegate> class CloudReportingInitializationTask : public CloudInitializationTask {
 public:
+    ~CloudReportingInitializationTask() override { cancel(); }
     void cancel() override {
         m_delegate = nullptr;
         m_call.cancel();

@@ -12,18 +12,6 @@
 
 namespace quorvix {
 
-QString cloudPathWithoutTrailingSlash(const QString &path) {
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    return trimmed;
-}
-
-bool isPlainCloudName(const QString &name) {
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QChar(0)) &&
-           name != QLatin1String(".") && name != QLatin1String("..");
-}
-
 QString cloudRowKeyText(const QString &value, Qt::CaseSensitivity sensitivity) {
     return sensitivity == Qt::CaseSensitive ? value : value.toCaseFolded();
 }
@@ -126,6 +114,10 @@ void CloudListerBase::setState(State state) {
 }
 
 void CloudListerBase::cancel() {
+    if (m_manner.quietWithoutDelegate)
+        setListerDelegate(nullptr);
+    m_call.cancel();
+    m_call = CloudHttpCall();
     ++m_generation;
     clearState();
     setState(State::Idle);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 
+#include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_paths.h"
 #include "store/cloud/cloud_lister_task.h"
 #include "store/cloud/file_list_item.h"
 
@@ -22,11 +24,6 @@ class MindMapSearchCache;
 // files and search matches, the names a listing may hold and the messages of
 // a listing that failed. A service's lister says only what differs: how it
 // asks for a folder's pages and reads them, and what identifies a file.
-
-// The path without its trailing "/"s ("/" itself stays).
-QString cloudPathWithoutTrailingSlash(const QString &path);
-// A name a listing may hold: not empty, no "/" or NUL, not "." or "..".
-bool isPlainCloudName(const QString &name);
 
 // Which part of a row a lookup compares.
 enum class CloudRowKey { Path, FileName };
@@ -70,7 +67,8 @@ struct CloudListerManner {
     bool idleOnDelivery = false;
     // Whether listing and searching show in the feedback centre's progress.
     bool showsProgress = true;
-    // Whether a lister without a delegate (cancelled) takes no request at all.
+    // Whether cancel() forgets the delegate for good: a lister without one
+    // (cancelled) takes no request at all.
     bool quietWithoutDelegate = false;
     // When a listing's error text is shown.
     CloudListingErrorShown errorShown = CloudListingErrorShown::AtOnce;
@@ -177,7 +175,8 @@ protected:
     // passes gives its row, a file the row of its record in `index` (named
     // `nameOf(record path)`), none without one. Sorted.
     template <class Index, class CopyOf, class NameOf>
-    FileListItems cachedCopyRows(const QFileInfoList &copies, const Index &index, CopyOf copyOf, NameOf nameOf) const {
+    FileListItems cachedCopyRows(const QFileInfoList &copies, const Index &index, CopyOf copyOf,
+                                 NameOf nameOf) const {
         FileListItems items;
         for (const QFileInfo &info : copies) {
             const std::optional<CloudCachedCopy> copy = copyOf(info);
@@ -198,6 +197,8 @@ protected:
     void finishRows(FileListItems &items) const;
     void sortRows(FileListItems &items) const { sortFileListItems(items, m_sortOnDate); }
 
+    // The service's request at work, stopped by cancel().
+    CloudHttpCall m_call;
     quint32 m_filter = 0;
     QString m_folderId;
     bool m_sortOnDate = false;

@@ -15,10 +15,6 @@ namespace quorvix {
 OneDriveInitializationTask::OneDriveInitializationTask(OneDrive *delegate)
     : CloudReportingInitializationTask(delegate) {}
 
-OneDriveInitializationTask::~OneDriveInitializationTask() {
-    cancel();
-}
-
 template <class F> void OneDriveInitializationTask::later(F step) {
     m_life.later(0, [this, step] {
         if (!isCancelled())

@@ -27,7 +27,6 @@ public:
     static constexpr double MaximumRetryDelay = 512.0;
 
     explicit OneDriveInitializationTask(OneDrive *delegate); // initWithDelegate:
-    ~OneDriveInitializationTask() override;
 
     void execute() override;
     void cancel() override;

@@ -17,10 +17,6 @@ const QString SandboxFolder = QStringLiteral("/Quorvix");
 WebDAVInitializationTask::WebDAVInitializationTask(WebDAVCloud *delegate, bool previousSuccess)
     : CloudReportingInitializationTask(delegate), m_previousSuccess(previousSuccess) {}
 
-WebDAVInitializationTask::~WebDAVInitializationTask() {
-    cancel();
-}
-
 void WebDAVInitializationTask::execute() {
     if (!m_delegate)
         return;

@@ -17,7 +17,6 @@ class WebDAVInitializationTask : public CloudReportingInitializationTask<WebDAVC
 public:
     WebDAVInitializationTask(WebDAVCloud *delegate,
                              bool previousSuccess); // initWithDelegate:previousSuccess:
-    ~WebDAVInitializationTask() override;
 
     void execute() override;
     bool previousSuccess() const { return m_previousSuccess; }

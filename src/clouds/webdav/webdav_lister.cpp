@@ -17,10 +17,6 @@ namespace quorvix {
 
 namespace {
 
-QString lastPathComponent(const QString &path) {
-    return cloudPathWithoutTrailingSlash(path).section(QLatin1Char('/'), -1);
-}
-
 FileListItemType typeOfFileName(const QString &name) {
     return extensionToItemType(QFileInfo(name).suffix());
 }
@@ -28,9 +24,9 @@ FileListItemType typeOfFileName(const QString &name) {
 } // namespace
 
 WebDAVLister::WebDAVLister(CloudListerDelegate *delegate, WebDAVCloud *service)
-    : CloudListerBase(delegate, {.showsProgress = false,
-                                 .quietWithoutDelegate = true,
-                                 .errorShown = CloudListingErrorShown::Kept}),
+    : CloudListerBase(
+          delegate,
+          {.showsProgress = false, .quietWithoutDelegate = true, .errorShown = CloudListingErrorShown::Kept}),
       m_service(service) {}
 
 WebDAVLister::~WebDAVLister() {
@@ -42,12 +38,7 @@ QString WebDAVLister::titleForFolderId(const QString &path) const {
         WebDAVProvider *provider = m_service ? m_service->webDAVProvider() : nullptr;
         return provider ? provider->title() : QString();
     }
-    return lastPathComponent(path);
-}
-
-void WebDAVLister::cancel() {
-    setListerDelegate(nullptr);
-    CloudListerBase::cancel();
+    return cloudPathName(path);
 }
 
 QImage WebDAVLister::listingErrorIcon() const {
@@ -75,10 +66,9 @@ void WebDAVLister::listFolder() {
     const QString folderId = m_folderId;
     if (const QList<WebDAVBrowsingItem> *cached = service->browsingCache()->get(folderId))
         answer(convertCacheItemsToResultItems(*cached), folderId, ListerResult::Interim);
-    service->webDavManager()->propfind(service->buildDavURLString(folderId), 1,
-                                       whileCurrent([this, folderId](const WebDAVResult &result) {
-                                           propfindFinished(folderId, result);
-                                       }));
+    service->webDavManager()->propfind(
+        service->buildDavURLString(folderId), 1,
+        whileCurrent([this, folderId](const WebDAVResult &result) { propfindFinished(folderId, result); }));
 }
 
 void WebDAVLister::propfindFinished(const QString &folderId, const WebDAVResult &result) {
@@ -111,7 +101,8 @@ void WebDAVLister::loadSearchResults(const QString &text, bool fullText) {
     (void)fullText;
     if (isCancelled())
         return;
-    answer(FileListItems(), QString(), ListerResult::SearchError, keepListingError(QStringLiteral("Search Unsupported")));
+    answer(FileListItems(), QString(), ListerResult::SearchError,
+           keepListingError(QStringLiteral("Search Unsupported")));
 }
 
 QList<WebDAVBrowsingItem>
@@ -163,18 +154,18 @@ void WebDAVLister::appendNewFiles(FileListItems &items) const {
     if (!m_service || m_folderId.isEmpty() || !passes(FileListItemType::MindMap))
         return;
     WebDAVProvider *provider = m_service->webDAVProvider();
-    const auto nameOf = [](const WebDAVFileInfoItemPtr &record) { return lastPathComponent(record->path()); };
-    appendUnlistedRows(items,
-                       m_service->fileInfo()->getNewFilesInDirectory(cloudPathWithoutTrailingSlash(m_folderId)),
-                       CloudRowKey::FileName, Qt::CaseSensitive, nameOf,
-                       [provider, nameOf](const WebDAVFileInfoItemPtr &record) {
-                           const QString name = nameOf(record);
-                           return isPlainCloudName(name)
-                                      ? cloudCachedFileRow(typeOfFileName(name), record->path(), name,
-                                                           record->offlineAvailable(),
-                                                           provider->cacheFilePathForFileId(record->path()))
-                                      : FileListItemPtr();
-                       });
+    const auto nameOf = [](const WebDAVFileInfoItemPtr &record) { return cloudPathName(record->path()); };
+    appendUnlistedRows(
+        items, m_service->fileInfo()->getNewFilesInDirectory(cloudPathWithoutTrailingSlash(m_folderId)),
+        CloudRowKey::FileName, Qt::CaseSensitive, nameOf,
+        [provider, nameOf](const WebDAVFileInfoItemPtr &record) {
+            const QString name = nameOf(record);
+            return isPlainCloudName(name)
+                       ? cloudCachedFileRow(typeOfFileName(name), record->path(), name,
+                                            record->offlineAvailable(),
+                                            provider->cacheFilePathForFileId(record->path()))
+                       : FileListItemPtr();
+        });
 }
 
 std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
@@ -196,7 +187,7 @@ std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
                 if (WebDAVCloud::parentFolderId(item->path()) ==
                     (folder.isEmpty() ? QStringLiteral("/") : folder))
                     digestNames->insert(QFileInfo(provider->cacheFilePathForFileId(item->path())).fileName(),
-                                        lastPathComponent(item->path()));
+                                        cloudPathName(item->path()));
             }
         }
         return digestNames->value(entry.fileName());
@@ -209,12 +200,12 @@ std::optional<FileListItems> WebDAVLister::loadOfflineContents() const {
                 name = digestName(entry);
             if (name.isNull() || !isPlainCloudName(name))
                 return std::nullopt;
-            const QString path = WebDAVCloud::joinPath(folder, name);
+            const QString path = cloudJoinPath(folder, name);
             if (entry.isDir())
                 return CloudCachedCopy{path, titleForFolderId(path), FileListItemType::Folder};
             return CloudCachedCopy{path, name, typeOfFileName(name)};
         },
-        lastPathComponent);
+        cloudPathName);
 }
 
 // ---- NutstoreLister ----

@@ -31,9 +31,6 @@ public:
     virtual QString titleForFolderId(const QString &path) const;
 
     bool isReusableAfterCancel() const override { return false; }
-    // Forgets the delegate; a running PROPFIND's answer is then dropped.
-    void cancel() override;
-
     void loadSearchResults(const QString &text, bool fullText) override;
     // WebDAV servers offer no search of this kind.
     bool canSearch() const override { return false; }

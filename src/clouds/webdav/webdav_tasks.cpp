@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "clouds/kit/cloud_lister_base.h"
+#include "clouds/kit/cloud_paths.h"
 #include "clouds/webdav/webdav_browsing_cache.h"
 #include "clouds/webdav/webdav_cloud.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
@@ -13,23 +13,6 @@
 #include "store/object_format.h"
 
 namespace quorvix {
-
-namespace {
-
-QString lastComponent(const QString &path) {
-    return cloudPathWithoutTrailingSlash(path).section(QLatin1Char('/'), -1);
-}
-
-// A path a task may change on the server: below the root, with no empty,
-// "." or ".." component and no NUL.
-bool isChangeablePath(const QString &path) {
-    if (!path.startsWith(QLatin1Char('/')) || path.size() < 2)
-        return false;
-    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
-    return std::all_of(parts.cbegin(), parts.cend(), isPlainCloudName);
-}
-
-} // namespace
 
 // ---- WebDAVUserTask ----
 
@@ -50,13 +33,24 @@ void WebDAVUserTask::folderChanged(const QString &folder) {
         service->dispatchFolderChanged(folder);
 }
 
-WebDAVCloud *WebDAVUserTask::startAfresh() {
-    WebDAVCloud *service = delegate();
-    return service && CloudStatefulCommandTask::startAfresh() ? service : nullptr;
+bool WebDAVUserTask::connectedNow() const {
+    return m_delegate && m_delegate->isInitialized() && manager();
 }
 
-bool WebDAVUserTask::connected() const {
-    return m_delegate && m_delegate->isInitialized() && manager();
+bool WebDAVUserTask::isChangeablePath(const QString &path) {
+    if (!path.startsWith(QLatin1Char('/')) || path.size() < 2)
+        return false;
+    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
+    return std::all_of(parts.cbegin(), parts.cend(), isPlainCloudName);
+}
+
+QString WebDAVUserTask::refusal(const QString &path) {
+    // Never the root, never a path with "." or ".." components.
+    return isChangeablePath(path) ? QString() : localizedString(QStringLiteral("webdav_invalid_name"));
+}
+
+QString WebDAVUserTask::parentFolderOf(const QString &path) {
+    return WebDAVCloud::parentFolderId(path);
 }
 
 WebDAVRequestManager *WebDAVUserTask::manager() const {
@@ -78,30 +72,24 @@ WebDAVRequestManager::Completion WebDAVUserTask::guarded(std::function<void(cons
 
 // ---- WebDAVAddFolderTask ----
 
-void WebDAVAddFolderTask::clearState() {
-    m_folderPath.clear();
-}
-
 void WebDAVAddFolderTask::addFolder(const QString &name, const QString &parentFolderId) {
-    WebDAVCloud *service = startAfresh();
-    if (!service)
+    const QString parent =
+        cloudPathWithoutTrailingSlash(parentFolderId.isEmpty() ? QStringLiteral("/") : parentFolderId);
+    if (!startWith(cloudJoinPath(parent, name), true))
         return;
-    const QString parent = cloudPathWithoutTrailingSlash(parentFolderId.isEmpty() ? QStringLiteral("/") : parentFolderId);
-    if (!connected()) {
-        m_folderPath = WebDAVCloud::joinPath(parent, name);
-        end(service->webDAVProvider()->cloudDisconnectedStateString());
+    WebDAVCloud *service = this->service();
+    if (!endUnlessConnected(connectedNow()))
         return;
-    }
-    m_folderPath = WebDAVCloud::joinPath(parent, service->uniqueFileName(name, parent, true));
+    m_path = cloudJoinPath(parent, service->uniqueFileName(name, parent, true));
     // A name is one component: never a path that reaches elsewhere on the server.
-    if (name.contains(QLatin1Char('/')) || !isChangeablePath(m_folderPath)) {
+    if (name.contains(QLatin1Char('/')) || !isChangeablePath(m_path)) {
         end(localizedString(QStringLiteral("webdav_invalid_name")));
         return;
     }
     if (!endUnlessOnline(service->networkAvailable()))
         return;
     setBusy(true);
-    manager()->mkcol(service->buildDavURLString(m_folderPath), guarded([this](const WebDAVResult &result) {
+    manager()->mkcol(service->buildDavURLString(m_path), guarded([this](const WebDAVResult &result) {
                          if (result.ok() || (result.status() == 405 && rules().existingFolderIsSuccess))
                              end(QString());
                          else
@@ -109,51 +97,17 @@ void WebDAVAddFolderTask::addFolder(const QString &name, const QString &parentFo
                      }));
 }
 
-CloudCommandEnd WebDAVAddFolderTask::commandEnd(const QString &error) const {
-    return {.failureMessage = QStringLiteral("%1\n%2").arg(m_folderPath, error),
-            .successMessage = m_folderPath,
-            .changedFolder = WebDAVCloud::parentFolderId(m_folderPath)};
-}
-
 // ---- WebDAVDeleteTask ----
 
-void WebDAVDeleteTask::clearState() {
-    m_fileId.clear();
-    m_isFolder = false;
-}
-
 void WebDAVDeleteTask::deleteItem(const QString &fileId, bool isFolder) {
-    WebDAVCloud *service = startAfresh();
-    if (!service)
+    if (!startDelete(cloudPathWithoutTrailingSlash(fileId), isFolder))
         return;
-    m_fileId = cloudPathWithoutTrailingSlash(fileId);
-    m_isFolder = isFolder;
-    if (!endUnlessConnected(connected()))
-        return;
-    // Never the root, never a path with "." or ".." components.
-    if (!isChangeablePath(m_fileId)) {
-        end(localizedString(QStringLiteral("webdav_invalid_name")));
-        return;
-    }
-    if (endIfNeverUploaded(service, m_fileId, isFolder))
-        return;
-    if (!endUnlessOnline(service->networkAvailable()))
-        return;
-    setBusy(true);
-    manager()->remove(service->buildDavURLString(m_fileId), guarded([this](const WebDAVResult &result) {
-                          if (result.ok() || (result.status() == 404 && rules().missingIsSuccess)) {
-                              forgetCloudPath(delegate(), m_fileId, m_isFolder);
-                              end(QString());
-                          } else {
+    manager()->remove(service()->buildDavURLString(m_path), guarded([this](const WebDAVResult &result) {
+                          if (result.ok() || (result.status() == 404 && rules().missingIsSuccess))
+                              deleted(m_path);
+                          else
                               end(errorDescription(result));
-                          }
                       }));
-}
-
-CloudCommandEnd WebDAVDeleteTask::commandEnd(const QString &error) const {
-    return {.failureMessage = QStringLiteral("%1\n%2").arg(error, lastComponent(m_fileId)),
-            .successMessage = m_fileId,
-            .changedFolder = WebDAVCloud::parentFolderId(m_fileId)};
 }
 
 // ---- WebDAVMoveTask ----
@@ -162,15 +116,9 @@ QString WebDAVMoveTask::stateAsString() const {
     return busy() ? QStringLiteral("Moving") : QStringLiteral("Idle");
 }
 
-void WebDAVMoveTask::clearState() {
-    m_sourceFileId.clear();
-    m_targetFileId.clear();
-    m_isDirectory = false;
-}
-
 QString WebDAVMoveTask::unableToMoveText() const {
-    return localizedString(m_isDirectory ? QStringLiteral("explorer_unable_to_move_folder")
-                                         : QStringLiteral("explorer_unable_to_move_file"));
+    return localizedString(m_isFolder ? QStringLiteral("explorer_unable_to_move_folder")
+                                      : QStringLiteral("explorer_unable_to_move_file"));
 }
 
 void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &targetFileId, bool isFolder) {
@@ -180,13 +128,10 @@ void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &target
         reportCompleted();
         return;
     }
-    WebDAVCloud *service = startAfresh();
-    if (!service)
+    if (!startWith(source, isFolder, target))
         return;
-    m_sourceFileId = source;
-    m_targetFileId = target;
-    m_isDirectory = isFolder;
-    if (!endUnlessConnected(connected()))
+    WebDAVCloud *service = this->service();
+    if (!endUnlessConnected(connectedNow()))
         return;
     // Never the root, never into the item itself, never a path with "." or "..".
     if (!isChangeablePath(source) || !isChangeablePath(target) ||
@@ -210,7 +155,7 @@ void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &target
 
 void WebDAVMoveTask::checkTarget() {
     WebDAVCloud *service = delegate();
-    manager()->propfind(service->buildDavURLString(m_targetFileId), 0, guarded([this](const WebDAVResult &result) {
+    manager()->propfind(service->buildDavURLString(m_target), 0, guarded([this](const WebDAVResult &result) {
                             if (result.status() == 404) {
                                 performMove();
                                 return;
@@ -219,14 +164,14 @@ void WebDAVMoveTask::checkTarget() {
                                 end(errorDescription(result));
                                 return;
                             }
-                            const bool folder = !result.resources.isEmpty() &&
-                                                result.resources.first().isCollection;
-                            QString format = localizedString(folder
-                                                                 ? QStringLiteral("explorer_directory_already_exists")
-                                                                 : QStringLiteral("explorer_file_already_exists"));
+                            const bool folder =
+                                !result.resources.isEmpty() && result.resources.first().isCollection;
+                            QString format =
+                                localizedString(folder ? QStringLiteral("explorer_directory_already_exists")
+                                                       : QStringLiteral("explorer_file_already_exists"));
                             format.replace(QLatin1String("%s"), QLatin1String("%@"));
-                            delegate()->dispatchFolderChanged(WebDAVCloud::parentFolderId(m_sourceFileId));
-                            end(stringWithObjectFormat(format, {m_targetFileId}));
+                            delegate()->dispatchFolderChanged(WebDAVCloud::parentFolderId(m_path));
+                            end(stringWithObjectFormat(format, {m_target}));
                         }));
 }
 
@@ -237,49 +182,48 @@ void WebDAVMoveTask::performMove() {
         end(service->webDAVProvider()->cloudDisconnectedStateString());
         return;
     }
-    requests->move(
-        service->buildDavURLString(m_sourceFileId), service->buildDavURLString(m_targetFileId),
-        guarded([this](const WebDAVResult &result) {
-            if (result.ok()) {
-                if (updateCacheForMovedItem())
-                    end(QString());
-                return;
-            }
-            const int status = result.status();
-            if (rules().reportedMoveStatuses.contains(status)) {
-                end(QStringLiteral("(%1) %2").arg(status).arg(unableToMoveText()));
-                return;
-            }
-            if (status == 404 && rules().forgetsMissingSource) {
-                end(forgetCloudPathGone(delegate(), commandProvider(), m_sourceFileId, m_isDirectory));
-                return;
-            }
-            end(errorDescription(result));
-        }));
+    requests->move(service->buildDavURLString(m_path), service->buildDavURLString(m_target),
+                   guarded([this](const WebDAVResult &result) {
+                       if (result.ok()) {
+                           if (updateCacheForMovedItem())
+                               end(QString());
+                           return;
+                       }
+                       const int status = result.status();
+                       if (rules().reportedMoveStatuses.contains(status)) {
+                           end(QStringLiteral("(%1) %2").arg(status).arg(unableToMoveText()));
+                           return;
+                       }
+                       if (status == 404 && rules().forgetsMissingSource) {
+                           end(forgetCloudPathGone(delegate(), commandProvider(), m_path, m_isFolder));
+                           return;
+                       }
+                       end(errorDescription(result));
+                   }));
 }
 
 bool WebDAVMoveTask::updateCacheForMovedItem() {
     WebDAVCloud *service = delegate();
     WebDAVProvider *provider = service->webDAVProvider();
-    const QString source = m_sourceFileId;
-    const QString target = m_targetFileId;
+    const QString source = m_path;
+    const QString target = m_target;
     // A folder's local copy is its directory (its name encoded whole).
-    const QString sourceCache = provider->cacheFilePathForFileId(source, m_isDirectory);
+    const QString sourceCache = provider->cacheFilePathForFileId(source, m_isFolder);
     if (!sourceCache.isEmpty() && QFileInfo::exists(sourceCache)) {
-        const QString targetCache = provider->cacheFilePathForFileId(target, m_isDirectory);
+        const QString targetCache = provider->cacheFilePathForFileId(target, m_isFolder);
         const bool moved = !targetCache.isEmpty() && QDir().mkpath(QFileInfo(targetCache).absolutePath()) &&
                            !QFileInfo::exists(targetCache) && QDir().rename(sourceCache, targetCache);
         if (!moved) {
             end(QStringLiteral("(-500) ") + unableToMoveText());
             return false;
         }
-        if (m_isDirectory)
+        if (m_isFolder)
             provider->directoryRenamedFrom(source, target);
         else
             provider->fileRenamedFrom(source, target);
         EditorInterfaces::mindMapRenamed(provider, source, target);
     }
-    if (m_isDirectory) {
+    if (m_isFolder) {
         service->fileInfo()->directoryRenamed(source, target);
         service->browsingCache()->directoryDeleted(source);
     } else {
@@ -290,11 +234,9 @@ bool WebDAVMoveTask::updateCacheForMovedItem() {
 }
 
 CloudCommandEnd WebDAVMoveTask::commandEnd(const QString &error) const {
-    return {.failureMessage = QStringLiteral("%1\n%2").arg(m_sourceFileId, error),
-            .successMessage = QStringLiteral("%1\n%2").arg(m_sourceFileId, m_targetFileId),
-            .changedFolder = WebDAVCloud::parentFolderId(m_sourceFileId),
-            .failureIcon = false,
-            .refreshAfterFailure = rules().refreshesAfterFailure && !m_sourceFileId.isEmpty()};
+    CloudCommandEnd told = CloudPathMoveTask::commandEnd(error);
+    told.refreshAfterFailure = rules().refreshesAfterFailure && !m_path.isEmpty();
+    return told;
 }
 
 // ---- the family's rules ----

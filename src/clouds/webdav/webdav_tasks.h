@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QString>
 
-#include "clouds/kit/cloud_user_task.h"
+#include "clouds/kit/cloud_path_commands.h"
 #include "clouds/webdav/webdav_request_manager.h"
 
 namespace quorvix {
@@ -43,11 +43,18 @@ protected:
     const MindMapProvider &commandProvider() const override;
     void folderChanged(const QString &folder) override;
     bool logsFailures() const override { return true; }
-    // Step 1 of every start, and none for a task whose service is gone: the
-    // service, or null when the task has reported.
-    WebDAVCloud *startAfresh();
+    void clearState() override {}
+    // The service; null once it is gone (the task is then silent).
+    WebDAVCloud *service() const { return m_delegate; }
     // Signed in, with a request manager.
-    bool connected() const;
+    bool connectedNow() const;
+    // A path a task may change on the server: below the root, with no empty,
+    // "." or ".." component and no NUL.
+    static bool isChangeablePath(const QString &path);
+    // "Invalid name" for a path that is not changeable; null for one that is.
+    static QString refusal(const QString &path);
+    // The folder whose listing shows the item: "/" for one in the root.
+    static QString parentFolderOf(const QString &path);
     // The request manager, or null when signed out.
     WebDAVRequestManager *manager() const;
     // The description of a failed request.
@@ -57,68 +64,41 @@ protected:
 };
 
 // Makes a folder (MKCOL) under a name free of files in the parent folder.
-class WebDAVAddFolderTask : public CloudCommandTask<WebDAVUserTask, CloudAddFolderTexts> {
+class WebDAVAddFolderTask : public CloudPathAddFolderTask<WebDAVUserTask> {
 public:
-    using CloudCommandTask::CloudCommandTask;
+    using CloudPathAddFolderTask::CloudPathAddFolderTask;
 
     void addFolder(const QString &name, const QString &parentFolderId);
-    QString folderPath() const { return m_folderPath; }
-
-protected:
-    void clearState() override;
-
-private:
-    CloudCommandEnd commandEnd(const QString &error) const override;
-
-    QString m_folderPath;
 };
 
 // Deletes a file or folder on the server, then locally.
-class WebDAVDeleteTask : public CloudCommandTask<WebDAVUserTask, CloudDeleteTexts> {
+class WebDAVDeleteTask : public CloudPathDeleteTask<WebDAVUserTask> {
 public:
-    using CloudCommandTask::CloudCommandTask;
+    using CloudPathDeleteTask::CloudPathDeleteTask;
 
-    QString fileId() const { return m_fileId; }
     void deleteItem(const QString &fileId, bool isFolder);
-
-protected:
-    void clearState() override;
-
-private:
-    CloudCommandEnd commandEnd(const QString &error) const override;
-
-    bool m_isFolder = false;
-    QString m_fileId;
 };
 
 // Moves or renames a file or folder on the server (never overwriting), then
 // the local copy, the index, open storages and editors.
-class WebDAVMoveTask : public CloudCommandTask<WebDAVUserTask, CloudMoveTexts> {
+class WebDAVMoveTask : public CloudPathMoveTask<WebDAVUserTask> {
 public:
-    using CloudCommandTask::CloudCommandTask;
+    using CloudPathMoveTask::CloudPathMoveTask;
 
     QString stateAsString() const override;
     void moveFile(const QString &sourceFileId, const QString &targetFileId, bool isFolder);
-    QString sourceFileId() const { return m_sourceFileId; }
-    QString targetFileId() const { return m_targetFileId; }
 
     // Moves the local copy and renames what refers to the source; false (the
     // task has ended with an error) when the local copy could not be moved.
     bool updateCacheForMovedItem();
 
 protected:
-    void clearState() override;
-
     void performMove();
     CloudCommandEnd commandEnd(const QString &error) const override;
 
 private:
     void checkTarget();
     QString unableToMoveText() const;
-
-    bool m_isDirectory = false;
-    QString m_sourceFileId;
-    QString m_targetFileId;
 };
 
 // A family member's command task: `Task` with the service's `Rules`.
