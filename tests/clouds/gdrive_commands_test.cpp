@@ -200,9 +200,15 @@ TEST_F(GDriveCommands, NeverUploadedMapChangesLocallyOnlyButAMoveNeedsTheNetwork
             return FakeGDriveServer::driveError(503, QStringLiteral("backendError"), QStringLiteral("Backend Error"));
         return std::nullopt;
     });
+    changedFolders.clear();
+    editor.renamed.clear();
     service->moveFile(draft, false, work, other);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->checkUserTaskIdle(); }, 30000));
     EXPECT_EQ(service->fileInfo()->get(draft)->parentId(), other);
+    // Both folders' listings and the open editor learn of the move at once.
+    EXPECT_TRUE(changedFolders.contains(work));
+    EXPECT_TRUE(changedFolders.contains(other));
+    EXPECT_EQ(editor.renamed, QStringList({draft}));
 
     network.setOnline(false);
     service->deleteFromCloud(draft, false, other); // refused: not active

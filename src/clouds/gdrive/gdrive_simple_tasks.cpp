@@ -213,8 +213,13 @@ void GDriveSimpleTasks::deleteFile(const QString &fileId, bool isFolder, const Q
 void GDriveSimpleTasks::moveFile(const QString &fileId, bool isFolder, const QString &fromFolder,
                                  const QString &toFolder) {
     if (!startOnItem(CloudMoveTexts, true, fileId, isFolder, [&](const GDriveFileInfoItemPtr &record) {
+            // Never uploaded: the folder goes up with the first upload; both listings and the
+            // open editors learn of the move now, as after a rename.
             m_service->fileInfo()->update(
                 neverUploadedFileAs<GDriveMetadata>(*record, fileId, record->name(), toFolder));
+            m_service->dispatchFolderChanged(fromFolder);
+            m_service->dispatchFolderChanged(toFolder);
+            EditorInterfaces::mindMapRenamed(m_service->gdriveProvider(), fileId, fileId);
         }))
         return;
     m_serviceTicket = m_service->driveClient()->getFile(
