@@ -10,6 +10,7 @@
 
 #include "clouds/kit/cloud_file_info_cache.h"
 #include "clouds/kit/cloud_index_records.h"
+#include "clouds/kit/cloud_parent_index.h"
 #include "platform/timestamp.h"
 #include "store/cloud/file_list_item.h"
 
@@ -97,13 +98,8 @@ public:
     }
 
 private:
-    // The records of each folder, rebuilt after a change; a hint that
-    // lookups check against the records themselves.
-    const QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> &folderIndex() const;
-
-    mutable QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> m_folderIndex;
-    mutable bool m_folderIndexValid = false;
-    mutable qsizetype m_folderIndexCount = -1;
+    // The records of each folder.
+    CloudParentIndex<GDriveFileInfoItem> m_folderIndex;
 };
 
 } // namespace quorvix

@@ -293,14 +293,20 @@ protected:
 // How an id-keyed drive tells the records and folders in a folder: by the
 // parent id exactly, a null one naming no folder (`CloudExactIds`), or
 // ignoring letter case, an empty one naming none (`CloudCaseInsensitiveIds`).
+// `sameId` tells the entries of one item apart the same way (an empty id
+// naming none when letter case does not count).
 struct CloudExactIds {
     static bool isParentId(const QString &parentId, const QString &id) {
         return !parentId.isNull() && parentId == id;
     }
+    static bool sameId(const QString &a, const QString &b) { return a == b; }
 };
 struct CloudCaseInsensitiveIds {
     static bool isParentId(const QString &parentId, const QString &id) {
         return !id.isEmpty() && !parentId.isEmpty() && parentId.compare(id, Qt::CaseInsensitive) == 0;
+    }
+    static bool sameId(const QString &a, const QString &b) {
+        return !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
     }
 };
 

@@ -169,7 +169,8 @@ public:
 
 protected:
     bool prepareRun() override;
-    void downloadUncachedFile() override { downloadRemoteVersion(); }
+    // A copy saved here while it runs, unlike the recorded version, becomes the conflict copy.
+    void downloadUncachedFile() override;
     // Finds a free name first.
     void uploadNewFile() override;
     void readRemoteVersion() override;
