@@ -90,13 +90,8 @@ void GDriveFileInfoCache::changed() {
 }
 
 GDriveFileInfoItemPtr GDriveFileInfoCache::update(const GDriveMetadata &metadata) {
-    const GDriveFileInfoItemPtr item = assureIdRecord(metadata);
-    if (!item)
-        return nullptr;
-    item->setMd5Checksum(metadata.md5Checksum());
-    item->updateBrowsingInfo(metadata);
-    changed();
-    return item;
+    return recordTransfer(metadata,
+                          [&](GDriveFileInfoItem &item) { item.setMd5Checksum(metadata.md5Checksum()); });
 }
 
 void GDriveFileInfoCache::updateBrowsingInfoWithMetadata(const QList<GDriveMetadata> &metadata) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -92,6 +93,12 @@ private:
     QString m_name;
     QString m_parentId;
 };
+
+// The thumbnail hash of a path-keyed record: the lower-case hexadecimal
+// SHA-1 of the UTF-8 of the path in the service's form for it.
+inline QString cloudPathThumbnailHash(const QString &path) {
+    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
 
 // The path with one trailing "/".
 inline QString cloudPathWithSlash(const QString &path) {
@@ -375,6 +382,19 @@ protected:
             return nullptr;
         }
         this->m_items.insert(key, item);
+        return item;
+    }
+    // A transfer of the item recorded: `change(record)` on the record of
+    // assureIdRecord(), which takes the item's name and parent. Null (nothing
+    // changed) where assureIdRecord() gives none.
+    template <typename Metadata, typename Change>
+    RecordPtr recordTransfer(const Metadata &metadata, Change change) {
+        const RecordPtr item = assureIdRecord(metadata);
+        if (!item)
+            return nullptr;
+        change(*item);
+        item->updateBrowsingInfo(metadata);
+        this->self().changed();
         return item;
     }
     // Loading and clearing drop the navigation record.

@@ -289,7 +289,8 @@ public:
         folder->setItems(rest);
     }
     // The file's entry goes from the old folder's listing to its new parent's.
-    template <typename Entry> void fileMoved(const Entry &metadata, const QString &fromFolder, const QString &toFolder) {
+    template <typename Entry>
+    void fileMoved(const Entry &metadata, const QString &fromFolder, const QString &toFolder) {
         (void)toFolder; // the metadata's parent is the target
         if (const auto *entry = cloudListingEntry(metadata)) {
             self().fileDeleted(Cache::metadataKey(*entry), fromFolder);
@@ -379,7 +380,8 @@ protected:
     }
 
     // Where the listing holds the entry of that id (the last one of it), or -1.
-    template <typename Entry> static qsizetype listingIndexOf(const QList<Entry> &listing, const QString &id) {
+    template <typename Entry>
+    static qsizetype listingIndexOf(const QList<Entry> &listing, const QString &id) {
         for (qsizetype i = listing.size() - 1; i >= 0; --i) {
             if (Cache::Ids::sameId(Cache::metadataKey(*cloudListingEntry(listing.at(i))), id))
                 return i;

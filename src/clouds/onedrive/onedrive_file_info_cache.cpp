@@ -54,15 +54,11 @@ OneDriveFileInfoItemPtr OneDriveFileInfoCache::updateNewFile(const QString &file
 
 OneDriveFileInfoItemPtr OneDriveFileInfoCache::update(const OneDriveMetadata &metadata,
                                                       const QString &localMd5) {
-    const OneDriveFileInfoItemPtr item = assureIdRecord(metadata);
-    if (!item)
-        return nullptr;
-    item->setCTag(metadata.cTag());
-    if (!localMd5.isNull())
-        item->setMd5Checksum(localMd5);
-    item->updateBrowsingInfo(metadata);
-    changed();
-    return item;
+    return recordTransfer(metadata, [&](OneDriveFileInfoItem &item) {
+        item.setCTag(metadata.cTag());
+        if (!localMd5.isNull())
+            item.setMd5Checksum(localMd5);
+    });
 }
 
 void OneDriveFileInfoCache::updateBrowsingInfoWithMetadata(

@@ -548,12 +548,6 @@ void WebDAVFileSynchronizer::makeConflictCopy() {
 
 // ---- downloads ----
 
-void WebDAVFileSynchronizer::downloadUncachedFile() {
-    if (m_fileInfo && m_fileInfo->isValid())
-        m_localMd5 = m_fileInfo->md5Checksum();
-    downloadRemoteVersion();
-}
-
 void WebDAVFileSynchronizer::downloadRemoteVersion() {
     setState(CloudSyncStep::Downloading);
     WebDAVRequestManager *manager = managerOrEnd();
