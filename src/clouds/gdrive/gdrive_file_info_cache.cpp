@@ -136,8 +136,4 @@ const CloudIndexField<GDriveFileInfoItem> GDriveFileInfoCacheFiler::Fields[7] = 
         "parent"),
 };
 
-bool GDriveFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    return readCloudIdFileIndex(data, {"file-cache"}, m_cache, Fields);
-}
-
 } // namespace quorvix

@@ -57,7 +57,7 @@ public:
     static constexpr const char *WriterName = "GDriveFileInfoCacheFiler.saveCache";
     static const CloudIndexField<GDriveFileInfoItem> Fields[7];
     using CloudFileIndexFiler::CloudFileIndexFiler; // initWithCache:
-    bool loadCacheFromData(const QByteArray &data);
+    static constexpr CloudIndexRoot Root{"file-cache"};
 };
 
 // The index of every Drive file with a local copy in "googledrive", and of

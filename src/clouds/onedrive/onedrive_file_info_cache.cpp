@@ -108,8 +108,4 @@ const CloudIndexField<OneDriveFileInfoItem> OneDriveFileInfoCacheFiler::Fields[8
         "parent"),
 };
 
-bool OneDriveFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    return readCloudIdFileIndex(data, {"file-cache", true}, m_cache, Fields);
-}
-
 } // namespace quorvix

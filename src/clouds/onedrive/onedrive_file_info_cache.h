@@ -56,7 +56,7 @@ public:
     static constexpr const char *WriterName = "OneDriveFileInfoCacheFiler.saveCache";
     static const CloudIndexField<OneDriveFileInfoItem> Fields[8];
     using CloudFileIndexFiler::CloudFileIndexFiler;
-    bool loadCacheFromData(const QByteArray &data);
+    static constexpr CloudIndexRoot Root{"file-cache", true};
 };
 
 // One record per OneDrive file the application cached, created or is about to

@@ -68,8 +68,4 @@ const CloudIndexField<WebDAVFileInfoItem> WebDAVFileInfoCacheFiler::Fields[5] = 
     cloudOfflineField<WebDAVFileInfoItem>(),
 };
 
-bool WebDAVFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    return readCloudPathFileIndex(data, {"file-cache", true}, m_cache, Fields);
-}
-
 } // namespace quorvix
