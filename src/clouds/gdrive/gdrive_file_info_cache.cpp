@@ -49,23 +49,6 @@ QString GDriveFileInfoItem::thumbnailHash() const {
     return GDriveFileInfoCache::thumbnailHashForGDriveId(m_id);
 }
 
-bool GDriveFileInfoItem::updateBrowsingInfo(const GDriveMetadata &metadata) {
-    bool changed = false;
-    // A null value differs from a text and replaces it.
-    const auto differs = [](const QString &a, const QString &b) {
-        return a != b || a.isNull() != b.isNull();
-    };
-    if (differs(parentId(), metadata.parentIdentifier())) {
-        setParentId(metadata.parentIdentifier());
-        changed = true;
-    }
-    if (differs(name(), metadata.name())) {
-        setName(metadata.name());
-        changed = true;
-    }
-    return changed;
-}
-
 // ---- GDriveFileInfoCache ----
 
 GDriveFileInfoCache::GDriveFileInfoCache(const QString &fileName) : CloudIdFileInfoCache(fileName) {

@@ -39,8 +39,13 @@ public:
     // Never uploaded: no digest.
     bool isNew() const { return md5Checksum().isEmpty(); }
     QString thumbnailHash() const;
-    // Name and parent from the metadata, each only when it differs; answers whether anything changed.
-    bool updateBrowsingInfo(const GDriveMetadata &metadata);
+    // Name and parent from the metadata, each only when it differs (a null
+    // value differs from a text and replaces it); answers whether anything changed.
+    template <typename Metadata> bool updateBrowsingInfo(const Metadata &metadata) {
+        return takeNameAndParent(
+            metadata, [](const QString &a, const QString &b) { return a == b && a.isNull() == b.isNull(); },
+            [](const QString &) { return true; });
+    }
 
     QString gdriveId() const { return m_id; }
 };

@@ -79,6 +79,20 @@ public:
     void setParentId(const QString &parentId) { m_parentId = parentId; }
 
 protected:
+    // The parent and the name an answer of the file gives, each taken where
+    // it is no `same` text (the name only where `nameGiven` says the answer
+    // has one); true when either changed.
+    template <typename Metadata, typename Same, typename NameGiven>
+    bool takeNameAndParent(const Metadata &metadata, Same same, NameGiven nameGiven) {
+        const bool parentChanged = !same(m_parentId, metadata.parentIdentifier());
+        if (parentChanged)
+            m_parentId = metadata.parentIdentifier();
+        const bool nameChanged = nameGiven(metadata.name()) && !same(m_name, metadata.name());
+        if (nameChanged)
+            m_name = metadata.name();
+        return parentChanged || nameChanged;
+    }
+
     CloudIdFileInfoRecord(const QString &id, const QString &extension, const QString &cacheFileName)
         : m_id(id), m_cacheFileName(cacheFileName), m_itemType(extensionToItemType(extension)),
           m_extension(extension) {}

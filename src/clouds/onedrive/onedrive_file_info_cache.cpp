@@ -17,19 +17,6 @@ QString OneDriveFileInfoItem::thumbnailHash() const {
     return oneDriveThumbnailHash(m_id);
 }
 
-bool OneDriveFileInfoItem::updateBrowsingInfo(const OneDriveMetadata &metadata) {
-    bool changed = false;
-    if (parentId() != metadata.parentIdentifier()) {
-        setParentId(metadata.parentIdentifier());
-        changed = true;
-    }
-    if (!metadata.name().isEmpty() && name() != metadata.name()) {
-        setName(metadata.name());
-        changed = true;
-    }
-    return changed;
-}
-
 // ---- OneDriveFileInfoCache ----
 
 OneDriveFileInfoCache::OneDriveFileInfoCache(const QString &fileName) : CloudIdFileInfoCache(fileName) {
