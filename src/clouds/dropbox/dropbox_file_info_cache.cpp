@@ -1,7 +1,5 @@
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 
-#include <QCryptographicHash>
-
 namespace quorvix {
 
 // ---- DropboxFileInfoItem ----
@@ -66,8 +64,7 @@ void DropboxFileInfoCache::directoryDeleted(const QString &path) {
 }
 
 QString DropboxFileInfoCache::thumbnailHashForPath(const QString &path) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(normalizeKey(path).toUtf8(), QCryptographicHash::Sha1).toHex());
+    return cloudPathThumbnailHash(normalizeKey(path));
 }
 
 // ---- DropboxFileInfoCacheFiler ----

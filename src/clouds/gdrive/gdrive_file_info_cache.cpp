@@ -49,23 +49,6 @@ QString GDriveFileInfoItem::thumbnailHash() const {
     return GDriveFileInfoCache::thumbnailHashForGDriveId(m_id);
 }
 
-bool GDriveFileInfoItem::updateBrowsingInfo(const GDriveMetadata &metadata) {
-    bool changed = false;
-    // A null value differs from a text and replaces it.
-    const auto differs = [](const QString &a, const QString &b) {
-        return a != b || a.isNull() != b.isNull();
-    };
-    if (differs(parentId(), metadata.parentIdentifier())) {
-        setParentId(metadata.parentIdentifier());
-        changed = true;
-    }
-    if (differs(name(), metadata.name())) {
-        setName(metadata.name());
-        changed = true;
-    }
-    return changed;
-}
-
 // ---- GDriveFileInfoCache ----
 
 GDriveFileInfoCache::GDriveFileInfoCache(const QString &fileName) : CloudIdFileInfoCache(fileName) {
@@ -85,22 +68,17 @@ QString GDriveFileInfoCache::metadataKey(const GDriveMetadata &metadata) {
 }
 
 void GDriveFileInfoCache::changed() {
-    m_folderIndexValid = false;
+    m_folderIndex.invalidate();
     CloudFileInfoCache::changed();
 }
 
 GDriveFileInfoItemPtr GDriveFileInfoCache::update(const GDriveMetadata &metadata) {
-    const GDriveFileInfoItemPtr item = assureIdRecord(metadata);
-    if (!item)
-        return nullptr;
-    item->setMd5Checksum(metadata.md5Checksum());
-    item->updateBrowsingInfo(metadata);
-    changed();
-    return item;
+    return recordTransfer(metadata,
+                          [&](GDriveFileInfoItem &item) { item.setMd5Checksum(metadata.md5Checksum()); });
 }
 
 void GDriveFileInfoCache::updateBrowsingInfoWithMetadata(const QList<GDriveMetadata> &metadata) {
-    m_folderIndexValid = false;
+    m_folderIndex.invalidate();
     beginUpdate();
     for (const GDriveMetadata &entry : metadata) {
         const GDriveFileInfoItemPtr item = get(entry.gdriveId());
@@ -119,42 +97,11 @@ QList<GDriveFileInfoItemPtr> GDriveFileInfoCache::getFilesSharedWithMe() const {
     return result;
 }
 
-const QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> &GDriveFileInfoCache::folderIndex() const {
-    if (!m_folderIndexValid || m_folderIndexCount != m_items.size()) {
-        m_folderIndex.clear();
-        for (const GDriveFileInfoItemPtr &item : m_items)
-            m_folderIndex[item->parentId()].append(item);
-        m_folderIndexValid = true;
-        m_folderIndexCount = m_items.size();
-    }
-    return m_folderIndex;
-}
-
 GDriveFileInfoItemPtr GDriveFileInfoCache::findFileName(const QString &name,
                                                         const QString &parentFolderId) const {
-    const auto matches = [&](const GDriveFileInfoItemPtr &item) {
-        return item && item->parentId() == parentFolderId &&
-               item->name().compare(name, Qt::CaseInsensitive) == 0;
-    };
-    const auto records = folderIndex().constFind(parentFolderId);
-    if (records != m_folderIndex.cend()) {
-        for (const std::weak_ptr<GDriveFileInfoItem> &record : *records) {
-            const GDriveFileInfoItemPtr item = record.lock();
-            if (!matches(item))
-                continue;
-            const auto known = m_items.constFind(item->gdriveId());
-            if (known != m_items.cend() && known->get() == item.get())
-                return item;
-        }
-    }
-    // The index may miss a change made to a record directly.
-    for (const GDriveFileInfoItemPtr &item : m_items) {
-        if (matches(item)) {
-            m_folderIndexValid = false;
-            return item;
-        }
-    }
-    return nullptr;
+    return m_folderIndex.find(m_items, parentFolderId, [&](const GDriveFileInfoItem &item) {
+        return item.parentId() == parentFolderId && item.name().compare(name, Qt::CaseInsensitive) == 0;
+    });
 }
 
 // ---- GDriveFileInfoCacheFiler ----
@@ -171,9 +118,5 @@ const CloudIndexField<GDriveFileInfoItem> GDriveFileInfoCacheFiler::Fields[7] = 
     cloudTextField<GDriveFileInfoItem, &GDriveFileInfoItem::parentId, &GDriveFileInfoItem::setParentId>(
         "parent"),
 };
-
-bool GDriveFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    return readCloudIdFileIndex(data, {"file-cache"}, m_cache, Fields);
-}
 
 } // namespace quorvix

@@ -10,6 +10,7 @@
 
 #include "clouds/kit/cloud_file_info_cache.h"
 #include "clouds/kit/cloud_index_records.h"
+#include "clouds/kit/cloud_parent_index.h"
 #include "platform/timestamp.h"
 #include "store/cloud/file_list_item.h"
 
@@ -38,8 +39,13 @@ public:
     // Never uploaded: no digest.
     bool isNew() const { return md5Checksum().isEmpty(); }
     QString thumbnailHash() const;
-    // Name and parent from the metadata, each only when it differs; answers whether anything changed.
-    bool updateBrowsingInfo(const GDriveMetadata &metadata);
+    // Name and parent from the metadata, each only when it differs (a null
+    // value differs from a text and replaces it); answers whether anything changed.
+    template <typename Metadata> bool updateBrowsingInfo(const Metadata &metadata) {
+        return takeNameAndParent(
+            metadata, [](const QString &a, const QString &b) { return a == b && a.isNull() == b.isNull(); },
+            [](const QString &) { return true; });
+    }
 
     QString gdriveId() const { return m_id; }
 };
@@ -56,7 +62,7 @@ public:
     static constexpr const char *WriterName = "GDriveFileInfoCacheFiler.saveCache";
     static const CloudIndexField<GDriveFileInfoItem> Fields[7];
     using CloudFileIndexFiler::CloudFileIndexFiler; // initWithCache:
-    bool loadCacheFromData(const QByteArray &data);
+    static constexpr CloudIndexRoot Root{"file-cache"};
 };
 
 // The index of every Drive file with a local copy in "googledrive", and of
@@ -97,13 +103,8 @@ public:
     }
 
 private:
-    // The records of each folder, rebuilt after a change; a hint that
-    // lookups check against the records themselves.
-    const QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> &folderIndex() const;
-
-    mutable QHash<QString, QList<std::weak_ptr<GDriveFileInfoItem>>> m_folderIndex;
-    mutable bool m_folderIndexValid = false;
-    mutable qsizetype m_folderIndexCount = -1;
+    // The records of each folder.
+    CloudParentIndex<GDriveFileInfoItem> m_folderIndex;
 };
 
 } // namespace quorvix

@@ -94,10 +94,8 @@ bool GDriveFileSynchronizer::failWith(const GDriveError &error) {
 
 void GDriveFileSynchronizer::readRemoteVersion() {
     setState(CloudSyncStep::CheckingFile);
-    if (!m_fileInfo) {
-        syncCompleted(QStringLiteral("Internal Error: _fileInfo is nil"));
+    if (!hasRecord())
         return;
-    }
     m_getter = std::make_unique<GDriveFileMetadataGet>(m_service->driveClient());
     m_getter->get(m_fileId, guarded(&GDriveFileSynchronizer::metadataAnswered));
 }

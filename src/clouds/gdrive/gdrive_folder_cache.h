@@ -10,6 +10,7 @@
 
 #include "clouds/gdrive/gdrive_metadata.h"
 #include "clouds/kit/cloud_folder_cache.h"
+#include "clouds/kit/cloud_parent_index.h"
 
 namespace quorvix {
 
@@ -90,8 +91,6 @@ public:
 
     // A subfolder of that name (ignoring case), or null.
     GDriveFolderInfoItem *findSubFolder(const QString &name, const QString &parentFolderId) const;
-    // The folder's last listing holds an entry of that name (ignoring case).
-    bool fileNameExists(const QString &name, const QString &parentFolderId) const;
 
     // "A/B" below My Drive (without it), "sharedWithMe/B" below Shared with Me; empty for an unknown id.
     QString buildFolderPath(const QString &gdriveId) const { return buildPath(gdriveId, false); }
@@ -101,10 +100,6 @@ public:
     // A fresh listing of a folder (with files, or folders only).
     void updateFolder(GDriveFolderInfoItem *folder, const QList<GDriveMetadata> &metadata,
                       bool includesFiles);
-    // A file's entry in its parent's listing after an upload, a rename or a move.
-    void updateFileMetadata(const GDriveMetadata &metadata);
-    void fileDeleted(const QString &fileId, const QString &parentFolderId);
-    void fileMoved(const GDriveMetadata &metadata, const QString &fromFolder, const QString &toFolder);
 
     void resolveFolderState(GDriveFolderInfoItem *folder);
 
@@ -113,14 +108,10 @@ private:
     // The root folder has no parent; Shared with Me is made when missing.
     void rootsAssured();
     QString buildPath(const QString &gdriveId, bool displayNames) const;
-    // Each folder's subfolders, rebuilt after a change; a hint that lookups
-    // check against the folders themselves.
-    const QHash<QString, QList<std::weak_ptr<GDriveFolderInfoItem>>> &childIndex() const;
 
     GDriveFolderInfoItemPtr m_sharedRootFolder;
-    mutable QHash<QString, QList<std::weak_ptr<GDriveFolderInfoItem>>> m_childIndex;
-    mutable bool m_childIndexValid = false;
-    mutable qsizetype m_childIndexCount = -1;
+    // Each folder's subfolders.
+    CloudParentIndex<GDriveFolderInfoItem> m_childIndex;
 };
 
 } // namespace quorvix

@@ -99,4 +99,14 @@ GDriveMetadata GDriveMetadata::fromDriveFile(const QJsonObject &file) {
     return metadata;
 }
 
+void GDriveMetadata::merge(const GDriveMetadata &other) {
+    mergeNameAndPlace(other);
+    if (!other.m_md5Checksum.isNull())
+        m_md5Checksum = other.m_md5Checksum;
+    if (other.m_fileSize)
+        m_fileSize = other.m_fileSize;
+    if (other.m_trashed)
+        m_trashed = other.m_trashed;
+}
+
 } // namespace quorvix

@@ -42,6 +42,8 @@ public:
     std::optional<qint64> fileSize() const { return m_fileSize; }
     qint64 size() const { return m_fileSize.value_or(0); }
     void setSize(qint64 size) { m_fileSize = size; }
+    // What another answer of the file gives replaces what this one holds.
+    void merge(const GDriveMetadata &other);
 
 private:
     std::optional<bool> m_trashed;

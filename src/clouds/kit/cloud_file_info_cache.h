@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -78,6 +79,20 @@ public:
     void setParentId(const QString &parentId) { m_parentId = parentId; }
 
 protected:
+    // The parent and the name an answer of the file gives, each taken where
+    // it is no `same` text (the name only where `nameGiven` says the answer
+    // has one); true when either changed.
+    template <typename Metadata, typename Same, typename NameGiven>
+    bool takeNameAndParent(const Metadata &metadata, Same same, NameGiven nameGiven) {
+        const bool parentChanged = !same(m_parentId, metadata.parentIdentifier());
+        if (parentChanged)
+            m_parentId = metadata.parentIdentifier();
+        const bool nameChanged = nameGiven(metadata.name()) && !same(m_name, metadata.name());
+        if (nameChanged)
+            m_name = metadata.name();
+        return parentChanged || nameChanged;
+    }
+
     CloudIdFileInfoRecord(const QString &id, const QString &extension, const QString &cacheFileName)
         : m_id(id), m_cacheFileName(cacheFileName), m_itemType(extensionToItemType(extension)),
           m_extension(extension) {}
@@ -92,6 +107,12 @@ private:
     QString m_name;
     QString m_parentId;
 };
+
+// The thumbnail hash of a path-keyed record: the lower-case hexadecimal
+// SHA-1 of the UTF-8 of the path in the service's form for it.
+inline QString cloudPathThumbnailHash(const QString &path) {
+    return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex());
+}
 
 // The path with one trailing "/".
 inline QString cloudPathWithSlash(const QString &path) {
@@ -293,14 +314,20 @@ protected:
 // How an id-keyed drive tells the records and folders in a folder: by the
 // parent id exactly, a null one naming no folder (`CloudExactIds`), or
 // ignoring letter case, an empty one naming none (`CloudCaseInsensitiveIds`).
+// `sameId` tells the entries of one item apart the same way (an empty id
+// naming none when letter case does not count).
 struct CloudExactIds {
     static bool isParentId(const QString &parentId, const QString &id) {
         return !parentId.isNull() && parentId == id;
     }
+    static bool sameId(const QString &a, const QString &b) { return a == b; }
 };
 struct CloudCaseInsensitiveIds {
     static bool isParentId(const QString &parentId, const QString &id) {
         return !id.isEmpty() && !parentId.isEmpty() && parentId.compare(id, Qt::CaseInsensitive) == 0;
+    }
+    static bool sameId(const QString &a, const QString &b) {
+        return !b.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
     }
 };
 
@@ -369,6 +396,19 @@ protected:
             return nullptr;
         }
         this->m_items.insert(key, item);
+        return item;
+    }
+    // A transfer of the item recorded: `change(record)` on the record of
+    // assureIdRecord(), which takes the item's name and parent. Null (nothing
+    // changed) where assureIdRecord() gives none.
+    template <typename Metadata, typename Change>
+    RecordPtr recordTransfer(const Metadata &metadata, Change change) {
+        const RecordPtr item = assureIdRecord(metadata);
+        if (!item)
+            return nullptr;
+        change(*item);
+        item->updateBrowsingInfo(metadata);
+        this->self().changed();
         return item;
     }
     // Loading and clearing drop the navigation record.

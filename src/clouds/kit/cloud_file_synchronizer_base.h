@@ -266,6 +266,12 @@ protected:
     bool recordIsNew() const override { return m_fileInfo->isNew(); }
     // The run's copy of the record of m_fileId.
     void readRecord() { m_fileInfo = m_service->fileInfo()->getCopy(m_fileId); }
+    // The run has its record; else it ends (finish).
+    bool hasRecord() {
+        if (!m_fileInfo)
+            finish(QStringLiteral("Internal Error: _fileInfo is nil"));
+        return m_fileInfo != nullptr;
+    }
     void clearServiceState() override { m_fileInfo.reset(); }
 
     void forgetRecord(const QString &fileId) override { m_service->fileInfo()->remove(fileId); }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -108,8 +109,22 @@ QList<Folder *> collectDisconnectedCloudFolders(const QList<Folder *> &folders, 
 template <typename Entry> const Entry *cloudListingEntry(const Entry &entry) {
     return &entry;
 }
-template <typename Entry> const Entry *cloudListingEntry(const std::shared_ptr<Entry> &entry) {
+template <typename Entry> Entry *cloudListingEntry(const std::shared_ptr<Entry> &entry) {
     return entry.get();
+}
+// The entry itself, to change in place.
+template <typename Entry> Entry &cloudEntryToChange(Entry &entry) {
+    return entry;
+}
+template <typename Entry> Entry &cloudEntryToChange(std::shared_ptr<Entry> &entry) {
+    return *entry;
+}
+// A folder's last listing, none before the first one.
+template <typename Entry> const QList<Entry> *cloudListingOf(const QList<Entry> &listing) {
+    return &listing;
+}
+template <typename Entry> const QList<Entry> *cloudListingOf(const std::optional<QList<Entry>> &listing) {
+    return listing ? &*listing : nullptr;
 }
 
 // The folder cache of an id-keyed drive: every folder met, keyed by its id in
@@ -232,6 +247,57 @@ public:
         return current->folderId();
     }
 
+    // The folder's last listing holds an entry of that name (ignoring case).
+    bool fileNameExists(const QString &name, const QString &folderId) const {
+        const Folder *folder = get(folderId);
+        const auto *listing = folder ? cloudListingOf(folder->items()) : nullptr;
+        if (!listing)
+            return false;
+        return std::any_of(listing->cbegin(), listing->cend(), [&](const auto &entry) {
+            return cloudListingEntry(entry)->name().compare(name, Qt::CaseInsensitive) == 0;
+        });
+    }
+    // A file's entry in its folder's last listing after an upload, a rename
+    // or a move: what the answer gives goes into the entry of that id (merge),
+    // or the entry is added.
+    template <typename Entry> void updateFileMetadata(const Entry &metadata) {
+        const auto *entry = cloudListingEntry(metadata);
+        Folder *folder = entry ? get(entry->parentIdentifier()) : nullptr;
+        if (!folder)
+            return;
+        const QList<Entry> *known = cloudListingOf(folder->items());
+        QList<Entry> listing = known ? *known : QList<Entry>();
+        const QString id = Cache::metadataKey(*entry);
+        const auto same = std::find_if(listing.begin(), listing.end(), [&](const Entry &item) {
+            return Cache::Ids::sameId(Cache::metadataKey(*cloudListingEntry(item)), id);
+        });
+        if (same == listing.end())
+            listing.append(metadata);
+        else
+            cloudEntryToChange(*same).merge(*entry);
+        folder->setItems(listing);
+    }
+    // The file's entry leaves its folder's last listing.
+    void fileDeleted(const QString &fileId, const QString &parentFolderId) {
+        Folder *folder = get(parentFolderId);
+        const auto *listing = folder ? cloudListingOf(folder->items()) : nullptr;
+        const qsizetype index = listing ? listingIndexOf(*listing, fileId) : -1;
+        if (index < 0)
+            return;
+        auto rest = *listing;
+        rest.removeAt(index);
+        folder->setItems(rest);
+    }
+    // The file's entry goes from the old folder's listing to its new parent's.
+    template <typename Entry>
+    void fileMoved(const Entry &metadata, const QString &fromFolder, const QString &toFolder) {
+        (void)toFolder; // the metadata's parent is the target
+        if (const auto *entry = cloudListingEntry(metadata)) {
+            self().fileDeleted(Cache::metadataKey(*entry), fromFolder);
+            self().updateFileMetadata(metadata);
+        }
+    }
+
     // A folder was created, renamed or moved: its name and parent as the answer gives them.
     template <typename Metadata> void folderUpdated(const Metadata &metadata) {
         beginUpdate();
@@ -311,6 +377,16 @@ protected:
             m_batch.setModified(true);
         }
         endUpdate();
+    }
+
+    // Where the listing holds the entry of that id (the last one of it), or -1.
+    template <typename Entry>
+    static qsizetype listingIndexOf(const QList<Entry> &listing, const QString &id) {
+        for (qsizetype i = listing.size() - 1; i >= 0; --i) {
+            if (Cache::Ids::sameId(Cache::metadataKey(*cloudListingEntry(listing.at(i))), id))
+                return i;
+        }
+        return -1;
     }
 
     // The path of names up to the root; `top` may end it at another folder

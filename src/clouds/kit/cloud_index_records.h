@@ -191,16 +191,29 @@ protected:
 };
 
 // The filer of a cloud's file index, whose `Filer` gives the table of its
-// record's `Fields`: the root "file-cache" with one "file" per record.
+// record's `Fields`: the root "file-cache" with one "file" per record. A
+// `Filer` that names how the root is recognised (`Root`) has its records read
+// as they are made: of "path", or of "id" and "ext".
 template <typename Filer, typename Cache> class CloudFileIndexFiler : public CloudIndexFiler<Filer, Cache> {
 public:
     using CloudIndexFiler<Filer, Cache>::CloudIndexFiler;
+
+    bool loadCacheFromData(const QByteArray &data) { return readRecords(data, Filer::Fields); }
 
     QByteArray buildDataFromCache() const {
         XmlDocument document("file-cache");
         XmlElement root = document.rootElement();
         addCloudIndexElements(root, "file", this->m_cache->itemsList(), Filer::Fields);
         return document.toData();
+    }
+
+private:
+    template <typename Record, std::size_t N>
+    bool readRecords(const QByteArray &data, const CloudIndexField<Record> (&fields)[N]) {
+        if constexpr (std::is_constructible_v<Record, QString>)
+            return readCloudPathFileIndex(data, Filer::Root, this->m_cache, fields);
+        else
+            return readCloudIdFileIndex(data, Filer::Root, this->m_cache, fields);
     }
 };
 

@@ -33,6 +33,15 @@ protected:
         m_itemType = none ? typeWithout : extensionToItemType(extension);
     }
     void makeFolder() { m_itemType = FileListItemType::Folder; }
+    // The name, parent and modification time of another answer of the item, where it gives them.
+    void mergeNameAndPlace(const CloudItemMetadata &other) {
+        if (!other.m_name.isNull())
+            m_name = other.m_name;
+        if (other.m_modifiedTime.isValid())
+            m_modifiedTime = other.m_modifiedTime;
+        if (!other.m_parentIdentifier.isNull())
+            m_parentIdentifier = other.m_parentIdentifier;
+    }
 
     FileListItemType m_itemType;
     QString m_id;

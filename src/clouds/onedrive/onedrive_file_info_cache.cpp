@@ -17,19 +17,6 @@ QString OneDriveFileInfoItem::thumbnailHash() const {
     return oneDriveThumbnailHash(m_id);
 }
 
-bool OneDriveFileInfoItem::updateBrowsingInfo(const OneDriveMetadata &metadata) {
-    bool changed = false;
-    if (parentId() != metadata.parentIdentifier()) {
-        setParentId(metadata.parentIdentifier());
-        changed = true;
-    }
-    if (!metadata.name().isEmpty() && name() != metadata.name()) {
-        setName(metadata.name());
-        changed = true;
-    }
-    return changed;
-}
-
 // ---- OneDriveFileInfoCache ----
 
 OneDriveFileInfoCache::OneDriveFileInfoCache(const QString &fileName) : CloudIdFileInfoCache(fileName) {
@@ -54,15 +41,11 @@ OneDriveFileInfoItemPtr OneDriveFileInfoCache::updateNewFile(const QString &file
 
 OneDriveFileInfoItemPtr OneDriveFileInfoCache::update(const OneDriveMetadata &metadata,
                                                       const QString &localMd5) {
-    const OneDriveFileInfoItemPtr item = assureIdRecord(metadata);
-    if (!item)
-        return nullptr;
-    item->setCTag(metadata.cTag());
-    if (!localMd5.isNull())
-        item->setMd5Checksum(localMd5);
-    item->updateBrowsingInfo(metadata);
-    changed();
-    return item;
+    return recordTransfer(metadata, [&](OneDriveFileInfoItem &item) {
+        item.setCTag(metadata.cTag());
+        if (!localMd5.isNull())
+            item.setMd5Checksum(localMd5);
+    });
 }
 
 void OneDriveFileInfoCache::updateBrowsingInfoWithMetadata(
@@ -111,9 +94,5 @@ const CloudIndexField<OneDriveFileInfoItem> OneDriveFileInfoCacheFiler::Fields[8
     cloudTextField<OneDriveFileInfoItem, &OneDriveFileInfoItem::parentId, &OneDriveFileInfoItem::setParentId>(
         "parent"),
 };
-
-bool OneDriveFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    return readCloudIdFileIndex(data, {"file-cache", true}, m_cache, Fields);
-}
 
 } // namespace quorvix

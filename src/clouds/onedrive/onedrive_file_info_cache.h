@@ -31,7 +31,11 @@ public:
     QString thumbnailHash() const;
     // The parent follows the metadata's whenever they differ (also to none);
     // the name when the metadata has a non-empty other one. True when either changed.
-    bool updateBrowsingInfo(const OneDriveMetadata &metadata);
+    template <typename Metadata> bool updateBrowsingInfo(const Metadata &metadata) {
+        return takeNameAndParent(
+            metadata, [](const QString &a, const QString &b) { return a == b; },
+            [](const QString &name) { return !name.isEmpty(); });
+    }
 
     QString oneDriveId() const { return m_id; }
     bool isNew() const { return m_isNew; }
@@ -56,7 +60,7 @@ public:
     static constexpr const char *WriterName = "OneDriveFileInfoCacheFiler.saveCache";
     static const CloudIndexField<OneDriveFileInfoItem> Fields[8];
     using CloudFileIndexFiler::CloudFileIndexFiler;
-    bool loadCacheFromData(const QByteArray &data);
+    static constexpr CloudIndexRoot Root{"file-cache", true};
 };
 
 // One record per OneDrive file the application cached, created or is about to

@@ -175,10 +175,8 @@ CloudFileGone OneDriveFileSynchronizer::goneFile() const {
 
 void OneDriveFileSynchronizer::readRemoteVersion() {
     setState(CloudSyncStep::CheckingFile);
-    if (!m_fileInfo) {
-        finish(QStringLiteral("Internal Error: _fileInfo is nil"));
+    if (!hasRecord())
         return;
-    }
     if (OneDriveGraphClient *client = clientOrEnd())
         m_call = client->get(QStringLiteral("items/%1").arg(m_fileId),
                              guarded(&OneDriveFileSynchronizer::metadataReplied));

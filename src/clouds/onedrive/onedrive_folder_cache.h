@@ -79,7 +79,9 @@ public:
         return name.isEmpty() ? nullptr : CloudIdFolderCache::findSubFolder(name, parentFolderId);
     }
     // Only a folder listed in this run knows its files.
-    bool fileNameExists(const QString &name, const QString &folderId) const;
+    bool fileNameExists(const QString &name, const QString &folderId) const {
+        return !name.isEmpty() && CloudIdFolderCache::fileNameExists(name, folderId);
+    }
     // The folder of a path of names below the root; with bestMatch the deepest
     // existing folder on the path, else none when a folder is missing.
     QString resolveFolderIdForFolderPath(const QString &path, bool bestMatch) const {
@@ -87,9 +89,6 @@ public:
     }
 
     void updateFolder(OneDriveFolderInfoItem *folder, const QList<OneDriveMetadataPtr> &metadata);
-    void updateFileMetadata(const OneDriveMetadataPtr &metadata);
-    void fileDeleted(const QString &fileId, const QString &parentFolderId);
-    void fileMoved(const OneDriveMetadataPtr &metadata, const QString &fromFolder, const QString &toFolder);
 };
 
 } // namespace quorvix

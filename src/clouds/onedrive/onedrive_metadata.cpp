@@ -59,12 +59,7 @@ void OneDriveMetadata::setExtension(const QString &extension) {
 }
 
 void OneDriveMetadata::merge(const OneDriveMetadata &other) {
-    if (!other.m_name.isNull())
-        m_name = other.m_name;
-    if (other.m_modifiedTime.isValid())
-        m_modifiedTime = other.m_modifiedTime;
-    if (!other.m_parentIdentifier.isNull())
-        m_parentIdentifier = other.m_parentIdentifier;
+    mergeNameAndPlace(other);
     if (other.hasHashes())
         setHashes(other.m_quickXorHash, other.m_sha1Hash, other.m_sha256Hash);
     else if (!other.m_cTag.isNull() && other.m_cTag != m_cTag)

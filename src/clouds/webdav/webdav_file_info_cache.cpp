@@ -1,7 +1,5 @@
 #include "clouds/webdav/webdav_file_info_cache.h"
 
-#include <QCryptographicHash>
-
 #include "clouds/webdav/webdav_cache_path_codec.h"
 
 namespace quorvix {
@@ -55,10 +53,7 @@ void WebDAVFileInfoCache::directoryDeleted(const QString &path) {
 }
 
 QString WebDAVFileInfoCache::thumbnailHashForFileId(const QString &path) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(path.normalized(QString::NormalizationForm_D).toUtf8(),
-                                 QCryptographicHash::Sha1)
-            .toHex());
+    return cloudPathThumbnailHash(path.normalized(QString::NormalizationForm_D));
 }
 
 // ---- WebDAVFileInfoCacheFiler ----
@@ -72,9 +67,5 @@ const CloudIndexField<WebDAVFileInfoItem> WebDAVFileInfoCacheFiler::Fields[5] = 
     cloudAccessField<WebDAVFileInfoItem>(),
     cloudOfflineField<WebDAVFileInfoItem>(),
 };
-
-bool WebDAVFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    return readCloudPathFileIndex(data, {"file-cache", true}, m_cache, Fields);
-}
 
 } // namespace quorvix

@@ -45,7 +45,7 @@ public:
     static constexpr const char *WriterName = "WebDAVFileInfoCacheFiler.saveCache";
     static const CloudIndexField<WebDAVFileInfoItem> Fields[5];
     using CloudFileIndexFiler::CloudFileIndexFiler; // initWithCache
-    bool loadCacheFromData(const QByteArray &data);
+    static constexpr CloudIndexRoot Root{"file-cache", true};
 };
 
 // The index of a WebDAV service's cached files, kept in one XML file

@@ -330,8 +330,9 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
     }
     const WebDAVResource &remote = result.resources.first();
     findEditorsOfFile(Qt::CaseSensitive, true);
-    const bool localChanged =
-        !sameDigest(md5HexStringOfFile(m_sourceFile), m_fileInfo->md5Checksum());
+    // Read once: a download chosen now is checked against it when it is done.
+    m_localMd5 = md5HexStringOfFile(m_sourceFile);
+    const bool localChanged = !sameDigest(m_localMd5, m_fileInfo->md5Checksum());
     const QString version = webDAVVersionOf(remote);
     const bool remoteChanged = !webDAVETagsMatch(m_fileInfo->eTag(), version);
     m_remoteETag = version;
@@ -606,18 +607,10 @@ void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result
 
 void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
     WebDAVFileInfoCache *index = m_service->fileInfo();
-    const bool localPresent = QFileInfo(m_sourceFile).isFile();
-    const QString localMd5 = localPresent ? md5HexStringOfFile(m_sourceFile) : QString();
-    if (localPresent && localMd5 == m_downloadMd5) {
+    if (QFileInfo(m_sourceFile).isFile() && md5HexStringOfFile(m_sourceFile) == m_downloadMd5) {
         // The same bytes: the copy is not touched and open editors are not told.
         index->update(m_fileId, m_downloadMd5, eTag, QDateTime::currentDateTimeUtc());
         transferRecorded(false);
-        return;
-    }
-    if (localPresent && m_fileInfo && m_fileInfo->isValid() &&
-        !sameDigest(localMd5, m_fileInfo->md5Checksum())) {
-        // Saved here while the download ran: the local version is kept as a conflict copy.
-        makeConflictCopy();
         return;
     }
     if (!moveDownloadIntoPlace(localizedString(QStringLiteral("unable_to_copy_local_file_error"))))

@@ -169,7 +169,12 @@ public:
 
 protected:
     bool prepareRun() override;
-    void downloadUncachedFile() override { downloadRemoteVersion(); }
+    void downloadUncachedFile() override {
+        // A copy saved here while it runs, unlike the recorded version, becomes the conflict copy.
+        if (m_fileInfo && m_fileInfo->isValid())
+            m_localMd5 = m_fileInfo->md5Checksum();
+        downloadRemoteVersion();
+    }
     // Finds a free name first.
     void uploadNewFile() override;
     void readRemoteVersion() override;
