@@ -33,7 +33,7 @@ QString MapRecoveryFiles::writeRecoveryFile(MindMap *map, MapSlides *slides, con
     QDir dir(directory);
     QString path = dir.filePath(base + QStringLiteral(".qvrx"));
     for (int n = 2; QFileInfo::exists(path); ++n)
-        path = dir.filePath(QStringLiteral("%1(%2).qvrx").arg(base).arg(n));
+        path = dir.filePath(QStringLiteral("%1(%2).qvrx").arg(base, QString::number(n)));
 
     QvrxArchiveWriter writer(path);
     writer.addMindMapDocumentData(xml);

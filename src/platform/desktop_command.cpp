@@ -61,8 +61,8 @@ bool startDesktopCommand(const QString &program, const QStringList &arguments,
             return;
         const QString reason =
             WIFEXITED(status)
-                ? QStringLiteral("%1 ended with status %2").arg(program).arg(WEXITSTATUS(status))
-                : QStringLiteral("%1 stopped by signal %2").arg(program).arg(WTERMSIG(status));
+                ? QStringLiteral("%1 ended with status %2").arg(program, QString::number(WEXITSTATUS(status)))
+                : QStringLiteral("%1 stopped by signal %2").arg(program, QString::number(WTERMSIG(status)));
         if (home && failed)
             QMetaObject::invokeMethod(home, [failed, reason] { failed(reason); }, Qt::QueuedConnection);
     }).detach();

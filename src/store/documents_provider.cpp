@@ -284,7 +284,7 @@ QString DocumentsProvider::uniqueFilePath(const QString &path) {
     const QString suffix = info.suffix();
     const QDir folder = info.absoluteDir();
     for (int n = 1; n < 100000; ++n) {
-        QString name = QStringLiteral("%1 (%2)").arg(base).arg(n);
+        QString name = QStringLiteral("%1 (%2)").arg(base, QString::number(n));
         if (!suffix.isEmpty())
             name += QLatin1Char('.') + suffix;
         const QString candidate = folder.filePath(name);

@@ -117,7 +117,7 @@ bool LocalMindMapStorage::commitConflictCopy(const MindMapInfoItem &item, MindMa
     };
     QString title = wanted;
     for (int n = 1; taken(title); ++n)
-        title = QStringLiteral("%1 (%2)").arg(wanted).arg(n);
+        title = QStringLiteral("%1 (%2)").arg(wanted, QString::number(n));
     MindMap map(nullptr, MindMapInfoItem::storeImageStore());
     if (!map.readFromData(ours, copy->guid(), MindMapFormatXml, error)) {
         store->deleteMindMap(copy.get());

@@ -80,7 +80,7 @@ QString LocalStorePublisher::uniqueFileName(const QString &name, const QString &
     const QDir folder(directory);
     QString path = folder.filePath(name + QLatin1Char('.') + mapExtension);
     for (int n = 1; pathExists(path); ++n)
-        path = folder.filePath(QStringLiteral("%1 (%2).%3").arg(name).arg(n).arg(mapExtension));
+        path = folder.filePath(QStringLiteral("%1 (%2).%3").arg(name, QString::number(n), mapExtension));
     return path;
 }
 
@@ -88,7 +88,7 @@ QString LocalStorePublisher::uniqueFolderName(const QString &name, const QString
     const QDir folder(directory);
     QString path = folder.filePath(name);
     for (int n = 1; pathExists(path); ++n)
-        path = folder.filePath(QStringLiteral("%1 (%2)").arg(name).arg(n));
+        path = folder.filePath(QStringLiteral("%1 (%2)").arg(name, QString::number(n)));
     return path;
 }
 

@@ -15,7 +15,7 @@ TemplateDefinition::TemplateDefinition(const QString &resource, int version, con
                                        const QString &title)
     : m_resource(resource), m_title(title), m_version(version) {
     if (!baseName.isEmpty())
-        m_fileName = QStringLiteral(".system.%1_%2.qvrx").arg(baseName).arg(version);
+        m_fileName = QStringLiteral(".system.%1_%2.qvrx").arg(baseName, QString::number(version));
 }
 
 } // namespace quorvix

@@ -272,7 +272,7 @@ QString TemplatesManager::getUniqueTemplatePath(const QString &fileName) const {
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     for (int n = 1;; ++n) {
-        path = folder.filePath(QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix));
+        path = folder.filePath(QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), suffix));
         if (!storePathIsTaken(path))
             return path;
     }

@@ -256,6 +256,17 @@ TEST(CloudSyncDecisionTest, ConflictCopiesAreNamedBesideTheFile) {
               "Plan Conflict Copy (2).qvrx");
 }
 
+// The number goes beside the name, never into a "%1" or "%2" the name holds.
+TEST(CloudSyncDecisionTest, TakenNamesWithPercentSignsGetTheirNumberBeside) {
+    for (const char *name : {"Report 100%2.qvrx", "%1%3.qvrx", "50%.qvrx"}) {
+        SCOPED_TRACE(name);
+        const QString taken = QString::fromUtf8(name);
+        const QString base = taken.left(taken.size() - 5);
+        EXPECT_EQ(CloudSyncDecision::uniqueFileName(taken, [&](const QString &candidate) { return candidate == taken; }),
+                  base + QStringLiteral(" (1).qvrx"));
+    }
+}
+
 TEST(SyncQueueFileTest, KeepsWhatIsWellFormedAndWritesAtomically) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("queue.json"));

@@ -2,6 +2,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include "formats/container/qvrx_archive_reader.h"
 #include "model/diagram_link.h"
@@ -146,6 +147,22 @@ TEST(PublisherNamesTest, TitlesBecomeSafeFileNames) {
         EXPECT_EQ(name, QString::fromUtf8(c.name));
     }
     EXPECT_LE(LocalStorePublisher::sanitizedName(QString(200, QLatin1Char('x')), false).size(), 70);
+}
+
+// A name that holds "%1" or "%2" keeps it: the number is put in beside it, not into it.
+TEST(PublisherNamesTest, TakenNamesGetANumberWhateverTheNameHolds) {
+    QTemporaryDir folder;
+    for (const char *name : {"Sales 100%2", "50%1 off", "Plan"}) {
+        SCOPED_TRACE(name);
+        const QString title = QString::fromUtf8(name);
+        ASSERT_TRUE(QDir(folder.path()).mkdir(title));
+        QFile taken(QDir(folder.path()).filePath(title + QStringLiteral(".qvrx")));
+        ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+        EXPECT_EQ(QFileInfo(LocalStorePublisher::uniqueFileName(title, folder.path())).fileName(),
+                  title + QStringLiteral(" (1).qvrx"));
+        EXPECT_EQ(QFileInfo(LocalStorePublisher::uniqueFolderName(title, folder.path())).fileName(),
+                  title + QStringLiteral(" (1)"));
+    }
 }
 
 } // namespace

@@ -48,7 +48,7 @@ QString GDriveError::getDefaultErrorMessage(const GDriveError &error) {
         return error.serviceErrorText();
     if (error.m_listingDidNotEnd)
         return error.m_response.errorText;
-    return QStringLiteral("%1 (%2)").arg(error.m_response.errorText).arg(error.code());
+    return QStringLiteral("%1 (%2)").arg(error.m_response.errorText, QString::number(error.code()));
 }
 
 QString GDriveError::errorDescription() const {
@@ -68,7 +68,7 @@ QString GDriveError::errorDescription() const {
 
 QString GDriveError::serviceErrorText() const {
     const int serviceCode = m_serviceError->code != 0 ? m_serviceError->code : code();
-    return QStringLiteral("%1 (%2)").arg(m_serviceError->message).arg(serviceCode);
+    return QStringLiteral("%1 (%2)").arg(m_serviceError->message, QString::number(serviceCode));
 }
 
 bool GDriveError::invalidCredentials() const {

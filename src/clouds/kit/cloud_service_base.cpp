@@ -152,7 +152,7 @@ QString CloudServiceBase::firstFreeFolderName(const QString &name,
     if (!taken(name))
         return name;
     for (int n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1 (%2)").arg(name).arg(n);
+        const QString candidate = QStringLiteral("%1 (%2)").arg(name, QString::number(n));
         if (!taken(candidate))
             return candidate;
     }

@@ -119,7 +119,7 @@ QString FullSizeImageUnembedder::uniqueFileName(const QString &fileName, const Q
     const QString base = info.completeBaseName();
     const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
     for (qint64 n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1(%2)%3").arg(base).arg(n).arg(suffix);
+        const QString candidate = QStringLiteral("%1(%2)%3").arg(base, QString::number(n), suffix);
         if (!occupied(dir.filePath(candidate)))
             return candidate;
     }

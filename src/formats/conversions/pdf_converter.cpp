@@ -28,7 +28,7 @@ PdfConverter::PdfConverter(MindMap *mindMap, const QByteArray &pdfData, const QS
     : MindMapImporterBase(mindMap), m_path(path), m_isCloud(isCloud), m_pdfData(pdfData) {}
 
 QString PdfConverter::pageLink(const QString &path, int pageNumber) {
-    return QStringLiteral("%1#page=%2").arg(path).arg(pageNumber);
+    return QStringLiteral("%1#page=%2").arg(path, QString::number(pageNumber));
 }
 
 QByteArray PdfConverter::qvrxDataFromPdf(const QByteArray &pdfData, const QString &path, bool isCloud,

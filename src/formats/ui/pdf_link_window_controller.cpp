@@ -60,7 +60,7 @@ QString PdfLinkWindowController::pdfLinkForFileName(const QString &fileName, con
     window.close();
     QString link;
     if (result == QDialog::Accepted && window.currentPageNumber() >= 0)
-        link = QStringLiteral("%1#page=%2").arg(fileName).arg(window.currentPageNumber());
+        link = QStringLiteral("%1#page=%2").arg(fileName, QString::number(window.currentPageNumber()));
     if (previous)
         previous->activateWindow();
     return link;

@@ -42,7 +42,7 @@ public:
             return fileName;
         const auto [base, extension] = splitExtension(fileName);
         for (int n = 1;; ++n) {
-            const QString candidate = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(extension);
+            const QString candidate = QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), extension);
             if (!taken(candidate))
                 return candidate;
         }
