@@ -9,8 +9,6 @@ namespace quorvix {
 
 // The folder of a Dropbox path: "/" for a file in the root, "" for a path without "/".
 QString dropboxParentFolder(const QString &path);
-// The folder joined with a name, as every path-keyed service joins them.
-inline constexpr auto &dropboxJoinPath = cloudJoinPath;
 // The modification date of a local file to the nanosecond the file system
 // keeps (a cached copy counts as changed as soon as this date moves); null
 // when the file does not exist.

@@ -66,7 +66,7 @@ QString DropboxProvider::createNewFile(const QString &fileName, const QString &f
         return QString();
     const QString dbFolder = folder.isEmpty() ? QStringLiteral("/") : folder;
     const QString uniqueName = m_service->getUniqueFileName(fileName, dbFolder);
-    const QString newPath = dropboxJoinPath(dbFolder, uniqueName);
+    const QString newPath = cloudJoinPath(dbFolder, uniqueName);
     const QString cachePath = cacheFilePathForFileId(newPath);
     bool written = false;
     if (!cachePath.isEmpty() && QDir().mkpath(QFileInfo(cachePath).absolutePath())) {

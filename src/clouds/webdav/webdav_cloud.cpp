@@ -12,6 +12,7 @@
 
 #include "base/data_helpers.h"
 #include "clouds/kit/cloud_lister_base.h"
+#include "clouds/kit/cloud_paths.h"
 #include "clouds/webdav/webdav_browsing_cache.h"
 #include "clouds/webdav/webdav_cache_manager.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
@@ -344,7 +345,7 @@ void WebDAVCloud::renameFile(const QString &id, bool isFolder, const QString &cu
         return;
     }
     const QString source = cloudPathWithoutTrailingSlash(id);
-    startMoveTask(source, joinPath(parentFolderId(source), newName), isFolder);
+    startMoveTask(source, cloudJoinPath(parentFolderId(source), newName), isFolder);
 }
 
 void WebDAVCloud::moveFile(const QString &id, bool isFolder, const QString &fromFolder,
@@ -353,7 +354,7 @@ void WebDAVCloud::moveFile(const QString &id, bool isFolder, const QString &from
     if (!checkUserTaskIdle())
         return;
     const QString source = cloudPathWithoutTrailingSlash(id);
-    startMoveTask(source, joinPath(cloudPathWithoutTrailingSlash(toFolder), lastComponent(source)), isFolder);
+    startMoveTask(source, cloudJoinPath(cloudPathWithoutTrailingSlash(toFolder), lastComponent(source)), isFolder);
 }
 
 void WebDAVCloud::startMoveTask(const QString &source, const QString &target, bool isFolder) {
@@ -427,12 +428,6 @@ bool WebDAVCloud::cacheEntryHasName(const QString &entry, const QString &name) {
 bool WebDAVCloud::sameName(const QString &first, const QString &second) {
     return first.normalized(QString::NormalizationForm_C)
                .compare(second.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive) == 0;
-}
-
-QString WebDAVCloud::joinPath(const QString &folder, const QString &name) {
-    if (folder.isEmpty() || folder == QLatin1String("/"))
-        return QLatin1Char('/') + name;
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 void WebDAVCloud::dispatchFolderChanged(const QString &folderId) {

@@ -175,8 +175,6 @@ public:
 
     // The DAV path's parent folder ("/" for a file in the root).
     static QString parentFolderId(const QString &path);
-    // The folder joined with a name.
-    static QString joinPath(const QString &folder, const QString &name);
     // The prefix followed by the path (a "/" between them unless the path
     // begins with one), spelt as given: the server's own form of a listed name.
     static QString requestPathWithPrefix(const QString &prefix, const QString &davPath);

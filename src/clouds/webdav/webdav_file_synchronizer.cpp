@@ -6,6 +6,7 @@
 
 #include "base/data_helpers.h"
 #include "clouds/common/cloud_download_check.h"
+#include "clouds/kit/cloud_paths.h"
 #include "clouds/webdav/webdav_browsing_cache.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_cloud.h"
@@ -43,7 +44,7 @@ WebDAVUniqueNameFinder::WebDAVUniqueNameFinder(WebDAVCloud *service, const WebDA
     : WebDAVSyncHelper(service, rules, std::move(completion)), m_fileId(fileId), m_fileToTest(fileId) {
     const QString folder = WebDAVCloud::parentFolderId(fileId);
     const auto [base, extension] = CloudSyncDecision::splitExtension(syncLastComponent(fileId));
-    m_base = WebDAVCloud::joinPath(folder, base);
+    m_base = cloudJoinPath(folder, base);
     m_extension = extension;
 }
 
@@ -543,7 +544,7 @@ void WebDAVFileSynchronizer::makeConflictCopy() {
     const QString copyName = CloudSyncDecision::conflictCopyName(syncLastComponent(m_fileId));
     createConflictCopy(copyName, folder,
                        QStringLiteral("Internal Error: unable to create a conflict copy file \"%1\"")
-                           .arg(WebDAVCloud::joinPath(folder, copyName)));
+                           .arg(cloudJoinPath(folder, copyName)));
 }
 
 // ---- downloads ----

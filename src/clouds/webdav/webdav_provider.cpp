@@ -7,6 +7,7 @@
 #include "base/data_helpers.h"
 #include "base/string_helpers.h"
 #include "platform/atomic_file.h"
+#include "clouds/kit/cloud_paths.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_cloud.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
@@ -58,7 +59,7 @@ QString WebDAVProvider::createNewFile(const QString &fileName, const QString &fo
         return QString();
     const QString folder = folderId.isEmpty() ? QStringLiteral("/") : folderId;
     const QString uniqueName = m_service->uniqueFileName(fileName, folder, false);
-    const QString newPath = WebDAVCloud::joinPath(folder, uniqueName);
+    const QString newPath = cloudJoinPath(folder, uniqueName);
     const QString cachePath = cacheFilePathForFileId(newPath);
     const bool written = !cachePath.isEmpty() && cachePath != rootDirectory() &&
                          QDir().mkpath(QFileInfo(cachePath).absolutePath()) &&
