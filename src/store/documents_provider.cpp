@@ -7,7 +7,6 @@
 
 #include "base/data_helpers.h"
 #include "formats/container/qvrx_archive_reader.h"
-#include "formats/document/qvrx_mind_map_writer.h"
 #include "model/feedback_center.h"
 #include "platform/atomic_file.h"
 #include "platform/link_opener.h"

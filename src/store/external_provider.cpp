@@ -10,7 +10,6 @@
 
 #include "base/data_helpers.h"
 #include "formats/container/qvrx_archive_reader.h"
-#include "formats/document/qvrx_mind_map_writer.h"
 #include "store/app_paths.h"
 #include "store/external_mind_map_storage.h"
 

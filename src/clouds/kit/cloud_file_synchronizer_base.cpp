@@ -7,6 +7,7 @@
 #include "base/data_helpers.h"
 #include "base/file_helpers.h"
 #include "clouds/common/cloud_download_check.h"
+#include "clouds/kit/cloud_paths.h"
 #include "clouds/kit/cloud_provider_base.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
@@ -235,14 +236,14 @@ bool CloudFileSynchronizerBase::downloadVerified(const QString &mismatch) {
     return false;
 }
 
-bool CloudFileSynchronizerBase::copySavedDuringDownload() const {
+bool CloudFileSynchronizerBase::copySavedDuringDownload(const QString &currentMd5) const {
     if (m_localMd5.isEmpty() || !QFileInfo(m_sourceFile).isFile())
         return false;
-    return !sameDigest(md5HexStringOfFile(m_sourceFile), m_localMd5);
+    return !sameDigest(currentMd5.isNull() ? md5HexStringOfFile(m_sourceFile) : currentMd5, m_localMd5);
 }
 
-bool CloudFileSynchronizerBase::moveDownloadIntoPlace(const QString &failure) {
-    if (copySavedDuringDownload()) {
+bool CloudFileSynchronizerBase::moveDownloadIntoPlace(const QString &failure, const QString &currentMd5) {
+    if (copySavedDuringDownload(currentMd5)) {
         // Saved here while the download ran: both sides changed, so the local
         // version goes beside the remote one as a conflict copy.
         deleteTempFile();
@@ -280,7 +281,7 @@ void CloudFileSynchronizerBase::fileGoneFromCloud(const QString &parentId) {
 
 void CloudFileSynchronizerBase::endWithUnrecordedCopy() {
     if (!m_sourceFileExists ||
-        keepUnrecordedCopyInLocalStore(syncProvider(), m_sourceFile, m_fileId.section(QLatin1Char('/'), -1)))
+        keepUnrecordedCopyInLocalStore(syncProvider(), m_sourceFile, cloudPathName(m_fileId)))
         deleteLocalCopy(QString());
     syncCompleted(localizedString(QStringLiteral("db_local_file_info_not_found")));
 }

@@ -197,9 +197,10 @@ protected:
     // false when it could not (the run ended with `failure`) or when the copy
     // was saved here while the download ran (the run goes on with
     // makeConflictCopy(), nothing replaced).
-    bool moveDownloadIntoPlace(const QString &failure);
+    // `currentMd5`, when the caller has just read it, is the copy's digest now.
+    bool moveDownloadIntoPlace(const QString &failure, const QString &currentMd5 = QString());
     // The cached copy holds other bytes than when decide() chose the download.
-    bool copySavedDuringDownload() const;
+    bool copySavedDuringDownload(const QString &currentMd5) const;
     // `from` takes the place of `to` in one rename (its folder is made);
     // false when `to` is empty or the move failed.
     static bool moveFileInto(const QString &from, const QString &to);

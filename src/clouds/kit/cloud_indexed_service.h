@@ -18,6 +18,7 @@
 #include "platform/notification_center.h"
 #include "store/app_paths.h"
 #include "store/cloud/cloud_sync_decision.h"
+#include "store/cloud/cloud_synchronizer.h"
 #include "store/editor_interfaces.h"
 #include "store/mind_map_providers.h"
 
@@ -90,8 +91,15 @@ protected:
     void setRecordOfflineAvailable(const QString &fileId, bool value) override {
         m_fileInfo->setOfflineAvailable(fileId, value);
     }
-    // The index written after every change within `writeBehindMs` and at once at quit.
-    void setUpFileIndex(int writeBehindMs) { this->setUpIndexWriting(m_fileInfo.get(), writeBehindMs); }
+    // The index written after every change within `writeBehindMs` and at once
+    // at quit; the synchroniser keeps its connections alive.
+    void setUpFileIndex(int writeBehindMs) {
+        m_fileInfo->setWriteBehind(writeBehindMs);
+        this->synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
+        if (QCoreApplication *app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, this,
+                             [index = m_fileInfo.get()] { index->flush(); });
+    }
     // A file's local traces go: its cached copy at `cachePath` (none when
     // empty), its record and its thumbnail; open storages of it close and the
     // editors are told.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -14,7 +13,6 @@
 #include "clouds/auth/cloud_desktop_sign_in.h"
 #include "clouds/kit/cloud_cache_sweep.h"
 #include "store/cloud/cloud_service.h"
-#include "store/cloud/cloud_synchronizer.h"
 
 namespace quorvix {
 
@@ -172,14 +170,6 @@ protected:
     // ---- the file index ----
     // The file of that name in "AppSupport"; empty without that folder.
     QString appSupportFile(const QString &name) const;
-    // The index written after every change within `writeBehindMs` and at once
-    // at quit; the synchroniser keeps its connections alive.
-    template <class Index> void setUpIndexWriting(Index *index, int writeBehindMs) {
-        index->setWriteBehind(writeBehindMs);
-        synchronizer()->setConcurrentFiles(CloudSynchronizer::KeptAliveConcurrentFiles);
-        if (QCoreApplication *app = QCoreApplication::instance())
-            connect(app, &QCoreApplication::aboutToQuit, this, [index] { index->flush(); });
-    }
 
 private:
     ConfirmationHandler m_confirmationHandler;

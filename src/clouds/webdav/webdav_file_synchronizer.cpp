@@ -608,13 +608,16 @@ void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result
 
 void WebDAVFileSynchronizer::downloadRecorded(const QString &eTag) {
     WebDAVFileInfoCache *index = m_service->fileInfo();
-    if (QFileInfo(m_sourceFile).isFile() && md5HexStringOfFile(m_sourceFile) == m_downloadMd5) {
+    // Read once: for the same-bytes check here and the saved-meanwhile check of the move.
+    const bool copyExists = QFileInfo(m_sourceFile).isFile();
+    const QString currentMd5 = copyExists ? md5HexStringOfFile(m_sourceFile) : QString();
+    if (copyExists && currentMd5 == m_downloadMd5) {
         // The same bytes: the copy is not touched and open editors are not told.
         index->update(m_fileId, m_downloadMd5, eTag, QDateTime::currentDateTimeUtc());
         transferRecorded(false);
         return;
     }
-    if (!moveDownloadIntoPlace(localizedString(QStringLiteral("unable_to_copy_local_file_error"))))
+    if (!moveDownloadIntoPlace(localizedString(QStringLiteral("unable_to_copy_local_file_error")), currentMd5))
         return;
     index->update(m_fileId, m_downloadMd5, eTag, QDateTime::currentDateTimeUtc());
     downloadTaken();

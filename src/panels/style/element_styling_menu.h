@@ -79,7 +79,6 @@ public:
     using Fill = void (*)(QMenu *menu);
     TwoListStylingMenu(const QString &action, StylingMapSource map, bool (*firstFor)(ElementType type),
                        Fill fillFirst, Fill fillSecond, QWidget *parent = nullptr);
-    bool showsFirstList() const { return m_showsFirst; }
     void menuNeedsUpdate() override;
 
 protected:
@@ -98,7 +97,6 @@ class LineStyleMenu : public TwoListStylingMenu {
     Q_OBJECT
 public:
     explicit LineStyleMenu(StylingMapSource map, QWidget *parent = nullptr);
-    bool isRelation() const { return showsFirstList(); }
 };
 
 // The twelve topic shapes, or the eight group outlines when a group is focused.
@@ -106,7 +104,6 @@ class BorderStyleMenu : public TwoListStylingMenu {
     Q_OBJECT
 public:
     explicit BorderStyleMenu(StylingMapSource map, QWidget *parent = nullptr);
-    bool isNodeBorder() const { return showsFirstList(); }
 };
 
 class TextAlignmentMenu : public ElementStylingMenu {
