@@ -5,6 +5,8 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include <cmath>
+
 #include "canvas/mind_map_editor.h"
 #include "model/map_slide.h"
 #include "platform/notification_center.h"
@@ -255,10 +257,16 @@ TEST_F(ScreenModesTest, PresentationsAreCentredInTheFinalCanvas) {
         const QPointF centre = view->viewToMapSpace(view->getViewCenterPoint());
         main->performAction(QString::fromLatin1(mode), 0, nullptr);
         ASSERT_EVENTUALLY(canvas->width() > normalWidth);
-        QTest::qWait(20);
         // The first slide shows its topic at the centre; a presentation the map as it was.
         const QPointF expected =
             QString::fromLatin1(mode) == "toggleSlideShow" ? slide->getNodes().first()->location() : centre;
+        const auto centred = [&] {
+            const QPointF shown = view->mapToViewSpace(expected);
+            return std::abs(shown.x() - canvas->width() / 2.0) <= 8.0 &&
+                   std::abs(shown.y() - canvas->height() / 2.0) <= 8.0;
+        };
+        // The view is placed once the canvas has its last size, which may come a turn later.
+        EXPECT_TRUE(QTest::qWaitFor(centred, 5000));
         const QPointF shown = view->mapToViewSpace(expected);
         EXPECT_NEAR(shown.x(), canvas->width() / 2.0, 8.0) << canvas->width();
         EXPECT_NEAR(shown.y(), canvas->height() / 2.0, 8.0) << canvas->height();
