@@ -27,6 +27,11 @@ QString &presetsFolderSetting() {
     return folder;
 }
 
+QList<StylePresets *> &sharedLists() {
+    static QList<StylePresets *> lists;
+    return lists;
+}
+
 Color rgb(int r, int g, int b) {
     return Color::fromRgb255(r, g, b);
 }
@@ -44,6 +49,15 @@ QString StylePresets::presetsDirectory() {
 
 void StylePresets::setPresetsDirectory(const QString &folder) {
     presetsFolderSetting() = folder;
+    const QString directory = presetsDirectory();
+    for (StylePresets *presets : std::as_const(sharedLists())) {
+        presets->m_folder = directory;
+        presets->initialize();
+    }
+}
+
+void StylePresets::keepShared(StylePresets *presets) {
+    sharedLists().append(presets);
 }
 
 void StylePresets::initialize() {

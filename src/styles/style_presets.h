@@ -37,7 +37,8 @@ public:
     // Writes the file atomically; false (error filled) when it could not be written.
     bool saveToFile(QuorvixError *error = nullptr) const;
 
-    // The folder of the preset files: the local store's maps folder unless set.
+    // The folder of the preset files: the local store's maps folder unless set. Setting it makes
+    // the process's lists made so far read their files from the new folder.
     static QString presetsDirectory();
     static void setPresetsDirectory(const QString &folder);
 
@@ -50,6 +51,8 @@ protected:
     virtual std::shared_ptr<StylePreset> createPresetInstance() const { return nullptr; }
     // Appends a new preset of the list's kind and answers it.
     std::shared_ptr<StylePreset> appendPreset();
+    // Notes a list kept for the process, so that it follows the presets folder.
+    static void keepShared(StylePresets *presets);
 
 private:
     void saveReportingFailure() const;
@@ -70,7 +73,11 @@ protected:
     using StylePresets::StylePresets;
     std::shared_ptr<StylePreset> createPresetInstance() const override { return std::make_shared<Preset>(); }
     static Kind &shared() {
-        static Kind *presets = new Kind();
+        static Kind *presets = [] {
+            auto *made = new Kind();
+            keepShared(made);
+            return made;
+        }();
         return *presets;
     }
 };

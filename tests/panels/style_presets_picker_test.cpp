@@ -25,7 +25,7 @@ namespace {
 class PresetPicker : public StyleTabTest {
 protected:
     void SetUp() override {
-        // The shared preset lists keep their files here (each test runs in a process of its own).
+        // The shared preset lists keep their files here, whatever test ran before in this process.
         StylePresets::setPresetsDirectory(presetFolder.path());
         StyleTabTest::SetUp();
     }
