@@ -233,6 +233,9 @@ TEST_F(ShareCommandsTest, APictureWhoseFileCannotBeWrittenSharesNothingAndLeaves
     mainDocument.storage = cloud.storage.get();
     openMain();
     RecordingFeedback feedback;
+    const QDir scratch(AppPaths::instance().scratchDirectory());
+    const auto pictureFiles = [&] { return scratch.entryList({"*.png*", ".*.png*"}, QDir::Files | QDir::Hidden); };
+    const QStringList before = pictureFiles(); // an earlier share's attachment may wait for its mail
     const QByteArray picture =
         mainDocument.map->exportDataOfFormat(ExportFormatPng, storedShareTestOptions(mainDocument.map.get()));
     // Files may grow to a little less than the picture: its write fails as on a full disk.
@@ -250,8 +253,7 @@ TEST_F(ShareCommandsTest, APictureWhoseFileCannotBeWrittenSharesNothingAndLeaves
     std::signal(SIGXFSZ, oldSignal);
     EXPECT_FALSE(shared);
     EXPECT_EQ(feedback.notes, QStringList({localizedString("export_failed_error")}));
-    const QDir scratch(AppPaths::instance().scratchDirectory());
-    EXPECT_TRUE(scratch.entryList({"*.png*", ".*.png*"}, QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_EQ(pictureFiles(), before);
     QTest::qWait(100);
     EXPECT_FALSE(QFile::exists(mail.record));
 }
