@@ -461,8 +461,12 @@ bool QV1EditorDocument::commitForQuit() {
     if (commitEditor(&error))
         return true;
     const QString path = writeRecoveryFile(nullptr);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        // Nothing keeps the changes: the quit stops and the editor says why.
+        const QString why = QStringList({error.description, error.failureReason}).join(QLatin1Char(' '));
+        presentError(localizedError(RecoveryFileWriteError, "quit_map_not_kept_error", QString(), why.trimmed()));
         return false;
+    }
     MapRecoveryFiles::addPendingRecoveryFile(path);
     return true;
 }
