@@ -464,7 +464,8 @@ bool QV1EditorDocument::commitForQuit() {
     if (path.isEmpty()) {
         // Nothing keeps the changes: the quit stops and the editor says why.
         const QString why = QStringList({error.description, error.failureReason}).join(QLatin1Char(' '));
-        presentError(localizedError(RecoveryFileWriteError, "quit_map_not_kept_error", QString(), why.trimmed()));
+        presentError(
+            localizedError(RecoveryFileWriteError, "quit_map_not_kept_error", QString(), why.trimmed()));
         return false;
     }
     MapRecoveryFiles::addPendingRecoveryFile(path);

@@ -90,7 +90,8 @@ bool LocalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quo
     return writeSlidesFile(*item, slides, error);
 }
 
-bool LocalMindMapStorage::writeSlidesFile(const MindMapInfoItem &item, MapSlides *slides, QuorvixError *error) {
+bool LocalMindMapStorage::writeSlidesFile(const MindMapInfoItem &item, MapSlides *slides,
+                                          QuorvixError *error) {
     const QString path = item.slidesFilePath();
     if (!slides || slides->count() == 0) {
         QFile::remove(path);
@@ -100,7 +101,8 @@ bool LocalMindMapStorage::writeSlidesFile(const MindMapInfoItem &item, MapSlides
     // map edited and the next save writes both files again.
     const QByteArray data = SlidesFiler::slidesDocumentData(slides);
     if (data.isEmpty()) {
-        setLocalizedError(error, StoreErrorWriteFailed, "store_error_cannot_write", QFileInfo(path).fileName());
+        setLocalizedError(error, StoreErrorWriteFailed, "store_error_cannot_write",
+                          QFileInfo(path).fileName());
         return false;
     }
     return writeStoreFileAtomically(path, data, error);
