@@ -588,6 +588,8 @@ void QV1EditorDocument::updateRecyclerMap() {
 void QV1EditorDocument::externallyChanged(MindMapStorage *) {
     if (!m_currentStorage)
         return;
+    // Text being typed is part of the edits: committed before they are weighed.
+    commitModelessEditors();
     const bool wasEdited = isDocumentEdited();
     QString recoveryPath;
     if (wasEdited) {
@@ -612,6 +614,8 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
 void QV1EditorDocument::dropStorage(MindMapStorage *storage) {
     if (!storage || storage != m_currentStorage.get())
         return;
+    // Text being typed goes into the recovery copy with the other edits.
+    commitModelessEditors();
     detachFromStorage();
     NotificationCenter::defaultCenter().postNotification(AfterChangingMindMapNotification, this);
     emit mindMapSwitched();
