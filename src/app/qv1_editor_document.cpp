@@ -461,8 +461,13 @@ bool QV1EditorDocument::commitForQuit() {
     if (commitEditor(&error))
         return true;
     const QString path = writeRecoveryFile(nullptr);
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        // Nothing keeps the changes: the quit stops and the editor says why.
+        const QString why = QStringList({error.description, error.failureReason}).join(QLatin1Char(' '));
+        presentError(
+            localizedError(RecoveryFileWriteError, "quit_map_not_kept_error", QString(), why.trimmed()));
         return false;
+    }
     MapRecoveryFiles::addPendingRecoveryFile(path);
     return true;
 }
@@ -583,6 +588,8 @@ void QV1EditorDocument::updateRecyclerMap() {
 void QV1EditorDocument::externallyChanged(MindMapStorage *) {
     if (!m_currentStorage)
         return;
+    // Text being typed is part of the edits: committed before they are weighed.
+    commitModelessEditors();
     const bool wasEdited = isDocumentEdited();
     QString recoveryPath;
     if (wasEdited) {
@@ -607,6 +614,8 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
 void QV1EditorDocument::dropStorage(MindMapStorage *storage) {
     if (!storage || storage != m_currentStorage.get())
         return;
+    // Text being typed goes into the recovery copy with the other edits.
+    commitModelessEditors();
     detachFromStorage();
     NotificationCenter::defaultCenter().postNotification(AfterChangingMindMapNotification, this);
     emit mindMapSwitched();

@@ -74,7 +74,8 @@ public:
     // Asks, then reloads the map from its storage without saving.
     void revertDocumentToSaved();
     // The quit's save: when it fails, the map goes to a recovery file noted
-    // for the next start. Answers whether the map is safe (saved or copied).
+    // for the next start. Answers whether the map is safe (saved or copied);
+    // when it is not, the failure is shown.
     bool commitForQuit();
 
     // ---- autosave ----

@@ -139,7 +139,8 @@ public:
     void terminateSingletonDocument();
     std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess();
     // Saves every open editor for the quit; a map that cannot be saved goes to a recovery file.
-    void commitAllEditorsForQuit();
+    // False when a map could be kept neither way (its editor shows why).
+    bool commitAllEditorsForQuit();
     // Every editor window keeps its frame and layout for the next start.
     void saveWindowStates();
     void terminationProcessActionChanged(TerminationProcess *process) override;

@@ -50,7 +50,9 @@ void QvrDocumentController::saveWindowStates() {
 QvrDocumentController::TerminateReply QvrDocumentController::applicationShouldTerminate() {
     saveWindowStates();
     postWillTerminateNotification();
-    commitAllEditorsForQuit();
+    // A map that neither its save nor a recovery copy could keep stays open and edited.
+    if (!commitAllEditorsForQuit())
+        return TerminateReply::Cancel;
     terminateSingletonDocument();
     if (m_terminationProcesses)
         return m_terminationProcesses->isEmpty() ? TerminateReply::TerminateNow : TerminateReply::Cancel;
@@ -88,15 +90,17 @@ QvrDocumentController::TerminateReply QvrDocumentController::applicationShouldTe
     return TerminateReply::Cancel;
 }
 
-void QvrDocumentController::commitAllEditorsForQuit() {
+bool QvrDocumentController::commitAllEditorsForQuit() {
     // Every registered editor in the registry's order; ours keep what they
     // cannot save in a recovery file.
+    bool allKept = true;
     for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
         if (auto *document = dynamic_cast<QV1EditorDocument *>(editor))
-            document->commitForQuit();
+            allKept = document->commitForQuit() && allKept;
         else
             editor->commitEditor();
     }
+    return allKept;
 }
 
 void QvrDocumentController::terminateSingletonDocument() {

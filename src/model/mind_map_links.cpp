@@ -154,17 +154,22 @@ NodeGroup *MindMap::createNodeGroupLoading(const QList<MindMapNode *> &nodes) {
 void MindMap::addNodeGroup() {
     if (m_readOnly)
         return;
-    const QList<MindMapElementPtr> &topics = selection(ElementTypeNode);
+    // Held through the dialog: a map read again meanwhile (its file changed outside) lets go of
+    // the topics it had, and the border goes only around those still its own.
+    const QList<MindMapElementPtr> topics = selection(ElementTypeNode);
     if (topics.isEmpty())
         return;
-    QList<MindMapNode *> nodes;
-    for (const MindMapElementPtr &element : topics)
-        nodes.append(static_cast<MindMapNode *>(element.get()));
     // The dialog edits a style of its own; the new border takes it over when the user accepts.
     NodeGroupStyle style;
     MindMapDialogs *asker = dialogs();
     if (asker && !asker->editNodeGroupStyle(this, &style, MindMapDialogs::NodeGroupDialogAdd))
         return; // cancelled: nothing changes
+    QList<MindMapNode *> nodes;
+    for (const MindMapElementPtr &element : topics)
+        if (element->mindMap() == this)
+            nodes.append(static_cast<MindMapNode *>(element.get()));
+    if (nodes.isEmpty())
+        return;
     prepareUndoableOperation(QStringLiteral("action_add_group_border"));
     auto group = std::make_shared<NodeGroup>(this);
     m_nodeGroups.append(group);

@@ -1,6 +1,7 @@
 #include "store/local_mind_map_storage.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "formats/document/slides_filer.h"
 #include "model/map_slides.h"
@@ -11,6 +12,7 @@
 #include "store/mind_map_info_item.h"
 #include "store/mind_map_store.h"
 #include "store/mind_map_store_folder.h"
+#include "store/store_files.h"
 
 namespace quorvix {
 
@@ -85,11 +87,25 @@ bool LocalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quo
     }
     m_sha1 = item->sha1();
     m_baseSha1 = m_sha1;
-    if (slides && slides->count() > 0)
-        SlidesFiler::saveSlides(slides, item->slidesFileUrl());
-    else
-        QFile::remove(item->slidesFilePath());
-    return true;
+    return writeSlidesFile(*item, slides, error);
+}
+
+bool LocalMindMapStorage::writeSlidesFile(const MindMapInfoItem &item, MapSlides *slides,
+                                          QuorvixError *error) {
+    const QString path = item.slidesFilePath();
+    if (!slides || slides->count() == 0) {
+        QFile::remove(path);
+        return true;
+    }
+    // A slides file that is not written fails the save: the editor keeps the
+    // map edited and the next save writes both files again.
+    const QByteArray data = SlidesFiler::slidesDocumentData(slides);
+    if (data.isEmpty()) {
+        setLocalizedError(error, StoreErrorWriteFailed, "store_error_cannot_write",
+                          QFileInfo(path).fileName());
+        return false;
+    }
+    return writeStoreFileAtomically(path, data, error);
 }
 
 bool LocalMindMapStorage::commitConflictCopy(const MindMapInfoItem &item, MindMap *mindMap, MapSlides *slides,

@@ -53,6 +53,8 @@ private:
     std::shared_ptr<MindMapInfoItem> mapItem() const;
     bool commitConflictCopy(const MindMapInfoItem &item, MindMap *mindMap, MapSlides *slides,
                             QuorvixError *error);
+    // Writes the map's slides beside its file, or removes the file when it has none.
+    static bool writeSlidesFile(const MindMapInfoItem &item, MapSlides *slides, QuorvixError *error);
 
     QString m_sha1;
     // The SHA-1 of the version the editor started from: set when opened and

@@ -298,9 +298,10 @@ bool MindMapInfoItem::commitExternalData(const QByteArray &data) {
     const bool committed = commitQvrxXmlData(xml);
     const QByteArray slides = reader.extractSlidesDocument();
     const QString slidesPath = slidesFilePath();
+    // Slides that are not written fail the commit as the map document would.
     if (!slides.isNull())
-        writeStoreFileAtomically(slidesPath, slides);
-    else if (!slidesPath.isEmpty())
+        return writeStoreFileAtomically(slidesPath, slides) && committed;
+    if (!slidesPath.isEmpty())
         QFile::remove(slidesPath);
     return committed;
 }

@@ -378,14 +378,15 @@ QByteArray mapDocumentOf(const QByteArray &data, std::unique_ptr<QvrxArchiveRead
     return reader->isValid() ? reader->extractMindMapDocument() : QByteArray();
 }
 
-// A container's slides and pictures follow its map into the store.
-void takeContainerExtras(QvrxArchiveReader *reader, MindMapInfoItem *item) {
+// A container's slides and pictures follow its map into the store; false when
+// its slides could not be written.
+bool takeContainerExtras(QvrxArchiveReader *reader, MindMapInfoItem *item) {
     if (!reader)
-        return;
+        return true;
     const QByteArray slides = reader->extractSlidesDocument();
-    if (!slides.isNull())
-        writeStoreFileAtomically(item->slidesFilePath(), slides);
+    const bool slidesWritten = slides.isNull() || writeStoreFileAtomically(item->slidesFilePath(), slides);
     reader->importCustomImages(MindMapInfoItem::storeImageStore().get(), nullptr);
+    return slidesWritten;
 }
 
 } // namespace
@@ -399,11 +400,10 @@ MindMapInfoItemPtr MindMapStore::importMindMap(const QByteArray &data) {
         return nullptr;
     std::unique_ptr<QvrxArchiveReader> reader;
     const QByteArray xml = assureQuorvixXDataFormat(mapDocumentOf(data, reader), item->guid());
-    if (xml.isNull() || !item->commitQvrxXmlData(xml)) {
+    if (xml.isNull() || !item->commitQvrxXmlData(xml) || !takeContainerExtras(reader.get(), item.get())) {
         deleteMindMap(item.get());
         return nullptr;
     }
-    takeContainerExtras(reader.get(), item.get());
     return item;
 }
 
@@ -424,12 +424,13 @@ MindMapInfoItemPtr MindMapStore::importMindMap(const QByteArray &data, const QSt
         item = MindMapInfoItem::create(m_rootFolder.get(), guid + QStringLiteral(".qvrx"));
         addToMapIndex(item, true);
     }
-    if (!item->commitQvrxXmlData(xml)) {
+    // A map whose slides are not written is no import: a new one goes again, and
+    // one replaced under its id answers the failure too.
+    if (!item->commitQvrxXmlData(xml) || !takeContainerExtras(reader.get(), item.get())) {
         if (made)
             deleteMindMap(item.get());
         return nullptr;
     }
-    takeContainerExtras(reader.get(), item.get());
     return item;
 }
 

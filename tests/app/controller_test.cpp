@@ -73,6 +73,23 @@ TEST_F(ControllerTest, AMapThatCannotBeSavedAtQuitGoesToARecoveryFileReportedAtT
     main->openStorage(local(), "A", QVariant());
     edit(main, "Alpha unsaved");
     local()->failCommits = true;
+
+    // While no recovery copy can be written either, the quit stops with the
+    // failure shown and the map still open and edited.
+    const QString recovery = QDir(services->dataRootDirectory()).filePath("Recovered Maps");
+    ASSERT_TRUE(QDir(recovery).removeRecursively());
+    QFile blocker(recovery); // something that is no folder holds the folder's name
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    controller->requestQuit();
+    EXPECT_EQ(terminations, 0);
+    EXPECT_FALSE(main->isTerminated());
+    EXPECT_TRUE(main->isDocumentEdited());
+    EXPECT_EQ(controller->singletonDocument(), main);
+    EXPECT_EQ(hostOf(main)->errors.size(), 1);
+    EXPECT_EQ(theme(main)->text(), "Alpha unsaved");
+    ASSERT_TRUE(blocker.remove());
+
     controller->requestQuit();
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(local()->storedThemeText("A"), "Alpha");

@@ -1,6 +1,10 @@
 #include "app_fixture.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
+
+#include <functional>
+#include <utility>
 
 #include "app/app_notifications.h"
 #include "app/history_menu.h"
@@ -250,6 +254,61 @@ TEST_F(EditorDocumentTest, AnOutsideChangeKeepsTheEditsInARecoveryFileBeforeRelo
     MindMap map;
     ASSERT_TRUE(map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml));
     EXPECT_EQ(map.mainCentralTheme()->text(), "My edit");
+}
+
+// Text typed into a topic of a map not edited before is kept in a recovery
+// copy when the map goes from the editor (an outside change reloads it, or its
+// storage goes away): the typing is committed first.
+TEST_F(EditorDocumentTest, TextBeingTypedWhenTheMapGoesIsKeptInARecoveryFile) {
+    // Typing not yet committed, which the end of the editor modes commits as the canvas's in-place
+    // editor does.
+    struct TypingEditor : MindMapNodeEditor {
+        MindMap *map = nullptr;
+        QString typed;
+        void cancelEditorModes() override {
+            if (typed.isEmpty())
+                return;
+            const QString text = std::exchange(typed, QString());
+            map->pushStateToUndoManager(QString());
+            map->mainCentralTheme()->setText(text, TextFormatPlain);
+        }
+    };
+    const struct {
+        const char *what;
+        std::function<void(QV1EditorDocument *)> mapGoes;
+    } cases[] = {
+        {"an outside change",
+         [this](QV1EditorDocument *editor) {
+             local()->addMap("A", "Alpha from outside");
+             editor->externallyChanged(editor->currentStorage());
+         }},
+        {"the storage going away", [](QV1EditorDocument *editor) { editor->currentStorage()->dispose(); }},
+    };
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *editor = newEditor();
+    const QDir recovered(controller->recoveryDirectory());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &name : recovered.entryList({"*.qvrx"}, QDir::Files))
+            QFile::remove(recovered.filePath(name));
+        hostOf(editor)->notifications.clear();
+        editor->openStorage(local(), "A", QVariant());
+        TypingEditor typing;
+        typing.map = editor->mindMap();
+        typing.typed = "Typed, not committed";
+        editor->mindMap()->setNodeEditor(&typing);
+        const auto detach = qScopeGuard([&] { editor->mindMap()->setNodeEditor(nullptr); });
+        ASSERT_FALSE(editor->isDocumentEdited());
+
+        c.mapGoes(editor);
+        const QStringList copies = recovered.entryList({"*.qvrx"}, QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        QvrxArchiveReader reader(recovered.filePath(copies.first()));
+        MindMap map;
+        ASSERT_TRUE(map.readFromData(reader.extractMindMapDocument(), QString(), MindMapFormatXml));
+        EXPECT_EQ(map.mainCentralTheme()->text(), "Typed, not committed");
+        EXPECT_EQ(hostOf(editor)->notifications.size(), 1);
+    }
 }
 
 TEST_F(EditorDocumentTest, AMapOfAProviderNotReadyOpensWhenItIsUnlessTheUserMovedOn) {

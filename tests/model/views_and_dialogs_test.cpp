@@ -3,6 +3,7 @@
 
 #include "editing_fixture.h"
 #include "model/mind_map_dialogs.h"
+#include "model/mind_map_format.h"
 #include "model/node_group.h"
 #include "recording_editor.h"
 #include "styles/node_group_style.h"
@@ -115,6 +116,28 @@ TEST(MapDialogs, TwoDocumentsAnswerTheirOwnQuestions) {
         EXPECT_EQ(first.dialogs(), &override);
     }
     EXPECT_EQ(first.dialogs(), &keeping.dialogs);
+}
+
+// The map is read again while the group border dialog is open (its file
+// changed outside): the topics chosen before are no longer the map's, and the
+// dialog's OK adds no border. The test keeps the old topics alive to look at them.
+TEST(MapDialogs, AGroupBorderForTopicsTheMapReadAgainIsNotAdded) {
+    SmallMap m;
+    const std::shared_ptr<MindMapElement> oldA = m.a->shared_from_this();
+    const std::shared_ptr<MindMapElement> oldB = m.b->shared_from_this();
+    const QByteArray saved = m.map.dataOfType(MindMapFormatXml);
+    ScriptedDialogs dialogs;
+    ScopedMindMapDialogs guard(&m.map, &dialogs);
+    dialogs.groupStyle = [&](MindMap *map, NodeGroupStyle *, MindMapDialogs::NodeGroupDialogMode) {
+        EXPECT_TRUE(map->readFromData(saved, QString(), MindMapFormatXml));
+        return true;
+    };
+    m.map.setSelectedElement(m.a);
+    m.map.toggleSelection(m.b, false);
+    const int undoSteps = m.map.undoManager()->undoCount();
+    m.map.addNodeGroup();
+    EXPECT_TRUE(m.map.nodeGroups().isEmpty());
+    EXPECT_EQ(m.map.undoManager()->undoCount(), undoSteps);
 }
 
 TEST(MapDialogs, TheGroupBorderDialogsChoiceReachesTheNewBorder) {

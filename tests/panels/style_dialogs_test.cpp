@@ -11,6 +11,7 @@
 #include "canvas/text_view_ex.h"
 #include "model/mind_map.h"
 #include "model/mind_map_dialogs.h"
+#include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_text.h"
 #include "model/node_group.h"
@@ -101,6 +102,39 @@ TEST_F(StyleDialogsTest, TopicDialogOkRecordsOneNamedStepAndChoosesTheFormat) {
             EXPECT_EQ(RichTextSpanParser::markupFilteredString(topic->text()), c.typed);
         }
     }
+}
+
+// The map is read again while a dialog is open (another program changed its
+// file): the element the dialog shows is no longer the map's, and OK changes
+// nothing and records no step. The test keeps the old elements alive to look
+// at them.
+TEST_F(StyleDialogsTest, DialogsOfAnElementTheMapReadAgainChangeNothing) {
+    MindMapText *label = topic->addText();
+    label->setText(QStringLiteral("Label"), TextFormatPlain);
+    const std::shared_ptr<MindMapElement> oldTopic = topic->shared_from_this();
+    const std::shared_ptr<MindMapElement> oldLabel = label->shared_from_this();
+    const QString topicText = topic->text();
+    const QByteArray saved = map->dataOfType(MindMapFormatXml);
+    const auto readAgain = [&] { ASSERT_TRUE(map->readFromData(saved, QString(), MindMapFormatXml)); };
+    const int before = undoCount();
+
+    answerModal<NodePropertiesPanelController>([&](NodePropertiesPanelController *dialog) {
+        readAgain();
+        typeInto(dialog->textMemo(), QStringLiteral("Typed into a topic gone"));
+        dialog->okButton()->click();
+    });
+    map->editNodeProperties(topic);
+    EXPECT_EQ(topic->text(), topicText);
+    EXPECT_EQ(undoCount(), before);
+
+    answerModal<TextPanelController>([&](TextPanelController *dialog) {
+        readAgain();
+        typeInto(dialog->textMemo(), QStringLiteral("Typed into a label gone"));
+        dialog->okButton()->click();
+    });
+    map->editTextProperties(label);
+    EXPECT_EQ(label->text(), QStringLiteral("Label"));
+    EXPECT_EQ(undoCount(), before);
 }
 
 TEST_F(StyleDialogsTest, MarkdownNoteShowsItsMarkersAndCancelChangesNothing) {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 #include <cstdio>
 
 #include "formats/container/qvrx_archive_reader.h"
 #include "model/feedback_center.h"
+#include "model/map_slides.h"
 #include "store/editor_interfaces.h"
 #include "store/local_mind_map_storage.h"
 #include "store/local_provider.h"
@@ -143,6 +146,35 @@ TEST_F(StoreTest, ASaveAfterAnOutsideChangeOfAStoredMapKeepsBothVersions) {
     // The editor is told to show the version on disk.
     ASSERT_TRUE(waitFor([&] { return delegate.reloads >= 1; }));
     EXPECT_EQ(item->title(), QStringLiteral("Plan"));
+}
+
+// A save whose slides file cannot be written fails with the reason, so the
+// editor keeps the map edited; the next save writes both files and is no
+// outside change.
+TEST_F(StoreTest, ASaveWhoseSlidesCannotBeWrittenFails) {
+    const auto item = addMap(QStringLiteral("Talk"));
+    auto storage = store->localProvider()->createStorage(item->guid());
+    const auto detach = qScopeGuard([&] { storage->dispose(); });
+    storage->open();
+    MindMap map(nullptr, storage->imageStore());
+    ASSERT_TRUE(map.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+    MapSlides slides(&map);
+    slides.add()->captureState({map.centralThemes().first().get()});
+
+    // Something that is no file holds the slides file's name.
+    ASSERT_TRUE(QDir().mkpath(item->slidesFilePath() + QStringLiteral("/in-the-way")));
+    QuorvixError error;
+    EXPECT_FALSE(storage->commitMindMap(&map, &slides, &error));
+    EXPECT_FALSE(error.isNull());
+
+    ASSERT_TRUE(QDir(item->slidesFilePath()).removeRecursively());
+    map.centralThemes().first()->setText(QStringLiteral("Talk, again"), TextFormatPlain);
+    test::EditorNotificationRecorder notifications;
+    error = QuorvixError();
+    ASSERT_TRUE(storage->commitMindMap(&map, &slides, &error)) << error.description.toStdString();
+    EXPECT_TRUE(notifications.shown.isEmpty()) << "no conflict copy of our own save";
+    EXPECT_EQ(store->count(), 1);
+    EXPECT_TRUE(QFileInfo(item->slidesFilePath()).isFile());
 }
 
 TEST_F(StoreTest, NewMapsDuplicatesAndCopiesLandInTheRightFolder) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -174,6 +175,18 @@ TEST_F(StoreTest, ImportsTakeContainersAndReplaceOnlyUnderTheirOwnId) {
     EXPECT_EQ(fromContainer->title(), QStringLiteral("Source"));
     EXPECT_FALSE(hasPKZIPSignature(fromContainer->getMindMapData())) << "the store keeps plain XML";
     EXPECT_TRUE(QFile::exists(fromContainer->slidesFilePath()));
+
+    // A container whose slides cannot be written is refused: no map is added.
+    const QString newId = store->unusedGuid();
+    const QString slidesInTheWay = storeFile(newId + QStringLiteral(".qvwx"));
+    ASSERT_TRUE(QDir().mkpath(slidesInTheWay + QStringLiteral("/in-the-way")));
+    const int count = store->count();
+    EXPECT_EQ(store->importMindMap(container, newId), nullptr);
+    EXPECT_EQ(store->addMindMapWithExternalQvrxData(container, newId, nullptr), nullptr);
+    EXPECT_EQ(store->count(), count);
+    EXPECT_EQ(store->mindMapByGuid(newId), nullptr);
+    EXPECT_FALSE(QFile::exists(storeFile(newId + QStringLiteral(".qvrx"))));
+    ASSERT_TRUE(QDir(slidesInTheWay).removeRecursively());
 
     // Replacing a map under its id keeps its folder and tells open editors.
     const auto folder = store->addNewFolder(nullptr, QStringLiteral("F"));

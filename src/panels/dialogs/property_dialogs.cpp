@@ -14,6 +14,7 @@
 #include "canvas/spelling_highlighter.h"
 #include "canvas/text_storage_converter.h"
 #include "canvas/text_view_ex.h"
+#include "model/contained_element.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -101,19 +102,32 @@ QWidget *makeStyleTab(QLabel *styleLabel, QWidget *frame) {
     return page;
 }
 
-// Runs a property dialog over the window that was active, which is active again afterwards:
-// `load` fills the dialog, then the map's delayed undo step named `undoName` is prepared (none
-// without a name); `confirm` runs with the step's token when the dialog ends with OK. Answers
-// whether it did.
+// Whether the element is still one of the map's: a map read again while a dialog is open (its
+// file changed outside) lets go of the elements it had.
+bool isElementOfMap(const std::weak_ptr<MindMapElement> &held, const MindMap *map) {
+    const std::shared_ptr<MindMapElement> element = held.lock();
+    if (!element || element->mindMap() != map)
+        return false;
+    const auto *contained = dynamic_cast<const ContainedElement *>(element.get());
+    return !contained || (contained->container() && contained->container()->mindMap() == map);
+}
+
+// Runs a property dialog of the map's element over the window that was active, which is active
+// again afterwards: `load` fills the dialog, then the map's delayed undo step named `undoName` is
+// prepared (none without a name); `confirm` runs with the step's token when the dialog ends with
+// OK and the element is still the map's. Answers whether it did.
 template <class Dialog, class Load, class Confirm>
-bool runPropertyDialog(MindMap *map, const QString &undoName, Load load, Confirm confirm) {
+bool runPropertyDialog(MindMap *map, MindMapElement *element, const QString &undoName, Load load,
+                       Confirm confirm) {
+    const std::weak_ptr<MindMapElement> held = element->weak_from_this();
     QPointer<QWidget> previous = QApplication::activeWindow();
     auto dialog = std::make_unique<Dialog>(previous);
     load(*dialog);
     QByteArray token;
     if (!undoName.isEmpty())
         token = map->prepareDelayedUndoableOperation(undoName);
-    const bool ok = PropertyDialogBase::runModal(dialog.get(), previous) >= PropertyDialogBase::ResponseOK;
+    const bool ok = PropertyDialogBase::runModal(dialog.get(), previous) >= PropertyDialogBase::ResponseOK &&
+                    isElementOfMap(held, map);
     if (ok)
         confirm(*dialog, token);
     dialog.reset();
@@ -284,7 +298,7 @@ bool NodePropertiesPanelController::editNodeProperties(MindMapNode *node) {
     if (!map)
         return false;
     return runPropertyDialog<NodePropertiesPanelController>(
-        map, QStringLiteral("node_properties_dialog_title"),
+        map, node, QStringLiteral("node_properties_dialog_title"),
         [&](NodePropertiesPanelController &dialog) { dialog.loadNodeProperties(node); },
         [&](NodePropertiesPanelController &dialog, const QByteArray &token) {
             dialog.applyNodeProperties(node);
@@ -329,7 +343,7 @@ bool NotePanelController::editNodeProperties(MindMapNode *node) {
     if (!map)
         return false;
     return runPropertyDialog<NotePanelController>(
-        map, map->readOnly() ? QString() : QStringLiteral("node_properties_dialog_title"),
+        map, node, map->readOnly() ? QString() : QStringLiteral("node_properties_dialog_title"),
         [&](NotePanelController &dialog) { dialog.loadNodeProperties(node); },
         [&](NotePanelController &dialog, const QByteArray &token) {
             // A read-only map's dialog cannot be confirmed; its OK changes nothing.
@@ -384,7 +398,7 @@ bool TextPanelController::editTextProperties(MindMapText *text) {
     if (!map || map->readOnly())
         return false;
     return runPropertyDialog<TextPanelController>(
-        map, QStringLiteral("label_properties_dialog_title"),
+        map, text, QStringLiteral("label_properties_dialog_title"),
         [&](TextPanelController &dialog) { dialog.loadTextProperties(text); },
         [&](TextPanelController &dialog, const QByteArray &token) {
             dialog.applyTextProperties(text);
