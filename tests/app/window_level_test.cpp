@@ -128,6 +128,22 @@ TEST_F(WindowLevelTest, SigtermWhileTheErrorOfAFailedHandOverIsShownQuitsCleanly
     EXPECT_EQ(values.value("exit"), "0");
 }
 
+TEST_F(WindowLevelTest, AStartAfterAKilledRunStillRunsAndTakesTheFilesHandedToIt) {
+    const QString file = QDir(work.path()).filePath("Trip.qvrx");
+    QvrxArchiveWriter writer(file);
+    writer.addMindMapDocumentData(mapDocumentWithTexts("Trip", {"Day one"}));
+    ASSERT_FALSE(writer.getArchiveData().isNull());
+
+    const auto values = runWindowCase("killed-and-restarted", QUORVIX_TEST_SHELL_PATH, work.path(), file);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    ASSERT_EQ(values.value("lock_left"), "yes");
+    EXPECT_NE(values.value("restarted").toInt(), 0) << "no main window after the killed run";
+    EXPECT_EQ(values.value("third_exit"), "0") << values.value("third_said").toStdString();
+    EXPECT_EQ(values.value("windows"), "2") << "the handed-over map got no window";
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
 TEST_F(WindowLevelTest, ClosingTheMainWindowAndSigtermBothRunTheQuitSequence) {
     const auto values = runWindowCase("close-and-terminate", QUORVIX_TEST_SHELL_PATH, work.path());
     if (values.isEmpty())
