@@ -415,6 +415,25 @@ killed-and-restarted)
   kill -TERM "$pid"
   wait_exit "$pid"
   ;;
+root-held-elsewhere)
+  # Another process (the test) holds the data root: the first start says so in
+  # a box and never runs. A later start with $file meanwhile must not hand the
+  # file to it (it would be dropped unopened while the start reports success):
+  # it finds the root held itself and says so in a box of its own.
+  launch run1.log
+  "$program" "$file" >"$work/run2.log" 2>&1 & second=$!
+  state=
+  for i in $(seq 1 600); do
+    if ! kill -0 "$second" 2>/dev/null; then wait "$second"; state="exit $?"; break; fi
+    if [ -n "$(xdotool search --onlyvisible --all --pid "$second" --name Quorvix 2>/dev/null)" ]; then
+      state=box; break
+    fi
+    sleep 0.1
+  done
+  echo "second=$state"
+  kill -TERM "$second" "$pid" 2>/dev/null
+  wait "$second" "$pid" 2>/dev/null
+  ;;
 close-and-terminate)
   launch run1.log
   keys "$w" ctrl+w

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "app/qvr_document_controller.h"
+#include "app/single_instance.h"
 #include "app_test_support.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "model/flat_stock_icons.h"
@@ -142,6 +143,20 @@ TEST_F(WindowLevelTest, AStartAfterAKilledRunStillRunsAndTakesTheFilesHandedToIt
     EXPECT_EQ(values.value("third_exit"), "0") << values.value("third_said").toStdString();
     EXPECT_EQ(values.value("windows"), "2") << "the handed-over map got no window";
     EXPECT_EQ(values.value("exit"), "0");
+}
+
+TEST_F(WindowLevelTest, AStartRefusedTheDataRootTakesNoFilesFromALaterStart) {
+    DataRootLock held(QDir(work.path()).filePath("home/.local/share/Quorvix"));
+    ASSERT_TRUE(held.tryLock());
+    const QString file = QDir(work.path()).filePath("Trip.qvrx");
+    QvrxArchiveWriter writer(file);
+    writer.addMindMapDocumentData(mapDocumentWithTexts("Trip", {"Day one"}));
+    ASSERT_FALSE(writer.getArchiveData().isNull());
+
+    const auto values = runWindowCase("root-held-elsewhere", QUORVIX_TEST_SHELL_PATH, work.path(), file);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("second"), "box");
 }
 
 TEST_F(WindowLevelTest, ClosingTheMainWindowAndSigtermBothRunTheQuitSequence) {
