@@ -76,6 +76,14 @@ QRect paneRect(const QString &line) {
                              : QRect();
 }
 
+// A map file "Trip.qvrx" in the folder; its path, or null when it could not be written.
+QString writeTripMap(const QString &folder) {
+    const QString file = QDir(folder).filePath("Trip.qvrx");
+    QvrxArchiveWriter writer(file);
+    writer.addMindMapDocumentData(mapDocumentWithTexts("Trip", {"Day one"}));
+    return writer.getArchiveData().isNull() ? QString() : file;
+}
+
 } // namespace
 
 TEST_F(WindowLevelTest, TheFirstRunShowsTheGettingStartedMapAndTheNextRunReopensIt) {
@@ -90,10 +98,8 @@ TEST_F(WindowLevelTest, TheFirstRunShowsTheGettingStartedMapAndTheNextRunReopens
 }
 
 TEST_F(WindowLevelTest, ASecondStartWithAMapFileOpensItInAnAssistantWindow) {
-    const QString file = QDir(work.path()).filePath("Trip.qvrx");
-    QvrxArchiveWriter writer(file);
-    writer.addMindMapDocumentData(mapDocumentWithTexts("Trip", {"Day one"}));
-    ASSERT_FALSE(writer.getArchiveData().isNull());
+    const QString file = writeTripMap(work.path());
+    ASSERT_FALSE(file.isEmpty());
 
     const auto values = runWindowCase("assistant-window", QUORVIX_TEST_SHELL_PATH, work.path(), file);
     if (values.isEmpty())
@@ -130,10 +136,8 @@ TEST_F(WindowLevelTest, SigtermWhileTheErrorOfAFailedHandOverIsShownQuitsCleanly
 }
 
 TEST_F(WindowLevelTest, AStartAfterAKilledRunStillRunsAndTakesTheFilesHandedToIt) {
-    const QString file = QDir(work.path()).filePath("Trip.qvrx");
-    QvrxArchiveWriter writer(file);
-    writer.addMindMapDocumentData(mapDocumentWithTexts("Trip", {"Day one"}));
-    ASSERT_FALSE(writer.getArchiveData().isNull());
+    const QString file = writeTripMap(work.path());
+    ASSERT_FALSE(file.isEmpty());
 
     const auto values = runWindowCase("killed-and-restarted", QUORVIX_TEST_SHELL_PATH, work.path(), file);
     if (values.isEmpty())
@@ -148,10 +152,8 @@ TEST_F(WindowLevelTest, AStartAfterAKilledRunStillRunsAndTakesTheFilesHandedToIt
 TEST_F(WindowLevelTest, AStartRefusedTheDataRootTakesNoFilesFromALaterStart) {
     DataRootLock held(QDir(work.path()).filePath("home/.local/share/Quorvix"));
     ASSERT_TRUE(held.tryLock());
-    const QString file = QDir(work.path()).filePath("Trip.qvrx");
-    QvrxArchiveWriter writer(file);
-    writer.addMindMapDocumentData(mapDocumentWithTexts("Trip", {"Day one"}));
-    ASSERT_FALSE(writer.getArchiveData().isNull());
+    const QString file = writeTripMap(work.path());
+    ASSERT_FALSE(file.isEmpty());
 
     const auto values = runWindowCase("root-held-elsewhere", QUORVIX_TEST_SHELL_PATH, work.path(), file);
     if (values.isEmpty())

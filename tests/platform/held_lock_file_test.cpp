@@ -12,6 +12,23 @@
 
 using namespace quorvix;
 
+namespace {
+
+// The lock reads to QLockFile as this process's, and QLockFile is refused it.
+void expectHeldByThisProcess(const QString &path) {
+    QLockFile other(path);
+    other.setStaleLockTime(0);
+    EXPECT_FALSE(other.tryLock(0));
+    qint64 pid = 0;
+    QString host, application;
+    ASSERT_TRUE(other.getLockInfo(&pid, &host, &application));
+    EXPECT_EQ(pid, QCoreApplication::applicationPid());
+    EXPECT_EQ(host, QSysInfo::machineHostName());
+    EXPECT_FALSE(application.isEmpty());
+}
+
+} // namespace
+
 // Held, the lock reads to QLockFile as this process's and is refused to it;
 // let go, the file is gone and QLockFile takes the path; one QLockFile holds
 // is refused in turn.
@@ -22,15 +39,7 @@ TEST(HeldLockFile, QLockFileReadsRespectsAndFollowsIt) {
         HeldLockFile lock(path);
         ASSERT_TRUE(lock.tryLock());
         EXPECT_TRUE(lock.isLocked());
-        QLockFile other(path);
-        other.setStaleLockTime(0);
-        EXPECT_FALSE(other.tryLock(0));
-        qint64 pid = 0;
-        QString host, application;
-        ASSERT_TRUE(other.getLockInfo(&pid, &host, &application));
-        EXPECT_EQ(pid, QCoreApplication::applicationPid());
-        EXPECT_EQ(host, QSysInfo::machineHostName());
-        EXPECT_FALSE(application.isEmpty());
+        expectHeldByThisProcess(path);
         HeldLockFile second(path);
         EXPECT_FALSE(second.tryLock());
         lock.unlock();
@@ -93,13 +102,7 @@ TEST(HeldLockFile, ALockNamingNoOtherHolderIsTakenOverWhenNobodyHoldsIt) {
 
         HeldLockFile lock(path);
         ASSERT_TRUE(lock.tryLock());
-        QLockFile other(path);
-        other.setStaleLockTime(0);
-        EXPECT_FALSE(other.tryLock(0));
-        qint64 pid = 0;
-        QString host, application;
-        ASSERT_TRUE(other.getLockInfo(&pid, &host, &application));
-        EXPECT_EQ(pid, QCoreApplication::applicationPid());
+        expectHeldByThisProcess(path);
         lock.unlock();
         EXPECT_FALSE(QFile::exists(path));
     }
