@@ -132,6 +132,8 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     const QString dataRoot = services->dataRootDirectory();
     DataRootLock rootLock(dataRoot);
     if (!rootLock.tryLock()) {
+        // This process does not run: a later start must not hand its files to it.
+        instance.release();
         if (SingleInstance::sendToSocket(rootLock.holderSocket(), request.toArguments()))
             return 0;
         const QString message = localizedString(QStringLiteral("data_root_in_use_error"))

@@ -47,10 +47,19 @@ bool SingleInstance::isPrivateDirectory(const QString &path) {
 SingleInstance::SingleInstance(const QString &name, QObject *parent) : QObject(parent), m_name(name) {}
 
 SingleInstance::~SingleInstance() {
-    if (m_server)
+    release();
+}
+
+void SingleInstance::release() {
+    if (m_server) {
         m_server->close();
-    if (m_lock)
+        delete m_server;
+        m_server = nullptr;
+    }
+    if (m_lock) {
         m_lock->unlock();
+        m_lock.reset();
+    }
 }
 
 QString SingleInstance::privateDirectory() const {

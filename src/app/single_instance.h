@@ -37,6 +37,9 @@ public:
     // user's with no access for others.
     QString privateDirectory() const;
     Role claim();
+    // Lets go of the claim (the lock and the socket): a later start claims for
+    // itself instead of handing its arguments to this process.
+    void release();
     // Sends the arguments to the primary process and waits for its answer
     // (the primary may still be starting); false when none answered.
     bool sendToPrimary(const QStringList &arguments, int timeoutMs = 10000);

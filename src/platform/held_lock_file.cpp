@@ -8,9 +8,49 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvix {
+
+namespace {
+
+// Writes the whole of the data at the start of the file; false on failure.
+bool writeAllAtStart(int fd, const QByteArray &data) {
+    qsizetype written = 0;
+    while (written < data.size()) {
+        const ssize_t step = ::pwrite(fd, data.constData() + written, size_t(data.size() - written), off_t(written));
+        if (step < 0 && errno == EINTR)
+            continue;
+        if (step <= 0)
+            return false;
+        written += step;
+    }
+    return true;
+}
+
+// Whether the lock file names no holder that QLockFile could judge: empty (its
+// contents never reached the disk before the system went down, or its maker
+// died before writing them) or naming this very process (its id handed out
+// again, as where processes are numbered afresh at every start: this process
+// holds no lock it has not taken, yet QLockFile finds it running).
+bool namesNoOtherHolder(int fd) {
+    char head[64];
+    ssize_t got = -1;
+    do {
+        got = ::pread(fd, head, sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0)
+        return false;
+    if (got == 0)
+        return true;
+    const QByteArray firstLine = QByteArray(head, got).split('\n').first();
+    bool isNumber = false;
+    const qint64 pid = firstLine.toLongLong(&isNumber);
+    return isNumber && pid == QCoreApplication::applicationPid();
+}
+
+} // namespace
 
 HeldLockFile::HeldLockFile(QString path) : m_path(std::move(path)) {}
 
@@ -39,24 +79,41 @@ bool HeldLockFile::tryLock() {
         auto lock = std::make_unique<QLockFile>(m_path);
         lock->setStaleLockTime(0);
         if (!lock->tryLock(0))
-            return false;
+            return takeOverUnheld();
         m_taken = std::move(lock);
         return true;
     }
     // Held while the process runs: QLockFile does not take a locked file for stale.
-    ::flock(fd, LOCK_EX | LOCK_NB);
-    const QByteArray data = contents();
-    qsizetype written = 0;
-    while (written < data.size()) {
-        const ssize_t step = ::write(fd, data.constData() + written, size_t(data.size() - written));
-        if (step < 0 && errno == EINTR)
-            continue;
-        if (step <= 0) {
-            ::close(fd);
-            ::unlink(name.constData());
-            return false;
-        }
-        written += step;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        // Taken over as left empty in the moment between making it and locking it.
+        ::close(fd);
+        return false;
+    }
+    if (!writeAllAtStart(fd, contents())) {
+        ::close(fd);
+        ::unlink(name.constData());
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}
+
+bool HeldLockFile::takeOverUnheld() {
+    // Every holder, this class and QLockFile alike, keeps an flock on the file
+    // from the moment it is made: a file nobody locks has no live holder.
+    const QByteArray name = QFile::encodeName(m_path);
+    const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat opened {}, named {};
+    const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesNoOtherHolder(fd) &&
+                       // Still the file at the path, not one its holder removed meanwhile.
+                       ::fstat(fd, &opened) == 0 && ::stat(name.constData(), &named) == 0 &&
+                       opened.st_dev == named.st_dev && opened.st_ino == named.st_ino &&
+                       ::ftruncate(fd, 0) == 0 && writeAllAtStart(fd, contents());
+    if (!taken) {
+        ::close(fd);
+        return false;
     }
     m_fd = fd;
     return true;

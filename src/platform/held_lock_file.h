@@ -13,7 +13,8 @@ namespace quorvix {
 // build reads, respects and clears it. A new lock file is not flushed to the
 // disk: it matters only while its process runs, and waiting for the disk at
 // every start costs milliseconds. A lock file found in place is left to
-// QLockFile, which takes it over when its holder is gone.
+// QLockFile, which takes it over when its holder is gone; one it cannot judge
+// (empty, or naming this very process) is taken over when nobody holds it.
 class HeldLockFile {
 public:
     explicit HeldLockFile(QString path);
@@ -31,6 +32,8 @@ public:
     static QByteArray contents();
 
 private:
+    bool takeOverUnheld();
+
     QString m_path;
     int m_fd = -1;
     std::unique_ptr<QLockFile> m_taken; // a stale lock taken over by QLockFile

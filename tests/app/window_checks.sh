@@ -393,6 +393,47 @@ failed-handover-and-terminate)
   kill -TERM "$pid"
   wait_exit "$pid"
   ;;
+killed-and-restarted)
+  # The first run is killed outright and its locks stay behind, the data
+  # root's left empty as a power loss leaves a file whose contents never
+  # reached the disk. A start with $file still runs with its window, and a
+  # start after it hands $file over to it.
+  launch run1.log
+  kill -KILL "$pid"
+  wait "$pid" 2>/dev/null
+  lock=$(find "$HOME" -name '.quorvix-instance.lock' | head -1)
+  echo "lock_left=$([ -f "$lock" ] && echo yes || echo no)"
+  [ -f "$lock" ] && : >"$lock"
+  rm -f "$report"
+  launch_main run2.log "$file"
+  main=$w
+  echo "restarted=$(grep -c '^window mainEditorWindow ' "$report" 2>/dev/null)"
+  "$program" "$file" >"$work/run3.log" 2>&1; echo "third_exit=$?"
+  echo "third_said=$(tr "\n" " " <"$work/run3.log")"
+  wait_other_window "$pid" 2 "$main" >/dev/null
+  echo "windows=$(xdotool search --onlyvisible --pid "$pid" --name Quorvix 2>/dev/null | wc -l)"
+  kill -TERM "$pid"
+  wait_exit "$pid"
+  ;;
+root-held-elsewhere)
+  # Another process (the test) holds the data root: the first start says so in
+  # a box and never runs. A later start with $file meanwhile must not hand the
+  # file to it (it would be dropped unopened while the start reports success):
+  # it finds the root held itself and says so in a box of its own.
+  launch run1.log
+  "$program" "$file" >"$work/run2.log" 2>&1 & second=$!
+  state=
+  for i in $(seq 1 600); do
+    if ! kill -0 "$second" 2>/dev/null; then wait "$second"; state="exit $?"; break; fi
+    if [ -n "$(xdotool search --onlyvisible --all --pid "$second" --name Quorvix 2>/dev/null)" ]; then
+      state=box; break
+    fi
+    sleep 0.1
+  done
+  echo "second=$state"
+  kill -TERM "$second" "$pid" 2>/dev/null
+  wait "$second" "$pid" 2>/dev/null
+  ;;
 close-and-terminate)
   launch run1.log
   keys "$w" ctrl+w

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "app/qvr_document_controller.h"
+#include "app/single_instance.h"
 #include "app_test_support.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "model/flat_stock_icons.h"
@@ -75,6 +76,14 @@ QRect paneRect(const QString &line) {
                              : QRect();
 }
 
+// A map file "Trip.qvrx" in the folder; its path, or null when it could not be written.
+QString writeTripMap(const QString &folder) {
+    const QString file = QDir(folder).filePath("Trip.qvrx");
+    QvrxArchiveWriter writer(file);
+    writer.addMindMapDocumentData(mapDocumentWithTexts("Trip", {"Day one"}));
+    return writer.getArchiveData().isNull() ? QString() : file;
+}
+
 } // namespace
 
 TEST_F(WindowLevelTest, TheFirstRunShowsTheGettingStartedMapAndTheNextRunReopensIt) {
@@ -89,10 +98,8 @@ TEST_F(WindowLevelTest, TheFirstRunShowsTheGettingStartedMapAndTheNextRunReopens
 }
 
 TEST_F(WindowLevelTest, ASecondStartWithAMapFileOpensItInAnAssistantWindow) {
-    const QString file = QDir(work.path()).filePath("Trip.qvrx");
-    QvrxArchiveWriter writer(file);
-    writer.addMindMapDocumentData(mapDocumentWithTexts("Trip", {"Day one"}));
-    ASSERT_FALSE(writer.getArchiveData().isNull());
+    const QString file = writeTripMap(work.path());
+    ASSERT_FALSE(file.isEmpty());
 
     const auto values = runWindowCase("assistant-window", QUORVIX_TEST_SHELL_PATH, work.path(), file);
     if (values.isEmpty())
@@ -126,6 +133,32 @@ TEST_F(WindowLevelTest, SigtermWhileTheErrorOfAFailedHandOverIsShownQuitsCleanly
     EXPECT_GT(values.value("windows").toInt(), values.value("windows_before").toInt())
         << "the error box is shown";
     EXPECT_EQ(values.value("exit"), "0");
+}
+
+TEST_F(WindowLevelTest, AStartAfterAKilledRunStillRunsAndTakesTheFilesHandedToIt) {
+    const QString file = writeTripMap(work.path());
+    ASSERT_FALSE(file.isEmpty());
+
+    const auto values = runWindowCase("killed-and-restarted", QUORVIX_TEST_SHELL_PATH, work.path(), file);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    ASSERT_EQ(values.value("lock_left"), "yes");
+    EXPECT_NE(values.value("restarted").toInt(), 0) << "no main window after the killed run";
+    EXPECT_EQ(values.value("third_exit"), "0") << values.value("third_said").toStdString();
+    EXPECT_EQ(values.value("windows"), "2") << "the handed-over map got no window";
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
+TEST_F(WindowLevelTest, AStartRefusedTheDataRootTakesNoFilesFromALaterStart) {
+    DataRootLock held(QDir(work.path()).filePath("home/.local/share/Quorvix"));
+    ASSERT_TRUE(held.tryLock());
+    const QString file = writeTripMap(work.path());
+    ASSERT_FALSE(file.isEmpty());
+
+    const auto values = runWindowCase("root-held-elsewhere", QUORVIX_TEST_SHELL_PATH, work.path(), file);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("second"), "box");
 }
 
 TEST_F(WindowLevelTest, ClosingTheMainWindowAndSigtermBothRunTheQuitSequence) {
