@@ -39,6 +39,23 @@ int swapped(int key, bool leftToRight, bool topDown) {
     return key;
 }
 
+// The arrow of the same rank along the other axis (up and left, down and
+// right trade places); any other key stays as it is.
+int transposed(int key) {
+    switch (key) {
+    case KeyboardHandler::KeyUp:
+        return KeyboardHandler::KeyLeft;
+    case KeyboardHandler::KeyLeft:
+        return KeyboardHandler::KeyUp;
+    case KeyboardHandler::KeyDown:
+        return KeyboardHandler::KeyRight;
+    case KeyboardHandler::KeyRight:
+        return KeyboardHandler::KeyDown;
+    default:
+        return key;
+    }
+}
+
 } // namespace
 
 MindMap *KeyboardHandler::map() const {
@@ -196,22 +213,13 @@ bool KeyboardHandler::handleListNavigation(MindMapNode *n, int key, int m) {
     if (!parent)
         return false;
     if ((m == LayoutTopDown || m == LayoutHLinear) && !parent->isAutoLayout()) {
-        switch (k) {
-        case KeyUp:
-            selectParentElement();
-            return true;
-        case KeyDown:
-            selectFirstChild();
-            return true;
-        case KeyLeft:
-            selectPreviousSibling();
-            return true;
-        case KeyRight:
-            selectNextSibling();
-            return true;
-        default:
+        // Under a freely placed parent such a branch is a free branch turned by a quarter: up and
+        // down lead to the parent and the children, left and right to the siblings.
+        const int turned = transposed(k);
+        if (turned == k)
             return false;
-        }
+        defaultHandler(turned);
+        return true;
     }
     switch (k) {
     case KeyUp: {
@@ -247,13 +255,9 @@ bool KeyboardHandler::handleListNavigation(MindMapNode *n, int key, int m) {
         }
         break;
     }
-    case KeyLeft:
-        selectElement(parent);
-        break;
-    case KeyRight:
-        selectFirstChild();
-        break;
     default:
+        // Left and right lead to the parent and the first child, as on a free branch.
+        defaultHandler(k);
         break;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "model/custom_image_settings.h"
 
 #include "model/image_utilities.h"
+#include "model/variant_number.h"
 #include "platform/user_defaults.h"
 
 #include <QVariant>
@@ -19,24 +20,13 @@ const QString kDefaultDensityKey = QStringLiteral("Images.2.DefaultDensity");
 // A stored value counts when it is a number (settings files keep numbers as text).
 std::optional<double> storedNumber(const QString &key) {
     const QVariant value = UserDefaults::standardUserDefaults().objectForKey(key);
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return value.toDouble();
-    case QMetaType::QString: {
-        bool ok = false;
-        const double number = value.toString().trimmed().toDouble(&ok);
-        if (ok && std::isfinite(number))
-            return number;
-        return std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
+    if (value.typeId() != QMetaType::QString)
+        return variantNumber(value);
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    if (ok && std::isfinite(number))
+        return number;
+    return std::nullopt;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "styles/mind_map_style_base.h"
 
 #include "styles/rgb_normalization.h"
+#include "styles/style_setter.h"
 
 #include <QDebug>
 
@@ -117,8 +118,7 @@ ConnectionStyle MindMapStyleBase::connectionStyle() const {
 }
 
 void MindMapStyleBase::setConnectionStyle(ConnectionStyle style) {
-    if (storeIfChanged(m_connectionStyle, style))
-        changed();
+    storeAndReport(this, m_connectionStyle, style);
 }
 
 OptionalColor MindMapStyleBase::ownOrParentBackground() const {
@@ -133,8 +133,7 @@ Color MindMapStyleBase::backgroundColor() const {
 }
 
 void MindMapStyleBase::setBackgroundColor(const OptionalColor &color) {
-    if (storeIfChanged(m_backgroundColor, color))
-        changed();
+    storeAndReport(this, m_backgroundColor, color);
 }
 
 OptionalColor MindMapStyleBase::ownOrParentCheckbox() const {
@@ -149,8 +148,7 @@ Color MindMapStyleBase::checkboxColor() const {
 }
 
 void MindMapStyleBase::setCheckboxColor(const OptionalColor &color) {
-    if (storeIfChanged(m_checkboxColor, color))
-        changed();
+    storeAndReport(this, m_checkboxColor, color);
 }
 
 bool MindMapStyleBase::tintedCheckboxColor() const {

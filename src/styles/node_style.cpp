@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include "styles/style_setter.h"
+
 namespace quorvix {
 
 NodeStyle::NodeStyle(std::shared_ptr<NodeStyleBase> parent) : m_parentStyle(std::move(parent)) {
@@ -16,8 +18,7 @@ void NodeStyle::setParentStyle(std::shared_ptr<NodeStyleBase> parent) {
 }
 
 void NodeStyle::setLevel(qint64 level) {
-    if (storeIfChanged(m_level, level))
-        changed();
+    storeAndReport(this, m_level, level);
 }
 
 bool NodeStyle::isPropDefined(CustomizedProps bits, qint64 level) const {
@@ -170,48 +171,37 @@ double NodeStyle::defaultBorderWidth(qint64 level) {
 }
 
 void NodeStyle::setAlignment(TextAlignment v) {
-    if (storeIfChanged(m_alignment, v))
-        changed();
+    storeAndReport(this, m_alignment, v);
 }
 void NodeStyle::setFontStyle(FontStyle v) {
-    if (storeIfChanged(m_fontStyle, v))
-        changed();
+    storeAndReport(this, m_fontStyle, v);
 }
 void NodeStyle::setFontScale(double v) {
-    if (storeIfChanged(m_fontScale, v))
-        changed();
+    storeAndReport(this, m_fontScale, v);
 }
 void NodeStyle::setFillColor(const OptionalColor &v) {
-    if (storeIfChanged(m_fillColor, v))
-        changed();
+    storeAndReport(this, m_fillColor, v);
 }
 void NodeStyle::setTextColor(const OptionalColor &v) {
-    if (storeIfChanged(m_textColor, v))
-        changed();
+    storeAndReport(this, m_textColor, v);
 }
 void NodeStyle::setStrokeColor(const OptionalColor &v) {
-    if (storeIfChanged(m_strokeColor, v))
-        changed();
+    storeAndReport(this, m_strokeColor, v);
 }
 void NodeStyle::setBorderStyle(NodeBorderStyle v) {
-    if (storeIfChanged(m_borderStyle, v))
-        changed();
+    storeAndReport(this, m_borderStyle, v);
 }
 void NodeStyle::setBorderWidth(double v) {
-    if (storeIfChanged(m_borderWidth, v))
-        changed();
+    storeAndReport(this, m_borderWidth, v);
 }
 void NodeStyle::setStrokeStyle(BorderStrokeStyle v) {
-    if (storeIfChanged(m_strokeStyle, v))
-        changed();
+    storeAndReport(this, m_strokeStyle, v);
 }
 void NodeStyle::setMinWidth(double v) {
-    if (storeIfChanged(m_minWidth, v))
-        changed();
+    storeAndReport(this, m_minWidth, v);
 }
 void NodeStyle::setMinHeight(double v) {
-    if (storeIfChanged(m_minHeight, v))
-        changed();
+    storeAndReport(this, m_minHeight, v);
 }
 
 void NodeStyle::changeAlignment(TextAlignment v) {

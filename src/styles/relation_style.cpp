@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include "styles/style_setter.h"
+
 namespace quorvix {
 
 RelationStyle::RelationStyle(std::shared_ptr<RelationStyleBase> parent) : m_parentStyle(std::move(parent)) {}
@@ -14,8 +16,7 @@ void RelationStyle::setParentStyle(std::shared_ptr<RelationStyleBase> parent) {
 }
 
 void RelationStyle::setLevel(qint64 level) {
-    if (storeIfChanged(m_level, level))
-        changed();
+    storeAndReport(this, m_level, level);
 }
 
 void RelationStyle::assignNodeLevel(qint64 topicLevel) {
@@ -154,28 +155,22 @@ double RelationStyle::defaultLineWidth(int lineStyle) {
 }
 
 void RelationStyle::setLineStyle(RelationLineStyle v) {
-    if (storeIfChanged(m_lineStyle, v))
-        changed();
+    storeAndReport(this, m_lineStyle, v);
 }
 void RelationStyle::setLineWidth(double v) {
-    if (storeIfChanged(m_lineWidth, v))
-        changed();
+    storeAndReport(this, m_lineWidth, v);
 }
 void RelationStyle::setRelationPathStyle(RelationPathStyle v) {
-    if (storeIfChanged(m_relationPathStyle, v))
-        changed();
+    storeAndReport(this, m_relationPathStyle, v);
 }
 void RelationStyle::setSourceArrowStyle(RelationArrowStyle v) {
-    if (storeIfChanged(m_sourceArrowStyle, v))
-        changed();
+    storeAndReport(this, m_sourceArrowStyle, v);
 }
 void RelationStyle::setTargetArrowStyle(RelationArrowStyle v) {
-    if (storeIfChanged(m_targetArrowStyle, v))
-        changed();
+    storeAndReport(this, m_targetArrowStyle, v);
 }
 void RelationStyle::setColor(const OptionalColor &v) {
-    if (storeIfChanged(m_color, v))
-        changed();
+    storeAndReport(this, m_color, v);
 }
 
 void RelationStyle::changeLineStyle(RelationLineStyle v) {

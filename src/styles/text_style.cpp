@@ -2,6 +2,8 @@
 
 #include <QDebug>
 
+#include "styles/style_setter.h"
+
 namespace quorvix {
 
 TextStyle::TextStyle(std::shared_ptr<TextStyle> parent) : m_parentStyle(std::move(parent)) {
@@ -97,28 +99,22 @@ double TextStyle::fontScale() const {
 }
 
 void TextStyle::setFillColor(const OptionalColor &v) {
-    if (storeIfChanged(m_fillColor, v))
-        changed();
+    storeAndReport(this, m_fillColor, v);
 }
 void TextStyle::setTextColor(const OptionalColor &v) {
-    if (storeIfChanged(m_textColor, v))
-        changed();
+    storeAndReport(this, m_textColor, v);
 }
 void TextStyle::setAlignment(TextAlignment v) {
-    if (storeIfChanged(m_alignment, v))
-        changed();
+    storeAndReport(this, m_alignment, v);
 }
 void TextStyle::setCallOut(CallOutStyle v) {
-    if (storeIfChanged(m_callOut, v))
-        changed();
+    storeAndReport(this, m_callOut, v);
 }
 void TextStyle::setFontStyle(FontStyle v) {
-    if (storeIfChanged(m_fontStyle, v))
-        changed();
+    storeAndReport(this, m_fontStyle, v);
 }
 void TextStyle::setFontScale(double v) {
-    if (storeIfChanged(m_fontScale, v))
-        changed();
+    storeAndReport(this, m_fontScale, v);
 }
 
 void TextStyle::changeAlignment(TextAlignment v) {

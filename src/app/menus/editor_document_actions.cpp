@@ -32,6 +32,7 @@
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
 #include "model/user_interface_item.h"
+#include "model/variant_number.h"
 #include "platform/string_table.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_storage.h"
@@ -64,20 +65,7 @@ const QHash<QString, ValueCommand> &valueCommands() {
 
 // The number a sending menu item holds, if it holds one.
 std::optional<double> senderNumber(const QAction *sender) {
-    if (!sender)
-        return std::nullopt;
-    const QVariant data = sender->data();
-    switch (data.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return data.toDouble();
-    default:
-        return std::nullopt;
-    }
+    return sender ? variantNumber(sender->data()) : std::nullopt;
 }
 
 // The map's commands by the name menu items send; a tag is the argument where

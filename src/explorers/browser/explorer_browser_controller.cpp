@@ -10,6 +10,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "store/document_services.h"
 #include "store/mind_map_provider.h"
+#include "window/kit/view_layout_helpers.h"
 #include "window/toolbar/mind_map_search_field.h"
 
 namespace quorvix {
@@ -187,16 +188,12 @@ void ExplorerBrowserController::windowDidLoad() {
     m_targetLabel->setTextFormat(Qt::PlainText);
     m_targetLabel->setTextInteractionFlags(Qt::NoTextInteraction);
     layout->addWidget(m_targetLabel);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     m_cancelButton = new QPushButton(explorerText("cancel_button_title"), this);
     m_cancelButton->setObjectName(QStringLiteral("explorerCancelButton"));
     m_okButton = new QPushButton(explorerText("ok_button_title"), this);
     m_okButton->setObjectName(QStringLiteral("explorerOkButton"));
     m_okButton->setDefault(true);
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_okButton);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtonRow(m_cancelButton, m_okButton));
     connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
     connect(m_okButton, &QPushButton::clicked, this, &ExplorerBrowserController::okButtonClicked);
 

@@ -82,15 +82,10 @@ MapStyleController::MapStyleController(QWidget *parent)
     }
     m_tabView->setCurrentIndex(0);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_applyButton);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_okButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_infoLabel);
     layout->addWidget(m_tabView, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtonRow(m_cancelButton, m_okButton, {m_applyButton}));
 
     connect(m_okButton, &QPushButton::clicked, this, &MapStyleController::okButtonClicked);
     connect(m_cancelButton, &QPushButton::clicked, this, &MapStyleController::reject);
@@ -271,14 +266,10 @@ void NodeGroupWindowController::buildBody() {
     body->setSpacing(20);
     body->addWidget(m_framePlaceholder, 0, Qt::AlignTop);
     body->addLayout(presets, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_okButton);
     auto *layout = new QVBoxLayout(m_body);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->addLayout(body, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtonRow(m_cancelButton, m_okButton));
 }
 
 NodeGroupWindowController::~NodeGroupWindowController() {

@@ -181,11 +181,7 @@ PropertyDialogBase::PropertyDialogBase(QWidget *parent) : QDialog(parent) {
 }
 
 QLayout *PropertyDialogBase::makeButtonRow() {
-    auto *row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(m_cancelButton);
-    row->addWidget(m_okButton);
-    return row;
+    return dialogButtonRow(m_cancelButton, m_okButton);
 }
 
 TextViewEx *PropertyDialogBase::makeTextView(const char *name) {

@@ -18,6 +18,7 @@
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "store/provider_type.h"
+#include "window/kit/view_layout_helpers.h"
 #include "window/kit/window_frames.h"
 
 namespace quorvix {
@@ -109,14 +110,10 @@ QV2ImageLinkPanelController::QV2ImageLinkPanelController(QWidget *parent) : QDia
     layout->addLayout(grid);
     layout->addStretch(1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
     m_cancelButton = new QPushButton(localizedString(QStringLiteral("cancel_button_title")), this);
     m_okButton = new QPushButton(localizedString(QStringLiteral("ok_button_title")), this);
     m_okButton->setDefault(true);
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_okButton);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtonRow(m_cancelButton, m_okButton));
 
     connect(m_linkModeRadios, &QButtonGroup::idClicked, this, [this] { linkModeRadiosClicked(); });
     connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);

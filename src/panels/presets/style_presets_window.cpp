@@ -23,6 +23,7 @@
 #include "styles/style_preset.h"
 #include "styles/style_presets.h"
 #include "styles/text_style.h"
+#include "window/kit/view_layout_helpers.h"
 #include "window/kit/window_images.h"
 
 namespace quorvix {
@@ -147,7 +148,6 @@ StylePresetsWindow::StylePresetsWindow(StylePresets *presets, std::shared_ptr<El
             &StylePresetsWindow::selectionChanged);
     layout->addWidget(view, 1);
 
-    auto *buttons = new QHBoxLayout;
     m_editModeButton = new QToolButton(this);
     m_editModeButton->setObjectName(QStringLiteral("editModeButton"));
     m_editModeButton->setCheckable(true);
@@ -167,12 +167,7 @@ StylePresetsWindow::StylePresetsWindow(StylePresets *presets, std::shared_ptr<El
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setDefault(true);
     connect(m_okButton, &QPushButton::clicked, this, [this] { okButtonClicked(); });
-    buttons->addWidget(m_editModeButton);
-    buttons->addWidget(m_deleteButton);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_okButton);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtonRow(m_cancelButton, m_okButton, {m_editModeButton, m_deleteButton}));
     updateButtonStates();
 }
 

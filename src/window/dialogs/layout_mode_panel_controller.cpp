@@ -14,6 +14,7 @@
 
 #include "base/value_set_strings.h"
 #include "platform/string_table.h"
+#include "window/kit/view_layout_helpers.h"
 #include "window/kit/window_images.h"
 
 namespace quorvix {
@@ -157,15 +158,11 @@ LayoutModePanelController::LayoutModePanelController(const NodeLayoutParams &par
     form->addWidget(directionRow, 1, 1);
     form->addWidget(m_flowLabel, 2, 0, Qt::AlignRight);
     form->addWidget(m_flowRow, 2, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_okButton);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 16);
     layout->addLayout(form);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtonRow(m_cancelButton, m_okButton));
 
     // The starting values: the mode (which resets the rows), then the given direction and flow.
     const int direction = m_layoutDirection;

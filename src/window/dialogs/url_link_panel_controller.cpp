@@ -22,6 +22,7 @@
 #include "store/mind_map_provider.h"
 #include "store/object_format.h"
 #include "store/protocol_utils.h"
+#include "window/kit/view_layout_helpers.h"
 #include "window/kit/window_frames.h"
 #include "window/kit/window_images.h"
 
@@ -84,12 +85,6 @@ URLLinkPanelController::URLLinkPanelController(QWidget *parent) : QDialog(parent
     fieldRow->addWidget(m_fileButton);
     fieldRow->addWidget(m_pdfButton);
     fieldRow->addWidget(m_webButton);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(m_clearButton);
-    buttons->addWidget(m_testButton);
-    buttons->addStretch(1);
-    buttons->addWidget(m_cancelButton);
-    buttons->addWidget(m_okButton);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(8);
@@ -98,7 +93,7 @@ URLLinkPanelController::URLLinkPanelController(QWidget *parent) : QDialog(parent
     layout->addWidget(m_uploadCheck);
     layout->addWidget(m_uploadLabel);
     layout->addSpacing(8);
-    layout->addLayout(buttons);
+    layout->addLayout(dialogButtonRow(m_cancelButton, m_okButton, {m_clearButton, m_testButton}));
 
     connect(m_urlField, &QLineEdit::textChanged, this, &URLLinkPanelController::updateStatus);
     connect(m_okButton, &QPushButton::clicked, this, &URLLinkPanelController::okButtonClicked);

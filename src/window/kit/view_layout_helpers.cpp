@@ -3,7 +3,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QPalette>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -45,6 +47,16 @@ void setEditingPaneBackground(QWidget *pane, bool enabled, bool readOnly, bool d
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::Base, background);
     pane->setPalette(palette);
+}
+
+QHBoxLayout *dialogButtonRow(QPushButton *cancel, QPushButton *ok, std::initializer_list<QWidget *> leading) {
+    auto *row = new QHBoxLayout;
+    for (QWidget *button : leading)
+        row->addWidget(button);
+    row->addStretch(1);
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    return row;
 }
 
 bool hasRtlLayout(const QWidget *view) {

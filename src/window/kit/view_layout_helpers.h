@@ -1,6 +1,10 @@
 #pragma once
 
+#include <initializer_list>
+
 class QAbstractButton;
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace quorvix {
@@ -10,6 +14,11 @@ namespace quorvix {
 // container's top (without it the view keeps the top of its frame). The
 // container is laid out at once.
 void embedViewWithMargins(QWidget *view, QWidget *container, bool top);
+
+// The row of a dialog's buttons: `leading` (such as Apply or Clear) on the
+// left, then a stretch, then `cancel` and `ok` on the right.
+QHBoxLayout *dialogButtonRow(QPushButton *cancel, QPushButton *ok,
+                             std::initializer_list<QWidget *> leading = {});
 
 // Whether the widget is laid out right to left.
 bool hasRtlLayout(const QWidget *view);
