@@ -296,7 +296,7 @@ TEST_F(GDriveCaches, FolderListingsArePatchedByFileChanges) {
     cache.updateFolder(cache.sharedRootFolder(), {}, true);
     cache.fileMoved(
         fileMetadata(QStringLiteral("f2"), QStringLiteral("New.qvrx"), QStringLiteral("sharedWithMe")),
-        QStringLiteral("root"), QString());
+        QStringLiteral("root"));
     EXPECT_EQ(cache.rootFolder()->items()->size(), 1);
     EXPECT_EQ(cache.sharedRootFolder()->items()->size(), 1);
     cache.fileDeleted(QStringLiteral("f1"), QStringLiteral("root"));

@@ -191,6 +191,49 @@ TEST_F(WebDavServerTasks, MoveOntoATakenNameNeverOverwrites) {
     }
 }
 
+// A new folder or a move whose path would leave its place on the server (the
+// root, "." or "..", a name holding "/", a folder into itself) ends with the
+// refusal and sends nothing.
+TEST_F(WebDavServerTasks, AddFolderAndMoveRefusePathsOutsideTheirPlace) {
+    WebDAVCloud *cloud = connect(false);
+    MindMapProvider *provider = cloud->provider().get();
+    const QString refused = localizedString(QStringLiteral("webdav_invalid_name"));
+    struct Case {
+        const char *what;
+        std::function<void()> command;
+        QString title;
+    };
+    const QString quorvix = QStringLiteral("/Quorvix");
+    const Case cases[] = {
+        {"a name holding a slash", [&] { cloud->addFolder(QStringLiteral("a/b"), quorvix); },
+         provider->createFolderOnCloudError()},
+        {"a name of dots", [&] { cloud->addFolder(QStringLiteral(".."), quorvix); },
+         provider->createFolderOnCloudError()},
+        {"the root moved",
+         [&] { cloud->moveFile(QStringLiteral("/"), true, QString(), quorvix); }, provider->moveOnCloudError()},
+        {"a source through ..",
+         [&] { cloud->moveFile(QStringLiteral("/Quorvix/../Plan.qvrx"), false, quorvix, QStringLiteral("/")); },
+         provider->moveOnCloudError()},
+        {"a target through ..",
+         [&] { cloud->moveFile(QStringLiteral("/Quorvix/A/"), true, quorvix, QStringLiteral("/Quorvix/../")); },
+         provider->moveOnCloudError()},
+        {"a folder into itself",
+         [&] { cloud->moveFile(QStringLiteral("/Quorvix/A/"), true, quorvix, QStringLiteral("/Quorvix/A/Sub/")); },
+         provider->moveOnCloudError()},
+    };
+    for (const Case &one : cases) {
+        SCOPED_TRACE(one.what);
+        feedback.shown.clear();
+        server().clearRequests();
+        one.command();
+        ASSERT_TRUE(waitIdle());
+        ASSERT_EQ(feedback.shown.size(), 1);
+        EXPECT_EQ(feedback.shown.first().first, one.title);
+        EXPECT_TRUE(feedback.shown.first().second.endsWith(QLatin1Char('\n') + refused));
+        EXPECT_TRUE(server().requests().isEmpty());
+    }
+}
+
 TEST_F(WebDavServerTasks, MovedFolderTakesItsIndexedFilesAndStorages) {
     WebDAVCloud *cloud = connect(false);
     const QString inside = QStringLiteral("/Quorvix/Plans.v2/A.qvrx");

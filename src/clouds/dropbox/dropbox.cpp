@@ -33,7 +33,7 @@ const QString Dropbox::KeychainService = QStringLiteral("Quorvix Dropbox");
 const QString Dropbox::KeychainAccount = QStringLiteral("oauth2");
 
 Dropbox::Dropbox(const DropboxEnvironment &environment)
-    : CloudIndexedService(QStringLiteral("Dropbox"), QStringLiteral("dropbox-cache"), environment),
+    : CloudPathService(QStringLiteral("Dropbox"), QStringLiteral("dropbox-cache"), environment),
       CloudOAuthAccount(this, m_http, m_settings.oauthSettings(),
                         CloudTokenStore(KeychainService, KeychainAccount), "Dropbox") {
     session()->setExpiredTokenCheck(&DropboxClient::isExpiredTokenResponse);

@@ -13,6 +13,7 @@
 #include "clouds/auth/cloud_oauth_account.h"
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_settings.h"
 #include "clouds/kit/cloud_indexed_service.h"
@@ -49,7 +50,7 @@ using DropboxClasses = CloudIndexedClasses<DropboxSettings, DropboxFileInfoCache
 // account's tokens in the keychain only, mirrors the files it opened in
 // "dropbox-cache" with their index, chooses the files of the periodic and the
 // quit-time synchronisation and makes the one-file synchronisers.
-class Dropbox : public CloudIndexedService<Dropbox, DropboxClasses>,
+class Dropbox : public CloudPathService<CloudIndexedService<Dropbox, DropboxClasses>>,
                 public CloudSharedService<Dropbox, DropboxEnvironment>,
                 public CloudOAuthAccount {
 public:
@@ -138,11 +139,10 @@ protected:
     QString thumbnailHashForFileId(const QString &path) const override {
         return DropboxFileInfoCache::thumbnailHashForPath(path);
     }
-    // The second halves of the user operations, on the downloaded copy.
-    void offlineCopyDownloaded(const QString &path) override;
-    std::optional<DuplicatePlan> duplicatePlan(const QString &path) override;
+    // A path's folder and its change, for the kit's operations on the downloaded copy.
+    QString parentFolderOfPath(const QString &path) const override { return dropboxParentFolder(path); }
+    void pathFolderChanged(const QString &folder) override { dispatchDirectoryChanged(folder); }
     QString copySourceKey() const override { return QStringLiteral("sourcePath"); }
-    void doImportNonNativeMindMap(const QString &path, const QString &editorId) override;
 
 private:
     void signInFinished(const CloudSignInResult &result);

@@ -78,21 +78,6 @@ void Dropbox::copyToCloud(const QString &path, MindMapProvider *targetProvider,
     startDownloaderOperation(path, userInfo);
 }
 
-// ---- the second halves, on the downloaded copy ----
-
-void Dropbox::offlineCopyDownloaded(const QString &path) {
-    m_fileInfo->setOfflineAvailable(path, true);
-    dispatchDirectoryChanged(dropboxParentFolder(path));
-}
-
-std::optional<CloudService::DuplicatePlan> Dropbox::duplicatePlan(const QString &path) {
-    return cachedFileDuplicatePlan(path, duplicateName(cloudPathName(path)), dropboxParentFolder(path));
-}
-
-void Dropbox::doImportNonNativeMindMap(const QString &path, const QString &editorId) {
-    performImportNonNativeMindMap(path, cloudPathName(path), path, dropboxParentFolder(path), editorId);
-}
-
 // ---- user tasks ----
 
 void Dropbox::deleteFromCloud(const QString &id, bool isFolder, const QString &parentFolderId) {

@@ -1,13 +1,11 @@
 #include "clouds/dropbox/dropbox_provider.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include "base/string_helpers.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_paths.h"
-#include "platform/atomic_file.h"
 #include "platform/string_table.h"
 #include "store/object_format.h"
 
@@ -65,20 +63,12 @@ QString DropboxProvider::createNewFile(const QString &fileName, const QString &f
     if (data.isEmpty())
         return QString();
     const QString dbFolder = folder.isEmpty() ? QStringLiteral("/") : folder;
-    const QString uniqueName = m_service->getUniqueFileName(fileName, dbFolder);
-    const QString newPath = cloudJoinPath(dbFolder, uniqueName);
-    const QString cachePath = cacheFilePathForFileId(newPath);
-    bool written = false;
-    if (!cachePath.isEmpty() && QDir().mkpath(QFileInfo(cachePath).absolutePath())) {
-        written = writeFileAtomically(cachePath, data);
-    }
-    DropboxFileInfoCache *fileInfo = m_service->fileInfo();
-    if (!written) {
-        fileInfo->remove(newPath);
-        showFileSaveError(uniqueName);
+    const QString newPath = writeNewFile(dbFolder, m_service->getUniqueFileName(fileName, dbFolder), data);
+    if (newPath.isNull())
         return QString();
-    }
-    fileInfo->update(newPath, dropboxFileTimestamp(cachePath), DropboxFileInfoItem::makeNewFileRev());
+    DropboxFileInfoCache *fileInfo = m_service->fileInfo();
+    fileInfo->update(newPath, dropboxFileTimestamp(cacheFilePathForFileId(newPath)),
+                     DropboxFileInfoItem::makeNewFileRev());
     // The record that the map exists here goes to the disk at once, not with
     // the index's next write: the cache sweep treats a copy without a record
     // as a stray.

@@ -262,7 +262,7 @@ void GDriveSimpleTasks::sendMove(const QString &fileId, bool isFolder, const QSt
             GDriveProvider *provider = m_service->gdriveProvider();
             followCloudItemChange(
                 m_service, provider, metadata, metadata, fileId, fileId, isFolder,
-                [&](GDriveFolderCache *folders) { folders->fileMoved(metadata, fromFolder, toFolder); });
+                [&](GDriveFolderCache *folders) { folders->fileMoved(metadata, fromFolder); });
             m_service->dispatchFolderChanged(fromFolder);
             m_service->dispatchFolderChanged(toFolder);
             addInformation(provider->moveOnCloudSuccessString(), metadata.name());

@@ -288,10 +288,9 @@ public:
         rest.removeAt(index);
         folder->setItems(rest);
     }
-    // The file's entry goes from the old folder's listing to its new parent's.
-    template <typename Entry>
-    void fileMoved(const Entry &metadata, const QString &fromFolder, const QString &toFolder) {
-        (void)toFolder; // the metadata's parent is the target
+    // The file's entry goes from the old folder's listing to its new parent's,
+    // the one the metadata names.
+    template <typename Entry> void fileMoved(const Entry &metadata, const QString &fromFolder) {
         if (const auto *entry = cloudListingEntry(metadata)) {
             self().fileDeleted(Cache::metadataKey(*entry), fromFolder);
             self().updateFileMetadata(metadata);

@@ -127,6 +127,33 @@ private:
     }
 };
 
+// A service whose files are known by their paths (Dropbox, the WebDAV
+// family), over its index service `Base`: a file's duplicate goes beside it
+// under its name, a non-native map is imported under its path's last part,
+// and the folder of a file made available offline is refreshed. The service
+// says which folder holds a path and how a folder's change is told.
+template <class Base> class CloudPathService : public Base {
+protected:
+    using Base::Base;
+
+    // The folder that holds the path.
+    virtual QString parentFolderOfPath(const QString &path) const = 0;
+    // Tells the listings of the folder that its content changed.
+    virtual void pathFolderChanged(const QString &folder) = 0;
+
+    void offlineCopyDownloaded(const QString &path) override {
+        this->m_fileInfo->setOfflineAvailable(path, true);
+        pathFolderChanged(parentFolderOfPath(path));
+    }
+    std::optional<CloudService::DuplicatePlan> duplicatePlan(const QString &path) override {
+        return this->cachedFileDuplicatePlan(path, this->duplicateName(cloudPathName(path)),
+                                             parentFolderOfPath(path));
+    }
+    void doImportNonNativeMindMap(const QString &path, const QString &editorId) override {
+        this->performImportNonNativeMindMap(path, cloudPathName(path), path, parentFolderOfPath(path), editorId);
+    }
+};
+
 // A service that signs in through the desktop sign-in and keeps the files it
 // opened in a cache folder with a file index: its paths, settings, browser,
 // HTTP client, provider and index, the provider's hooks, and the thumbnails

@@ -10,7 +10,8 @@ namespace quorvix {
 
 // An initialisation task that tells its `Delegate` (the service, or whoever
 // hears it) once how it ended, and nothing after cancel(), which also stops
-// its running request `m_call` and silences the steps guarded by `m_life`.
+// its running request `m_call`. The steps guarded by `m_life` stay silent
+// once the task was cancelled or has reported.
 // A task that goes away is cancelled.
 template <class Delegate> class CloudReportingInitializationTask : public CloudInitializationTask {
 public:
@@ -27,6 +28,7 @@ public:
 protected:
     explicit CloudReportingInitializationTask(Delegate *delegate) : m_delegate(delegate) {}
     void completed(bool success) {
+        m_life.renew();
         if (Delegate *delegate = std::exchange(m_delegate, nullptr))
             delegate->initializationTaskCompleted(this, success);
     }

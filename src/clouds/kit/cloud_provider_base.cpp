@@ -7,6 +7,7 @@
 #include "base/file_helpers.h"
 #include "base/string_helpers.h"
 #include "model/feedback_center.h"
+#include "platform/atomic_file.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
@@ -152,6 +153,11 @@ void CloudProviderBase::startUpload(const QString &fileId, const QString &fileNa
 void CloudProviderBase::showFileSaveError(const QString &name) {
     FeedbackCenter::feedbackCenter().showEditorNotification(
         localizedString(QStringLiteral("gdrive_file_save_error")), name, FeedbackStateError);
+}
+
+bool CloudProviderBase::writeNewCachedCopy(const QString &cachePath, const QByteArray &data) const {
+    return !cachePath.isEmpty() && cachePath != rootDirectory() &&
+           QDir().mkpath(QFileInfo(cachePath).absolutePath()) && writeFileAtomically(cachePath, data);
 }
 
 void CloudProviderBase::followIdChange(const QString &oldId, const QString &newId) {

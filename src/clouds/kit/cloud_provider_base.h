@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "clouds/kit/cloud_paths.h"
 #include "store/cloud/cloud_service.h"
 #include "store/external_mind_map_storage.h"
 #include "store/external_provider.h"
@@ -105,6 +106,9 @@ protected:
 
     // Tells the user a new file's copy could not be written.
     static void showFileSaveError(const QString &name);
+    // Writes a new file's cached copy at `cachePath`, its folders made; false
+    // for no path or the root folder, or when the copy could not be written.
+    bool writeNewCachedCopy(const QString &cachePath, const QByteArray &data) const;
 
     // One map the search cache keeps: its id, its title and its cached copy.
     struct SearchEntry {
@@ -229,6 +233,17 @@ protected:
         return storage ? parentFolderOf(storage->id()) : QString();
     }
     QString defaultMediaFolder() override { return QStringLiteral("/Quorvix"); }
+    // The new file `name` in `folder` with `data` as its cached copy: its
+    // path, or null when the copy could not be written (the path's record
+    // goes, and the save error names the file).
+    QString writeNewFile(const QString &folder, const QString &name, const QByteArray &data) {
+        const QString path = cloudJoinPath(folder, name);
+        if (this->writeNewCachedCopy(this->cacheFilePathForFileId(path), data))
+            return path;
+        this->m_service->fileInfo()->remove(path);
+        this->showFileSaveError(name);
+        return QString();
+    }
 };
 
 // The provider of a drive whose storage ids are its item ids: each known file

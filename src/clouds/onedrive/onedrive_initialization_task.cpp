@@ -16,10 +16,7 @@ OneDriveInitializationTask::OneDriveInitializationTask(OneDrive *delegate)
     : CloudReportingInitializationTask(delegate) {}
 
 template <class F> void OneDriveInitializationTask::later(F step) {
-    m_life.later(0, [this, step] {
-        if (!isCancelled())
-            (this->*step)();
-    });
+    m_life.later(0, [this, step] { (this->*step)(); });
 }
 
 bool OneDriveInitializationTask::busy() const {
@@ -37,8 +34,6 @@ void OneDriveInitializationTask::cancel() {
 }
 
 void OneDriveInitializationTask::execute() {
-    if (isCancelled())
-        return;
     setProgress(localizedString(QStringLiteral("cloud_initializing_progress")));
     if (m_delegate->folderCache()->hasRealOneDriveRootFolderId() && !m_delegate->networkAvailable()) {
         // Offline with a known drive: the cached maps are usable at once.
@@ -54,23 +49,18 @@ void OneDriveInitializationTask::completedOK() {
 }
 
 void OneDriveInitializationTask::terminate(const QString &message) {
-    if (!message.isEmpty() && !isCancelled())
+    if (!message.isEmpty())
         FeedbackCenter::feedbackCenter().showEditorMessage(message, FeedbackStateError);
     setProgress(QString());
     completed(false);
 }
 
 void OneDriveInitializationTask::asyncTerminate(const QString &message) {
-    m_life.later(0, [this, message] {
-        if (!isCancelled())
-            terminate(message);
-    });
+    m_life.later(0, [this, message] { terminate(message); });
 }
 
 void OneDriveInitializationTask::reauthorize() {
     OneDrive *delegate = m_delegate;
-    if (!delegate)
-        return;
     terminate(delegate->provider()->cloudDisconnectedStateString());
     delegate->reauthorizeForAnotherAccount();
 }
@@ -80,8 +70,6 @@ void OneDriveInitializationTask::asyncReauthorize() {
 }
 
 void OneDriveInitializationTask::retry() {
-    if (isCancelled())
-        return;
     setProgress(QString());
     m_retryDelay = std::min(m_retryDelay * 1.5, MaximumRetryDelay);
     CloudClock *clock = m_delegate->clock();
@@ -95,8 +83,6 @@ void OneDriveInitializationTask::retry() {
 }
 
 void OneDriveInitializationTask::retryTimerFired() {
-    if (isCancelled())
-        return;
     // The wait is measured on the service's clock.
     CloudClock *clock = m_delegate->clock();
     const qint64 remaining = clock->now().msecsTo(m_retryDue);
@@ -125,8 +111,7 @@ void OneDriveInitializationTask::ask(QUrl (*address)(const OneDriveGraphClient &
     // The task's own growing wait is the retry here.
     request.maxRetries = 0;
     m_call = client->send(request, m_life.guard([this, answered](const CloudHttpResponse &response) {
-        if (!isCancelled())
-            (this->*answered)(response);
+        (this->*answered)(response);
     }));
 }
 

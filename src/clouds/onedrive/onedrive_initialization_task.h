@@ -53,7 +53,8 @@ private:
     bool signInRefused(const CloudHttpResponse &response);
     void driveAnswered(const CloudHttpResponse &response);
     void rootAnswered(const CloudHttpResponse &response);
-    // Runs `step` once the current event has been handled, unless cancelled meanwhile.
+    // Runs `step` once the current event has been handled, unless the task
+    // was cancelled or has reported meanwhile.
     template <class F> void later(F step);
     void retryTimerFired();
 

@@ -204,8 +204,8 @@ void OneDriveMoveTask::moveFile(const QString &id, bool isFolder, const QString 
                 .localParent = toFolder,
                 .answerParent = toFolder,
                 .changedFolders = {fromFolder, toFolder},
-                .fileChanged = [fromFolder, toFolder](OneDriveFolderCache *folders, const OneDriveMetadataPtr &item) {
-                    folders->fileMoved(item, fromFolder, toFolder);
+                .fileChanged = [fromFolder](OneDriveFolderCache *folders, const OneDriveMetadataPtr &item) {
+                    folders->fileMoved(item, fromFolder);
                 }});
 }
 

@@ -63,7 +63,7 @@ QString lastComponent(const QString &path) {
 
 WebDAVCloud::WebDAVCloud(const QString &className, const QString &davURLPrefix,
                          const WebDAVEnvironment &environment)
-    : CloudFileIndexService(className, environment.cloud), m_davURLPrefix(davURLPrefix),
+    : CloudPathService(className, environment.cloud), m_davURLPrefix(davURLPrefix),
       m_caCertificates(environment.caCertificates) {}
 
 WebDAVCloud::~WebDAVCloud() {
@@ -484,17 +484,5 @@ QImage WebDAVCloud::downloadErrorIcon() const {
     return QImage();
 }
 
-void WebDAVCloud::offlineCopyDownloaded(const QString &fileId) {
-    m_fileInfo->setOfflineAvailable(fileId, true);
-    dispatchFolderChanged(parentFolderId(fileId));
-}
-
-std::optional<CloudService::DuplicatePlan> WebDAVCloud::duplicatePlan(const QString &fileId) {
-    return cachedFileDuplicatePlan(fileId, duplicateName(lastComponent(fileId)), parentFolderId(fileId));
-}
-
-void WebDAVCloud::doImportNonNativeMindMap(const QString &fileId, const QString &editorId) {
-    performImportNonNativeMindMap(fileId, lastComponent(fileId), fileId, parentFolderId(fileId), editorId);
-}
 
 } // namespace quorvix

@@ -76,7 +76,7 @@ public:
 // notification. Never made itself: a concrete service supplies its DAV root,
 // its rule for request paths, its provider, its initialisation task and its
 // file synchronizer.
-class WebDAVCloud : public CloudFileIndexService<WebDAVCloud, WebDAVFileInfoCache> {
+class WebDAVCloud : public CloudPathService<CloudFileIndexService<WebDAVCloud, WebDAVFileInfoCache>> {
     Q_OBJECT
 public:
     // The index is written this long after a change together with the
@@ -201,9 +201,8 @@ protected:
         (void)cachePath;
         return true;
     }
-    void offlineCopyDownloaded(const QString &fileId) override;
-    std::optional<DuplicatePlan> duplicatePlan(const QString &fileId) override;
-    void doImportNonNativeMindMap(const QString &fileId, const QString &editorId) override;
+    QString parentFolderOfPath(const QString &path) const override { return parentFolderId(path); }
+    void pathFolderChanged(const QString &folder) override { dispatchFolderChanged(folder); }
 
 private:
     // Moves or renames the item through the service's move task, the editors committed first.

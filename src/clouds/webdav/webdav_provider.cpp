@@ -1,12 +1,10 @@
 #include "clouds/webdav/webdav_provider.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "base/data_helpers.h"
 #include "base/string_helpers.h"
-#include "platform/atomic_file.h"
 #include "clouds/kit/cloud_paths.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_cloud.h"
@@ -58,19 +56,10 @@ QString WebDAVProvider::createNewFile(const QString &fileName, const QString &fo
     if (data.isNull())
         return QString();
     const QString folder = folderId.isEmpty() ? QStringLiteral("/") : folderId;
-    const QString uniqueName = m_service->uniqueFileName(fileName, folder, false);
-    const QString newPath = cloudJoinPath(folder, uniqueName);
-    const QString cachePath = cacheFilePathForFileId(newPath);
-    const bool written = !cachePath.isEmpty() && cachePath != rootDirectory() &&
-                         QDir().mkpath(QFileInfo(cachePath).absolutePath()) &&
-                         writeFileAtomically(cachePath, data);
-    WebDAVFileInfoCache *fileInfo = m_service->fileInfo();
-    if (!written) {
-        fileInfo->remove(newPath);
-        showFileSaveError(uniqueName);
+    const QString newPath = writeNewFile(folder, m_service->uniqueFileName(fileName, folder, false), data);
+    if (newPath.isNull())
         return QString();
-    }
-    fileInfo->update(newPath, stringByHexEncoding(MD5(data)), QString(), QDateTime::currentDateTimeUtc());
+    m_service->fileInfo()->update(newPath, stringByHexEncoding(MD5(data)), QString(), QDateTime::currentDateTimeUtc());
     m_service->dispatchFolderChanged(folder);
     startUploadForFileId(newPath);
     return newPath;

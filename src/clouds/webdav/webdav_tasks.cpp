@@ -37,16 +37,16 @@ bool WebDAVUserTask::connectedNow() const {
     return m_delegate && m_delegate->isInitialized() && manager();
 }
 
-bool WebDAVUserTask::isChangeablePath(const QString &path) {
-    if (!path.startsWith(QLatin1Char('/')) || path.size() < 2)
-        return false;
-    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
-    return std::all_of(parts.cbegin(), parts.cend(), isPlainCloudName);
+QString WebDAVUserTask::invalidName() {
+    return localizedString(QStringLiteral("webdav_invalid_name"));
 }
 
 QString WebDAVUserTask::refusal(const QString &path) {
-    // Never the root, never a path with "." or ".." components.
-    return isChangeablePath(path) ? QString() : localizedString(QStringLiteral("webdav_invalid_name"));
+    // Never the root, never a path with empty, "." or ".." components.
+    const QStringList parts = path.mid(1).split(QLatin1Char('/'));
+    const bool changeable = path.startsWith(QLatin1Char('/')) && path.size() >= 2 &&
+                            std::all_of(parts.cbegin(), parts.cend(), isPlainCloudName);
+    return changeable ? QString() : invalidName();
 }
 
 QString WebDAVUserTask::parentFolderOf(const QString &path) {
@@ -82,11 +82,11 @@ void WebDAVAddFolderTask::addFolder(const QString &name, const QString &parentFo
         return;
     m_path = cloudJoinPath(parent, service->uniqueFileName(name, parent, true));
     // A name is one component: never a path that reaches elsewhere on the server.
-    if (name.contains(QLatin1Char('/')) || !isChangeablePath(m_path)) {
-        end(localizedString(QStringLiteral("webdav_invalid_name")));
+    if (name.contains(QLatin1Char('/'))) {
+        end(invalidName());
         return;
     }
-    if (!endUnlessOnline(service->networkAvailable()))
+    if (endIfRefused(m_path) || !endUnlessOnline(service->networkAvailable()))
         return;
     setBusy(true);
     manager()->mkcol(service->buildDavURLString(m_path), guarded([this](const WebDAVResult &result) {
@@ -133,10 +133,11 @@ void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &target
     WebDAVCloud *service = this->service();
     if (!endUnlessConnected(connectedNow()))
         return;
-    // Never the root, never into the item itself, never a path with "." or "..".
-    if (!isChangeablePath(source) || !isChangeablePath(target) ||
-        target.startsWith(source + QLatin1Char('/'))) {
-        end(localizedString(QStringLiteral("webdav_invalid_name")));
+    if (endIfRefused(source) || endIfRefused(target))
+        return;
+    // Never into the item itself.
+    if (target.startsWith(source + QLatin1Char('/'))) {
+        end(invalidName());
         return;
     }
     if (neverUploadedFile(service->fileInfo(), source, isFolder)) {

@@ -48,11 +48,11 @@ protected:
     WebDAVCloud *service() const { return m_delegate; }
     // Signed in, with a request manager.
     bool connectedNow() const;
-    // A path a task may change on the server: below the root, with no empty,
-    // "." or ".." component and no NUL.
-    static bool isChangeablePath(const QString &path);
-    // "Invalid name" for a path that is not changeable; null for one that is.
+    // "Invalid name" for a path a task may not change on the server: the
+    // root, or one with an empty, "." or ".." component or a NUL; null for
+    // one below the root made of plain names.
     static QString refusal(const QString &path);
+    static QString invalidName();
     // The folder whose listing shows the item: "/" for one in the root.
     static QString parentFolderOf(const QString &path);
     // The request manager, or null when signed out.
