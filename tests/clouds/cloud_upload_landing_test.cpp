@@ -1,7 +1,8 @@
 // An upload counts as sent only when the service holds the bytes that went
-// up: a service that answers success but kept nothing, or kept the body cut
-// short, leaves the change to be sent again, and a save made while the
-// upload ran goes up next.
+// up: a service that answers success but kept nothing, kept the body cut
+// short or describes another file leaves the change to be sent again and
+// the other file's copy as it was, and a save made while the upload ran goes
+// up next.
 #include "dropbox_fixture.h"
 #include "onedrive_fixture.h"
 
@@ -16,7 +17,7 @@ namespace quorvix::test {
 namespace {
 
 // What the server does with an upload it answers with success.
-enum class Landing { KeepsNothing, KeepsTheBodyCutShort };
+enum class Landing { KeepsNothing, KeepsTheBodyCutShort, AnswersForAnotherFile };
 
 struct LandingCase {
     const char *name;
@@ -26,9 +27,11 @@ struct LandingCase {
 const LandingCase LandingCases[] = {
     {"keeps nothing", Landing::KeepsNothing},
     {"keeps the body cut short", Landing::KeepsTheBodyCutShort},
+    {"answers for another file", Landing::AnswersForAnotherFile},
 };
 
 const QString DropboxPlan = QStringLiteral("/Work/Plan.qvrx");
+const QString DropboxOther = QStringLiteral("/Work/Other.qvrx");
 
 QString dropboxContentHash(const QByteArray &data) {
     DropboxContentHasher hasher;
@@ -64,8 +67,8 @@ QJsonObject driveItemOf(const FakeGraphServer::Item &item) {
 }
 
 // One service's side of the table below: a copy recorded in step and then
-// edited here, the server's answer to its upload, one synchronisation, and
-// the bytes on the server and here.
+// edited here beside another one in step, the server's answer to its upload,
+// one synchronisation, and the bytes on the server and here.
 struct LandingService {
     FakeHttpServer &http;
     std::function<void()> editASyncedCopy;
@@ -74,6 +77,9 @@ struct LandingService {
     std::function<SyncReport()> sync;
     std::function<QByteArray()> stored;
     std::function<QByteArray()> local;
+    std::function<QByteArray()> otherLocal;
+    // The other file's record still says its copy is in step.
+    std::function<bool()> otherInStep;
 };
 
 // Each landing is reported as a failure, keeps the edit here, and the next
@@ -89,6 +95,8 @@ void expectAnUnkeptChangeSentAgain(const LandingService &service) {
         });
         EXPECT_FALSE(service.sync().error.isNull());
         EXPECT_EQ(service.local(), QByteArray("the local edit"));
+        EXPECT_EQ(service.otherLocal(), QByteArray("the other map"));
+        EXPECT_TRUE(service.otherInStep());
 
         service.http.setScript({});
         const SyncReport again = service.sync();
@@ -108,16 +116,35 @@ TEST_F(DropboxUploadLanding, AChangeTheServiceDidNotKeepIsSentAgain) {
         {fake.http(),
          [&] {
              cacheFile(DropboxPlan, "version 1", fake.putFile(DropboxPlan, "version 1"));
+             cacheFile(DropboxOther, "the other map", fake.putFile(DropboxOther, "the other map"));
              editLocal(DropboxPlan, "the local edit");
          },
          [&](const FakeHttpRequest &request, Landing landing) {
              if (landing == Landing::KeepsTheBodyCutShort)
                  fake.putFile(DropboxPlan, request.body.left(request.body.size() / 2));
-             return FakeHttpResponse::json(200, dropboxMetadataOf(fake.file(DropboxPlan)));
+             const QString answered = landing == Landing::AnswersForAnotherFile ? DropboxOther : DropboxPlan;
+             return FakeHttpResponse::json(200, dropboxMetadataOf(fake.file(answered)));
          },
          [](const FakeHttpRequest &request) { return request.path.endsWith(QStringLiteral("/files/upload")); },
          [&] { return sync(DropboxPlan, CloudSyncMode::Sync); }, [&] { return fake.file(DropboxPlan).data; },
-         [&] { return readLocal(DropboxPlan); }});
+         [&] { return readLocal(DropboxPlan); }, [&] { return readLocal(DropboxOther); },
+         [&] { return !service->hasUnsentChanges(DropboxOther); }});
+}
+
+TEST_F(DropboxUploadLanding, ANewMapAnsweredForAnotherFileTakesNothingOfIt) {
+    signedInService();
+    cacheFile(DropboxOther, "the other map", fake.putFile(DropboxOther, "the other map"));
+    const QString made = QStringLiteral("/Work/New.qvrx");
+    writeLocal(made, "the new map");
+    service->fileInfo()->update(made, dropboxFileTimestamp(cachePath(made)), DropboxFileInfoItem::makeNewFileRev());
+    fake.http().enqueue(QStringLiteral("/2/files/upload"),
+                        FakeHttpResponse::json(200, dropboxMetadataOf(fake.file(DropboxOther))));
+
+    EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(readLocal(DropboxOther), QByteArray("the other map"));
+    EXPECT_EQ(readLocal(made), QByteArray("the new map"));
+    EXPECT_TRUE(sync(made, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(fake.file(made).data, QByteArray("the new map"));
 }
 
 TEST_F(DropboxUploadLanding, ASaveWhileTheUploadRunsGoesUpNext) {
@@ -148,23 +175,39 @@ class OneDriveUploadLanding : public OneDriveFixture {};
 
 TEST_F(OneDriveUploadLanding, AChangeTheDriveDidNotKeepIsSentAgain) {
     signedInService();
-    QString id;
+    QString id, other;
     expectAnUnkeptChangeSentAgain(
         {fake.http(),
          [&] {
              id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+             other = cacheDriveFile(QStringLiteral("Other.qvrx"), "the other map");
              writeLocal(id, "the local edit");
          },
          [&](const FakeHttpRequest &request, Landing landing) {
              if (landing == Landing::KeepsTheBodyCutShort)
                  fake.changeContent(id, request.body.left(request.body.size() / 2));
-             return FakeHttpResponse::json(200, driveItemOf(fake.item(id)));
+             return FakeHttpResponse::json(
+                 200, driveItemOf(fake.item(landing == Landing::AnswersForAnotherFile ? other : id)));
          },
          [](const FakeHttpRequest &request) {
              return request.method == "PUT" && request.path.endsWith(QStringLiteral("/content"));
          },
          [&] { return sync(id, CloudSyncMode::Sync); }, [&] { return fake.item(id).data; },
-         [&] { return readLocal(id); }});
+         [&] { return readLocal(id); }, [&] { return readLocal(other); },
+         [&] { return !service->hasUnsentChanges(other); }});
+}
+
+TEST_F(OneDriveUploadLanding, ANewMapAnsweredForAnotherItemTakesNothingOfIt) {
+    signedInService();
+    const QString other = cacheDriveFile(QStringLiteral("Other.qvrx"), "the other map");
+    const QString made = newLocalFile(QStringLiteral("New.qvrx"), "the new map");
+    fake.http().enqueue(QStringLiteral("/content"), FakeHttpResponse::json(200, driveItemOf(fake.item(other))));
+
+    EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(readLocal(other), QByteArray("the other map"));
+    EXPECT_EQ(readLocal(made), QByteArray("the new map"));
+    EXPECT_TRUE(sync(made, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(fake.item(fake.findChild(fake.rootId(), QStringLiteral("New.qvrx"))).data, QByteArray("the new map"));
 }
 
 } // namespace quorvix::test

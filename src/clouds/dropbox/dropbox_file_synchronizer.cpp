@@ -169,8 +169,21 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
                                                    DropboxTask::getDBErrorDescription(error)));
         return;
     }
+    // When Dropbox holds other bytes than were sent (or describes another
+    // file), nothing is moved or recorded as sent: the copy stays changed and
+    // goes up again (an update keeps the revision it made, if any).
+    const bool samePath = metadata->pathDisplay.compare(m_fileId, Qt::CaseInsensitive) == 0;
+    const bool copyUnchanged = isPracticallyEqualTimestamp(dropboxFileTimestamp(m_sourceFile), m_uploadModified);
+    const QString notStored = uploadNotStored(dropboxFingerprint(*metadata), copyUnchanged);
+    if (!notStored.isEmpty()) {
+        m_metadata = metadata;
+        if (samePath && state() == CloudSyncStep::Uploading)
+            linkCurrentRevision(m_fileInfo->localModified());
+        syncCompleted(notStored);
+        return;
+    }
     m_metadata = metadata;
-    if (metadata->pathDisplay.compare(m_fileId, Qt::CaseInsensitive) != 0) {
+    if (!samePath) {
         if (!DropboxProvider::isSafeServicePath(metadata->pathDisplay) ||
             m_service->dropboxProvider()->cacheFilePathForFileId(metadata->pathDisplay).isEmpty()) {
             // Stored at the service all the same; its name cannot become a local path.
@@ -188,16 +201,7 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
         return;
     }
     // The revision is recorded with the date of the version that went up: a
-    // save here while it went up stays to be sent. When Dropbox holds other
-    // bytes than were sent, the copy stays changed and goes up again.
-    const bool copyUnchanged = isPracticallyEqualTimestamp(dropboxFileTimestamp(m_sourceFile), m_uploadModified);
-    const QString notStored = uploadNotStored(dropboxFingerprint(*metadata), copyUnchanged);
-    if (!notStored.isEmpty()) {
-        if (state() == CloudSyncStep::Uploading)
-            linkCurrentRevision(m_fileInfo->localModified());
-        syncCompleted(notStored);
-        return;
-    }
+    // save here while it went up stays to be sent.
     // Written with the rest of the index a moment later (one write for a
     // run of files): after a crash in between, the next pass finds these
     // bytes at the service and records them then. A new file is written at

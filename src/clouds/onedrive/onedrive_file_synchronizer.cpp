@@ -400,6 +400,15 @@ void OneDriveFileSynchronizer::handleNewFileUploadCompleted(const CloudHttpRespo
 }
 
 void OneDriveFileSynchronizer::newFileUploaded(const OneDriveMetadataPtr &item) {
+    // An answer that does not describe the bytes sent (another item's, or a
+    // file the drive did not keep whole) moves nothing: the map stays new here
+    // and goes up again.
+    const QString notStored =
+        uploadNotStored(driveFingerprint(), sameDigest(md5HexStringOfFile(m_sourceFile), m_uploadMd5));
+    if (!notStored.isEmpty()) {
+        finish(notStored);
+        return;
+    }
     OneDriveProvider *provider = m_service->oneDriveProvider();
     const OneDriveFileInfoItem target(item->oneDriveId(), item->extension());
     const QString newPath = provider->cacheFilePathForCacheFileInfo(&target);
@@ -449,7 +458,8 @@ void OneDriveFileSynchronizer::handleExistingFileUploadCompleted(const CloudHttp
                     const QString notStored = uploadNotStored(
                         driveFingerprint(), sameDigest(md5HexStringOfFile(m_sourceFile), m_uploadMd5));
                     if (!notStored.isEmpty()) {
-                        if (!m_fileInfo->md5Checksum().isEmpty())
+                        if (!m_fileInfo->md5Checksum().isEmpty() &&
+                            item->oneDriveId().compare(m_fileId, Qt::CaseInsensitive) == 0)
                             m_service->fileInfo()->update(*item, m_fileInfo->md5Checksum());
                         finish(notStored);
                         return;
