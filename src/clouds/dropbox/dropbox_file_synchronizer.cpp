@@ -261,7 +261,13 @@ void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata>
         syncCompleted(DropboxTask::getDBErrorDescription(error));
         return;
     }
-    // Only what Dropbox says it sent takes the cached copy's place.
+    // Only the file asked for, as Dropbox says it sent it, takes the cached copy's place.
+    if (!metadata->pathDisplay.isEmpty() &&
+        DropboxFileInfoCache::normalizeKey(metadata->pathDisplay) != DropboxFileInfoCache::normalizeKey(m_fileId)) {
+        downloadVerified(stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_not_verified_fmt")),
+                                                {localizedString(QStringLiteral("cloud_download_other_file"))}));
+        return;
+    }
     if (!takeDownload(dropboxFingerprint(*metadata),
                       localizedString(QStringLiteral("unable_to_copy_local_file_error"))))
         return;
