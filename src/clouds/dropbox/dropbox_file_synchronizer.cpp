@@ -36,6 +36,7 @@ void DropboxFileSynchronizer::clearServiceState() {
     m_dropboxClient = nullptr;
     m_originalDbPath.clear();
     m_lastModified = Timestamp();
+    m_uploadModified = Timestamp();
     m_metadata.reset();
 }
 
@@ -130,6 +131,10 @@ bool DropboxFileSynchronizer::remoteHoldsLocalBytes() const {
     return cloudFileHoldsFingerprint(m_sourceFile, dropboxFingerprint(*m_metadata));
 }
 
+void DropboxFileSynchronizer::recordLocalBytes() {
+    linkCurrentRevision(dropboxFileTimestamp(m_sourceFile));
+}
+
 void DropboxFileSynchronizer::downloadRemoteVersion() {
     downloadFromDropbox(m_metadata->sizeKnown ? m_metadata->size : -1);
 }
@@ -146,6 +151,7 @@ void DropboxFileSynchronizer::uploadLocalVersion() {
 
 void DropboxFileSynchronizer::uploadToDropboxWithRev(const QString &rev) {
     const auto mode = rev.isEmpty() ? DropboxClient::WriteMode::Add : DropboxClient::WriteMode::Update;
+    m_uploadModified = dropboxFileTimestamp(m_sourceFile);
     m_call = m_dropboxClient->upload(m_fileId, mode, rev, true, m_sourceFile,
                                      guarded(&DropboxFileSynchronizer::uploadReply),
                                      guarded(&DropboxFileSynchronizer::countProgress));
@@ -163,8 +169,21 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
                                                    DropboxTask::getDBErrorDescription(error)));
         return;
     }
+    // When Dropbox holds other bytes than were sent (or describes another
+    // file), nothing is moved or recorded as sent: the copy stays changed and
+    // goes up again (an update keeps the revision it made, if any).
+    const bool samePath = metadata->pathDisplay.compare(m_fileId, Qt::CaseInsensitive) == 0;
+    const bool copyUnchanged = isPracticallyEqualTimestamp(dropboxFileTimestamp(m_sourceFile), m_uploadModified);
+    const QString notStored = uploadNotStored(dropboxFingerprint(*metadata), copyUnchanged);
+    if (!notStored.isEmpty()) {
+        m_metadata = metadata;
+        if (samePath && state() == CloudSyncStep::Uploading)
+            linkCurrentRevision(m_fileInfo->localModified());
+        syncCompleted(notStored);
+        return;
+    }
     m_metadata = metadata;
-    if (metadata->pathDisplay.compare(m_fileId, Qt::CaseInsensitive) != 0) {
+    if (!samePath) {
         if (!DropboxProvider::isSafeServicePath(metadata->pathDisplay) ||
             m_service->dropboxProvider()->cacheFilePathForFileId(metadata->pathDisplay).isEmpty()) {
             // Stored at the service all the same; its name cannot become a local path.
@@ -181,11 +200,13 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
         transferRecorded(true, metadata->pathDisplay);
         return;
     }
+    // The revision is recorded with the date of the version that went up: a
+    // save here while it went up stays to be sent.
     // Written with the rest of the index a moment later (one write for a
     // run of files): after a crash in between, the next pass finds these
     // bytes at the service and records them then. A new file is written at
     // once: it would go up again under a second name.
-    linkCurrentRevision();
+    linkCurrentRevision(m_uploadModified);
     transferRecorded(state() == CloudSyncStep::UploadingNewFile, metadata->pathDisplay);
 }
 
@@ -215,11 +236,9 @@ void DropboxFileSynchronizer::dispatchFileRenamed() {
     m_service->dispatchDirectoryChanged(dropboxParentFolder(newPath));
 }
 
-void DropboxFileSynchronizer::linkCurrentRevision() {
-    if (!m_metadata)
-        return;
-    const QString cachePath = m_service->dropboxProvider()->cacheFilePathForFileId(m_fileId);
-    m_service->fileInfo()->update(m_fileId, dropboxFileTimestamp(cachePath), m_metadata->rev);
+void DropboxFileSynchronizer::linkCurrentRevision(const Timestamp &localModified) {
+    if (m_metadata)
+        m_service->fileInfo()->update(m_fileId, localModified, m_metadata->rev);
 }
 
 void DropboxFileSynchronizer::downloadFromDropbox(qint64 expectedBytes) {
@@ -242,12 +261,18 @@ void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata>
         syncCompleted(DropboxTask::getDBErrorDescription(error));
         return;
     }
-    // Only what Dropbox says it sent takes the cached copy's place.
+    // Only the file asked for, as Dropbox says it sent it, takes the cached copy's place.
+    if (!metadata->pathDisplay.isEmpty() &&
+        DropboxFileInfoCache::normalizeKey(metadata->pathDisplay) != DropboxFileInfoCache::normalizeKey(m_fileId)) {
+        downloadVerified(stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_not_verified_fmt")),
+                                                {localizedString(QStringLiteral("cloud_download_other_file"))}));
+        return;
+    }
     if (!takeDownload(dropboxFingerprint(*metadata),
                       localizedString(QStringLiteral("unable_to_copy_local_file_error"))))
         return;
     m_metadata = metadata;
-    linkCurrentRevision();
+    linkCurrentRevision(dropboxFileTimestamp(m_sourceFile));
     downloadTaken();
 }
 

@@ -49,7 +49,7 @@ protected:
     void uploadLocalVersion() override;
     void makeConflictCopy() override;
     bool remoteHoldsLocalBytes() const override;
-    void recordLocalBytes() override { linkCurrentRevision(); }
+    void recordLocalBytes() override;
     CloudFileGone goneFile() const override;
     void clearServiceState() override;
     bool completing(const QString &error) override;
@@ -60,7 +60,8 @@ private:
     void uploadToDropboxWithRev(const QString &rev);
     void uploadReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void dispatchFileRenamed();
-    void linkCurrentRevision();
+    // The record takes the revision of m_metadata with the copy's date `localModified`.
+    void linkCurrentRevision(const Timestamp &localModified);
     // `expectedBytes`: the size the metadata named, -1 when not asked yet.
     void downloadFromDropbox(qint64 expectedBytes = -1);
     void downloadReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
@@ -72,6 +73,8 @@ private:
     DropboxClient *m_dropboxClient = nullptr;
     QString m_originalDbPath;
     Timestamp m_lastModified;
+    // The copy's date when its bytes went up.
+    Timestamp m_uploadModified;
     std::optional<DropboxMetadata> m_metadata;
     int m_progressReports = 0;
 };

@@ -271,6 +271,13 @@ void CloudFileSynchronizerBase::downloadTaken() {
     finish(QString());
 }
 
+QString CloudFileSynchronizerBase::uploadNotStored(const CloudFileFingerprint &stored,
+                                                   bool copyHoldsSentBytes) const {
+    if (!copyHoldsSentBytes || stored.isEmpty() || cloudDownloadMismatch(m_sourceFile, stored).isEmpty())
+        return QString();
+    return localizedString(QStringLiteral("cloud_upload_not_stored"));
+}
+
 void CloudFileSynchronizerBase::fileGoneFromCloud(const QString &parentId) {
     deleteTempFile();
     setFailureIsPermanent(true);

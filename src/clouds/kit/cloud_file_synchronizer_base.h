@@ -208,6 +208,12 @@ protected:
     bool takeDownload(const CloudFileFingerprint &expected, const QString &moveFailure);
     // The copy was replaced by a verified download recorded in the index: the run ends well.
     void downloadTaken();
+    // The service's description of what an upload left (`stored`) does not
+    // match the bytes sent, which the copy still holds (`copyHoldsSentBytes`;
+    // when it was saved meanwhile they cannot be compared, and the newer save
+    // goes up next anyway). The user's message then, else empty: the upload
+    // is not to be recorded as sent.
+    QString uploadNotStored(const CloudFileFingerprint &stored, bool copyHoldsSentBytes) const;
     // The rule for a file gone from the service: a copy changed here goes to
     // the local store first, and only a copy that is safe to drop goes.
     void fileGoneFromCloud(const QString &parentId);

@@ -400,6 +400,15 @@ void OneDriveFileSynchronizer::handleNewFileUploadCompleted(const CloudHttpRespo
 }
 
 void OneDriveFileSynchronizer::newFileUploaded(const OneDriveMetadataPtr &item) {
+    // An answer that does not describe the bytes sent (another item's, or a
+    // file the drive did not keep whole) moves nothing: the map stays new here
+    // and goes up again.
+    const QString notStored =
+        uploadNotStored(driveFingerprint(), sameDigest(md5HexStringOfFile(m_sourceFile), m_uploadMd5));
+    if (!notStored.isEmpty()) {
+        finish(notStored);
+        return;
+    }
     OneDriveProvider *provider = m_service->oneDriveProvider();
     const OneDriveFileInfoItem target(item->oneDriveId(), item->extension());
     const QString newPath = provider->cacheFilePathForCacheFileInfo(&target);
@@ -443,6 +452,18 @@ void OneDriveFileSynchronizer::uploadExistingFileToOneDrive() {
 void OneDriveFileSynchronizer::handleExistingFileUploadCompleted(const CloudHttpResponse &response) {
     itemReplied(response, ItemRequest::Update, "handleExistingFileUploadCompleted", m_fileInfo->parentId(),
                 [this](const OneDriveMetadataPtr &item) {
+                    // When the drive holds other bytes than were sent, its version is
+                    // recorded with the digest of the copy's earlier version: the copy
+                    // stays changed and goes up again.
+                    const QString notStored = uploadNotStored(
+                        driveFingerprint(), sameDigest(md5HexStringOfFile(m_sourceFile), m_uploadMd5));
+                    if (!notStored.isEmpty()) {
+                        if (!m_fileInfo->md5Checksum().isEmpty() &&
+                            item->oneDriveId().compare(m_fileId, Qt::CaseInsensitive) == 0)
+                            m_service->fileInfo()->update(*item, m_fileInfo->md5Checksum());
+                        finish(notStored);
+                        return;
+                    }
                     // Written with the rest of the index a moment later (one write for a
                     // run of files): after a crash in between, the next pass finds these
                     // bytes on the drive and records them then.

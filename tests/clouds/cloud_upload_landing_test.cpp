@@ -1,0 +1,213 @@
+// An upload counts as sent only when the service holds the bytes that went
+// up: a service that answers success but kept nothing, kept the body cut
+// short or describes another file leaves the change to be sent again and
+// the other file's copy as it was, and a save made while the upload ran goes
+// up next.
+#include "dropbox_fixture.h"
+#include "onedrive_fixture.h"
+
+#include <QJsonObject>
+
+#include <functional>
+
+#include "clouds/common/cloud_download_check.h"
+
+namespace quorvix::test {
+
+namespace {
+
+// What the server does with an upload it answers with success.
+enum class Landing { KeepsNothing, KeepsTheBodyCutShort, AnswersForAnotherFile };
+
+struct LandingCase {
+    const char *name;
+    Landing landing;
+};
+
+const LandingCase LandingCases[] = {
+    {"keeps nothing", Landing::KeepsNothing},
+    {"keeps the body cut short", Landing::KeepsTheBodyCutShort},
+    {"answers for another file", Landing::AnswersForAnotherFile},
+};
+
+const QString DropboxPlan = QStringLiteral("/Work/Plan.qvrx");
+const QString DropboxOther = QStringLiteral("/Work/Other.qvrx");
+
+QString dropboxContentHash(const QByteArray &data) {
+    DropboxContentHasher hasher;
+    hasher.add(data.constData(), data.size());
+    return hasher.hexDigest();
+}
+
+// The file's metadata as Dropbox describes it.
+QJsonObject dropboxMetadataOf(const FakeDropboxServer::File &file) {
+    return {{QStringLiteral(".tag"), QStringLiteral("file")},
+            {QStringLiteral("content_hash"), dropboxContentHash(file.data)},
+            {QStringLiteral("name"), file.pathDisplay.section(QLatin1Char('/'), -1)},
+            {QStringLiteral("path_display"), file.pathDisplay},
+            {QStringLiteral("path_lower"), file.pathDisplay.toLower()},
+            {QStringLiteral("id"), QStringLiteral("id:") + file.pathDisplay.toLower()},
+            {QStringLiteral("rev"), file.rev},
+            {QStringLiteral("size"), file.data.size()}};
+}
+
+// The item as the drive describes it.
+QJsonObject driveItemOf(const FakeGraphServer::Item &item) {
+    return {{QStringLiteral("id"), item.id},
+            {QStringLiteral("name"), item.name},
+            {QStringLiteral("size"), item.data.size()},
+            {QStringLiteral("cTag"), item.cTag()},
+            {QStringLiteral("eTag"), item.eTag()},
+            {QStringLiteral("parentReference"), QJsonObject{{QStringLiteral("id"), item.parentId}}},
+            {QStringLiteral("file"),
+             QJsonObject{{QStringLiteral("hashes"),
+                          QJsonObject{{QStringLiteral("quickXorHash"), item.quickXorHash},
+                                      {QStringLiteral("sha1Hash"), item.sha1Hash},
+                                      {QStringLiteral("sha256Hash"), item.sha256Hash}}}}}};
+}
+
+// One service's side of the table below: a copy recorded in step and then
+// edited here beside another one in step, the server's answer to its upload,
+// one synchronisation, and the bytes on the server and here.
+struct LandingService {
+    FakeHttpServer &http;
+    std::function<void()> editASyncedCopy;
+    std::function<FakeHttpResponse(const FakeHttpRequest &request, Landing landing)> answerUpload;
+    std::function<bool(const FakeHttpRequest &request)> isUpload;
+    std::function<SyncReport()> sync;
+    std::function<QByteArray()> stored;
+    std::function<QByteArray()> local;
+    std::function<QByteArray()> otherLocal;
+    // The other file's record still says its copy is in step.
+    std::function<bool()> otherInStep;
+};
+
+// Each landing is reported as a failure, keeps the edit here, and the next
+// synchronisation, answered by the server itself, sends it again.
+void expectAnUnkeptChangeSentAgain(const LandingService &service) {
+    for (const LandingCase &c : LandingCases) {
+        SCOPED_TRACE(c.name);
+        service.editASyncedCopy();
+        service.http.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (!service.isUpload(request))
+                return std::nullopt;
+            return service.answerUpload(request, c.landing);
+        });
+        EXPECT_FALSE(service.sync().error.isNull());
+        EXPECT_EQ(service.local(), QByteArray("the local edit"));
+        EXPECT_EQ(service.otherLocal(), QByteArray("the other map"));
+        EXPECT_TRUE(service.otherInStep());
+
+        service.http.setScript({});
+        const SyncReport again = service.sync();
+        EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+        EXPECT_EQ(service.stored(), QByteArray("the local edit"));
+        EXPECT_EQ(service.local(), QByteArray("the local edit"));
+    }
+}
+
+} // namespace
+
+class DropboxUploadLanding : public DropboxFixture {};
+
+TEST_F(DropboxUploadLanding, AChangeTheServiceDidNotKeepIsSentAgain) {
+    signedInService();
+    expectAnUnkeptChangeSentAgain(
+        {fake.http(),
+         [&] {
+             cacheFile(DropboxPlan, "version 1", fake.putFile(DropboxPlan, "version 1"));
+             cacheFile(DropboxOther, "the other map", fake.putFile(DropboxOther, "the other map"));
+             editLocal(DropboxPlan, "the local edit");
+         },
+         [&](const FakeHttpRequest &request, Landing landing) {
+             if (landing == Landing::KeepsTheBodyCutShort)
+                 fake.putFile(DropboxPlan, request.body.left(request.body.size() / 2));
+             const QString answered = landing == Landing::AnswersForAnotherFile ? DropboxOther : DropboxPlan;
+             return FakeHttpResponse::json(200, dropboxMetadataOf(fake.file(answered)));
+         },
+         [](const FakeHttpRequest &request) { return request.path.endsWith(QStringLiteral("/files/upload")); },
+         [&] { return sync(DropboxPlan, CloudSyncMode::Sync); }, [&] { return fake.file(DropboxPlan).data; },
+         [&] { return readLocal(DropboxPlan); }, [&] { return readLocal(DropboxOther); },
+         [&] { return !service->hasUnsentChanges(DropboxOther); }});
+}
+
+TEST_F(DropboxUploadLanding, ANewMapAnsweredForAnotherFileTakesNothingOfIt) {
+    signedInService();
+    cacheFile(DropboxOther, "the other map", fake.putFile(DropboxOther, "the other map"));
+    const QString made = QStringLiteral("/Work/New.qvrx");
+    writeLocal(made, "the new map");
+    service->fileInfo()->update(made, dropboxFileTimestamp(cachePath(made)), DropboxFileInfoItem::makeNewFileRev());
+    fake.http().enqueue(QStringLiteral("/2/files/upload"),
+                        FakeHttpResponse::json(200, dropboxMetadataOf(fake.file(DropboxOther))));
+
+    EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(readLocal(DropboxOther), QByteArray("the other map"));
+    EXPECT_EQ(readLocal(made), QByteArray("the new map"));
+    EXPECT_TRUE(sync(made, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(fake.file(made).data, QByteArray("the new map"));
+}
+
+TEST_F(DropboxUploadLanding, ASaveWhileTheUploadRunsGoesUpNext) {
+    signedInService();
+    cacheFile(DropboxPlan, "version 1", fake.putFile(DropboxPlan, "version 1"));
+    editLocal(DropboxPlan, "first edit");
+    bool saved = false;
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (request.path.endsWith(QStringLiteral("/files/upload")) && !std::exchange(saved, true)) {
+            writeLocal(DropboxPlan, "second edit");
+            QFile copy(cachePath(DropboxPlan));
+            EXPECT_TRUE(copy.open(QIODevice::ReadWrite));
+            copy.setFileTime(QDateTime::currentDateTimeUtc().addSecs(30), QFileDevice::FileModificationTime);
+        }
+        return std::nullopt;
+    });
+    const SyncReport first = sync(DropboxPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(first.error.isNull()) << first.error.toStdString();
+    EXPECT_EQ(fake.file(DropboxPlan).data, QByteArray("first edit"));
+
+    const SyncReport second = sync(DropboxPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(second.error.isNull()) << second.error.toStdString();
+    EXPECT_EQ(fake.file(DropboxPlan).data, QByteArray("second edit"));
+    EXPECT_EQ(readLocal(DropboxPlan), QByteArray("second edit"));
+}
+
+class OneDriveUploadLanding : public OneDriveFixture {};
+
+TEST_F(OneDriveUploadLanding, AChangeTheDriveDidNotKeepIsSentAgain) {
+    signedInService();
+    QString id, other;
+    expectAnUnkeptChangeSentAgain(
+        {fake.http(),
+         [&] {
+             id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+             other = cacheDriveFile(QStringLiteral("Other.qvrx"), "the other map");
+             writeLocal(id, "the local edit");
+         },
+         [&](const FakeHttpRequest &request, Landing landing) {
+             if (landing == Landing::KeepsTheBodyCutShort)
+                 fake.changeContent(id, request.body.left(request.body.size() / 2));
+             return FakeHttpResponse::json(
+                 200, driveItemOf(fake.item(landing == Landing::AnswersForAnotherFile ? other : id)));
+         },
+         [](const FakeHttpRequest &request) {
+             return request.method == "PUT" && request.path.endsWith(QStringLiteral("/content"));
+         },
+         [&] { return sync(id, CloudSyncMode::Sync); }, [&] { return fake.item(id).data; },
+         [&] { return readLocal(id); }, [&] { return readLocal(other); },
+         [&] { return !service->hasUnsentChanges(other); }});
+}
+
+TEST_F(OneDriveUploadLanding, ANewMapAnsweredForAnotherItemTakesNothingOfIt) {
+    signedInService();
+    const QString other = cacheDriveFile(QStringLiteral("Other.qvrx"), "the other map");
+    const QString made = newLocalFile(QStringLiteral("New.qvrx"), "the new map");
+    fake.http().enqueue(QStringLiteral("/content"), FakeHttpResponse::json(200, driveItemOf(fake.item(other))));
+
+    EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(readLocal(other), QByteArray("the other map"));
+    EXPECT_EQ(readLocal(made), QByteArray("the new map"));
+    EXPECT_TRUE(sync(made, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(fake.item(fake.findChild(fake.rootId(), QStringLiteral("New.qvrx"))).data, QByteArray("the new map"));
+}
+
+} // namespace quorvix::test
