@@ -351,6 +351,26 @@ TEST(ImageUnembedding, PicturesAreCopiedBesideTheMapUnderCleanUniqueNames) {
     EXPECT_TRUE(QFileInfo::exists(m.store->customImageFilePath(fullKey))) << "copied, not moved";
 }
 
+// The number goes, without a space, before the suffix as QFileInfo finds it.
+TEST(ImageUnembedding, ATakenNameIsNumberedBeforeItsSuffix) {
+    QTemporaryDir folder;
+    const struct {
+        const char *taken;
+        const char *expected;
+    } cases[] = {
+        {"a.tar.png", "a.tar(1).png"},
+        {".png", "(1).png"},
+        {"image.", "image(1)"},
+        {"50%1 off%2.png", "50%1 off%2(1).png"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.taken);
+        const QString taken = QString::fromUtf8(c.taken);
+        ASSERT_TRUE(test::writeBytes(QDir(folder.path()).filePath(taken), "taken"));
+        EXPECT_EQ(FullSizeImageUnembedder::uniqueFileName(taken, folder.path()), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(ImageUnembedding, TheCommandWorksOnlyOnFilesOnDiskAndAsksFirst) {
     NotificationLog log;
     MapWithPictures m;

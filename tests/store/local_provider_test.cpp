@@ -145,6 +145,41 @@ TEST_F(StoreTest, ASaveAfterAnOutsideChangeOfAStoredMapKeepsBothVersions) {
     EXPECT_EQ(item->title(), QStringLiteral("Plan"));
 }
 
+// The copy's title is numbered past the maps of its folder; folders and maps
+// elsewhere do not take a title.
+TEST_F(StoreTest, AConflictCopyIsNumberedPastTheTitlesOfMapsBesideIt) {
+    LocalProvider *provider = store->localProvider().get();
+    const auto folder = store->addNewFolder(nullptr, QStringLiteral("Work"));
+    const auto item = addMap(QStringLiteral("Plan"), folder.get());
+    addMap(QStringLiteral("Plan Conflict Copy"), folder.get());
+    addMap(QStringLiteral("Plan Conflict Copy (1)"), folder.get());
+    store->addNewFolder(folder.get(), QStringLiteral("Plan Conflict Copy (2)"));
+    addMap(QStringLiteral("Plan Conflict Copy (3)"));
+    auto storage = provider->createStorage(item->guid());
+    test::ReloadingDelegate delegate;
+    storage->setDelegate(&delegate);
+    const auto detach = qScopeGuard([&] { storage->dispose(); });
+    storage->open();
+    test::EditorNotificationRecorder notifications;
+    MindMap map(nullptr, storage->imageStore());
+    ASSERT_TRUE(map.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+
+    const QString next = item->mindMapFilePath() + QStringLiteral(".tmp");
+    ASSERT_TRUE(test::writeAll(next, mapXml(item->guid(), QStringLiteral("Plan"), {QStringLiteral("theirs")})));
+    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(),
+                          QFile::encodeName(item->mindMapFilePath()).constData()),
+              0);
+    map.addNode(map.centralThemes().first().get(), QPointF(200, 0))->setText(QStringLiteral("mine"), TextFormatPlain);
+    ASSERT_TRUE(storage->commitMindMap(&map, nullptr));
+
+    QStringList copies;
+    for (const MindMapInfoItemPtr &each : store->mindMaps())
+        if (each->getMindMapData().contains("mine"))
+            copies << each->title();
+    EXPECT_EQ(copies, QStringList{QStringLiteral("Plan Conflict Copy (2)")});
+    ASSERT_TRUE(waitFor([&] { return delegate.reloads >= 1; }));
+}
+
 TEST_F(StoreTest, NewMapsDuplicatesAndCopiesLandInTheRightFolder) {
     LocalProvider *provider = store->localProvider().get();
     const auto a = store->addNewFolder(nullptr, QStringLiteral("A"));
