@@ -354,21 +354,15 @@ TEST(ImageUnembedding, PicturesAreCopiedBesideTheMapUnderCleanUniqueNames) {
 // The number goes, without a space, before the suffix as QFileInfo finds it.
 TEST(ImageUnembedding, ATakenNameIsNumberedBeforeItsSuffix) {
     QTemporaryDir folder;
-    const struct {
-        const char *taken;
-        const char *expected;
-    } cases[] = {
-        {"a.tar.png", "a.tar(1).png"},
-        {".png", "(1).png"},
-        {"image.", "image(1)"},
-        {"50%1 off%2.png", "50%1 off%2(1).png"},
+    auto freeNameFor = [&](const char *taken) {
+        const QString name = QString::fromUtf8(taken);
+        EXPECT_TRUE(test::writeBytes(QDir(folder.path()).filePath(name), "taken"));
+        return FullSizeImageUnembedder::uniqueFileName(name, folder.path());
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.taken);
-        const QString taken = QString::fromUtf8(c.taken);
-        ASSERT_TRUE(test::writeBytes(QDir(folder.path()).filePath(taken), "taken"));
-        EXPECT_EQ(FullSizeImageUnembedder::uniqueFileName(taken, folder.path()), QString::fromUtf8(c.expected));
-    }
+    EXPECT_EQ(freeNameFor("a.tar.png"), QStringLiteral("a.tar(1).png"));
+    EXPECT_EQ(freeNameFor(".png"), QStringLiteral("(1).png"));
+    EXPECT_EQ(freeNameFor("image."), QStringLiteral("image(1)"));
+    EXPECT_EQ(freeNameFor("50%1 off%2.png"), QStringLiteral("50%1 off%2(1).png"));
 }
 
 TEST(ImageUnembedding, TheCommandWorksOnlyOnFilesOnDiskAndAsksFirst) {
