@@ -101,8 +101,8 @@ QString firstFreeName(const QString &name, const NumberedNames &numbered, const 
 
 QString firstFreePathIn(const QDir &folder, const QString &name, const NumberedNames &numbered,
                         const NameTakenTest &taken) {
-    const QString free =
-        firstFreeName(name, numbered, [&](const QString &candidate) { return taken(folder.filePath(candidate)); });
+    const QString free = firstFreeName(
+        name, numbered, [&](const QString &candidate) { return taken(folder.filePath(candidate)); });
     return free.isNull() ? QString() : folder.filePath(free);
 }
 

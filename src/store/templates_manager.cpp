@@ -265,7 +265,8 @@ QString TemplatesManager::getUniqueTemplatePath(const QString &fileName) const {
     if (m_templateDirectory.isEmpty())
         return QString();
     const QString name = fileName.normalized(QString::NormalizationForm_D);
-    return firstFreePathIn(QDir(m_templateDirectory), name, NumberedNames::beforeSuffix(name), storePathIsTaken);
+    return firstFreePathIn(QDir(m_templateDirectory), name, NumberedNames::beforeSuffix(name),
+                           storePathIsTaken);
 }
 
 bool TemplatesManager::addTemplate(const QByteArray &data, const QString &title) {

@@ -66,8 +66,9 @@ TEST(FreeNamesTest, TemplatesNumberBeforeTheSuffixInDecomposedForm) {
 TEST(FreeNamesTest, MapsOnDiskNumberBeforeTheSuffixAndAFreePathStaysAsGiven) {
     QTemporaryDir sandbox;
     const QString folder = sandbox.path();
-    expectFreeNames(folder, beforeTheSuffix,
-                    [&](const QString &wanted) { return DocumentsProvider::uniqueFilePath(folder + u'/' + wanted); });
+    expectFreeNames(folder, beforeTheSuffix, [&](const QString &wanted) {
+        return DocumentsProvider::uniqueFilePath(folder + u'/' + wanted);
+    });
     const QString unclean = folder + QStringLiteral("//./Plan.qvrx");
     EXPECT_EQ(DocumentsProvider::uniqueFilePath(unclean), unclean);
 }
@@ -89,20 +90,22 @@ TEST(FreeNamesTest, ScratchFilesNumberWithoutASpaceBeforeTheLastDotNotLeadingThe
 TEST(FreeNamesTest, PublishedMapsAndFoldersNumberTheWholeTitle) {
     QTemporaryDir sandbox;
     const QString folder = sandbox.path();
-    expectFreeNames(folder,
-                    {
-                        {"Plan", {}, "Plan.qvrx"},
-                        {"Plan", {"Plan.qvrx", "Plan (1).qvrx"}, "Plan (2).qvrx"},
-                        {"v1.2", {"v1.2.qvrx"}, "v1.2 (1).qvrx"},
-                    },
-                    [&](const QString &wanted) { return LocalStorePublisher::uniqueFileName(wanted, folder); });
-    expectFreeNames(folder,
-                    {
-                        {"Work", {}, "Work"},
-                        {"Work", {"Work", "Work (1)"}, "Work (2)"},
-                        {"v1.2", {"v1.2"}, "v1.2 (1)"},
-                    },
-                    [&](const QString &wanted) { return LocalStorePublisher::uniqueFolderName(wanted, folder); });
+    expectFreeNames(
+        folder,
+        {
+            {"Plan", {}, "Plan.qvrx"},
+            {"Plan", {"Plan.qvrx", "Plan (1).qvrx"}, "Plan (2).qvrx"},
+            {"v1.2", {"v1.2.qvrx"}, "v1.2 (1).qvrx"},
+        },
+        [&](const QString &wanted) { return LocalStorePublisher::uniqueFileName(wanted, folder); });
+    expectFreeNames(
+        folder,
+        {
+            {"Work", {}, "Work"},
+            {"Work", {"Work", "Work (1)"}, "Work (2)"},
+            {"v1.2", {"v1.2"}, "v1.2 (1)"},
+        },
+        [&](const QString &wanted) { return LocalStorePublisher::uniqueFolderName(wanted, folder); });
 }
 
 } // namespace

@@ -55,7 +55,8 @@ struct OpenStoredMap {
 void replaceFromOutside(const MindMapInfoItem &item, const QByteArray &data) {
     const QString next = item.mindMapFilePath() + QStringLiteral(".tmp");
     ASSERT_TRUE(test::writeAll(next, data));
-    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(), QFile::encodeName(item.mindMapFilePath()).constData()),
+    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(),
+                          QFile::encodeName(item.mindMapFilePath()).constData()),
               0);
 }
 
@@ -183,7 +184,8 @@ TEST_F(StoreTest, AConflictCopyIsNumberedPastTheTitlesOfMapsBesideIt) {
     ASSERT_NO_FATAL_FAILURE(
         replaceFromOutside(*item, mapXml(item->guid(), QStringLiteral("Plan"), {QStringLiteral("theirs")})));
     MindMap &map = *open.map;
-    map.addNode(map.centralThemes().first().get(), QPointF(200, 0))->setText(QStringLiteral("mine"), TextFormatPlain);
+    map.addNode(map.centralThemes().first().get(), QPointF(200, 0))
+        ->setText(QStringLiteral("mine"), TextFormatPlain);
     ASSERT_TRUE(open.storage->commitMindMap(&map, nullptr));
 
     QStringList copies;

@@ -109,8 +109,9 @@ QString FullSizeImageUnembedder::fileNameForText(const QString &text) {
 
 QString FullSizeImageUnembedder::uniqueFileName(const QString &fileName, const QString &directory) {
     const QDir dir(directory);
-    return firstFreeName(fileName, NumberedNames::beforeSuffix(fileName, false),
-                         [&](const QString &candidate) { return somethingExistsAt(dir.filePath(candidate)); });
+    return firstFreeName(
+        fileName, NumberedNames::beforeSuffix(fileName, false),
+        [&](const QString &candidate) { return somethingExistsAt(dir.filePath(candidate)); });
 }
 
 bool FullSizeImageUnembedder::copyPicture(const QString &source, const QString &directory,

@@ -82,7 +82,9 @@ struct TopicLinks {
     QList<qint64> ids;
     QList<qint64> parentIds;
     DocumentOrderIds order;
-    void add(const XmlElement &topic) { add(attributeAsInteger(topic, "id", -1), attributeAsInteger(topic, "parent", -1)); }
+    void add(const XmlElement &topic) {
+        add(attributeAsInteger(topic, "id", -1), attributeAsInteger(topic, "parent", -1));
+    }
     void add(qint64 id, qint64 parentId) {
         ids.append(id);
         parentIds.append(parentId);
