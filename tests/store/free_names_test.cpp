@@ -26,19 +26,23 @@ struct NameCase {
 };
 
 // Makes the taken names as files in the folder, asks for the wanted name and
-// removes them again, so that the cases do not see each other's files.
+// removes them again, so that the cases do not see each other's files. A namer
+// that adds an extension to the wanted name finds it after the taken and the
+// expected names.
 void expectFreeNames(const QString &folder, const std::vector<NameCase> &cases,
-                     const std::function<QString(const QString &wanted)> &freePath) {
+                     const std::function<QString(const QString &wanted)> &freePath,
+                     const QString &extension = QString()) {
     const QDir dir(folder);
+    auto path = [&](const char *name) { return dir.filePath(QString::fromUtf8(name) + extension); };
     for (const NameCase &c : cases) {
         SCOPED_TRACE(c.wanted);
         for (const char *taken : c.taken) {
-            QFile file(dir.filePath(QString::fromUtf8(taken)));
+            QFile file(path(taken));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        EXPECT_EQ(freePath(QString::fromUtf8(c.wanted)), dir.filePath(QString::fromUtf8(c.expected)));
+        EXPECT_EQ(freePath(QString::fromUtf8(c.wanted)), path(c.expected));
         for (const char *taken : c.taken)
-            QFile::remove(dir.filePath(QString::fromUtf8(taken)));
+            QFile::remove(path(taken));
     }
 }
 
@@ -90,22 +94,19 @@ TEST(FreeNamesTest, ScratchFilesNumberWithoutASpaceBeforeTheLastDotNotLeadingThe
 TEST(FreeNamesTest, PublishedMapsAndFoldersNumberTheWholeTitle) {
     QTemporaryDir sandbox;
     const QString folder = sandbox.path();
+    // The same titles name folders, and maps with the extension after the number.
+    const std::vector<NameCase> titles = {
+        {"Plan", {}, "Plan"},
+        {"Plan", {"Plan", "Plan (1)"}, "Plan (2)"},
+        {"v1.2", {"v1.2"}, "v1.2 (1)"},
+    };
+    expectFreeNames(folder, titles, [&](const QString &wanted) {
+        return LocalStorePublisher::uniqueFolderName(wanted, folder);
+    });
     expectFreeNames(
-        folder,
-        {
-            {"Plan", {}, "Plan.qvrx"},
-            {"Plan", {"Plan.qvrx", "Plan (1).qvrx"}, "Plan (2).qvrx"},
-            {"v1.2", {"v1.2.qvrx"}, "v1.2 (1).qvrx"},
-        },
-        [&](const QString &wanted) { return LocalStorePublisher::uniqueFileName(wanted, folder); });
-    expectFreeNames(
-        folder,
-        {
-            {"Work", {}, "Work"},
-            {"Work", {"Work", "Work (1)"}, "Work (2)"},
-            {"v1.2", {"v1.2"}, "v1.2 (1)"},
-        },
-        [&](const QString &wanted) { return LocalStorePublisher::uniqueFolderName(wanted, folder); });
+        folder, titles,
+        [&](const QString &wanted) { return LocalStorePublisher::uniqueFileName(wanted, folder); },
+        QStringLiteral(".qvrx"));
 }
 
 } // namespace
