@@ -342,6 +342,26 @@ template <typename Style> struct StyleAttributeReader {
     }
 };
 
+// Reads a style afresh: nothing is customised at its own level but what its element, when there
+// is one, holds.
+template <typename Style, typename Read> void readAfresh(Style *style, const XmlElement &element, Read read) {
+    if (!style)
+        return;
+    StyleUpdateBatch batch(style);
+    style->setCustomizedProps(0);
+    if (!element.isNull())
+        read();
+}
+
+// Reads a style from the first child of that name as readFrom reads it from an element, from
+// none when there is no such child; answers whether there was one.
+template <typename Style, typename ReadFrom>
+bool readFromChild(Style *style, const XmlElement &root, QByteArrayView tag, ReadFrom readFrom) {
+    const XmlElement element = root.isNull() ? XmlElement() : firstElementForName(root, tag);
+    readFrom(style, element);
+    return !element.isNull();
+}
+
 } // namespace
 
 void QvrxMindMapReader::readTextStyleAttributes(ElementStyle *style, XmlElement styleRoot) {
@@ -382,49 +402,34 @@ void QvrxMindMapReader::readTextStyleAttributes(ElementStyle *style, XmlElement 
 }
 
 void QvrxMindMapReader::readNodeStyleFromElement(NodeStyle *style, XmlElement element) {
-    if (!style)
-        return;
-    StyleUpdateBatch batch(style);
-    style->setCustomizedProps(0);
-    if (element.isNull())
-        return;
-    readTextStyleAttributes(style, element);
-    style->setPropCustomized(kCallOutBit, false);
-    visitNodeStyleAttributes(StyleAttributeReader<NodeStyle>{style, element});
+    readAfresh(style, element, [&] {
+        readTextStyleAttributes(style, element);
+        style->setPropCustomized(kCallOutBit, false);
+        visitNodeStyleAttributes(StyleAttributeReader<NodeStyle>{style, element});
+    });
 }
 
 bool QvrxMindMapReader::readNodeStyle(NodeStyle *style, XmlElement root, QByteArrayView styleTagName) {
-    const XmlElement element = root.isNull() ? XmlElement() : firstElementForName(root, styleTagName);
-    readNodeStyleFromElement(style, element);
-    return !element.isNull();
+    return readFromChild(style, root, styleTagName, readNodeStyleFromElement);
 }
 
 bool QvrxMindMapReader::readTextStyle(TextStyle *style, XmlElement root, QByteArrayView styleTagName) {
     if (!style)
         return false;
-    StyleUpdateBatch batch(style);
-    style->setCustomizedProps(0);
-    const XmlElement element = root.isNull() ? XmlElement() : firstElementForName(root, styleTagName);
-    if (!element.isNull())
-        readTextStyleAttributes(style, element);
-    return !element.isNull();
+    return readFromChild(style, root, styleTagName, [](TextStyle *text, const XmlElement &element) {
+        readAfresh(text, element, [&] { readTextStyleAttributes(text, element); });
+    });
 }
 
 void QvrxMindMapReader::readRelationStyleFromElement(RelationStyle *style, XmlElement element) {
-    if (!style)
-        return;
-    StyleUpdateBatch batch(style);
-    style->setCustomizedProps(0);
-    if (element.isNull())
-        return;
-    visitRelationStyleAttributes(StyleAttributeReader<RelationStyle>{style, element});
+    readAfresh(style, element, [&] {
+        visitRelationStyleAttributes(StyleAttributeReader<RelationStyle>{style, element});
+    });
 }
 
 bool QvrxMindMapReader::readRelationStyle(RelationStyle *style, XmlElement root,
                                           QByteArrayView styleTagName) {
-    const XmlElement element = root.isNull() ? XmlElement() : firstElementForName(root, styleTagName);
-    readRelationStyleFromElement(style, element);
-    return !element.isNull();
+    return readFromChild(style, root, styleTagName, readRelationStyleFromElement);
 }
 
 void QvrxMindMapReader::readNodeGroupStyle(NodeGroupStyle *style, XmlElement root) {
