@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include "base/file_helpers.h"
+#include "base/file_name_formatter.h"
 #include "base/string_helpers.h"
 #include "model/image_store_paths.h"
 
@@ -87,11 +88,9 @@ QString AppPaths::appSupportDirectory() const {
 QString AppPaths::uniqueFileInScratchDirectory(const QString &fileName) const {
     if (m_scratchDirectory.isEmpty())
         return QString();
-    // The extension is what follows the last dot, unless that dot starts the name.
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? fileName.left(dot) : fileName;
-    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
-    // Decomposing leaves the "(n)" between the two parts as it is.
+    // The number goes before the extension; decomposing leaves it between the two parts as it is.
+    const QString base = FileNameFormatter::removeExtension(fileName);
+    const QString extension = FileNameFormatter::extensionOf(fileName);
     return firstFreePathIn(QDir(m_scratchDirectory), canonicalForFileSystem(fileName),
                            {canonicalForFileSystem(base), canonicalForFileSystem(extension), false},
                            somethingExistsAt);
