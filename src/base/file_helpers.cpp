@@ -70,4 +70,40 @@ bool replaceFileAtomically(const QString &from, const QString &to) {
     return true;
 }
 
+bool somethingExistsAt(const QString &path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+NumberedNames NumberedNames::beforeSuffix(const QString &fileName, bool spaced) {
+    const QFileInfo info(fileName);
+    const QString suffix = info.suffix();
+    return {info.completeBaseName(), suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix, spaced};
+}
+
+QString NumberedNames::numbered(qint64 n) const {
+    return QStringLiteral("%1%2(%3)%4")
+        .arg(stem, spaced ? QStringLiteral(" ") : QString(), QString::number(n), tail);
+}
+
+QString firstFreeNumberedName(const NumberedNames &names, const NameTakenTest &taken) {
+    for (qint64 n = 1; names.limit == 0 || n < names.limit; ++n) {
+        QString candidate = names.numbered(n);
+        if (!taken(candidate))
+            return candidate;
+    }
+    return QString();
+}
+
+QString firstFreeName(const QString &name, const NumberedNames &numbered, const NameTakenTest &taken) {
+    return taken(name) ? firstFreeNumberedName(numbered, taken) : name;
+}
+
+QString firstFreePathIn(const QDir &folder, const QString &name, const NumberedNames &numbered,
+                        const NameTakenTest &taken) {
+    const QString free = firstFreeName(
+        name, numbered, [&](const QString &candidate) { return taken(folder.filePath(candidate)); });
+    return free.isNull() ? QString() : folder.filePath(free);
+}
+
 } // namespace quorvix

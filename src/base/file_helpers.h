@@ -5,6 +5,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
+class QDir;
+
 namespace quorvix {
 
 // File and folder helpers.
@@ -30,5 +34,35 @@ QUrl URLFromBase64EncodedBookmark(const QString &text);
 // exists: a rename on one file system, else a copy beside the target renamed
 // over it (the source then goes). False when nothing was replaced.
 bool replaceFileAtomically(const QString &from, const QString &to);
+
+// Whether anything is at the path: a file, a folder or a link, even a dangling one.
+bool somethingExistsAt(const QString &path);
+
+// The names that stand in for a taken one, numbered from 1: "Plan (1).qvrx",
+// "Plan (2).qvrx", … The number goes between the stem and the tail in one
+// pass, so a "%1" in either stays as it is.
+struct NumberedNames {
+    QString stem;
+    QString tail;       // after the number: an extension with its dot, or nothing
+    bool spaced = true; // "Plan (1)"; false gives "Plan(1)"
+    qint64 limit = 0;   // the numbers stay below it; 0 sets none
+
+    // Numbered before the suffix as QFileInfo finds it: "a.tar.gz" gives
+    // "a.tar (1).gz", ".hidden" gives " (1).hidden" and "Plan." gives "Plan (1)".
+    static NumberedNames beforeSuffix(const QString &fileName, bool spaced = true);
+    QString numbered(qint64 n) const;
+};
+
+using NameTakenTest = std::function<bool(const QString &)>;
+
+// The first numbered name for which `taken` answers false; null once the
+// numbers reach the limit.
+QString firstFreeNumberedName(const NumberedNames &names, const NameTakenTest &taken);
+// `name` itself while `taken` answers false for it, else the first free numbered name.
+QString firstFreeName(const QString &name, const NumberedNames &numbered, const NameTakenTest &taken);
+// The same for names in a folder: `taken` is asked about their paths, and the
+// free one's path answers (null once the numbers reach the limit).
+QString firstFreePathIn(const QDir &folder, const QString &name, const NumberedNames &numbered,
+                        const NameTakenTest &taken);
 
 } // namespace quorvix

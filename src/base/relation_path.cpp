@@ -222,24 +222,23 @@ void RelationPath::updateCustomOrthogonalPath(const QRectF &r0, const QRectF &r3
         const QPointF e = p3 - p0;
         const double s1 = e.x() * (c.y() - p0.y()) - e.y() * (c.x() - p0.x());
         const double s2 = e.x() * (c.y() - p3.y()) + e.y() * (c.x() - p0.x());
-        if ((s1 >= 0.0) == (s2 >= 0.0)) {
-            verticalMiddle();
-            if (E0.left() - 8.0 <= c.x() && c.x() <= E0.right() + 8.0) {
-                m_orthoSegments = 2;
-                p1 = QPointF(p0.x(), p3.y());
-            } else if (E3.left() - 8.0 <= c.x() && c.x() <= E3.right() + 8.0) {
-                m_orthoSegments = 2;
-                p1 = QPointF(p3.x(), p0.y());
-            }
-        } else {
-            horizontalMiddle();
-            if (E0.top() - 8.0 <= c.y() && c.y() <= E0.bottom() + 8.0) {
-                m_orthoSegments = 2;
-                p1 = QPointF(p3.x(), p0.y());
-            } else if (E3.top() - 8.0 <= c.y() && c.y() <= E3.bottom() + 8.0) {
-                m_orthoSegments = 2;
-                p1 = QPointF(p0.x(), p3.y());
-            }
+        const bool vertical = (s1 >= 0.0) == (s2 >= 0.0);
+        vertical ? verticalMiddle() : horizontalMiddle();
+        // A middle line within an end's span (8 points of slack) gives way to one corner: it keeps
+        // that end's coordinate along the middle line's axis and takes the other end's across it.
+        auto withinSpan = [&](const QRectF &r) {
+            return vertical ? r.left() - 8.0 <= c.x() && c.x() <= r.right() + 8.0
+                            : r.top() - 8.0 <= c.y() && c.y() <= r.bottom() + 8.0;
+        };
+        auto cornerBeside = [&](const QPointF &end, const QPointF &other) {
+            return vertical ? QPointF(end.x(), other.y()) : QPointF(other.x(), end.y());
+        };
+        if (withinSpan(E0)) {
+            m_orthoSegments = 2;
+            p1 = cornerBeside(p0, p3);
+        } else if (withinSpan(E3)) {
+            m_orthoSegments = 2;
+            p1 = cornerBeside(p3, p0);
         }
         return;
     }

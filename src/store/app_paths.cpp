@@ -5,18 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/file_helpers.h"
+#include "base/file_name_formatter.h"
 #include "base/string_helpers.h"
 #include "model/image_store_paths.h"
 
 namespace quorvix {
 
 namespace {
-
-// Whether anything (file, folder, link, even a dangling one) exists at the path.
-bool somethingExistsAt(const QString &path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
 
 // Makes the folder when nothing exists there; the parent must exist.
 void makeFolderIfMissing(const QString &path) {
@@ -92,20 +88,12 @@ QString AppPaths::appSupportDirectory() const {
 QString AppPaths::uniqueFileInScratchDirectory(const QString &fileName) const {
     if (m_scratchDirectory.isEmpty())
         return QString();
-    const QDir scratch(m_scratchDirectory);
-    const QString first = scratch.filePath(canonicalForFileSystem(fileName));
-    if (!somethingExistsAt(first))
-        return first;
-    // The extension is what follows the last dot, unless that dot starts the name.
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const QString base = dot > 0 ? fileName.left(dot) : fileName;
-    const QString extension = dot > 0 ? fileName.mid(dot) : QString();
-    for (qint64 n = 1;; ++n) {
-        const QString candidate =
-            scratch.filePath(canonicalForFileSystem(base + QStringLiteral("(%1)").arg(n) + extension));
-        if (!somethingExistsAt(candidate))
-            return candidate;
-    }
+    // The number goes before the extension; decomposing leaves it between the two parts as it is.
+    const QString base = FileNameFormatter::removeExtension(fileName);
+    const QString extension = FileNameFormatter::extensionOf(fileName);
+    return firstFreePathIn(QDir(m_scratchDirectory), canonicalForFileSystem(fileName),
+                           {canonicalForFileSystem(base), canonicalForFileSystem(extension), false},
+                           somethingExistsAt);
 }
 
 void AppPaths::emptyScratchDirectory() const {

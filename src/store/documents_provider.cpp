@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "base/data_helpers.h"
+#include "base/file_helpers.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "model/feedback_center.h"
 #include "platform/atomic_file.h"
@@ -277,20 +278,14 @@ QString DocumentsProvider::uploadMediaFromPath(const QString &localPath, const Q
 
 QString DocumentsProvider::uniqueFilePath(const QString &path) {
     const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
+    if (!somethingExistsAt(path))
         return path;
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix();
     const QDir folder = info.absoluteDir();
-    for (int n = 1; n < 100000; ++n) {
-        QString name = QStringLiteral("%1 (%2)").arg(base, QString::number(n));
-        if (!suffix.isEmpty())
-            name += QLatin1Char('.') + suffix;
-        const QString candidate = folder.filePath(name);
-        if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink())
-            return candidate;
-    }
-    return QString();
+    NumberedNames numbered = NumberedNames::beforeSuffix(info.fileName());
+    numbered.limit = 100000;
+    const QString name = firstFreeNumberedName(
+        numbered, [&](const QString &candidate) { return somethingExistsAt(folder.filePath(candidate)); });
+    return name.isNull() ? QString() : folder.filePath(name);
 }
 
 void DocumentsProvider::prepareCopyToCloud(int count, const CopyDecision &completion) {

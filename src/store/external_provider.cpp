@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "base/data_helpers.h"
+#include "base/file_helpers.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "store/app_paths.h"
 #include "store/external_mind_map_storage.h"
@@ -241,7 +242,7 @@ QString ExternalProvider::claimCacheDirectory() {
     const QDir dir(root);
     for (long n = 0; n < maximumWorkingFolders; ++n) {
         const QString path = dir.filePath(workingFolderName(n));
-        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        if (!somethingExistsAt(path))
             return path;
     }
     return QString();
@@ -256,7 +257,7 @@ QString ExternalProvider::createCacheDirectory() {
     const QDir dir(root);
     for (long n = 0; n < maximumWorkingFolders; ++n) {
         const QString name = workingFolderName(n);
-        if (QFileInfo(dir.filePath(name)).exists() || QFileInfo(dir.filePath(name)).isSymLink())
+        if (somethingExistsAt(dir.filePath(name)))
             continue;
         // mkdir fails when someone made the folder meanwhile: try the next.
         if (dir.mkdir(name))

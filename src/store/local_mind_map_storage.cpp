@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "base/file_helpers.h"
 #include "formats/document/slides_filer.h"
 #include "model/map_slides.h"
 #include "model/mind_map.h"
@@ -131,9 +132,7 @@ bool LocalMindMapStorage::commitConflictCopy(const MindMapInfoItem &item, MindMa
                 return true;
         return false;
     };
-    QString title = wanted;
-    for (int n = 1; taken(title); ++n)
-        title = QStringLiteral("%1 (%2)").arg(wanted, QString::number(n));
+    const QString title = firstFreeName(wanted, {wanted}, taken);
     MindMap map(nullptr, MindMapInfoItem::storeImageStore());
     if (!map.readFromData(ours, copy->guid(), MindMapFormatXml, error)) {
         store->deleteMindMap(copy.get());

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include "base/file_helpers.h"
 #include "base/string_helpers.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "model/custom_image_store.h"
@@ -77,19 +78,12 @@ QString LocalStorePublisher::normalizedFolderPath(const QString &directory, cons
 }
 
 QString LocalStorePublisher::uniqueFileName(const QString &name, const QString &directory) {
-    const QDir folder(directory);
-    QString path = folder.filePath(name + QLatin1Char('.') + mapExtension);
-    for (int n = 1; pathExists(path); ++n)
-        path = folder.filePath(QStringLiteral("%1 (%2).%3").arg(name, QString::number(n), mapExtension));
-    return path;
+    const QString extension = QLatin1Char('.') + mapExtension;
+    return firstFreePathIn(QDir(directory), name + extension, {name, extension}, pathExists);
 }
 
 QString LocalStorePublisher::uniqueFolderName(const QString &name, const QString &directory) {
-    const QDir folder(directory);
-    QString path = folder.filePath(name);
-    for (int n = 1; pathExists(path); ++n)
-        path = folder.filePath(QStringLiteral("%1 (%2)").arg(name, QString::number(n)));
-    return path;
+    return firstFreePathIn(QDir(directory), name, {name}, pathExists);
 }
 
 bool LocalStorePublisher::isInsideRoot(const QString &path) const {

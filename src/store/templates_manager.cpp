@@ -9,6 +9,7 @@
 
 #include <algorithm>
 
+#include "base/file_helpers.h"
 #include "base/string_helpers.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "layout/mind_map_painter.h"
@@ -263,19 +264,9 @@ void TemplatesManager::importTemplates(const QStringList &files) {
 QString TemplatesManager::getUniqueTemplatePath(const QString &fileName) const {
     if (m_templateDirectory.isEmpty())
         return QString();
-    const QDir folder(m_templateDirectory);
     const QString name = fileName.normalized(QString::NormalizationForm_D);
-    QString path = folder.filePath(name);
-    if (!storePathIsTaken(path))
-        return path;
-    const QFileInfo info(name);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
-    for (int n = 1;; ++n) {
-        path = folder.filePath(QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), suffix));
-        if (!storePathIsTaken(path))
-            return path;
-    }
+    return firstFreePathIn(QDir(m_templateDirectory), name, NumberedNames::beforeSuffix(name),
+                           storePathIsTaken);
 }
 
 bool TemplatesManager::addTemplate(const QByteArray &data, const QString &title) {

@@ -351,6 +351,20 @@ TEST(ImageUnembedding, PicturesAreCopiedBesideTheMapUnderCleanUniqueNames) {
     EXPECT_TRUE(QFileInfo::exists(m.store->customImageFilePath(fullKey))) << "copied, not moved";
 }
 
+// The number goes, without a space, before the suffix as QFileInfo finds it.
+TEST(ImageUnembedding, ATakenNameIsNumberedBeforeItsSuffix) {
+    QTemporaryDir folder;
+    auto freeNameFor = [&](const char *taken) {
+        const QString name = QString::fromUtf8(taken);
+        EXPECT_TRUE(test::writeBytes(QDir(folder.path()).filePath(name), "taken"));
+        return FullSizeImageUnembedder::uniqueFileName(name, folder.path());
+    };
+    EXPECT_EQ(freeNameFor("a.tar.png"), QStringLiteral("a.tar(1).png"));
+    EXPECT_EQ(freeNameFor(".png"), QStringLiteral("(1).png"));
+    EXPECT_EQ(freeNameFor("image."), QStringLiteral("image(1)"));
+    EXPECT_EQ(freeNameFor("50%1 off%2.png"), QStringLiteral("50%1 off%2(1).png"));
+}
+
 TEST(ImageUnembedding, TheCommandWorksOnlyOnFilesOnDiskAndAsksFirst) {
     NotificationLog log;
     MapWithPictures m;

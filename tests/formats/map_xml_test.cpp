@@ -292,6 +292,61 @@ TEST(MapXml, StyleElementsAreSparse) {
     EXPECT_EQ(group.rootElement().childElementCount(), 2);
 }
 
+// Every attribute of a node style and of a relation style, written in its place and read back.
+TEST(MapXml, NodeAndRelationStyleAttributesGoThereAndBack) {
+    NodeStyle node;
+    node.setStrokeColor(Color::fromRgb255(10, 20, 30));
+    node.setBorderStyle(BorderDiamond);
+    node.setBorderWidth(2.5);
+    node.setStrokeStyle(StrokeDashM);
+    node.setMinWidth(40);
+    node.setMinHeight(12.5);
+    node.setCustomizedProps(NodeStyle::StrokeColorBit | NodeStyle::BorderStyleBit | NodeStyle::BorderWidthBit |
+                            NodeStyle::StrokeStyleBit | NodeStyle::MinWidthBit | NodeStyle::MinHeightBit);
+    RelationStyle relation;
+    relation.setLineStyle(PenSolidThin);
+    relation.setLineWidth(3);
+    relation.setRelationPathStyle(PathOrtho);
+    relation.setSourceArrowStyle(ArrowOpen);
+    relation.setTargetArrowStyle(ArrowFilled);
+    relation.setColor(Color::fromRgb255(200, 100, 0));
+    relation.setCustomizedProps(RelationStyle::LineStyleBit | RelationStyle::LineWidthBit |
+                                RelationStyle::PathStyleBit | RelationStyle::SourceArrowBit |
+                                RelationStyle::TargetArrowBit | RelationStyle::ColorBit);
+
+    XmlDocument doc("root");
+    QvrxMindMapWriter::writeNodeStyle(&node, doc.rootElement(), "topic-style");
+    QvrxMindMapWriter::writeRelationStyle(&relation, doc.rootElement(), "relation-style");
+    const QByteArray written = doc.toData();
+    for (const char *part :
+         {"<topic-style borderstyle=\"qbsDiamond\" borderwidth=\"2.50\" strokestyle=\"dash-m\" min-width=\"40.00\" "
+          "min-height=\"12.50\">",
+          "<strokecolor r=\"10\" g=\"20\" b=\"30\"/>",
+          "<relation-style line-style=\"penSolidThin\" line-width=\"3.00\" path-style=\"ortho\" "
+          "source-arrow=\"openArrow\" target-arrow=\"filledArrow\">",
+          "<color r=\"200\" g=\"100\" b=\"0\"/>"})
+        EXPECT_TRUE(written.contains(part)) << written.toStdString();
+
+    NodeStyle nodeCopy;
+    ASSERT_TRUE(QvrxMindMapReader::readNodeStyle(&nodeCopy, doc.rootElement(), "topic-style"));
+    EXPECT_EQ(nodeCopy.customizedProps(), node.customizedProps());
+    EXPECT_EQ(nodeCopy.strokeColor(), node.strokeColor());
+    EXPECT_EQ(nodeCopy.borderStyle(), BorderDiamond);
+    EXPECT_EQ(nodeCopy.borderWidth(), 2.5);
+    EXPECT_EQ(nodeCopy.strokeStyle(), StrokeDashM);
+    EXPECT_EQ(nodeCopy.minWidth(), 40);
+    EXPECT_EQ(nodeCopy.minHeight(), 12.5);
+    RelationStyle relationCopy;
+    ASSERT_TRUE(QvrxMindMapReader::readRelationStyle(&relationCopy, doc.rootElement(), "relation-style"));
+    EXPECT_EQ(relationCopy.customizedProps(), relation.customizedProps());
+    EXPECT_EQ(relationCopy.lineStyle(), PenSolidThin);
+    EXPECT_EQ(relationCopy.lineWidth(), 3);
+    EXPECT_EQ(relationCopy.relationPathStyle(), PathOrtho);
+    EXPECT_EQ(relationCopy.sourceArrowStyle(), ArrowOpen);
+    EXPECT_EQ(relationCopy.targetArrowStyle(), ArrowFilled);
+    EXPECT_EQ(relationCopy.color(), relation.color());
+}
+
 TEST(MapXml, SelectionParcelsFindTheElementAgain) {
     MindMap map;
     test::buildRichMap(map);

@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 
 #include <cstdio>
+#include <optional>
 
 #include "formats/container/qvrx_archive_reader.h"
 #include "model/feedback_center.h"
@@ -32,6 +33,35 @@ struct ScopedEditor {
     ~ScopedEditor() { EditorInterfaces::unregisterEditor(editor); }
     EditorInterface *editor;
 };
+
+// A stored map open in an editor: its storage, the editor's side of it and the
+// map read from it. The storage is let go once the map is gone.
+struct OpenStoredMap {
+    OpenStoredMap(LocalProvider *provider, const MindMapInfoItemPtr &item)
+        : storage(provider->createStorage(item->guid())) {
+        storage->setDelegate(&delegate);
+        storage->open();
+        map.emplace(nullptr, storage->imageStore());
+        read = map->readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml);
+    }
+    ~OpenStoredMap() {
+        map.reset();
+        storage->dispose();
+    }
+    test::ReloadingDelegate delegate;
+    MindMapStoragePtr storage;
+    std::optional<MindMap> map;
+    bool read = false;
+};
+
+// Puts new content in the map's file as another program would: a new file renamed over it.
+void replaceFromOutside(const MindMapInfoItem &item, const QByteArray &data) {
+    const QString next = item.mindMapFilePath() + QStringLiteral(".tmp");
+    ASSERT_TRUE(test::writeAll(next, data));
+    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(),
+                          QFile::encodeName(item.mindMapFilePath()).constData()),
+              0);
+}
 
 } // namespace
 
@@ -106,14 +136,11 @@ TEST_F(StoreTest, ASaveAfterAnOutsideChangeOfAStoredMapKeepsBothVersions) {
     LocalProvider *provider = store->localProvider().get();
     const auto folder = store->addNewFolder(nullptr, QStringLiteral("Work"));
     const auto item = addMap(QStringLiteral("Plan"), folder.get());
-    auto storage = provider->createStorage(item->guid());
-    test::ReloadingDelegate delegate;
-    storage->setDelegate(&delegate);
-    const auto detach = qScopeGuard([&] { storage->dispose(); });
-    storage->open();
+    OpenStoredMap open(provider, item);
+    ASSERT_TRUE(open.read);
+    const MindMapStoragePtr &storage = open.storage;
+    MindMap &map = *open.map;
     test::EditorNotificationRecorder notifications;
-    MindMap map(nullptr, storage->imageStore());
-    ASSERT_TRUE(map.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
     MindMapNode *theme = map.centralThemes().first().get();
 
     // Without an outside change the map is saved in place.
@@ -123,11 +150,7 @@ TEST_F(StoreTest, ASaveAfterAnOutsideChangeOfAStoredMapKeepsBothVersions) {
     EXPECT_TRUE(notifications.shown.isEmpty());
 
     const QByteArray theirs = mapXml(item->guid(), QStringLiteral("Plan"), {QStringLiteral("theirs")});
-    const QString next = item->mindMapFilePath() + QStringLiteral(".tmp");
-    ASSERT_TRUE(test::writeAll(next, theirs));
-    ASSERT_EQ(std::rename(QFile::encodeName(next).constData(),
-                          QFile::encodeName(item->mindMapFilePath()).constData()),
-              0);
+    ASSERT_NO_FATAL_FAILURE(replaceFromOutside(*item, theirs));
     map.addNode(theme, QPointF(200, 40))->setText(QStringLiteral("mine again"), TextFormatPlain);
     QuorvixError error;
     ASSERT_TRUE(storage->commitMindMap(&map, nullptr, &error)) << error.description.toStdString();
@@ -144,7 +167,7 @@ TEST_F(StoreTest, ASaveAfterAnOutsideChangeOfAStoredMapKeepsBothVersions) {
                 notifications.shown.first().contains(QStringLiteral("“Plan Conflict Copy”")))
         << notifications.shown.first().toStdString();
     // The editor is told to show the version on disk.
-    ASSERT_TRUE(waitFor([&] { return delegate.reloads >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return open.delegate.reloads >= 1; }));
     EXPECT_EQ(item->title(), QStringLiteral("Plan"));
 }
 
@@ -175,6 +198,34 @@ TEST_F(StoreTest, ASaveWhoseSlidesCannotBeWrittenFails) {
     EXPECT_TRUE(notifications.shown.isEmpty()) << "no conflict copy of our own save";
     EXPECT_EQ(store->count(), 1);
     EXPECT_TRUE(QFileInfo(item->slidesFilePath()).isFile());
+}
+
+// The copy's title is numbered past the maps of its folder; folders and maps
+// elsewhere do not take a title.
+TEST_F(StoreTest, AConflictCopyIsNumberedPastTheTitlesOfMapsBesideIt) {
+    LocalProvider *provider = store->localProvider().get();
+    const auto folder = store->addNewFolder(nullptr, QStringLiteral("Work"));
+    const auto item = addMap(QStringLiteral("Plan"), folder.get());
+    addMap(QStringLiteral("Plan Conflict Copy"), folder.get());
+    addMap(QStringLiteral("Plan Conflict Copy (1)"), folder.get());
+    store->addNewFolder(folder.get(), QStringLiteral("Plan Conflict Copy (2)"));
+    addMap(QStringLiteral("Plan Conflict Copy (3)"));
+    OpenStoredMap open(provider, item);
+    ASSERT_TRUE(open.read);
+    test::EditorNotificationRecorder notifications;
+    ASSERT_NO_FATAL_FAILURE(
+        replaceFromOutside(*item, mapXml(item->guid(), QStringLiteral("Plan"), {QStringLiteral("theirs")})));
+    MindMap &map = *open.map;
+    map.addNode(map.centralThemes().first().get(), QPointF(200, 0))
+        ->setText(QStringLiteral("mine"), TextFormatPlain);
+    ASSERT_TRUE(open.storage->commitMindMap(&map, nullptr));
+
+    QStringList copies;
+    for (const MindMapInfoItemPtr &each : store->mindMaps())
+        if (each->getMindMapData().contains("mine"))
+            copies << each->title();
+    EXPECT_EQ(copies, QStringList{QStringLiteral("Plan Conflict Copy (2)")});
+    ASSERT_TRUE(waitFor([&] { return open.delegate.reloads >= 1; }));
 }
 
 TEST_F(StoreTest, NewMapsDuplicatesAndCopiesLandInTheRightFolder) {

@@ -1,5 +1,6 @@
 #include "formats/conversions/full_size_image_unembedder.h"
 
+#include "base/file_helpers.h"
 #include "base/string_helpers.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
@@ -32,11 +33,6 @@ bool isPlainFileName(const QString &name) {
         if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control || c == QChar(0))
             return false;
     return true;
-}
-
-bool occupied(const QString &path) {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
 }
 
 } // namespace
@@ -113,16 +109,9 @@ QString FullSizeImageUnembedder::fileNameForText(const QString &text) {
 
 QString FullSizeImageUnembedder::uniqueFileName(const QString &fileName, const QString &directory) {
     const QDir dir(directory);
-    if (!occupied(dir.filePath(fileName)))
-        return fileName;
-    const QFileInfo info(fileName);
-    const QString base = info.completeBaseName();
-    const QString suffix = info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    for (qint64 n = 1;; ++n) {
-        const QString candidate = QStringLiteral("%1(%2)%3").arg(base, QString::number(n), suffix);
-        if (!occupied(dir.filePath(candidate)))
-            return candidate;
-    }
+    return firstFreeName(
+        fileName, NumberedNames::beforeSuffix(fileName, false),
+        [&](const QString &candidate) { return somethingExistsAt(dir.filePath(candidate)); });
 }
 
 bool FullSizeImageUnembedder::copyPicture(const QString &source, const QString &directory,

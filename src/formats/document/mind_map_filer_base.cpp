@@ -1,5 +1,6 @@
 #include "formats/document/mind_map_filer_base.h"
 
+#include "formats/document/document_order_ids.h"
 #include "model/mind_map.h"
 
 #include <QHash>
@@ -65,14 +66,15 @@ void MindMapFilerBase::linkLoadedNodesToParents(qsizetype firstIndex) {
     };
     // While a map read into an empty one is numbered in order from 0, the first topic with the
     // parent's number is the one at that position: no look-up in the map's table of ids.
-    bool numberedInOrder = firstIndex == 0;
+    DocumentOrderIds order;
     for (qsizetype i = 0; i < count; ++i) {
         MindMapNode *node = nodes.at(firstIndex + i).get();
-        numberedInOrder = numberedInOrder && node->temporaryId == i;
+        order.add(node->temporaryId);
         if (node->parentId < 0)
             continue;
-        MindMapNode *parent = numberedInOrder && node->parentId <= i ? nodes.at(node->parentId).get()
-                                                                      : m_mindMap->findNodeOnId(node->parentId);
+        const qsizetype parentIndex = firstIndex == 0 ? order.indexOf(node->parentId) : -1;
+        MindMapNode *parent =
+            parentIndex >= 0 ? nodes.at(parentIndex).get() : m_mindMap->findNodeOnId(node->parentId);
         if (!parent || parent == node)
             continue;
         if (const qsizetype at = positionOf(parent); at >= 0) {

@@ -3,6 +3,7 @@
 #include "base/data_helpers.h"
 #include "base/text_size_calculator.h"
 #include "base/value_set_strings.h"
+#include "formats/document/document_order_ids.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "formats/document/xml_element_helpers.h"
 #include "model/cross_link.h"
@@ -80,9 +81,14 @@ QuorvixError readerError(int code, const QString &reasonKey) {
 struct TopicLinks {
     QList<qint64> ids;
     QList<qint64> parentIds;
+    DocumentOrderIds order;
     void add(const XmlElement &topic) {
-        ids.append(attributeAsInteger(topic, "id", -1));
-        parentIds.append(attributeAsInteger(topic, "parent", -1));
+        add(attributeAsInteger(topic, "id", -1), attributeAsInteger(topic, "parent", -1));
+    }
+    void add(qint64 id, qint64 parentId) {
+        ids.append(id);
+        parentIds.append(parentId);
+        order.add(id);
     }
 };
 
@@ -91,11 +97,7 @@ struct TopicLinks {
 // One pass with remembered levels, without recursion.
 int deepestTopicLevel(const TopicLinks &links) {
     const QList<qint64> &parentIds = links.parentIds;
-    // This program numbers the topics in document order from 0: then each id is its own index,
-    // and no table of a large map's ids is needed.
-    bool numberedInOrder = true;
-    for (qsizetype i = 0; i < links.ids.size() && numberedInOrder; ++i)
-        numberedInOrder = links.ids.at(i) == i;
+    const bool numberedInOrder = links.order.inOrder();
     QHash<qint64, qsizetype> indexOfId;
     if (!numberedInOrder) {
         indexOfId.reserve(links.ids.size());
@@ -108,7 +110,7 @@ int deepestTopicLevel(const TopicLinks &links) {
     // The index of the first topic with the id; -1 for none.
     auto indexOf = [&](qint64 id) -> qsizetype {
         if (numberedInOrder)
-            return id >= 0 && id < parentIds.size() ? qsizetype(id) : -1;
+            return links.order.indexOf(id);
         const auto found = id >= 0 ? indexOfId.constFind(id) : indexOfId.cend();
         return found == indexOfId.cend() ? -1 : found.value();
     };
@@ -314,8 +316,7 @@ QvrxMindMapReader::StreamCheck QvrxMindMapReader::checkStreamedDocument(const QB
                 break;
             case 3:
                 if (inFirstTopics && tag.hasName("topic")) {
-                    links.ids.append(integer(tag, "id"));
-                    links.parentIds.append(integer(tag, "parent"));
+                    links.add(integer(tag, "id"), integer(tag, "parent"));
                 }
                 break;
             default:
@@ -382,10 +383,11 @@ void QvrxMindMapReader::readStreamedDocument() {
     // Not when the text measurer already remembers as many sizes as the map has topics (the map
     // read again: most of its texts are remembered).
     std::optional<TextSizeCalculator::MeasuringAhead> measuring;
-    // The levels by topic id: in a list for the ids this program writes (0 on, in document order),
-    // in the table for any other.
-    QHash<qint64, int> levels;
+    // The levels by topic id: in a list while the ids are numbered in document order, as this
+    // program writes them, in the table once they are not.
+    DocumentOrderIds order;
     std::vector<qint8> levelsInOrder;
+    QHash<qint64, int> levels;
     QFont levelFonts[3];
     const qsizetype expectedTopics = m_streamedData.size() / 128;
     if (m_streamedData.size() >= kMeasuredAheadBytes && !m_isPasting &&
@@ -397,24 +399,20 @@ void QvrxMindMapReader::readStreamedDocument() {
         levelFonts[1] = StyleSheet::mainBranchFont();
         levelFonts[2] = StyleSheet::subBranchFont();
     }
-    constexpr qint8 kNoLevel = -1;
     auto levelOf = [&](qint64 id) -> int {
-        if (id >= 0 && id < qint64(levelsInOrder.size()) && levelsInOrder[size_t(id)] != kNoLevel)
-            return levelsInOrder[size_t(id)];
-        return levels.value(id, 1);
+        const qsizetype index = order.indexOf(id);
+        return index >= 0 ? levelsInOrder[size_t(index)] : levels.value(id, 1);
     };
     auto setLevel = [&](qint64 id, int level) {
-        if (id >= 0 && id <= qint64(levelsInOrder.size()) && id < expectedTopics * 4) {
-            if (id == qint64(levelsInOrder.size()))
-                levelsInOrder.push_back(qint8(level));
-            else
-                levelsInOrder[size_t(id)] = qint8(level);
-            levels.remove(id);
-        } else {
-            if (id >= 0 && id < qint64(levelsInOrder.size()))
-                levelsInOrder[size_t(id)] = kNoLevel;
-            levels.insert(id, level);
+        if (order.add(id)) {
+            levelsInOrder.push_back(qint8(level));
+            return;
         }
+        // The first id out of order moves the levels noted so far into the table.
+        for (size_t index = 0; index < levelsInOrder.size(); ++index)
+            levels.insert(qint64(index), levelsInOrder[index]);
+        levelsInOrder.clear();
+        levels.insert(id, level);
     };
     auto measureAhead = [&](const MindMapNode *node) {
         const int level = node->parentId < 0 ? 0 : qMin(levelOf(node->parentId) + 1, 2);

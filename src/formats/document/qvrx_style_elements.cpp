@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace quorvix {
 
@@ -62,6 +63,38 @@ void setCustomized(Style *style, CustomizedProps bit, const std::optional<T> &va
     set(*value);
 }
 
+// The properties of node and relation styles stored as attributes of their element, each with
+// the bit that marks it customised at the style's own level, in the order they are written. The
+// writer and the reader walk them with visitors of their own, which take colours, words of a
+// value set (with the value set's two conversions) and lengths (read back to a sane range, from
+// the fallback where a length is no number).
+template <typename Visit> void visitNodeStyleAttributes(Visit &&visit) {
+    visit.color(NodeStyle::StrokeColorBit, "strokecolor", &NodeStyle::strokeColor,
+                &NodeStyle::setStrokeColor);
+    visit.word(NodeStyle::BorderStyleBit, "borderstyle", &NodeStyle::borderStyle, &NodeStyle::setBorderStyle,
+               nodeBorderStyleToString, stringToNodeBorderStyle);
+    visit.length(NodeStyle::BorderWidthBit, "borderwidth", &NodeStyle::borderWidth,
+                 &NodeStyle::setBorderWidth, 1.0);
+    visit.word(NodeStyle::StrokeStyleBit, "strokestyle", &NodeStyle::strokeStyle, &NodeStyle::setStrokeStyle,
+               borderStrokeStyleToString, stringToBorderStrokeStyle);
+    visit.length(NodeStyle::MinWidthBit, "min-width", &NodeStyle::minWidth, &NodeStyle::setMinWidth, 0);
+    visit.length(NodeStyle::MinHeightBit, "min-height", &NodeStyle::minHeight, &NodeStyle::setMinHeight, 0);
+}
+
+template <typename Visit> void visitRelationStyleAttributes(Visit &&visit) {
+    visit.word(RelationStyle::LineStyleBit, "line-style", &RelationStyle::lineStyle,
+               &RelationStyle::setLineStyle, relationLineStyleToString, stringToRelationLineStyle);
+    visit.positiveLength(RelationStyle::LineWidthBit, "line-width", &RelationStyle::lineWidth,
+                         &RelationStyle::setLineWidth);
+    visit.word(RelationStyle::PathStyleBit, "path-style", &RelationStyle::relationPathStyle,
+               &RelationStyle::setRelationPathStyle, relationPathStyleToString, stringToRelationPathStyle);
+    visit.word(RelationStyle::SourceArrowBit, "source-arrow", &RelationStyle::sourceArrowStyle,
+               &RelationStyle::setSourceArrowStyle, relationArrowStyleToString, stringToRelationArrowStyle);
+    visit.word(RelationStyle::TargetArrowBit, "target-arrow", &RelationStyle::targetArrowStyle,
+               &RelationStyle::setTargetArrowStyle, relationArrowStyleToString, stringToRelationArrowStyle);
+    visit.color(RelationStyle::ColorBit, "color", &RelationStyle::color, &RelationStyle::setColor);
+}
+
 // A leveled style's "levels": a "level" for each of its levels, written by write
 // where that level is stored.
 template <typename Element, typename Leveled, typename Write>
@@ -91,6 +124,32 @@ void readLevels(Leveled &leveled, const XmlElement &levels, Read read) {
 // ---- writing ----------------------------------------------------------------
 
 namespace {
+
+// Writes the customised attributes of a style onto its element.
+template <typename Style, typename Element> struct StyleAttributeWriter {
+    const Style *style;
+    Element element;
+
+    template <typename Get, typename Set>
+    void color(CustomizedProps bit, QByteArrayView name, Get get, Set) const {
+        if (style->isPropCustomized(bit))
+            setColor(element, (style->*get)(), name);
+    }
+    template <typename Get, typename Set, typename ToWord, typename FromWord>
+    void word(CustomizedProps bit, QByteArrayView name, Get get, Set, ToWord toWord, FromWord) const {
+        if (style->isPropCustomized(bit))
+            addWord(element, name, toWord((style->*get)()));
+    }
+    template <typename Get, typename Set>
+    void length(CustomizedProps bit, QByteArrayView name, Get get, Set, double = 0) const {
+        if (style->isPropCustomized(bit))
+            addFloatAttribute(element, name, (style->*get)());
+    }
+    template <typename Get, typename Set>
+    void positiveLength(CustomizedProps bit, QByteArrayView name, Get get, Set set) const {
+        length(bit, name, get, set);
+    }
+};
 
 // A style that holds anything of its own, written onto a new child of that name.
 template <typename Style, typename Element, typename Write>
@@ -136,18 +195,7 @@ void QvrxMindMapWriter::writeNodeStyleToElement(const NodeStyle *style, Element 
     if (!style || element.isNull())
         return;
     writeTextStyleAttributes(style, element);
-    if (style->isPropCustomized(NodeStyle::StrokeColorBit))
-        setColor(element, style->strokeColor(), "strokecolor");
-    if (style->isPropCustomized(NodeStyle::BorderStyleBit))
-        addWord(element, "borderstyle", nodeBorderStyleToString(style->borderStyle()));
-    if (style->isPropCustomized(NodeStyle::BorderWidthBit))
-        addFloatAttribute(element, "borderwidth", style->borderWidth());
-    if (style->isPropCustomized(NodeStyle::StrokeStyleBit))
-        addWord(element, "strokestyle", borderStrokeStyleToString(style->strokeStyle()));
-    if (style->isPropCustomized(NodeStyle::MinWidthBit))
-        addFloatAttribute(element, "min-width", style->minWidth());
-    if (style->isPropCustomized(NodeStyle::MinHeightBit))
-        addFloatAttribute(element, "min-height", style->minHeight());
+    visitNodeStyleAttributes(StyleAttributeWriter<NodeStyle, Element>{style, element});
 }
 
 template <typename Element>
@@ -164,18 +212,7 @@ template <typename Element>
 void QvrxMindMapWriter::writeRelationStyleToElement(const RelationStyle *style, Element element) {
     if (!style || element.isNull())
         return;
-    if (style->isPropCustomized(RelationStyle::LineStyleBit))
-        addWord(element, "line-style", relationLineStyleToString(style->lineStyle()));
-    if (style->isPropCustomized(RelationStyle::LineWidthBit))
-        addFloatAttribute(element, "line-width", style->lineWidth());
-    if (style->isPropCustomized(RelationStyle::PathStyleBit))
-        addWord(element, "path-style", relationPathStyleToString(style->relationPathStyle()));
-    if (style->isPropCustomized(RelationStyle::SourceArrowBit))
-        addWord(element, "source-arrow", relationArrowStyleToString(style->sourceArrowStyle()));
-    if (style->isPropCustomized(RelationStyle::TargetArrowBit))
-        addWord(element, "target-arrow", relationArrowStyleToString(style->targetArrowStyle()));
-    if (style->isPropCustomized(RelationStyle::ColorBit))
-        setColor(element, style->color(), "color");
+    visitRelationStyleAttributes(StyleAttributeWriter<RelationStyle, Element>{style, element});
 }
 
 template <typename Element>
@@ -271,6 +308,62 @@ QUORVIX_STYLE_WRITERS(XmlOutputElement)
 
 // ---- reading ----------------------------------------------------------------
 
+namespace {
+
+// Reads the attributes of a style from its element, marking each one found customised.
+template <typename Style> struct StyleAttributeReader {
+    Style *style;
+    const XmlElement &element;
+
+    template <typename Get, typename Set>
+    void color(CustomizedProps bit, QByteArrayView name, Get, Set set) const {
+        setCustomized(style, bit, getNamedColor(element, name),
+                      [this, set](const Color &color) { (style->*set)(color); });
+    }
+    template <typename Get, typename Set, typename ToWord, typename FromWord>
+    void word(CustomizedProps bit, QByteArrayView name, Get, Set set, ToWord, FromWord fromWord) const {
+        using Value = std::decay_t<std::invoke_result_t<Get, const Style *>>;
+        setCustomized(style, bit, wordAttribute<Value>(element, name, fromWord),
+                      [this, set](Value value) { (style->*set)(value); });
+    }
+    template <typename Get, typename Set>
+    void length(CustomizedProps bit, QByteArrayView name, Get, Set set, double fallback) const {
+        setCustomized(style, bit, lengthAttribute(element, name, fallback),
+                      [this, set](double length) { (style->*set)(length); });
+    }
+    // A length of zero or less, or none, leaves the property as it is.
+    template <typename Get, typename Set>
+    void positiveLength(CustomizedProps bit, QByteArrayView name, Get, Set set) const {
+        const double length = fileLength(attributeAsDouble(element, name, 0));
+        if (length > 0) {
+            style->setPropCustomized(bit, true);
+            (style->*set)(length);
+        }
+    }
+};
+
+// Reads a style afresh: nothing is customised at its own level but what its element, when there
+// is one, holds.
+template <typename Style, typename Read> void readAfresh(Style *style, const XmlElement &element, Read read) {
+    if (!style)
+        return;
+    StyleUpdateBatch batch(style);
+    style->setCustomizedProps(0);
+    if (!element.isNull())
+        read();
+}
+
+// Reads a style from the first child of that name as readFrom reads it from an element, from
+// none when there is no such child; answers whether there was one.
+template <typename Style, typename ReadFrom>
+bool readFromChild(Style *style, const XmlElement &root, QByteArrayView tag, ReadFrom readFrom) {
+    const XmlElement element = root.isNull() ? XmlElement() : firstElementForName(root, tag);
+    readFrom(style, element);
+    return !element.isNull();
+}
+
+} // namespace
+
 void QvrxMindMapReader::readTextStyleAttributes(ElementStyle *style, XmlElement styleRoot) {
     auto *text = dynamic_cast<ITextStyle *>(style);
     if (!style || !text || styleRoot.isNull())
@@ -309,80 +402,34 @@ void QvrxMindMapReader::readTextStyleAttributes(ElementStyle *style, XmlElement 
 }
 
 void QvrxMindMapReader::readNodeStyleFromElement(NodeStyle *style, XmlElement element) {
-    if (!style)
-        return;
-    StyleUpdateBatch batch(style);
-    style->setCustomizedProps(0);
-    if (element.isNull())
-        return;
-    readTextStyleAttributes(style, element);
-    style->setPropCustomized(kCallOutBit, false);
-    setCustomized(style, NodeStyle::StrokeColorBit, getNamedColor(element, "strokecolor"),
-                  [style](const Color &color) { style->setStrokeColor(color); });
-    setCustomized(style, NodeStyle::BorderStyleBit,
-                  wordAttribute<NodeBorderStyle>(element, "borderstyle", stringToNodeBorderStyle),
-                  [style](NodeBorderStyle border) { style->setBorderStyle(border); });
-    setCustomized(style, NodeStyle::BorderWidthBit, lengthAttribute(element, "borderwidth", 1.0),
-                  [style](double width) { style->setBorderWidth(width); });
-    setCustomized(style, NodeStyle::StrokeStyleBit,
-                  wordAttribute<BorderStrokeStyle>(element, "strokestyle", stringToBorderStrokeStyle),
-                  [style](BorderStrokeStyle stroke) { style->setStrokeStyle(stroke); });
-    setCustomized(style, NodeStyle::MinWidthBit, lengthAttribute(element, "min-width", 0),
-                  [style](double width) { style->setMinWidth(width); });
-    setCustomized(style, NodeStyle::MinHeightBit, lengthAttribute(element, "min-height", 0),
-                  [style](double height) { style->setMinHeight(height); });
+    readAfresh(style, element, [&] {
+        readTextStyleAttributes(style, element);
+        style->setPropCustomized(kCallOutBit, false);
+        visitNodeStyleAttributes(StyleAttributeReader<NodeStyle>{style, element});
+    });
 }
 
 bool QvrxMindMapReader::readNodeStyle(NodeStyle *style, XmlElement root, QByteArrayView styleTagName) {
-    const XmlElement element = root.isNull() ? XmlElement() : firstElementForName(root, styleTagName);
-    readNodeStyleFromElement(style, element);
-    return !element.isNull();
+    return readFromChild(style, root, styleTagName, readNodeStyleFromElement);
 }
 
 bool QvrxMindMapReader::readTextStyle(TextStyle *style, XmlElement root, QByteArrayView styleTagName) {
     if (!style)
         return false;
-    StyleUpdateBatch batch(style);
-    style->setCustomizedProps(0);
-    const XmlElement element = root.isNull() ? XmlElement() : firstElementForName(root, styleTagName);
-    if (!element.isNull())
-        readTextStyleAttributes(style, element);
-    return !element.isNull();
+    return readFromChild(style, root, styleTagName, [](TextStyle *text, const XmlElement &element) {
+        readAfresh(text, element, [&] { readTextStyleAttributes(text, element); });
+    });
 }
 
 void QvrxMindMapReader::readRelationStyleFromElement(RelationStyle *style, XmlElement element) {
-    if (!style)
-        return;
-    StyleUpdateBatch batch(style);
-    style->setCustomizedProps(0);
-    if (element.isNull())
-        return;
-    setCustomized(style, RelationStyle::LineStyleBit,
-                  wordAttribute<RelationLineStyle>(element, "line-style", stringToRelationLineStyle),
-                  [style](RelationLineStyle line) { style->setLineStyle(line); });
-    const double width = fileLength(attributeAsDouble(element, "line-width", 0));
-    if (width > 0) {
-        style->setPropCustomized(RelationStyle::LineWidthBit, true);
-        style->setLineWidth(width);
-    }
-    setCustomized(style, RelationStyle::PathStyleBit,
-                  wordAttribute<RelationPathStyle>(element, "path-style", stringToRelationPathStyle),
-                  [style](RelationPathStyle path) { style->setRelationPathStyle(path); });
-    setCustomized(style, RelationStyle::SourceArrowBit,
-                  wordAttribute<RelationArrowStyle>(element, "source-arrow", stringToRelationArrowStyle),
-                  [style](RelationArrowStyle arrow) { style->setSourceArrowStyle(arrow); });
-    setCustomized(style, RelationStyle::TargetArrowBit,
-                  wordAttribute<RelationArrowStyle>(element, "target-arrow", stringToRelationArrowStyle),
-                  [style](RelationArrowStyle arrow) { style->setTargetArrowStyle(arrow); });
-    setCustomized(style, RelationStyle::ColorBit, getNamedColor(element, "color"),
-                  [style](const Color &color) { style->setColor(color); });
+    readAfresh(style, element, [&] {
+        visitRelationStyleAttributes(StyleAttributeReader<RelationStyle>{style, element});
+    });
 }
 
 bool QvrxMindMapReader::readRelationStyle(RelationStyle *style, XmlElement root,
                                           QByteArrayView styleTagName) {
-    const XmlElement element = root.isNull() ? XmlElement() : firstElementForName(root, styleTagName);
-    readRelationStyleFromElement(style, element);
-    return !element.isNull();
+    return readFromChild(style, root, styleTagName, readRelationStyleFromElement);
 }
 
 void QvrxMindMapReader::readNodeGroupStyle(NodeGroupStyle *style, XmlElement root) {

@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include "base/file_helpers.h"
 #include "store/cloud/cloud_sync_mode.h"
 
 namespace quorvix {
@@ -38,14 +39,8 @@ public:
     static QString conflictCopyTitle(const QString &title);
     // The first of name, "name (1).ext", "name (2).ext", … for which `taken` answers false.
     template <class Taken> static QString uniqueFileName(const QString &fileName, Taken taken) {
-        if (!taken(fileName))
-            return fileName;
         const auto [base, extension] = splitExtension(fileName);
-        for (int n = 1;; ++n) {
-            const QString candidate = QStringLiteral("%1 (%2)%3").arg(base, QString::number(n), extension);
-            if (!taken(candidate))
-                return candidate;
-        }
+        return firstFreeName(fileName, {base, extension}, taken);
     }
 
     // The base name and the extension with its dot ("" when there is none).

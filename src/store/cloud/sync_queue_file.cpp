@@ -1,13 +1,13 @@
 #include "store/cloud/sync_queue_file.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <algorithm>
 
+#include "base/file_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/quorvix_error_codes.h"
 
@@ -65,7 +65,7 @@ SyncQueueRecord SyncQueueFile::read(const QString &path, bool *unreadable) {
 
 QString SyncQueueFile::setAside(const QString &path) {
     QString target = path + QStringLiteral(".unreadable");
-    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+    for (int n = 1; somethingExistsAt(target); ++n)
         target = path + QStringLiteral(".unreadable-%1").arg(n);
     return QFile::rename(path, target) ? target : QString();
 }
