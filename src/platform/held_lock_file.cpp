@@ -19,7 +19,8 @@ namespace {
 bool writeAllAtStart(int fd, const QByteArray &data) {
     qsizetype written = 0;
     while (written < data.size()) {
-        const ssize_t step = ::pwrite(fd, data.constData() + written, size_t(data.size() - written), off_t(written));
+        const ssize_t step =
+            ::pwrite(fd, data.constData() + written, size_t(data.size() - written), off_t(written));
         if (step < 0 && errno == EINTR)
             continue;
         if (step <= 0)
@@ -105,7 +106,8 @@ bool HeldLockFile::takeOverUnheld() {
     const int fd = ::open(name.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0)
         return false;
-    struct stat opened {}, named {};
+    struct stat opened {};
+    struct stat named {};
     const bool taken = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && namesNoOtherHolder(fd) &&
                        // Still the file at the path, not one its holder removed meanwhile.
                        ::fstat(fd, &opened) == 0 && ::stat(name.constData(), &named) == 0 &&
