@@ -16,7 +16,12 @@ class ITextStyle {
 public:
     virtual ~ITextStyle() = default;
 
-    // The font bit (style bits and scale together) of the implementing class.
+    // The customisation bits of the text properties, the same in every implementing class: the
+    // text and fill colours, the alignment and the font (style bits and scale together). The
+    // classes' other properties take the higher bits.
+    static constexpr CustomizedProps TextColorBit = 1;
+    static constexpr CustomizedProps FillColorBit = 2;
+    static constexpr CustomizedProps AlignmentBit = 4;
     static constexpr CustomizedProps FontBit = 8;
 
     void changeFontStyleAspect(FontStyle aspect, bool enable, FontStyle defaultStyle, double defaultSize);

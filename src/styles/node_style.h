@@ -10,11 +10,8 @@ namespace quorvix {
 // One topic's style (or one level of a leveled topic style).
 class NodeStyle : public NodeStyleBase, public ITextStyle {
 public:
+    // The text bits, TextColorBit to FontBit, are ITextStyle's.
     enum : CustomizedProps {
-        TextColorBit = 1,
-        FillColorBit = 2,
-        AlignmentBit = 4,
-        FontBit = 8,
         StrokeColorBit = 32,
         BorderStyleBit = 64,
         BorderWidthBit = 128,

@@ -9,11 +9,8 @@ namespace quorvix {
 // The style of a free text; no levels.
 class TextStyle : public ElementStyle, public ITextStyle {
 public:
+    // The text bits, TextColorBit to FontBit, are ITextStyle's.
     enum : CustomizedProps {
-        TextColorBit = 1,
-        FillColorBit = 2,
-        AlignmentBit = 4,
-        FontBit = 8,
         CallOutBit = 16,
     };
 
