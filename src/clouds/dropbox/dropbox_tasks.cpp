@@ -31,6 +31,21 @@ bool DropboxUserTask::authorizationFailed(const DropboxError &error) {
     return true;
 }
 
+bool DropboxUserTask::replyExpected(const DropboxError &error, bool expected, const char *illegalState) {
+    if (authorizationFailed(error) || isCancelled())
+        return false;
+    if (!expected)
+        end(QString::fromLatin1(illegalState));
+    return expected;
+}
+
+bool DropboxUserTask::succeeded(const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
+    const bool answered = error.isNull() && metadata;
+    if (!answered)
+        end(getTaskErrorDescription(error));
+    return answered;
+}
+
 QString DropboxUserTask::parentFolderOf(const QString &path) {
     return dropboxParentFolder(path);
 }
@@ -56,22 +71,16 @@ void DropboxDeleteTask::deleteFromDropbox(const QString &path, bool isDirectory)
 
 void DropboxDeleteTask::deleteReply(const std::optional<DropboxMetadata> &metadata,
                                     const DropboxError &error) {
-    if (authorizationFailed(error) || isCancelled())
+    if (!replyExpected(error, busy(), "Illegal state Delete (deleted)"))
         return;
-    if (!busy()) {
-        end(QStringLiteral("Illegal state Delete (deleted)"));
-        return;
-    }
     if (error.routeErrorIs(QStringLiteral("path_lookup/not_found")) ||
         error.routeErrorIs(QStringLiteral("path/not_found"))) {
         // Already gone from the service: that is what the user asked for.
         deleted(m_path);
         return;
     }
-    if (!error.isNull() || !metadata) {
-        end(getTaskErrorDescription(error));
+    if (!succeeded(metadata, error))
         return;
-    }
     // The service names the deleted item; a path it answers that could not
     // name a local file is not used for the local side.
     deleted(DropboxProvider::isSafeServicePath(metadata->pathDisplay) &&
@@ -104,16 +113,8 @@ void DropboxAddFolderTask::addFolder(const QString &path) {
 
 void DropboxAddFolderTask::addFolderReply(const std::optional<DropboxMetadata> &metadata,
                                           const DropboxError &error) {
-    if (isCancelled() || authorizationFailed(error))
+    if (!replyExpected(error, busy(), "Illegal state in Add Folder (created)") || !succeeded(metadata, error))
         return;
-    if (!busy()) {
-        end(QStringLiteral("Illegal state in Add Folder (created)"));
-        return;
-    }
-    if (!error.isNull() || !metadata) {
-        end(getTaskErrorDescription(error));
-        return;
-    }
     // The service may have chosen another name.
     if (DropboxProvider::isSafeServicePath(metadata->pathDisplay))
         m_path = metadata->pathDisplay;
@@ -169,22 +170,16 @@ void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &t
 
 void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metadata,
                                     const DropboxError &error) {
-    if (authorizationFailed(error) || isCancelled())
+    if (!replyExpected(error, m_state == State::Metadata, "Illegal state in MoveTask(getMetadata)"))
         return;
-    if (m_state != State::Metadata) {
-        end(QStringLiteral("Illegal state in MoveTask(getMetadata)"));
-        return;
-    }
     if (error.routeErrorIs(QStringLiteral("path/not_found")) ||
         error.routeErrorIs(QStringLiteral("path/not_file")) ||
         (error.isNull() && metadata && !metadata->isFile())) {
         sourceNotFound();
         return;
     }
-    if (!error.isNull() || !metadata) {
-        end(getTaskErrorDescription(error));
+    if (!succeeded(metadata, error))
         return;
-    }
     m_sourceMetadata = metadata;
     performMoveOnDropbox();
 }
@@ -203,20 +198,14 @@ void DropboxMoveTask::performMoveOnDropbox() {
 }
 
 void DropboxMoveTask::moveReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
-    if (authorizationFailed(error) || isCancelled())
+    if (!replyExpected(error, m_state == State::Moving, "Illegal state in MoveTask(movedPath)"))
         return;
-    if (m_state != State::Moving) {
-        end(QStringLiteral("Illegal state in MoveTask(movedPath)"));
-        return;
-    }
     if (error.routeErrorIs(QStringLiteral("from_lookup/not_found"))) {
         sourceNotFound();
         return;
     }
-    if (!error.isNull() || !metadata) {
-        end(getTaskErrorDescription(error));
+    if (!succeeded(metadata, error))
         return;
-    }
     movedOnDropbox(*metadata);
     end(QString());
 }

@@ -36,6 +36,13 @@ protected:
     // A reply that is an authentication failure ends the command as signed
     // out (the service reauthorises).
     bool authorizationFailed(const DropboxError &error);
+    // The first rule of every reply: false when it has ended the command, for
+    // a refused sign-in or, as `illegalState`, an answer the task no longer
+    // waits for.
+    bool replyExpected(const DropboxError &error, bool expected, const char *illegalState);
+    // A failed request, or an answer without the item, ends the command with
+    // the failure's text; false then.
+    bool succeeded(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     const MindMapProvider &commandProvider() const override;
     void folderChanged(const QString &folder) override;
 
