@@ -1,7 +1,9 @@
 // A download takes the cached copy's place only when it is the file asked
-// for: a service answering with another file's content, even one that
-// matches its own description, replaces nothing.
+// for and the server describes it: another file's content, even one that
+// matches its own description, or bytes the server's listing no longer
+// names, replace nothing.
 #include "dropbox_fixture.h"
+#include "webdav_fixture.h"
 
 #include <QJsonObject>
 
@@ -39,6 +41,44 @@ TEST_F(DropboxDownloadLanding, AnotherFilesContentReplacesNothing) {
     const SyncReport again = sync(plan, CloudSyncMode::Poll);
     EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
     EXPECT_EQ(readLocal(plan), QByteArray("version 2"));
+}
+
+class WebDavDownloadLanding : public WebDavServerFixture {};
+
+TEST_F(WebDavDownloadLanding, BytesTheListingDoesNotDescribeReplaceNothing) {
+    WebDavForwardingProxy proxy(serverUrl());
+    connectNextcloud(proxy.address());
+    ASSERT_TRUE(nextcloud->isInitialized());
+    ASSERT_EQ(server().put(dav(WebDavPlan), "common version") / 100, 2);
+    cacheFile(WebDavPlan, "common version", server().eTag(dav(WebDavPlan)));
+    ASSERT_EQ(server().put(dav(WebDavPlan), "their version") / 100, 2);
+    // The GET is answered by a page in the server's place, and the listing
+    // read after it names nothing.
+    bool got = false, listedAfter = false;
+    proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!request.path.endsWith(QStringLiteral("/Quorvix/Plan.qvrx")))
+            return std::nullopt;
+        if (request.method == "GET") {
+            got = true;
+            FakeHttpResponse page = FakeHttpResponse::text(200, "<html>Please sign in</html>");
+            page.setHeader("Content-Type", "text/html");
+            return page;
+        }
+        if (request.method == "PROPFIND" && got && !std::exchange(listedAfter, true)) {
+            FakeHttpResponse empty = FakeHttpResponse::text(207, "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"/>");
+            empty.setHeader("Content-Type", "application/xml; charset=utf-8");
+            return empty;
+        }
+        return std::nullopt;
+    });
+
+    EXPECT_FALSE(sync(WebDavPlan, CloudSyncMode::Poll).error.isNull());
+    EXPECT_TRUE(listedAfter);
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("common version"));
+    proxy.setScript({});
+    const WebDavSyncReport again = sync(WebDavPlan, CloudSyncMode::Poll);
+    EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("their version"));
 }
 
 } // namespace quorvix::test
