@@ -1,7 +1,8 @@
 // A download takes the cached copy's place only when it is the file asked
 // for and the server describes it: another file's content, even one that
 // matches its own description, or bytes the server's listing no longer
-// names, replace nothing.
+// names, replace nothing; and a listing that describes no file is no
+// answer about the map.
 #include "dropbox_fixture.h"
 #include "webdav_fixture.h"
 
@@ -43,6 +44,18 @@ TEST_F(DropboxDownloadLanding, AnotherFilesContentReplacesNothing) {
     EXPECT_EQ(readLocal(plan), QByteArray("version 2"));
 }
 
+namespace {
+
+// A multistatus answer holding these responses.
+FakeHttpResponse multistatus(const QByteArray &responses) {
+    FakeHttpResponse answer = FakeHttpResponse::text(
+        207, "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">" + responses + "</d:multistatus>");
+    answer.setHeader("Content-Type", "application/xml; charset=utf-8");
+    return answer;
+}
+
+} // namespace
+
 class WebDavDownloadLanding : public WebDavServerFixture {};
 
 TEST_F(WebDavDownloadLanding, BytesTheListingDoesNotDescribeReplaceNothing) {
@@ -64,11 +77,8 @@ TEST_F(WebDavDownloadLanding, BytesTheListingDoesNotDescribeReplaceNothing) {
             page.setHeader("Content-Type", "text/html");
             return page;
         }
-        if (request.method == "PROPFIND" && got && !std::exchange(listedAfter, true)) {
-            FakeHttpResponse empty = FakeHttpResponse::text(207, "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\"/>");
-            empty.setHeader("Content-Type", "application/xml; charset=utf-8");
-            return empty;
-        }
+        if (request.method == "PROPFIND" && got && !std::exchange(listedAfter, true))
+            return multistatus(QByteArray());
         return std::nullopt;
     });
 
@@ -79,6 +89,43 @@ TEST_F(WebDavDownloadLanding, BytesTheListingDoesNotDescribeReplaceNothing) {
     const WebDavSyncReport again = sync(WebDavPlan, CloudSyncMode::Poll);
     EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
     EXPECT_EQ(readLocal(WebDavPlan), QByteArray("their version"));
+}
+
+// A listing that names no file at the map's path (nothing, or a folder) is
+// no answer about the map: the run fails, and the change waiting here goes
+// up once the server describes the file again.
+TEST_F(WebDavDownloadLanding, AListingThatDescribesNoFileIsNoSuccess) {
+    const struct {
+        const char *name;
+        QByteArray responses;
+    } cases[] = {
+        {"names nothing", QByteArray()},
+        {"names a folder",
+         "<d:response><d:href>/remote.php/webdav/Quorvix/Plan.qvrx/</d:href><d:propstat><d:prop>"
+         "<d:resourcetype><d:collection/></d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+         "</d:propstat></d:response>"},
+    };
+    WebDavForwardingProxy proxy(serverUrl());
+    connectNextcloud(proxy.address());
+    ASSERT_TRUE(nextcloud->isInitialized());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(server().put(dav(WebDavPlan), "common version") / 100, 2);
+        cacheFile(WebDavPlan, "common version", server().eTag(dav(WebDavPlan)));
+        writeLocal(WebDavPlan, "my version");
+        proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (request.method == "PROPFIND" && request.path.endsWith(QStringLiteral("/Quorvix/Plan.qvrx")))
+                return multistatus(c.responses);
+            return std::nullopt;
+        });
+        EXPECT_FALSE(sync(WebDavPlan, CloudSyncMode::Sync).error.isNull());
+        EXPECT_EQ(readLocal(WebDavPlan), QByteArray("my version"));
+
+        proxy.setScript({});
+        const WebDavSyncReport again = sync(WebDavPlan, CloudSyncMode::Sync);
+        EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+        EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("my version"));
+    }
 }
 
 } // namespace quorvix::test

@@ -326,7 +326,8 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
         return;
     }
     if (result.resources.isEmpty() || result.resources.first().isCollection) {
-        syncCompleted(QString());
+        // No answer about the file: nothing is changed, and a change made here waits.
+        syncCompleted(localizedString(QStringLiteral("webdav_file_not_described")));
         return;
     }
     const WebDAVResource &remote = result.resources.first();
