@@ -1,7 +1,10 @@
 // A download takes the cached copy's place only when it is the file asked
-// for: a service answering with another file's content, even one that
-// matches its own description, replaces nothing.
+// for and the server describes it: another file's content, even one that
+// matches its own description, or bytes the server's listing no longer
+// names, replace nothing; and a listing that describes no file is no
+// answer about the map.
 #include "dropbox_fixture.h"
+#include "webdav_fixture.h"
 
 #include <QJsonObject>
 
@@ -39,6 +42,90 @@ TEST_F(DropboxDownloadLanding, AnotherFilesContentReplacesNothing) {
     const SyncReport again = sync(plan, CloudSyncMode::Poll);
     EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
     EXPECT_EQ(readLocal(plan), QByteArray("version 2"));
+}
+
+namespace {
+
+// A multistatus answer holding these responses.
+FakeHttpResponse multistatus(const QByteArray &responses) {
+    FakeHttpResponse answer = FakeHttpResponse::text(
+        207, "<?xml version=\"1.0\"?><d:multistatus xmlns:d=\"DAV:\">" + responses + "</d:multistatus>");
+    answer.setHeader("Content-Type", "application/xml; charset=utf-8");
+    return answer;
+}
+
+} // namespace
+
+class WebDavDownloadLanding : public WebDavServerFixture {};
+
+TEST_F(WebDavDownloadLanding, BytesTheListingDoesNotDescribeReplaceNothing) {
+    WebDavForwardingProxy proxy(serverUrl());
+    connectNextcloud(proxy.address());
+    ASSERT_TRUE(nextcloud->isInitialized());
+    ASSERT_EQ(server().put(dav(WebDavPlan), "common version") / 100, 2);
+    cacheFile(WebDavPlan, "common version", server().eTag(dav(WebDavPlan)));
+    ASSERT_EQ(server().put(dav(WebDavPlan), "their version") / 100, 2);
+    // The GET is answered by a page in the server's place, and the listing
+    // read after it names nothing.
+    bool got = false, listedAfter = false;
+    proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!request.path.endsWith(QStringLiteral("/Quorvix/Plan.qvrx")))
+            return std::nullopt;
+        if (request.method == "GET") {
+            got = true;
+            FakeHttpResponse page = FakeHttpResponse::text(200, "<html>Please sign in</html>");
+            page.setHeader("Content-Type", "text/html");
+            return page;
+        }
+        if (request.method == "PROPFIND" && got && !std::exchange(listedAfter, true))
+            return multistatus(QByteArray());
+        return std::nullopt;
+    });
+
+    EXPECT_FALSE(sync(WebDavPlan, CloudSyncMode::Poll).error.isNull());
+    EXPECT_TRUE(listedAfter);
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("common version"));
+    proxy.setScript({});
+    const WebDavSyncReport again = sync(WebDavPlan, CloudSyncMode::Poll);
+    EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("their version"));
+}
+
+// A listing that names no file at the map's path (nothing, or a folder) is
+// no answer about the map: the run fails, and the change waiting here goes
+// up once the server describes the file again.
+TEST_F(WebDavDownloadLanding, AListingThatDescribesNoFileIsNoSuccess) {
+    const struct {
+        const char *name;
+        QByteArray responses;
+    } cases[] = {
+        {"names nothing", QByteArray()},
+        {"names a folder",
+         "<d:response><d:href>/remote.php/webdav/Quorvix/Plan.qvrx/</d:href><d:propstat><d:prop>"
+         "<d:resourcetype><d:collection/></d:resourcetype></d:prop><d:status>HTTP/1.1 200 OK</d:status>"
+         "</d:propstat></d:response>"},
+    };
+    WebDavForwardingProxy proxy(serverUrl());
+    connectNextcloud(proxy.address());
+    ASSERT_TRUE(nextcloud->isInitialized());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(server().put(dav(WebDavPlan), "common version") / 100, 2);
+        cacheFile(WebDavPlan, "common version", server().eTag(dav(WebDavPlan)));
+        writeLocal(WebDavPlan, "my version");
+        proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (request.method == "PROPFIND" && request.path.endsWith(QStringLiteral("/Quorvix/Plan.qvrx")))
+                return multistatus(c.responses);
+            return std::nullopt;
+        });
+        EXPECT_FALSE(sync(WebDavPlan, CloudSyncMode::Sync).error.isNull());
+        EXPECT_EQ(readLocal(WebDavPlan), QByteArray("my version"));
+
+        proxy.setScript({});
+        const WebDavSyncReport again = sync(WebDavPlan, CloudSyncMode::Sync);
+        EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+        EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("my version"));
+    }
 }
 
 } // namespace quorvix::test

@@ -1,8 +1,9 @@
 // An upload counts as sent only when the service holds the bytes that went
 // up: a service that answers success but kept nothing, kept the body cut
 // short or describes another file leaves the change to be sent again and
-// the other file's copy as it was, and a save made while the upload ran goes
-// up next.
+// the other file's copy as it was, a save made while the upload ran goes
+// up next, and the name the service gives an upload takes the place of no
+// map made here.
 #include "dropbox_fixture.h"
 #include "onedrive_fixture.h"
 
@@ -108,7 +109,15 @@ void expectAnUnkeptChangeSentAgain(const LandingService &service) {
 
 } // namespace
 
-class DropboxUploadLanding : public DropboxFixture {};
+class DropboxUploadLanding : public DropboxFixture {
+protected:
+    // A map made here and never sent.
+    void makeHere(const QString &path, const QByteArray &data) {
+        writeLocal(path, data);
+        service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)),
+                                    DropboxFileInfoItem::makeNewFileRev());
+    }
+};
 
 TEST_F(DropboxUploadLanding, AChangeTheServiceDidNotKeepIsSentAgain) {
     signedInService();
@@ -135,8 +144,7 @@ TEST_F(DropboxUploadLanding, ANewMapAnsweredForAnotherFileTakesNothingOfIt) {
     signedInService();
     cacheFile(DropboxOther, "the other map", fake.putFile(DropboxOther, "the other map"));
     const QString made = QStringLiteral("/Work/New.qvrx");
-    writeLocal(made, "the new map");
-    service->fileInfo()->update(made, dropboxFileTimestamp(cachePath(made)), DropboxFileInfoItem::makeNewFileRev());
+    makeHere(made, "the new map");
     fake.http().enqueue(QStringLiteral("/2/files/upload"),
                         FakeHttpResponse::json(200, dropboxMetadataOf(fake.file(DropboxOther))));
 
@@ -169,6 +177,37 @@ TEST_F(DropboxUploadLanding, ASaveWhileTheUploadRunsGoesUpNext) {
     EXPECT_TRUE(second.error.isNull()) << second.error.toStdString();
     EXPECT_EQ(fake.file(DropboxPlan).data, QByteArray("second edit"));
     EXPECT_EQ(readLocal(DropboxPlan), QByteArray("second edit"));
+}
+
+TEST_F(DropboxUploadLanding, TheNameTheServiceGivesACopyOverwritesNoMapMadeHere) {
+    signedInService();
+    cacheFile(DropboxPlan, "version 1", fake.putFile(DropboxPlan, "version 1"));
+    fake.putFile(DropboxPlan, "their version");
+    editLocal(DropboxPlan, "my version");
+    // Made here while offline, under the name the service gives a copy of
+    // Plan next: it knows nothing of it.
+    const QString madeHere = QStringLiteral("/Work/Plan (1).qvrx");
+    makeHere(madeHere, "a map made here");
+
+    const SyncReport report = sync(DropboxPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(fake.file(DropboxPlan).data, QByteArray("their version"));
+    EXPECT_EQ(fake.file(madeHere).data, QByteArray("my version"));
+    EXPECT_EQ(readLocal(madeHere), QByteArray("my version"));
+
+    // The map made here is kept under a free name and goes up as it is.
+    const auto idle = [&] {
+        return !service->synchronizer()->isBusy() && service->synchronizer()->queueCount() == 0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(idle, 10000));
+    QStringList holding;
+    for (const QString &path : fake.filePaths()) {
+        if (fake.file(path).data == QByteArray("a map made here"))
+            holding << path;
+    }
+    ASSERT_EQ(holding.size(), 1) << holding.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(readLocal(holding.first()), QByteArray("a map made here"));
+    EXPECT_FALSE(service->hasUnsentChanges(holding.first()));
 }
 
 class OneDriveUploadLanding : public OneDriveFixture {};

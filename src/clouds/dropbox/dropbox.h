@@ -123,6 +123,10 @@ public:
     // folder, the records under it; open storages of files in it close. The
     // folder and its parent are reported changed.
     void directoryDeleted(const QString &folder);
+    // The folder is gone from Dropbox (a listing found it so): the maps below
+    // it with changes made here go to the local store first, as a gone
+    // file's do, and the folder is forgotten only when every one was kept.
+    void folderGoneFromCloud(const QString &folder);
     // A complete online listing of the folder (every page, no failure): kept
     // in the browsing cache, and an open map of the folder that was uploaded
     // before and is no longer listed is forgotten locally, the user told. An

@@ -5,6 +5,7 @@
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_task.h"
+#include "clouds/kit/cloud_paths.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_local_copies.h"
 #include "store/object_format.h"
@@ -192,7 +193,8 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
             syncCompleted(localizedString(QStringLiteral("db_unsafe_path_refused")));
             return;
         }
-        dispatchFileRenamed();
+        if (!dispatchFileRenamed())
+            return;
         if (state() == CloudSyncStep::UploadingConflictCopy && m_fileOpenInEditor)
             notifyConflictCopy();
         // A new name: written at once, not a moment later with the rest of
@@ -210,9 +212,9 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
     transferRecorded(state() == CloudSyncStep::UploadingNewFile, metadata->pathDisplay);
 }
 
-void DropboxFileSynchronizer::dispatchFileRenamed() {
+bool DropboxFileSynchronizer::dispatchFileRenamed() {
     if (!m_metadata)
-        return;
+        return true;
     DropboxProvider *provider = m_service->dropboxProvider();
     DropboxFileInfoCache *index = m_service->fileInfo();
     const QString newPath = m_metadata->pathDisplay;
@@ -224,7 +226,14 @@ void DropboxFileSynchronizer::dispatchFileRenamed() {
         index->fileRenamed(m_originalDbPath, newPath, m_metadata->rev);
         index->update(newPath, dropboxFileTimestamp(m_sourceFile), m_metadata->rev);
         provider->fileRenamedFrom(m_originalDbPath, newPath);
-        return;
+        return true;
+    }
+    // The service chose the name knowing nothing of maps made here and not
+    // yet sent: one that holds it takes a free name first, never overwritten.
+    if (QFileInfo::exists(newCache) && !moveAsideFrom(newPath, newCache)) {
+        qWarning("ERROR: DropboxFileSynchronizer: the copy at %s could not be moved aside", qPrintable(newPath));
+        syncCompleted(localizedString(QStringLiteral("unable_to_copy_local_file_error")));
+        return false;
     }
     if (!moveFileInto(m_sourceFile, newCache))
         qWarning("ERROR: DropboxFileSynchronizer: local copy not moved to %s", qPrintable(newPath));
@@ -234,6 +243,25 @@ void DropboxFileSynchronizer::dispatchFileRenamed() {
     index->update(newPath, dropboxFileTimestamp(newCache), m_metadata->rev);
     index->endUpdate();
     m_service->dispatchDirectoryChanged(dropboxParentFolder(newPath));
+    return true;
+}
+
+bool DropboxFileSynchronizer::moveAsideFrom(const QString &path, const QString &cachePath) {
+    DropboxProvider *provider = m_service->dropboxProvider();
+    DropboxFileInfoCache *index = m_service->fileInfo();
+    const QString folder = dropboxParentFolder(path);
+    const QString freePath = cloudJoinPath(folder, m_service->getUniqueFileName(cloudPathName(path), folder));
+    if (!moveFileInto(cachePath, provider->cacheFilePathForFileId(freePath)))
+        return false;
+    const DropboxFileInfoItemPtr record = index->get(path);
+    if (!record)
+        return true;
+    index->fileRenamed(path, freePath, record->rev());
+    index->flush();
+    provider->fileRenamedFrom(path, freePath);
+    if (record->isNew())
+        m_service->highPrioritySynchronizeFile(freePath);
+    return true;
 }
 
 void DropboxFileSynchronizer::linkCurrentRevision(const Timestamp &localModified) {

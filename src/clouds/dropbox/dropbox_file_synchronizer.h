@@ -59,7 +59,11 @@ private:
     void metadataLoaded(const DropboxMetadata &metadata);
     void uploadToDropboxWithRev(const QString &rev);
     void uploadReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
-    void dispatchFileRenamed();
+    // False when the copy could not be moved to the name the service gave (the run ended).
+    bool dispatchFileRenamed();
+    // The copy at `cachePath` of `path` (and its record) goes to a free name
+    // in its folder; false when it could not be moved.
+    bool moveAsideFrom(const QString &path, const QString &cachePath);
     // The record takes the revision of m_metadata with the copy's date `localModified`.
     void linkCurrentRevision(const Timestamp &localModified);
     // `expectedBytes`: the size the metadata named, -1 when not asked yet.

@@ -103,7 +103,7 @@ void DropboxLister::listReply(const DropboxListResult &page, const DropboxError 
     if (first && (error.routeErrorIs(QStringLiteral("path/not_found")) ||
                   error.routeErrorIs(QStringLiteral("path/not_folder")))) {
         const QString folder = m_requestPath;
-        service->directoryDeleted(folder);
+        service->folderGoneFromCloud(folder);
         listerCompleted(std::nullopt, ListerResult::NotFound,
                         service->dropboxProvider()->folderNotFoundOnCloudError());
         return;

@@ -13,6 +13,7 @@
 #include "clouds/kit/cloud_paths.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
+#include "store/cloud/cloud_local_copies.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
 #include "store/mind_map_storage.h"
@@ -136,6 +137,25 @@ void Dropbox::directoryDeleted(const QString &folder) {
         normalized.chop(1);
     dispatchDirectoryChanged(dropboxParentFolder(normalized));
     dispatchDirectoryChanged(normalized);
+}
+
+void Dropbox::folderGoneFromCloud(const QString &folder) {
+    const QString below = DropboxFileInfoCache::normalizeKey(withTrailingSlash(folder));
+    bool kept = true;
+    for (const DropboxFileInfoItemPtr &record : m_fileInfo->itemsList()) {
+        if (!DropboxFileInfoCache::normalizeKey(record->path()).startsWith(below))
+            continue;
+        CloudFileGone gone;
+        gone.provider = m_provider.get();
+        gone.fileId = record->path();
+        gone.cachePath = m_provider->cacheFilePathForFileId(record->path());
+        gone.name = cloudPathName(record->path());
+        gone.extension = QFileInfo(gone.name).suffix();
+        gone.changedHere = [this, record] { return record->isNew() || copyChangedHere(*record); };
+        kept = keepChangesOfFileGoneFromCloud(gone) && kept;
+    }
+    if (kept)
+        directoryDeleted(folder);
 }
 
 void Dropbox::folderContentsLoaded(const QList<DropboxMetadata> &entries, const QString &folder) {

@@ -326,7 +326,8 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
         return;
     }
     if (result.resources.isEmpty() || result.resources.first().isCollection) {
-        syncCompleted(QString());
+        // No answer about the file: nothing is changed, and a change made here waits.
+        syncCompleted(localizedString(QStringLiteral("webdav_file_not_described")));
         return;
     }
     const WebDAVResource &remote = result.resources.first();
@@ -589,10 +590,13 @@ void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result
         return;
     const WebDAVResource *listed = result.resources.isEmpty() ? nullptr : &result.resources.first();
     const QString listedETag = listed ? listed->eTag : QString();
-    // Only bytes of the listed size and of the listed version take the cached copy's place.
+    // Only bytes of the listed size and of the listed version take the cached
+    // copy's place; a listing that names no such file describes none.
+    const bool listedAsFile = listed && !listed->isCollection;
     CloudFileFingerprint expected;
-    expected.size = listed ? listed->contentLength : -1;
-    QString mismatch = expected.isEmpty() ? QString() : cloudDownloadMismatch(m_tempFile, expected);
+    expected.size = listedAsFile ? listed->contentLength : -1;
+    QString mismatch =
+        expected.isEmpty() && listedAsFile ? QString() : cloudDownloadMismatch(m_tempFile, expected);
     if (mismatch.isEmpty() && !m_getETag.isEmpty() && !listedETag.isEmpty() &&
         !webDAVETagsMatch(m_getETag, listedETag))
         mismatch =
