@@ -132,10 +132,6 @@ bool DropboxFileSynchronizer::remoteHoldsLocalBytes() const {
     return cloudFileHoldsFingerprint(m_sourceFile, dropboxFingerprint(*m_metadata));
 }
 
-void DropboxFileSynchronizer::recordLocalBytes() {
-    linkCurrentRevision(dropboxFileTimestamp(m_sourceFile));
-}
-
 void DropboxFileSynchronizer::downloadRemoteVersion() {
     downloadFromDropbox(m_metadata->sizeKnown ? m_metadata->size : -1);
 }

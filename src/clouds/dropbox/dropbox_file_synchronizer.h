@@ -8,6 +8,7 @@
 
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
+#include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/kit/cloud_file_synchronizer_base.h"
 
 namespace quorvix {
@@ -49,7 +50,7 @@ protected:
     void uploadLocalVersion() override;
     void makeConflictCopy() override;
     bool remoteHoldsLocalBytes() const override;
-    void recordLocalBytes() override;
+    void recordLocalBytes() override { linkCurrentRevision(dropboxFileTimestamp(m_sourceFile)); }
     CloudFileGone goneFile() const override;
     void clearServiceState() override;
     bool completing(const QString &error) override;
