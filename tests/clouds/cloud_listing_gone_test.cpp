@@ -1,6 +1,6 @@
-// A folder the service no longer has, found so by a listing, takes no map
-// with changes made here with it: those go to the local store first, as a
-// gone file's do.
+// A folder the service no longer has, found so by a listing or by a move of
+// it, takes no map with changes made here with it: those go to the local
+// store first, as a gone file's do.
 #include "dropbox_fixture.h"
 
 #include "clouds/dropbox/dropbox_lister.h"
@@ -44,6 +44,24 @@ TEST_F(DropboxListingGone, AFolderGoneFromTheServiceKeepsTheMapsChangedHere) {
     EXPECT_FALSE(store.holds(QStringLiteral("Untouched")));
     EXPECT_FALSE(QFileInfo::exists(cachePath(QStringLiteral("/Gone"))));
     EXPECT_EQ(service->fileInfo()->get(made), nullptr);
+}
+
+TEST_F(DropboxListingGone, MovingAFolderGoneFromTheServiceKeepsTheMapsChangedHere) {
+    LocalStoreProbe store(*paths);
+    signedInService();
+    cacheFile(QStringLiteral("/Gone/Synced.qvrx"), mapContainer(QStringLiteral("Untouched")),
+              QStringLiteral("0123456789abc"));
+    cacheFile(QStringLiteral("/Gone/Edited.qvrx"), mapContainer(QStringLiteral("As synced")),
+              QStringLiteral("0123456789abd"));
+    editLocal(QStringLiteral("/Gone/Edited.qvrx"), mapContainer(QStringLiteral("Edited here")));
+
+    service->moveFile(QStringLiteral("/Gone"), true, QStringLiteral("/"), QStringLiteral("/Elsewhere"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isUserTaskBusy(); }, 20000));
+
+    EXPECT_TRUE(store.holds(QStringLiteral("Edited here")));
+    EXPECT_FALSE(store.holds(QStringLiteral("Untouched")));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(QStringLiteral("/Gone"))));
+    EXPECT_EQ(service->fileInfo()->get(QStringLiteral("/Gone/Edited.qvrx")), nullptr);
 }
 
 } // namespace quorvix::test

@@ -185,6 +185,13 @@ void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metada
 }
 
 void DropboxMoveTask::sourceNotFound() {
+    if (m_isFolder) {
+        // The user moved the folder, not away its maps: those changed or made here go to the
+        // local store before the folder is forgotten.
+        m_service->folderGoneFromCloud(m_path);
+        end(commandProvider().folderNotFoundOnCloudError());
+        return;
+    }
     end(forgetCloudPathGone(m_service, commandProvider(), m_path, m_isFolder));
 }
 
