@@ -269,6 +269,27 @@ TEST_F(WebDavServerTasks, MovedFolderTakesItsIndexedFilesAndStorages) {
     editor.currentStorage()->dispose();
 }
 
+// Moving a folder the server no longer has: the maps below it changed here go
+// to the local store before the folder is forgotten; an unchanged copy goes.
+TEST_F(WebDavServerTasks, MovingAFolderGoneFromTheServerKeepsTheMapsChangedHere) {
+    LocalStoreProbe store(*paths);
+    WebDAVCloud *cloud = connect(false);
+    const QString edited = QStringLiteral("/Quorvix/Gone/Edited.qvrx");
+    const QString synced = QStringLiteral("/Quorvix/Gone/Sub/Synced.qvrx");
+    ASSERT_EQ(server().mkcol(dav(QStringLiteral("/Quorvix/Target"))), 201);
+    cacheFile(edited, mapContainer(QStringLiteral("As synced")), QStringLiteral("\"etag-1\""));
+    writeLocal(edited, mapContainer(QStringLiteral("Edited here")));
+    cacheFile(synced, mapContainer(QStringLiteral("Untouched")), QStringLiteral("\"etag-2\""));
+    cloud->moveFile(QStringLiteral("/Quorvix/Gone/"), true, QStringLiteral("/Quorvix"),
+                    QStringLiteral("/Quorvix/Target/"));
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(store.holds(QStringLiteral("Edited here")));
+    EXPECT_FALSE(store.holds(QStringLiteral("Untouched")));
+    EXPECT_FALSE(cloud->fileInfo()->get(edited));
+    EXPECT_FALSE(cloud->fileInfo()->get(synced));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(synced)));
+}
+
 TEST_F(WebDavServerTasks, NeverUploadedMapsOfflineAndOneCommandAtATime) {
     WebDAVCloud *cloud = connect(false);
     const QString fresh = QStringLiteral("/Quorvix/Fresh.qvrx");

@@ -10,6 +10,7 @@
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_tasks.h"
+#include "clouds/kit/cloud_path_commands.h"
 #include "clouds/kit/cloud_paths.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
@@ -140,21 +141,8 @@ void Dropbox::directoryDeleted(const QString &folder) {
 }
 
 void Dropbox::folderGoneFromCloud(const QString &folder) {
-    const QString below = DropboxFileInfoCache::normalizeKey(withTrailingSlash(folder));
-    bool kept = true;
-    for (const DropboxFileInfoItemPtr &record : m_fileInfo->itemsList()) {
-        if (!DropboxFileInfoCache::normalizeKey(record->path()).startsWith(below))
-            continue;
-        CloudFileGone gone;
-        gone.provider = m_provider.get();
-        gone.fileId = record->path();
-        gone.cachePath = m_provider->cacheFilePathForFileId(record->path());
-        gone.name = cloudPathName(record->path());
-        gone.extension = QFileInfo(gone.name).suffix();
-        gone.changedHere = [this, record] { return record->isNew() || copyChangedHere(*record); };
-        kept = keepChangesOfFileGoneFromCloud(gone) && kept;
-    }
-    if (kept)
+    if (keepChangesBelowGoneCloudFolder(m_fileInfo.get(), m_provider.get(), folder, &DropboxFileInfoCache::normalizeKey,
+                                        [this](const DropboxFileInfoItem &record) { return copyChangedHere(record); }))
         directoryDeleted(folder);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QFileInfo>
 #include <QString>
 
 #include "clouds/kit/cloud_paths.h"
 #include "clouds/kit/cloud_user_task.h"
+#include "store/cloud/cloud_local_copies.h"
 
 namespace quorvix {
 
@@ -117,5 +119,30 @@ protected:
                 .failureIcon = false};
     }
 };
+
+// A folder a service known by paths no longer has: the maps below it with
+// changes made here go to the local store first, as a gone file's do. `index`
+// holds the records (path(), isNew()), `provider` their cached copies, `key` makes two paths comparable as the
+// service compares them, `changedHere` tells a recorded copy changed since its
+// last transfer. True when every one was kept, so the folder may be forgotten.
+template <class Index, class Provider, class Key, class ChangedHere>
+bool keepChangesBelowGoneCloudFolder(Index *index, Provider *provider, const QString &folder, Key key,
+                                     ChangedHere changedHere) {
+    const QString below = key(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
+    bool kept = true;
+    for (const auto &record : index->itemsList()) {
+        if (!key(record->path()).startsWith(below))
+            continue;
+        CloudFileGone gone;
+        gone.provider = provider;
+        gone.fileId = record->path();
+        gone.cachePath = provider->cacheFilePathForFileId(record->path());
+        gone.name = cloudPathName(record->path());
+        gone.extension = QFileInfo(gone.name).suffix();
+        gone.changedHere = [record, changedHere] { return record->isNew() || changedHere(*record); };
+        kept = keepChangesOfFileGoneFromCloud(gone) && kept;
+    }
+    return kept;
+}
 
 } // namespace quorvix

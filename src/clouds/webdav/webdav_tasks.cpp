@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "base/data_helpers.h"
 #include "clouds/kit/cloud_paths.h"
 #include "clouds/webdav/webdav_browsing_cache.h"
 #include "clouds/webdav/webdav_cloud.h"
@@ -176,6 +177,19 @@ void WebDAVMoveTask::checkTarget() {
                         }));
 }
 
+QString WebDAVMoveTask::folderGone() {
+    WebDAVCloud *service = delegate();
+    WebDAVProvider *provider = service->webDAVProvider();
+    const auto samePath = [](const QString &path) { return path; };
+    const auto changedHere = [provider](const WebDAVFileInfoItem &record) {
+        return md5HexStringOfFile(provider->cacheFilePathForFileId(record.path()))
+                   .compare(record.md5Checksum(), Qt::CaseInsensitive) != 0;
+    };
+    if (keepChangesBelowGoneCloudFolder(service->fileInfo(), provider, m_path, samePath, changedHere))
+        service->directoryDeleted(m_path);
+    return commandProvider().folderNotFoundOnCloudError();
+}
+
 void WebDAVMoveTask::performMove() {
     WebDAVCloud *service = delegate();
     WebDAVRequestManager *requests = manager();
@@ -196,7 +210,7 @@ void WebDAVMoveTask::performMove() {
                            return;
                        }
                        if (status == 404 && rules().forgetsMissingSource) {
-                           end(forgetCloudPathGone(delegate(), commandProvider(), m_path, m_isFolder));
+                           end(m_isFolder ? folderGone() : forgetCloudPathGone(delegate(), commandProvider(), m_path, false));
                            return;
                        }
                        end(errorDescription(result));

@@ -99,6 +99,9 @@ protected:
 private:
     void checkTarget();
     QString unableToMoveText() const;
+    // The folder moved is gone from the server: the maps below it changed or made here go to the
+    // local store, and the folder is forgotten once every one was kept. Returns the message.
+    QString folderGone();
 };
 
 // A family member's command task: `Task` with the service's `Rules`.
