@@ -369,16 +369,7 @@ bool QV1EditorDocument::loadDocumentFromStorage(QuorvixError *error) {
     slides()->beginLoading();
     mindMap()->setEnabled(true);
     mindMap()->setImageStore(m_currentStorage->imageStore());
-    QFile file(url.toLocalFile());
-    if (m_outline.format) {
-        ok = mindMap()->readFromData(m_outline.data, m_currentStorage->guid(), m_outline.format, error);
-    } else if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
-        setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
-                          url.isLocalFile() ? file.errorString() : QString());
-        mindMap()->clearAndDisableDiagram();
-    } else {
-        ok = readFromData(file.readAll(), MindMapTypeName, error);
-    }
+    ok = readStoredMap(mindMap(), error);
     SlidesFiler::loadSlides(slides(), m_currentStorage->getSlidesFileUrl());
     slides()->endLoading();
 
@@ -394,12 +385,29 @@ bool QV1EditorDocument::loadDocumentFromStorage(QuorvixError *error) {
 }
 
 bool QV1EditorDocument::readFromData(const QByteArray &data, const QString &typeName, QuorvixError *error) {
-    if (!m_currentStorage)
-        return false;
+    return m_currentStorage && readMapData(mindMap(), data, typeName, error);
+}
+
+bool QV1EditorDocument::readMapData(MindMap *map, const QByteArray &data, const QString &typeName,
+                                    QuorvixError *error) const {
     const int format = getMindMapFileFormatForTypeName(typeName);
     if (format == MindMapFormatXml && hasPKZIPSignature(data))
         return false;
-    return mindMap()->readFromData(data, m_currentStorage->guid(), format, error);
+    return map->readFromData(data, m_currentStorage->guid(), format, error);
+}
+
+bool QV1EditorDocument::readStoredMap(MindMap *map, QuorvixError *error) const {
+    if (m_outline.format)
+        return map->readFromData(m_outline.data, m_currentStorage->guid(), m_outline.format, error);
+    const QUrl url = m_currentStorage->mindMapFileUrl();
+    QFile file(url.toLocalFile());
+    if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
+        setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
+                          url.isLocalFile() ? file.errorString() : QString());
+        map->clearAndDisableDiagram();
+        return false;
+    }
+    return readMapData(map, file.readAll(), MindMapTypeName, error);
 }
 
 QByteArray QV1EditorDocument::dataOfType(const QString &typeName, QuorvixError *error) {
@@ -590,6 +598,17 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
         return;
     // Text being typed is part of the edits: committed before they are weighed.
     commitModelessEditors();
+    m_currentStorage->reopen();
+    // A new file that cannot be read is reported; the map shown stays as it is, edits and all.
+    MindMap incoming;
+    QuorvixError readError;
+    if (!readStoredMap(&incoming, &readError)) {
+        if (readError.isNull())
+            setLocalizedError(&readError, MapFileUnreadableError, "map_file_unreadable_error", QString(),
+                              QString());
+        presentError(readError);
+        return;
+    }
     const bool wasEdited = isDocumentEdited();
     QString recoveryPath;
     if (wasEdited) {
@@ -602,7 +621,6 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
             return;
         }
     }
-    m_currentStorage->reopen();
     m_reloadPreservesState = true;
     loadDocumentFromStorage(nullptr);
     m_reloadPreservesState = false;

@@ -61,6 +61,10 @@ public:
     // The map file's bytes as the map of the storage; the zip container where
     // the plain map document is expected fails without an error.
     bool readFromData(const QByteArray &data, const QString &typeName, QuorvixError *error);
+    // Reads the map data (or the storage's map file, or the outline the map was made from) into
+    // the map given, which need not be the one shown.
+    bool readMapData(MindMap *map, const QByteArray &data, const QString &typeName, QuorvixError *error) const;
+    bool readStoredMap(MindMap *map, QuorvixError *error) const;
     // The document's bytes in the format of a type name (the storage's export
     // data for the map type); null without a storage or for other formats.
     QByteArray dataOfType(const QString &typeName, QuorvixError *error) override;

@@ -176,6 +176,9 @@ void QvrDocumentController::init() {
             }
         },
         this);
+    // The map shown is the one the next start reopens, also when this run ends in a crash.
+    connect(this, &QvrDocumentController::mainEditorMapChanged, this,
+            &QvrDocumentController::rememberMainEditorMap);
     // 3. Markdown, the navigation history, the shared stores, the local store.
     MarkdownSpanParser::initMarkdownSupport();
     RecentHistoryList::instance().loadNavigationHistory(historyFileName());

@@ -171,6 +171,8 @@ private:
                              QuorvixError *error);
     static QuorvixError unknownStoreFileError();
     void currentMindMapChanged(QV1EditorDocument *document);
+    // The reopen keys name the map the main editor shows (none: they are removed).
+    void rememberMainEditorMap();
     // applicationWillTerminate(), then the process ends (once).
     void terminate();
     void reportRecoveredMaps();

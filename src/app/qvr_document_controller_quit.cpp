@@ -114,6 +114,14 @@ void QvrDocumentController::terminateSingletonDocument() {
         RecentHistoryList::instance().saveNavigationHistory(historyFile);
     if (!m_singletonDocument)
         return;
+    rememberMainEditorMap();
+    UserDefaults::standardUserDefaults().synchronize();
+    removeDocument(m_singletonDocument);
+}
+
+void QvrDocumentController::rememberMainEditorMap() {
+    if (!m_singletonDocument)
+        return;
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     if (MindMapStorage *storage = m_singletonDocument->currentStorage()) {
         defaults.setString(ReopenProviderIdKey, storage->providerId());
@@ -122,8 +130,6 @@ void QvrDocumentController::terminateSingletonDocument() {
         defaults.removeObjectForKey(ReopenProviderIdKey);
         defaults.removeObjectForKey(ReopenMindMapIdKey);
     }
-    defaults.synchronize();
-    removeDocument(m_singletonDocument);
 }
 
 std::shared_ptr<TerminationProcess> QvrDocumentController::createCleanupLocalImagesProcess() {

@@ -139,12 +139,11 @@ bool LocalMindMapStorage::commitConflictCopy(const MindMapInfoItem &item, MindMa
         return false;
     }
     map.setCustomTitle(title);
-    if (!copy->commitMindMap(&map, error)) {
+    // A copy that lost its slides is no copy: it goes, as when its map is not written.
+    if (!copy->commitMindMap(&map, error) || !writeSlidesFile(*copy, slides, error)) {
         store->deleteMindMap(copy.get());
         return false;
     }
-    if (slides && slides->count() > 0)
-        SlidesFiler::saveSlides(slides, copy->slidesFileUrl());
     announceConflictCopy("store_conflict_copy_message", item.title(), copy->title());
     // The editor shows the version the file keeps.
     runLater([this] { detectExternalChanges(); });

@@ -334,6 +334,11 @@ MindMapInfoItemPtr MindMapStore::duplicateMindMap(MindMapInfoItem *source) {
         map.setCustomTitle(localizedFormat("document_name_copy_fmt", source->title()));
         ok = item->commitMindMap(&map, &error);
     }
+    // The slides go with the map: a copy without them is no copy.
+    if (ok) {
+        const QByteArray slides = readStoreFile(source->slidesFilePath());
+        ok = slides.isNull() || writeStoreFileAtomically(item->slidesFilePath(), slides, &error);
+    }
     if (!ok) {
         if (!error.isNull())
             FeedbackCenter::feedbackCenter().showEditorNotification(error.description, error.failureReason,
@@ -341,9 +346,6 @@ MindMapInfoItemPtr MindMapStore::duplicateMindMap(MindMapInfoItem *source) {
         deleteMindMap(item.get());
         return nullptr;
     }
-    const QByteArray slides = readStoreFile(source->slidesFilePath());
-    if (!slides.isNull())
-        writeStoreFileAtomically(item->slidesFilePath(), slides);
     return item;
 }
 

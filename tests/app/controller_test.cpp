@@ -67,6 +67,24 @@ TEST_F(ControllerTest, QuittingWithNoMapShownRemovesTheReopenKeys) {
     EXPECT_FALSE(defaults().hasStoredValue(QvrDocumentController::ReopenMindMapIdKey));
 }
 
+TEST_F(ControllerTest, AStartAfterACrashReopensTheMapTheMainEditorShowedLast) {
+    local()->addMap("A", "Alpha");
+    local()->addMap("B", "Beta");
+    QV1EditorDocument *main = newEditor();
+    main->openStorage(local(), "A", QVariant());
+    main->openStorage(local(), "B", QVariant());
+    // An assistant's map is not the one reopened.
+    newEditor(true)->openStorage(local(), "A", QVariant());
+
+    // The process ends with no quit: the next start shows the main editor's last map.
+    controller.reset();
+    hosts.clear();
+    SetUp();
+    controller->applicationDidFinishLaunching();
+    ASSERT_NE(controller->singletonDocument(), nullptr);
+    EXPECT_EQ(controller->singletonDocument()->title(), "Beta");
+}
+
 TEST_F(ControllerTest, AMapThatCannotBeSavedAtQuitGoesToARecoveryFileReportedAtTheNextStart) {
     local()->addMap("A", "Alpha");
     QV1EditorDocument *main = newEditor();

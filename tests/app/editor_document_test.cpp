@@ -256,6 +256,28 @@ TEST_F(EditorDocumentTest, AnOutsideChangeKeepsTheEditsInARecoveryFileBeforeRelo
     EXPECT_EQ(map.mainCentralTheme()->text(), "My edit");
 }
 
+TEST_F(EditorDocumentTest, AnOutsideChangeThatCannotBeReadKeepsTheMapShownAndSaysWhy) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    const QByteArray unreadable = "<not a map";
+    const QString mapFile = local()->filePath("A");
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "unedited");
+        hostOf(editor)->errors.clear();
+        if (edited)
+            edit(editor, "My edit");
+        const QString shown = theme(editor)->text();
+        ASSERT_TRUE(writeFileAtomically(mapFile, unreadable));
+        editor->externallyChanged(editor->currentStorage());
+        EXPECT_EQ(hostOf(editor)->errors.size(), 1);
+        EXPECT_TRUE(editor->mindMap()->enabled());
+        EXPECT_EQ(theme(editor)->text(), shown);
+        EXPECT_EQ(editor->isDocumentEdited(), edited);
+        EXPECT_EQ(readFile(mapFile), unreadable); // nothing written over the file
+    }
+}
+
 // Text typed into a topic of a map not edited before is kept in a recovery
 // copy when the map goes from the editor (an outside change reloads it, or its
 // storage goes away): the typing is committed first.

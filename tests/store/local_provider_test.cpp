@@ -6,10 +6,13 @@
 #include <QScopeGuard>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "formats/container/qvrx_archive_reader.h"
+#include "formats/document/slides_filer.h"
 #include "model/feedback_center.h"
+#include "model/map_slide.h"
 #include "model/map_slides.h"
 #include "store/editor_interfaces.h"
 #include "store/local_mind_map_storage.h"
@@ -198,6 +201,58 @@ TEST_F(StoreTest, ASaveWhoseSlidesCannotBeWrittenFails) {
     EXPECT_TRUE(notifications.shown.isEmpty()) << "no conflict copy of our own save";
     EXPECT_EQ(store->count(), 1);
     EXPECT_TRUE(QFileInfo(item->slidesFilePath()).isFile());
+}
+
+// A conflict copy or a duplicate whose slides cannot be written fails as when its map is not
+// written: the failure is told and no copy without its slides stays in the store. Run in a
+// child process: the file size limit holds for the whole process.
+TEST_F(StoreTest, DISABLED_CopyWhoseSlidesCannotBeWrittenChild) {
+    LocalProvider *provider = store->localProvider().get();
+    const auto item = addMap(QStringLiteral("Talk"));
+    OpenStoredMap open(provider, item);
+    ASSERT_TRUE(open.read);
+    MindMap &map = *open.map;
+    // Slides far bigger than the map: a limit between the two lets only the map be written.
+    MapSlides slides(&map);
+    for (int i = 0; i < 200; ++i)
+        slides.add()->captureState({map.centralThemes().first().get()});
+    const QByteArray slidesData = SlidesFiler::slidesDocumentData(&slides);
+    ASSERT_TRUE(test::writeAll(item->slidesFilePath(), slidesData));
+    const qint64 limit = 2 * test::readAll(item->mindMapFilePath()).size() + 1024;
+    ASSERT_GT(slidesData.size(), 2 * limit);
+
+    const struct {
+        const char *what;
+        std::function<bool(QuorvixError *)> copy; // whether a copy was made
+    } cases[] = {
+        {"a conflict copy",
+         [&](QuorvixError *error) {
+             replaceFromOutside(*item, mapXml(item->guid(), QStringLiteral("Talk"), {QStringLiteral("theirs")}));
+             map.addNode(map.centralThemes().first().get(), QPointF(200, 0))
+                 ->setText(QStringLiteral("mine"), TextFormatPlain);
+             const test::FileSizeLimit full(limit);
+             return open.storage->commitMindMap(&map, &slides, error);
+         }},
+        {"a duplicate",
+         [&](QuorvixError *) {
+             const test::FileSizeLimit full(limit);
+             return store->duplicateMindMap(item.get()) != nullptr;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::EditorNotificationRecorder notifications;
+        QuorvixError error;
+        EXPECT_FALSE(c.copy(&error));
+        EXPECT_TRUE(!error.isNull() || notifications.shown.size() == 1) << "the failure is told";
+        EXPECT_EQ(store->count(), 1);
+    }
+}
+
+TEST(LocalStoreCopies, ACopyWhoseSlidesCannotBeWrittenFails) {
+    const test::ChildTestResult child =
+        test::runTestInChildProcess(QStringLiteral("StoreTest.DISABLED_CopyWhoseSlidesCannotBeWrittenChild"));
+    EXPECT_TRUE(child.passed) << child.output.constData();
 }
 
 // The copy's title is numbered past the maps of its folder; folders and maps
