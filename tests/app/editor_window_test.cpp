@@ -6,7 +6,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QFile>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
@@ -23,6 +25,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/map_recovery_files.h"
 #include "app/menus/editor_main_menu.h"
 #include "app_fixture.h"
 #include "canvas/auto_focusser.h"
@@ -305,6 +308,36 @@ TEST_F(EditorWindowTest, AnEditedMapIsSavedWithTheKeyboard) {
     QTest::keyClick(canvas(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(editor->isDocumentEdited());
     EXPECT_EQ(local()->commitLog, QStringList({"A"}));
+}
+
+// The close button quits as Quit does: while a map can be kept neither by its save nor in a
+// recovery copy, the window stays open and the error shows; once a copy can be written, the
+// window closes, the quit follows and one copy is kept.
+TEST_F(EditorWindowTest, TheCloseButtonStopsLikeQuitWhenAMapCannotBeKept) {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(MapRecoveryFiles::PendingFilesKey);
+    edit(editor, "Alpha unsaved");
+    local()->failCommits = true;
+    const QString recovery = QDir(services->dataRootDirectory()).filePath("Recovered Maps");
+    ASSERT_TRUE(QDir(recovery).removeRecursively());
+    QFile blocker(recovery); // something that is no folder holds the folder's name
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    EXPECT_FALSE(window->window()->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(window->window()->isVisible());
+    EXPECT_EQ(terminations, 0);
+    EXPECT_FALSE(editor->isTerminated());
+    EXPECT_TRUE(editor->isDocumentEdited());
+    EXPECT_EQ(window->window()->findChildren<QMessageBox *>("errorAlert").size(), 1);
+
+    ASSERT_TRUE(blocker.remove());
+    EXPECT_TRUE(window->window()->close());
+    QApplication::processEvents();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(defaults.stringListForKey(MapRecoveryFiles::PendingFilesKey).size(), 1);
+    defaults.removeObjectForKey(MapRecoveryFiles::PendingFilesKey);
 }
 
 TEST_F(EditorWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {
