@@ -6,9 +6,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDir>
 #include <QDockWidget>
-#include <QFile>
 #include <QLabel>
 #include <QComboBox>
 #include <QLineEdit>
@@ -318,11 +316,7 @@ TEST_F(EditorWindowTest, TheCloseButtonStopsLikeQuitWhenAMapCannotBeKept) {
     defaults.removeObjectForKey(MapRecoveryFiles::PendingFilesKey);
     edit(editor, "Alpha unsaved");
     local()->failCommits = true;
-    const QString recovery = QDir(services->dataRootDirectory()).filePath("Recovered Maps");
-    ASSERT_TRUE(QDir(recovery).removeRecursively());
-    QFile blocker(recovery); // something that is no folder holds the folder's name
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString blocker = blockRecoveryFolder();
 
     EXPECT_FALSE(window->window()->close());
     QApplication::processEvents();
@@ -332,7 +326,7 @@ TEST_F(EditorWindowTest, TheCloseButtonStopsLikeQuitWhenAMapCannotBeKept) {
     EXPECT_TRUE(editor->isDocumentEdited());
     EXPECT_EQ(window->window()->findChildren<QMessageBox *>("errorAlert").size(), 1);
 
-    ASSERT_TRUE(blocker.remove());
+    ASSERT_TRUE(QFile::remove(blocker));
     EXPECT_TRUE(window->window()->close());
     QApplication::processEvents();
     EXPECT_EQ(terminations, 1);
