@@ -6,7 +6,6 @@
 
 #include <chrono>
 
-
 #include "app/app_notifications.h"
 #include "app/history_menu.h"
 #include "app/map_recovery_files.h"

@@ -174,8 +174,7 @@ void QvrDocumentController::quitAnyway() {
 bool QvrDocumentController::mainWindowShouldClose() {
     if (m_terminated)
         return true;
-    // As at Quit (and as the window's own close did before): the services learn of the quit
-    // before the maps are saved for it.
+    // As at Quit: the services learn of the quit before the maps are saved for it.
     postWillTerminateNotification();
     m_committedForMainWindowClose = commitAllEditorsForQuit();
     return m_committedForMainWindowClose;
