@@ -113,6 +113,13 @@ EditorWindowController *makeEditorWindow(QV1EditorDocument *document) {
     connectEditorToMenus(controller->mindMapView(), menu);
     ShellWindowActions *actions = &menu->shellActions();
     WindowFileDrops::install(window, [actions](const QString &path) { actions->openFile(path); });
+    if (document && !document->isAssistantEditor()) {
+        // Closing the main window quits: it stays open while a map can be kept
+        // neither by its save nor in a recovery copy, as the quit does.
+        controller->setCloseCheck([document] {
+            return !document->controller() || document->controller()->mainWindowShouldClose();
+        });
+    }
     if (document) {
         QObject::connect(document, &QuorvixDocument::editedChanged, controller,
                          &EditorWindowController::setNeedsUpdate);

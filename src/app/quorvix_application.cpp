@@ -118,7 +118,7 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     case SingleInstance::Role::Secondary:
         if (instance.sendToPrimary(request.toArguments()))
             return 0;
-        std::fprintf(stderr, "quorvix: another Quorvix is running but did not answer.\n");
+        std::fprintf(stderr, "quorvix: another Quorvix is running but did not answer or is quitting.\n");
         return 1;
     case SingleInstance::Role::Unavailable:
         std::fprintf(stderr,
@@ -193,10 +193,10 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     controller->applicationDidFinishLaunching();
     traceStartupStep("launched");
 
+    // Once the quit has begun nothing more is opened: the later start is refused and says so.
+    instance.setAcceptance([controller] { return !controller->isTerminated(); });
     QObject::connect(&instance, &SingleInstance::argumentsReceived, controller,
                      [controller](const QStringList &arguments) {
-                         if (controller->isTerminated())
-                             return;
                          // Paths arrive absolute; the hand-over's own folder is not ours.
                          const LaunchRequest later =
                              LaunchRequest::fromArguments(arguments, QDir::rootPath());

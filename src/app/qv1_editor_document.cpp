@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
+
+#include <chrono>
 
 #include "app/app_notifications.h"
 #include "app/history_menu.h"
@@ -46,7 +49,11 @@ QDateTime urlFileTime(const QUrl &url) {
 } // namespace
 
 QV1EditorDocument::Clock QV1EditorDocument::systemClock() {
-    return [] { return QDateTime::currentDateTimeUtc(); };
+    return [] {
+        using namespace std::chrono;
+        const auto sinceStart = duration_cast<milliseconds>(steady_clock::now().time_since_epoch());
+        return QDateTime::fromMSecsSinceEpoch(sinceStart.count(), QTimeZone::utc());
+    };
 }
 
 QV1EditorDocument::QV1EditorDocument(QvrDocumentController *controller) : EditorDocument(controller) {

@@ -90,8 +90,10 @@ public:
     void autoSaveTimerTick();
     void updateChangeCount(ChangeKind kind) override;
     bool isAutoSaveTimerActive() const { return m_autoSaveTimer.isActive(); }
-    // The clock the autosave reads (the system clock unless given).
+    // The clock the autosave reads (the system's monotonic clock unless given).
     void setClock(Clock clock) { m_clock = clock ? std::move(clock) : systemClock(); }
+    // The monotonic clock as a time: only the intervals between its readings
+    // mean anything, and a change of the wall clock moves none of them.
     static Clock systemClock();
 
     // ---- write lock ----

@@ -135,6 +135,9 @@ public:
     void applicationWillTerminate();
     // Ends the process now, leaving the processes that still run ("Quit anyway").
     void quitAnyway();
+    // Before the main window closes by the user: every editor saved for the quit,
+    // false when a map could be kept neither way (the window stays open).
+    bool mainWindowShouldClose();
     void mainWindowWillClose();
     void terminateSingletonDocument();
     std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess();
@@ -192,6 +195,7 @@ private:
     bool m_terminated = false;
     bool m_willTerminateDone = false;
     bool m_quitting = false;
+    bool m_committedForMainWindowClose = false;
     bool m_terminateCalled = false;
     qint64 m_appAppearance = 0;
     WindowHostFactory m_windowHostFactory;

@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 #include "app/app_notifications.h"
 #include "app/history_list.h"
 #include "app/qv1_editor_document.h"
@@ -175,8 +177,19 @@ void QvrDocumentController::quitAnyway() {
     terminate();
 }
 
+bool QvrDocumentController::mainWindowShouldClose() {
+    if (m_terminated)
+        return true;
+    // As at Quit: the services learn of the quit before the maps are saved for it.
+    postWillTerminateNotification();
+    m_committedForMainWindowClose = commitAllEditorsForQuit();
+    return m_committedForMainWindowClose;
+}
+
 void QvrDocumentController::mainWindowWillClose() {
-    commitAllEditorsForQuit();
+    // Committed once: a second commit would write a second recovery copy.
+    if (!std::exchange(m_committedForMainWindowClose, false))
+        commitAllEditorsForQuit();
     const QList<QV1EditorDocument *> documents = m_documents;
     for (QV1EditorDocument *document : documents) {
         if (document->isAssistantEditor())

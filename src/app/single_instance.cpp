@@ -24,6 +24,7 @@ namespace {
 constexpr quint32 MessageMagic = 0x5156494e; // "QVIN"
 constexpr quint32 MessageVersion = 1;
 constexpr char Acknowledgement = 'A';
+constexpr char Refusal = 'R';
 
 // Whether the process at the other end of the socket runs as this user.
 bool peerIsSameUser(QLocalSocket *socket) {
@@ -149,9 +150,10 @@ void SingleInstance::readClient(QLocalSocket *socket) {
         return;
     }
     socket->read(length);
-    socket->write(&Acknowledgement, 1);
+    const bool taken = !m_accepts || m_accepts();
+    socket->write(taken ? &Acknowledgement : &Refusal, 1);
     socket->flush();
-    if (state == MessageState::Complete)
+    if (taken && state == MessageState::Complete)
         emit argumentsReceived(arguments);
 }
 

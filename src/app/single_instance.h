@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class QLocalServer;
@@ -45,6 +46,9 @@ public:
     bool sendToPrimary(const QStringList &arguments, int timeoutMs = 10000);
     // The same over a socket named by its path.
     static bool sendToSocket(const QString &socketPath, const QStringList &arguments, int timeoutMs = 10000);
+    // Whether a hand-over is taken now (while the application quits it is not): a
+    // refused one is answered so and delivers nothing, and the later start says so.
+    void setAcceptance(std::function<bool()> accepts) { m_accepts = std::move(accepts); }
     // Where the primary listens; null before claim() or when it does not.
     QString socketPath() const;
     // Whether the folder is a real directory (not a link) of this user with no access for others.
@@ -72,6 +76,7 @@ private:
     QString m_name;
     std::unique_ptr<HeldLockFile> m_lock;
     QLocalServer *m_server = nullptr;
+    std::function<bool()> m_accepts;
 };
 
 // One application per data root as well, whatever runtime folder each

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -76,6 +78,15 @@ struct AppFixture : ::testing::Test {
     static void edit(QV1EditorDocument *document, const QString &text) {
         document->mindMap()->prepareUndoableOperation(QStringLiteral("action_edit"));
         theme(document)->setText(text, TextFormatPlain);
+    }
+    // Puts a file where the recovery folder goes: no recovery copy can be written until the file
+    // (whose path is returned) is removed.
+    QString blockRecoveryFolder() const {
+        const QString recovery = QDir(services->dataRootDirectory()).filePath("Recovered Maps");
+        EXPECT_TRUE(QDir(recovery).removeRecursively());
+        QFile blocker(recovery);
+        EXPECT_TRUE(blocker.open(QIODevice::WriteOnly));
+        return recovery;
     }
     static QStringList idsOf(const HistoryList &list) {
         QStringList out;

@@ -94,11 +94,7 @@ TEST_F(ControllerTest, AMapThatCannotBeSavedAtQuitGoesToARecoveryFileReportedAtT
 
     // While no recovery copy can be written either, the quit stops with the
     // failure shown and the map still open and edited.
-    const QString recovery = QDir(services->dataRootDirectory()).filePath("Recovered Maps");
-    ASSERT_TRUE(QDir(recovery).removeRecursively());
-    QFile blocker(recovery); // something that is no folder holds the folder's name
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    const QString blocker = blockRecoveryFolder();
     controller->requestQuit();
     EXPECT_EQ(terminations, 0);
     EXPECT_FALSE(main->isTerminated());
@@ -106,7 +102,7 @@ TEST_F(ControllerTest, AMapThatCannotBeSavedAtQuitGoesToARecoveryFileReportedAtT
     EXPECT_EQ(controller->singletonDocument(), main);
     EXPECT_EQ(hostOf(main)->errors.size(), 1);
     EXPECT_EQ(theme(main)->text(), "Alpha unsaved");
-    ASSERT_TRUE(blocker.remove());
+    ASSERT_TRUE(QFile::remove(blocker));
 
     controller->requestQuit();
     EXPECT_EQ(terminations, 1);

@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QScopeGuard>
 
@@ -174,6 +175,25 @@ TEST_F(EditorDocumentTest, AutosaveComesOnTheFirstTickAfter300SecondsFromTheFirs
     EXPECT_EQ(local()->commitLog.size(), 1);
     UserDefaults::standardUserDefaults().setBool("autoSaveMindMaps", true);
     EXPECT_EQ(editor->nextAutoSaveTime(), now.addSecs(300));
+}
+
+// The due time is read off the monotonic clock: setting the wall clock back
+// would otherwise postpone the autosave by as much.
+TEST_F(EditorDocumentTest, TheAutosaveTimesItsDelayOnTheMonotonicClock) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *editor = newEditor();
+    editor->setClock(nullptr);
+    editor->openStorage(local(), "A", QVariant());
+    const auto monotonicNow = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer.msecsSinceReference();
+    };
+    const qint64 before = monotonicNow();
+    edit(editor, "first");
+    const qint64 due = editor->nextAutoSaveTime().toMSecsSinceEpoch() - 300 * 1000;
+    EXPECT_GE(due, before);
+    EXPECT_LE(due, monotonicNow());
 }
 
 TEST_F(EditorDocumentTest, AFailingAutosaveIsShownOnceAndTriedAgainEveryTick) {

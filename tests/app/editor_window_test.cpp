@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/map_recovery_files.h"
 #include "app/menus/editor_main_menu.h"
 #include "app_fixture.h"
 #include "canvas/auto_focusser.h"
@@ -305,6 +306,32 @@ TEST_F(EditorWindowTest, AnEditedMapIsSavedWithTheKeyboard) {
     QTest::keyClick(canvas(), Qt::Key_S, Qt::ControlModifier);
     EXPECT_FALSE(editor->isDocumentEdited());
     EXPECT_EQ(local()->commitLog, QStringList({"A"}));
+}
+
+// The close button quits as Quit does: while a map can be kept neither by its save nor in a
+// recovery copy, the window stays open and the error shows; once a copy can be written, the
+// window closes, the quit follows and one copy is kept.
+TEST_F(EditorWindowTest, TheCloseButtonStopsLikeQuitWhenAMapCannotBeKept) {
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.removeObjectForKey(MapRecoveryFiles::PendingFilesKey);
+    edit(editor, "Alpha unsaved");
+    local()->failCommits = true;
+    const QString blocker = blockRecoveryFolder();
+
+    EXPECT_FALSE(window->window()->close());
+    QApplication::processEvents();
+    EXPECT_TRUE(window->window()->isVisible());
+    EXPECT_EQ(terminations, 0);
+    EXPECT_FALSE(editor->isTerminated());
+    EXPECT_TRUE(editor->isDocumentEdited());
+    EXPECT_EQ(window->window()->findChildren<QMessageBox *>("errorAlert").size(), 1);
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    EXPECT_TRUE(window->window()->close());
+    QApplication::processEvents();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(defaults.stringListForKey(MapRecoveryFiles::PendingFilesKey).size(), 1);
+    defaults.removeObjectForKey(MapRecoveryFiles::PendingFilesKey);
 }
 
 TEST_F(EditorWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {

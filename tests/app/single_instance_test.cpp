@@ -196,3 +196,29 @@ TEST(DataRootLock, ALaterStartWithAnotherRuntimeFolderHandsOverOrSaysWhoHoldsThe
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.first().first().toStringList(), QStringList{QStringLiteral("/maps/Plan.qvrx")});
 }
+
+// While the first process quits it takes no files: a later start is refused, says so and
+// ends with a failure, and nothing reaches the first.
+TEST(DataRootLock, ALaterStartRefusedByAQuittingHolderFailsAndDeliversNothing) {
+    ScopedRuntimeDir runtime;
+    QTemporaryDir root;
+    DataRootLock lock(root.path());
+    ASSERT_TRUE(lock.tryLock());
+    SingleInstance instance(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(instance.claim(), SingleInstance::Role::Primary);
+    lock.recordHandOver(instance.socketPath());
+    bool accepting = false;
+    instance.setAcceptance([&accepting] { return accepting; });
+    QSignalSpy received(&instance, &SingleInstance::argumentsReceived);
+
+    SecondProcess refused(root.path(), {QStringLiteral("/maps/Plan.qvrx")});
+    ASSERT_TRUE(refused.finished());
+    EXPECT_EQ(refused.process.exitCode(), 1);
+    EXPECT_TRUE(received.isEmpty());
+
+    accepting = true;
+    SecondProcess handed(root.path(), {QStringLiteral("/maps/Plan.qvrx")});
+    ASSERT_TRUE(handed.finished());
+    EXPECT_EQ(handed.process.exitCode(), 0) << handed.process.readAllStandardError().toStdString();
+    EXPECT_EQ(received.size(), 1);
+}

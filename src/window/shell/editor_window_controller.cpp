@@ -764,7 +764,7 @@ void EditorWindowController::showEditorNotification(const std::shared_ptr<Feedba
 // ---- closing ------------------------------------------------------------------------------------
 
 bool EditorWindowController::windowShouldClose() {
-    return true;
+    return m_closingForDocument || !m_closeCheck || m_closeCheck();
 }
 
 void EditorWindowController::closeChildWindows() {

@@ -309,6 +309,9 @@ public:
     // ---- closing ----
     // The window's close button or Close Window: answers whether it may close.
     bool windowShouldClose();
+    // What the application asks before a close by the user (not one the
+    // document starts); a false answer keeps the window open.
+    void setCloseCheck(std::function<bool()> check) { m_closeCheck = std::move(check); }
     virtual void windowWillClose();
 
     // Controls of the window, for the windows' tests and pictures.
@@ -414,6 +417,7 @@ protected:
     std::unique_ptr<EditorWindowActions> m_windowActions;
     QList<ActionResponder *> m_commandLinks;
     std::function<bool()> m_commandsOffered;
+    std::function<bool()> m_closeCheck;
     QTimer m_updateTimer;
     qint64 m_notificationToken = 0;
 
