@@ -19,16 +19,22 @@ public:
 
 } // namespace
 
-class DropboxListingGone : public DropboxFixture {};
-
-TEST_F(DropboxListingGone, AFolderGoneFromTheServiceKeepsTheMapsChangedHere) {
-    LocalStoreProbe store(*paths);
-    signedInService();
+class DropboxListingGone : public DropboxFixture {
+protected:
+    // Two maps of "/Gone" fetched before: "Untouched" as it came, "Edited here" changed since.
+    void cacheUntouchedAndEditedMaps() {
     cacheFile(QStringLiteral("/Gone/Synced.qvrx"), mapContainer(QStringLiteral("Untouched")),
               QStringLiteral("0123456789abc"));
     cacheFile(QStringLiteral("/Gone/Edited.qvrx"), mapContainer(QStringLiteral("As synced")),
               QStringLiteral("0123456789abd"));
     editLocal(QStringLiteral("/Gone/Edited.qvrx"), mapContainer(QStringLiteral("Edited here")));
+    }
+};
+
+TEST_F(DropboxListingGone, AFolderGoneFromTheServiceKeepsTheMapsChangedHere) {
+    LocalStoreProbe store(*paths);
+    signedInService();
+    cacheUntouchedAndEditedMaps();
     const QString made = QStringLiteral("/Gone/Sub/Made.qvrx");
     writeLocal(made, mapContainer(QStringLiteral("Made here")));
     service->fileInfo()->update(made, dropboxFileTimestamp(cachePath(made)), DropboxFileInfoItem::makeNewFileRev());
@@ -49,11 +55,7 @@ TEST_F(DropboxListingGone, AFolderGoneFromTheServiceKeepsTheMapsChangedHere) {
 TEST_F(DropboxListingGone, MovingAFolderGoneFromTheServiceKeepsTheMapsChangedHere) {
     LocalStoreProbe store(*paths);
     signedInService();
-    cacheFile(QStringLiteral("/Gone/Synced.qvrx"), mapContainer(QStringLiteral("Untouched")),
-              QStringLiteral("0123456789abc"));
-    cacheFile(QStringLiteral("/Gone/Edited.qvrx"), mapContainer(QStringLiteral("As synced")),
-              QStringLiteral("0123456789abd"));
-    editLocal(QStringLiteral("/Gone/Edited.qvrx"), mapContainer(QStringLiteral("Edited here")));
+    cacheUntouchedAndEditedMaps();
 
     service->moveFile(QStringLiteral("/Gone"), true, QStringLiteral("/"), QStringLiteral("/Elsewhere"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !service->isUserTaskBusy(); }, 20000));
