@@ -20,10 +20,6 @@ qint64 GDriveCacheManager::budgetForVolumeSize(std::optional<qint64> volumeSize)
     return cloudCacheBudget(volumeSize.value_or(-1), MaximumCacheSize);
 }
 
-GDriveCacheManager::GDriveCacheManager(GDriveFileInfoCache *fileInfo, GDriveFolderCache *folderCache,
-                                       GDriveProvider *provider)
-    : CloudCacheManagerBase(fileInfo, provider), m_folderCache(folderCache) {}
-
 qint64 GDriveCacheManager::cacheBudget() const {
     if (m_budgetFunction)
         return m_budgetFunction();
@@ -56,10 +52,6 @@ void GDriveCacheManager::processFiles() {
     m_fileInfo->beginUpdate();
     evictOverBudget(cacheBudget());
     m_fileInfo->endUpdate();
-}
-
-void GDriveCacheManager::cleanupFolderCache() {
-    removeDisconnectedCloudFolders(m_folderCache);
 }
 
 } // namespace quorvix

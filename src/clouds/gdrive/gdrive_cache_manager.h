@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "clouds/kit/cloud_cache_sweep.h"
+#include "clouds/kit/cloud_id_drive_cache_manager.h"
 
 namespace quorvix {
 
@@ -30,16 +30,12 @@ using GDriveFileTime = CloudFileTime<QDateTime, qint64>;
 // A copy open in an editor, never uploaded, kept offline or changed locally is
 // never evicted. When the folder cannot be listed nothing is deleted or
 // dropped. A run is synchronous and writes each index at most once. Main thread only.
-class GDriveCacheManager
-    : public CloudCacheManagerBase<GDriveFileInfoCache, GDriveProvider, GDriveFileTime> {
+class GDriveCacheManager : public CloudIdDriveCacheManager<GDriveFileInfoCache, GDriveFolderCache, GDriveProvider,
+                                                            GDriveFileTime> {
 public:
-    // The budget rule: a fifteenth of the volume, at most 96 MiB; 96 MiB when
-    // the volume's size cannot be read.
-    static constexpr qint64 MaximumCacheSize = 100663296;
+    using CloudIdDriveCacheManager::CloudIdDriveCacheManager; // initWithFileInfo:folderCache:provider:
+    // The budget of a volume of that many bytes (none: unknown).
     static qint64 budgetForVolumeSize(std::optional<qint64> volumeSize);
-
-    GDriveCacheManager(GDriveFileInfoCache *fileInfo, GDriveFolderCache *folderCache,
-                       GDriveProvider *provider); // initWithFileInfo:folderCache:provider:
 
     // The budget of the volume that holds the cache folder; a function set
     // here answers in its place (a caller with its own limit).
@@ -51,12 +47,10 @@ public:
     bool collectFilesInDirectory(const QString &folderPath);
     void processFiles();
     using CloudCacheManagerBase::removeStrayCacheItems;
-    void cleanupFolderCache();
     // One run.
     void cleanupCache();
 
 private:
-    GDriveFolderCache *m_folderCache;
     std::function<qint64()> m_budgetFunction;
 };
 

@@ -164,18 +164,17 @@ void GDriveFolderLister::returnOnLineSearchMatches() {
                 searchError(GDriveError::getDefaultErrorMessage(error));
                 return;
             }
-            const std::shared_ptr<MindMapSearchCache> cache = driveProvider()->buildSearchCache();
-            cache->resetNativeMatches();
-            for (const QJsonObject &file : files) {
-                const QJsonValue trashed = file.value(QStringLiteral("trashed"));
-                if (!trashed.isBool() || trashed.toBool() ||
-                    file.value(QStringLiteral("fileExtension")).toString() != QLatin1String("qvrx"))
-                    continue;
-                const QString id = file.value(QStringLiteral("id")).toString();
-                if (!id.isEmpty())
-                    addCloudSearchHit(*cache, id, file.value(QStringLiteral("name")).toString());
-            }
-            completeListing(searchRows(*cache), ListerResult::SearchResults);
+            completeListing(searchHitRows(files,
+                                          [](const QJsonObject &file) -> std::optional<std::pair<QString, QString>> {
+                                              const QJsonValue trashed = file.value(QStringLiteral("trashed"));
+                                              const QString id = file.value(QStringLiteral("id")).toString();
+                                              if (!trashed.isBool() || trashed.toBool() || id.isEmpty() ||
+                                                  file.value(QStringLiteral("fileExtension")).toString() !=
+                                                      QLatin1String("qvrx"))
+                                                  return std::nullopt;
+                                              return std::pair{id, file.value(QStringLiteral("name")).toString()};
+                                          }),
+                            ListerResult::SearchResults);
         }));
 }
 

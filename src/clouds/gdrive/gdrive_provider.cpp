@@ -27,7 +27,7 @@ namespace quorvix {
 const QString GDriveProvider::HomeFolderId = QStringLiteral("home");
 
 GDriveProvider::GDriveProvider(GDrive *service, const QString &rootDirectory)
-    : CloudIdProvider(service, ProviderType::GoogleDrive, rootDirectory,
+    : CloudIdDriveProvider(service, ProviderType::GoogleDrive, rootDirectory,
                     {QStringLiteral("gdrive_title"), QStringLiteral("ic8_48_google_drive"),
                      QStringLiteral("ic8_96_google_drive")}) {}
 
@@ -43,26 +43,15 @@ QString GDriveProvider::cacheFilePathForCacheFileInfo(const GDriveFileInfoItemPt
     return cacheFilePathForCacheFileInfo(item.get());
 }
 
-std::shared_ptr<MindMapListInfo> GDriveProvider::getMindMapListInfo(const QString &fileId) {
-    std::shared_ptr<MindMapListInfo> info = ExternalProvider::getMindMapListInfo(fileId);
-    const GDriveFileInfoItemPtr item = m_service->fileInfo()->get(fileId);
-    if (!item || !info)
-        return info;
-    if (!item->name().isEmpty())
-        info->setTitle(item->name());
-    const QString parent = item->parentId().isNull() ? GDriveFolderCache::SharedWithMeId : item->parentId();
+std::optional<QString> GDriveProvider::listedFolderOf(const GDriveFileInfoItem &item) const {
+    const QString parent = item.parentId().isNull() ? GDriveFolderCache::SharedWithMeId : item.parentId();
     const QString folder = m_service->folderCache()->buildFolderPathDisplayName(parent);
-    if (!folder.isEmpty())
-        info->setFolderInfo(folder);
-    return info;
+    return folder.isEmpty() ? std::nullopt : std::optional<QString>(folder);
 }
 
-QString GDriveProvider::buildPathBasedLink(const QString &id) const {
-    const GDriveFileInfoItemPtr item = m_service->fileInfo()->getNavigationInfo(id);
-    if (!item)
-        return QString();
-    const QString parent = item->parentId().isNull() ? GDriveFolderCache::SharedWithMeId : item->parentId();
-    return cloudPathLink(m_service->folderCache()->buildFolderPath(parent), item->name());
+QString GDriveProvider::linkFolderOf(const GDriveFileInfoItem &item) const {
+    return m_service->folderCache()->buildFolderPath(item.parentId().isNull() ? GDriveFolderCache::SharedWithMeId
+                                                                             : item.parentId());
 }
 
 void GDriveProvider::showCannotCreateFilesInSharedWithMeMsg() {
@@ -99,30 +88,22 @@ QString GDriveProvider::createNewFile(const QString &fileName, const QString &fo
         showCannotCreateFilesInSharedWithMeMsg();
         return QString();
     }
-    const QString folder = folderId.isEmpty() ? m_service->folderCache()->rootFolderId() : folderId;
-    const QString name = m_service->uniqueFileName(fileName, folder);
+    const NewFilePlace place = placeNewFile(fileName, folderId);
     const QString id = m_service->identifierPool()->extractIdentifierFromPool();
     if (id.isEmpty()) {
         showIdentifierPoolError(localizedString(QStringLiteral("title_error_saving_data")));
         return QString();
     }
-    GDriveMetadata metadata(id, CloudSyncDecision::splitExtension(name).second.mid(1));
-    metadata.setParentIdentifier(folder);
-    metadata.setName(name);
+    GDriveMetadata metadata(id, CloudSyncDecision::splitExtension(place.name).second.mid(1));
+    metadata.setParentIdentifier(place.folder);
+    metadata.setName(place.name);
     // No digest: the record counts as new until its first upload.
-    GDriveFileInfoCache *fileInfo = m_service->fileInfo();
-    const GDriveFileInfoItemPtr item = fileInfo->update(metadata);
+    const GDriveFileInfoItemPtr item = m_service->fileInfo()->update(metadata);
     if (!item)
         return QString();
-    if (!writeCloudFileAtomically(cacheFilePathForCacheFileInfo(item), data,
-                                  "GDriveProvider.createNewFile")) {
-        fileInfo->remove(id);
-        showFileSaveError(name);
-        return QString();
-    }
-    m_service->dispatchFolderChanged(folder);
-    startUploadForFileId(id, name);
-    return id;
+    return newFileWritten(
+        id, place,
+        writeCloudFileAtomically(cacheFilePathForCacheFileInfo(item), data, "GDriveProvider.createNewFile"));
 }
 
 QString GDriveProvider::handle409Error(const GDriveFileInfoItemPtr &item) {

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "clouds/gdrive/gdrive_file_info_cache.h"
-#include "clouds/kit/cloud_provider_base.h"
+#include "clouds/kit/cloud_id_drive_provider.h"
 
 namespace quorvix {
 
@@ -21,7 +21,7 @@ class GDriveStorage;
 // folder, "googledrive", named after its id (GDriveFileInfoItem's cache file
 // name). A file made here takes a pooled id at once, so it has its final id
 // before its first upload; a 409 on that upload moves it to a fresh id.
-class GDriveProvider : public CloudIdProvider<GDrive, GDriveStorage, GDriveFileInfoItem> {
+class GDriveProvider : public CloudIdDriveProvider<GDrive, GDriveStorage, GDriveFileInfoItem> {
 public:
     // Virtual folder ids that are no Drive folders.
     static const QString HomeFolderId; // "home": the explorer's top level
@@ -31,14 +31,11 @@ public:
 
     QString cacheFilePathForCacheFileInfo(const GDriveFileInfoItemPtr &item) const;
     QString cacheFilePathForCacheFileInfo(const GDriveFileInfoItem *item) const override;
-    std::shared_ptr<MindMapListInfo> getMindMapListInfo(const QString &fileId) override;
     bool hasCaseSensitiveIds() const override { return true; }
     bool prefersNativeLinks(const QString &fileId) const override {
         (void)fileId;
         return true;
     }
-    // "/Folder/Sub/Name.ext" of a file; null when nothing is known of it.
-    QString buildPathBasedLink(const QString &id) const override;
 
     void showCannotCreateFilesInSharedWithMeMsg();
     // Writes the content as a new file of a unique name in the folder under a
@@ -55,6 +52,10 @@ protected:
     // Drive); none, with the message, beside a file shared with the user.
     std::optional<QString> folderBeside(MindMapStorage *reference) override;
     QString copyDisplayName(const QString &newId) const override;
+    // The folder path with display names ("Shared with Me" for a shared file); none when empty.
+    std::optional<QString> listedFolderOf(const GDriveFileInfoItem &item) const override;
+    // A shared file's link goes below "sharedWithMe".
+    QString linkFolderOf(const GDriveFileInfoItem &item) const override;
 
 private:
     void showIdentifierPoolError(const QString &title);

@@ -3,9 +3,12 @@
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "clouds/kit/cloud_lister_base.h"
+#include "store/mind_map_search_cache.h"
 
 namespace quorvix {
 
@@ -84,6 +87,20 @@ protected:
         }
         sortRows(items);
         return items;
+    }
+
+    // The rows of a search the drive answered with `entries`: each map
+    // `mapOf(entry)` names (its id and title; none for an entry that is no
+    // map) is a hit of the provider's fresh search cache, whose matches are
+    // the rows.
+    template <class Entries, class MapOf> FileListItems searchHitRows(const Entries &entries, MapOf mapOf) const {
+        const std::shared_ptr<MindMapSearchCache> cache = driveProvider()->buildSearchCache();
+        cache->resetNativeMatches();
+        for (const auto &entry : entries) {
+            if (const std::optional<std::pair<QString, QString>> map = mapOf(entry))
+                addCloudSearchHit(*cache, map->first, map->second);
+        }
+        return searchRows(*cache);
     }
 
 private:

@@ -14,12 +14,8 @@
 
 namespace quorvix {
 
-OneDriveCacheManager::OneDriveCacheManager(OneDriveFileInfoCache *fileInfo, OneDriveFolderCache *folderCache,
-                                           OneDriveProvider *provider)
-    : CloudCacheManagerBase(fileInfo, provider), m_folderCache(folderCache) {}
-
 quint64 OneDriveCacheManager::budgetForVolumeSize(qint64 totalBytes) {
-    return quint64(cloudCacheBudget(totalBytes, qint64(MaximumBudget)));
+    return quint64(cloudCacheBudget(totalBytes, MaximumCacheSize));
 }
 
 void OneDriveCacheManager::cleanupCache() {
@@ -32,7 +28,7 @@ void OneDriveCacheManager::cleanupCache() {
     }
     removeStrayCacheItems();
     endSweep();
-    removeDisconnectedCloudFolders(m_folderCache);
+    cleanupFolderCache();
 }
 
 void OneDriveCacheManager::collectFilesInDirectory(const QString &directory) {

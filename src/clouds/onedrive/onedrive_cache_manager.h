@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "clouds/kit/cloud_cache_sweep.h"
+#include "clouds/kit/cloud_id_drive_cache_manager.h"
 
 namespace quorvix {
 
@@ -28,13 +28,10 @@ using OneDriveFileTime = CloudFileTime<QDateTime, quint64>;
 // 96 MiB). Maps open in an editor, never uploaded, available offline or
 // changed here are never evicted, but their bytes count. Folders whose
 // parents no longer reach the root leave the folder cache. Main thread only.
-class OneDriveCacheManager
-    : public CloudCacheManagerBase<OneDriveFileInfoCache, OneDriveProvider, OneDriveFileTime> {
+class OneDriveCacheManager : public CloudIdDriveCacheManager<OneDriveFileInfoCache, OneDriveFolderCache,
+                                                              OneDriveProvider, OneDriveFileTime> {
 public:
-    static constexpr quint64 MaximumBudget = 100663296; // 96 MiB
-
-    OneDriveCacheManager(OneDriveFileInfoCache *fileInfo, OneDriveFolderCache *folderCache,
-                         OneDriveProvider *provider);
+    using CloudIdDriveCacheManager::CloudIdDriveCacheManager;
 
     // The budget of a volume of that many bytes (negative: unknown).
     static quint64 budgetForVolumeSize(qint64 totalBytes);
@@ -47,8 +44,6 @@ private:
     void collectFilesInDirectory(const QString &directory);
     void collectNewFilesInDirectory(const QString &directory);
     void processFiles();
-
-    OneDriveFolderCache *m_folderCache;
 };
 
 } // namespace quorvix

@@ -224,7 +224,7 @@ void OneDriveFolderLister::returnOnLineSearchMatches() {
     readPagesFrom(
         service, service->httpClient()->address(searchAddress(m_searchText)),
         std::make_shared<GraphPages>(service->settings().listing),
-        whileCurrent([this, service](const CloudHttpResponse &response, const GraphPages &pages) {
+        whileCurrent([this](const CloudHttpResponse &response, const GraphPages &pages) {
             if (reportFailure(response, ListerResult::SearchError))
                 return;
             if (pages.bounds.didNotEnd()) {
@@ -232,18 +232,18 @@ void OneDriveFolderLister::returnOnLineSearchMatches() {
                                      CloudListingBounds::didNotEndText());
                 return;
             }
-            const std::shared_ptr<MindMapSearchCache> cache = service->oneDriveProvider()->buildSearchCache();
-            cache->resetNativeMatches();
-            for (const QJsonValue &value : pages.values) {
-                const QJsonObject item = value.toObject();
-                const QString id = item.value(QStringLiteral("id")).toString();
-                const QString name = item.value(QStringLiteral("name")).toString();
-                if (id.isEmpty() || !item.value(QStringLiteral("file")).isObject() ||
-                    QFileInfo(name).suffix().compare(QLatin1String("qvrx"), Qt::CaseInsensitive) != 0)
-                    continue;
-                addCloudSearchHit(*cache, id, name);
-            }
-            completeListing(searchRows(*cache), ListerResult::SearchResults);
+            completeListing(
+                searchHitRows(pages.values,
+                              [](const QJsonValue &value) -> std::optional<std::pair<QString, QString>> {
+                                  const QJsonObject item = value.toObject();
+                                  const QString id = item.value(QStringLiteral("id")).toString();
+                                  const QString name = item.value(QStringLiteral("name")).toString();
+                                  if (id.isEmpty() || !item.value(QStringLiteral("file")).isObject() ||
+                                      QFileInfo(name).suffix().compare(QLatin1String("qvrx"), Qt::CaseInsensitive) != 0)
+                                      return std::nullopt;
+                                  return std::pair{id, name};
+                              }),
+                ListerResult::SearchResults);
         }));
 }
 

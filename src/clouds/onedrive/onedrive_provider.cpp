@@ -26,7 +26,7 @@
 namespace quorvix {
 
 OneDriveProvider::OneDriveProvider(OneDrive *service, const QString &rootDirectory)
-    : CloudIdProvider(service, ProviderType::OneDrive, rootDirectory,
+    : CloudIdDriveProvider(service, ProviderType::OneDrive, rootDirectory,
                     {QStringLiteral("onedrive_title"), QStringLiteral("onedrive_16"),
                      QStringLiteral("onedrive_128")}) {}
 
@@ -39,29 +39,18 @@ QString OneDriveProvider::cacheFilePathForCacheFileInfo(const OneDriveFileInfoIt
     return ExternalProvider::cacheFilePathForFileId(item->cacheFileName());
 }
 
-std::shared_ptr<MindMapListInfo> OneDriveProvider::getMindMapListInfo(const QString &fileId) {
-    std::shared_ptr<MindMapListInfo> info = ExternalProvider::getMindMapListInfo(fileId);
-    const OneDriveFileInfoItemPtr item = m_service->fileInfo()->get(fileId);
-    if (!item)
-        return info;
-    if (!item->name().isEmpty())
-        info->setTitle(item->name());
-    if (!item->parentId().isEmpty())
-        info->setFolderInfo(m_service->folderCache()->buildFolderPath(item->parentId()));
-    return info;
+std::optional<QString> OneDriveProvider::listedFolderOf(const OneDriveFileInfoItem &item) const {
+    if (item.parentId().isEmpty())
+        return std::nullopt;
+    return m_service->folderCache()->buildFolderPath(item.parentId());
 }
 
 bool OneDriveProvider::prefersNativeLinks(const QString &fileId) const {
     return fileId.isEmpty() || !isNewOneDriveId(fileId);
 }
 
-QString OneDriveProvider::buildPathBasedLink(const QString &fileId) const {
-    const OneDriveFileInfoItemPtr item = m_service->fileInfo()->getNavigationInfo(fileId);
-    if (!item)
-        return QString();
-    return cloudPathLink(
-        item->parentId().isEmpty() ? QString() : m_service->folderCache()->buildFolderPath(item->parentId()),
-        item->name());
+QString OneDriveProvider::linkFolderOf(const OneDriveFileInfoItem &item) const {
+    return item.parentId().isEmpty() ? QString() : m_service->folderCache()->buildFolderPath(item.parentId());
 }
 
 std::optional<QString> OneDriveProvider::folderBeside(MindMapStorage *reference) {
@@ -76,25 +65,16 @@ QString OneDriveProvider::createNewFile(const QString &fileName, const QString &
                                         const QByteArray &data) {
     if (data.isNull())
         return QString();
-    const QString folder = folderId.isEmpty() ? m_service->folderCache()->rootFolderId() : folderId;
-    const QString name = m_service->uniqueFileName(fileName, folder);
-    OneDriveFileInfoCache *fileInfo = m_service->fileInfo();
-    const OneDriveFileInfoItemPtr item = fileInfo->updateNewFile(name, folder);
+    const NewFilePlace place = placeNewFile(fileName, folderId);
+    const OneDriveFileInfoItemPtr item = m_service->fileInfo()->updateNewFile(place.name, place.folder);
     if (!item)
         return QString();
     const QString cachePath = cacheFilePathForCacheFileInfo(item.get());
     if (cachePath.isEmpty() || !QDir().mkpath(QFileInfo(cachePath).absolutePath())) {
-        fileInfo->remove(item->oneDriveId());
+        m_service->fileInfo()->remove(item->oneDriveId());
         return QString();
     }
-    if (!writeStoreFileAtomically(cachePath, data)) {
-        fileInfo->remove(item->oneDriveId());
-        showFileSaveError(name);
-        return QString();
-    }
-    m_service->dispatchFolderChanged(folder);
-    startUploadForFileId(item->oneDriveId(), name);
-    return item->oneDriveId();
+    return newFileWritten(item->oneDriveId(), place, writeStoreFileAtomically(cachePath, data));
 }
 
 QString OneDriveProvider::copyDisplayName(const QString &newId) const {

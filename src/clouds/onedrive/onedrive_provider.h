@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "clouds/kit/cloud_provider_base.h"
+#include "clouds/kit/cloud_id_drive_provider.h"
 
 namespace quorvix {
 
@@ -19,7 +19,7 @@ class OneDriveStorage;
 // compare ignoring case. Cached copies lie in "onedrive-cache" under their
 // file-info entry's cache file name (the lower-cased id with the extension;
 // new files in its sub-folder "new").
-class OneDriveProvider : public CloudIdProvider<OneDrive, OneDriveStorage, OneDriveFileInfoItem> {
+class OneDriveProvider : public CloudIdDriveProvider<OneDrive, OneDriveStorage, OneDriveFileInfoItem> {
 public:
     OneDriveProvider(OneDrive *service, const QString &rootDirectory);
     ~OneDriveProvider() override;
@@ -27,11 +27,9 @@ public:
     QString setupTitle() const override { return QStringLiteral("OneDrive Personal"); }
 
     QString cacheFilePathForCacheFileInfo(const OneDriveFileInfoItem *item) const override;
-    std::shared_ptr<MindMapListInfo> getMindMapListInfo(const QString &fileId) override;
     bool hasCaseSensitiveIds() const override { return false; }
     // Links use the item id; a file never uploaded is linked by its path.
     bool prefersNativeLinks(const QString &fileId) const override;
-    QString buildPathBasedLink(const QString &fileId) const override;
 
     // Writes the data as a new file of a unique name in the folder (the root
     // for none) under a "/new/" id and starts its upload; the new id or null.
@@ -41,6 +39,9 @@ protected:
     // Beside the reference map, else in the deepest existing folder of "/Quorvix".
     std::optional<QString> folderBeside(MindMapStorage *reference) override;
     QString copyDisplayName(const QString &newId) const override;
+    // The parent's folder path; none for a file without parent.
+    std::optional<QString> listedFolderOf(const OneDriveFileInfoItem &item) const override;
+    QString linkFolderOf(const OneDriveFileInfoItem &item) const override;
 };
 
 // One opened OneDrive map; its source file is the cached copy. Its id
