@@ -33,10 +33,6 @@ GDrive *GDriveFolderLister::drive() const {
     return m_service ? m_service : GDrive::instance();
 }
 
-GDriveProvider *GDriveFolderLister::driveProvider() const {
-    return drive()->gdriveProvider();
-}
-
 void GDriveFolderLister::searchError(const QString &text) {
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
     const auto item = center.addItemWithTitle(localizedString(QStringLiteral("explorer_search_error")), text,

@@ -43,7 +43,6 @@ public:
 
 private:
     GDrive *drive() const override;
-    GDriveProvider *driveProvider() const override;
     // Shared with Me lists the files shared with the account.
     QList<GDriveFileInfoItemPtr> offlineRecords() const override;
     void listFolder() override;

@@ -16,7 +16,7 @@ namespace quorvix {
 // `Provider` its CloudIdProvider): the rows of the drive's entries and of the
 // index's records, the files made here and not uploaded yet, and the offline
 // listing from the folder and file-info caches. The drive's lister gives the
-// service and provider and says how it asks for pages and searches.
+// service and says how it asks for pages and searches.
 template <class Service, class Provider> class CloudIdDriveLister : public CloudListerBase {
 protected:
     using RecordPtr = typename Service::ItemPtr;
@@ -26,7 +26,7 @@ protected:
         : CloudListerBase(delegate, manner), m_namedEntriesOnly(namedEntriesOnly) {}
 
     virtual Service *drive() const = 0;
-    virtual Provider *driveProvider() const = 0;
+    Provider *driveProvider() const { return drive()->driveProvider(); }
     // The records of the files an offline listing of m_folderId shows.
     virtual QList<RecordPtr> offlineRecords() const { return drive()->fileInfo()->getFilesInFolder(m_folderId, false); }
 

@@ -258,6 +258,7 @@ public:
     using FolderCache = typename Classes::FolderCache;
 
     FolderCache *folderCache() const { return m_folderCache.get(); }
+    typename Base::Provider *driveProvider() const { return this->m_provider.get(); }
 
     QString fileIdToFileDisplayName(const QString &fileId) override {
         const ItemPtr item = this->m_fileInfo->get(fileId);

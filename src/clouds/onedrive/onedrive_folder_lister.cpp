@@ -111,10 +111,6 @@ void OneDriveFolderLister::answerSoon(const std::optional<FileListItems> &items,
     });
 }
 
-OneDriveProvider *OneDriveFolderLister::driveProvider() const {
-    return m_service->oneDriveProvider();
-}
-
 void OneDriveFolderLister::searchError(const QString &message) {
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
     const QString title = localizedString(QStringLiteral("explorer_search_error"));

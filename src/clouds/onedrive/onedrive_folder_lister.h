@@ -52,7 +52,6 @@ private:
     void returnOnLineSearchMatches();
     void appendNewFiles(FileListItems &items) const override { appendNewRecordRows(items, true); }
     OneDrive *drive() const override { return m_service; }
-    OneDriveProvider *driveProvider() const override;
     // Reports a failed answer (sign-in, transport, status); false for a 200.
     bool reportFailure(const CloudHttpResponse &response, ListerResult errorCode);
 
