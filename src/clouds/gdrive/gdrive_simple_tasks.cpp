@@ -126,12 +126,8 @@ void GDriveSimpleTasks::addFolder(const QString &name, const QString &parentFold
                 return;
             }
             GDriveMetadata metadata = GDriveMetadata::fromDriveFile(answer);
-            if (metadata.parentIdentifier().isEmpty())
-                metadata.setParentIdentifier(parentFolderId);
-            GDriveFolderCache *folders = m_service->folderCache();
-            folders->folderUpdated(metadata);
-            m_service->dispatchFolderChanged(parentFolderId);
-            QString path = folders->buildFolderPathDisplayName(metadata.gdriveId());
+            followCloudFolderAdded(m_service, metadata, parentFolderId);
+            QString path = m_service->folderCache()->buildFolderPathDisplayName(metadata.gdriveId());
             if (path.isEmpty())
                 path = metadata.name();
             addInformation(m_service->gdriveProvider()->createFolderOnCloudSuccessString(), path);

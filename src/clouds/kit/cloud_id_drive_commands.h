@@ -52,6 +52,17 @@ void forgetDeletedCloudItem(Service *service, Provider *provider, const QString 
         synchronize(mapId);
 }
 
+// A new folder the drive confirmed with `metadata` (under `parentFolderId`
+// when the answer names no parent) enters the folder cache, and the parent's
+// listing changes.
+template <class Service, class Metadata>
+void followCloudFolderAdded(Service *service, Metadata &metadata, const QString &parentFolderId) {
+    if (metadata.parentIdentifier().isEmpty())
+        metadata.setParentIdentifier(parentFolderId);
+    service->folderCache()->folderUpdated(metadata);
+    service->dispatchFolderChanged(parentFolderId);
+}
+
 // A rename or move the drive confirmed with `metadata`, the item as it
 // answered: a folder follows it in the folder cache; a file follows in the
 // folder cache (`fileChanged(folders)`), the index (`indexed`, the answer as

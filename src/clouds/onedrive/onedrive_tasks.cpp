@@ -267,12 +267,8 @@ void OneDriveAddFolderTask::addFolder(const QString &name, const QString &parent
         jsonRequest(drive->httpClient(), QByteArrayLiteral("POST"),
                     QStringLiteral("items/%1/children").arg(encodedId(parentFolderId)),
                     {{QStringLiteral("name"), m_sentName}, {QStringLiteral("folder"), QJsonObject()}}),
-        {200, 201}, true, [drive, parentFolderId](const OneDriveMetadataPtr &item) {
-            if (item->parentIdentifier().isEmpty())
-                item->setParentIdentifier(parentFolderId);
-            drive->folderCache()->folderUpdated(*item);
-            drive->dispatchFolderChanged(parentFolderId);
-        });
+        {200, 201}, true,
+        [drive, parentFolderId](const OneDriveMetadataPtr &item) { followCloudFolderAdded(drive, *item, parentFolderId); });
 }
 
 } // namespace quorvix
