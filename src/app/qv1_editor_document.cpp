@@ -737,6 +737,11 @@ bool QV1EditorDocument::canNavigateBackward() const {
 void QV1EditorDocument::canCloseDocument() {
     if (!isAssistantEditor())
         postWillTerminateNotification();
+    // The main window's close is the quit's: the document controller saves
+    // every map for it once (or keeps it in a recovery copy), and a save tried
+    // again here would only show its failure again.
+    if (!isAssistantEditor() && controller())
+        return;
     if (isDocumentEdited())
         saveDocument();
 }

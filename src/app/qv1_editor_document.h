@@ -124,7 +124,8 @@ public:
 
     // ---- closing ----
     // Before the window closes: the main editor starts the application's
-    // shutdown; an edited map is saved.
+    // shutdown, whose document controller saves the maps; an assistant's
+    // edited map is saved.
     void canCloseDocument() override;
     // Leaves the storage without writing and goes away (assistants).
     void close();
