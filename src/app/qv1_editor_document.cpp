@@ -46,6 +46,11 @@ QDateTime urlFileTime(const QUrl &url) {
     return info.exists() ? info.lastModified() : QDateTime();
 }
 
+// An error's description and reason in one line, as the reason of another error.
+QString errorText(const QuorvixError &error) {
+    return QStringList({error.description, error.failureReason}).join(QLatin1Char(' ')).trimmed();
+}
+
 } // namespace
 
 QV1EditorDocument::Clock QV1EditorDocument::systemClock() {
@@ -86,11 +91,10 @@ QString QV1EditorDocument::title() const {
     return m_currentStorage ? m_currentStorage->title() : QStringLiteral("");
 }
 
-void QV1EditorDocument::reportWarning(const QString &message) {
+void QV1EditorDocument::reportWarning(const QString &message, const QString &titleKey) {
     // Kept in the message log as well: it names a file the user may need later.
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
-    center.showEditorNotification(
-        center.addItemWithTitle(localizedString(QStringLiteral("recovery_file_written_title")), message, 1));
+    center.showEditorNotification(center.addItemWithTitle(localizedString(titleKey), message, 1));
 }
 
 // ---- opening ---------------------------------------------------------------
@@ -319,6 +323,7 @@ void QV1EditorDocument::makeLinksRelative() {
 
 void QV1EditorDocument::detachFromStorage() {
     m_trackingTitle = false;
+    m_outsideVersionUnread = false;
     m_newMapEditingTimer.stop();
     const bool windDown = m_terminated || m_assistantTerminated;
     if (m_currentStorage && isDocumentEdited() && !windDown && mindMap()->enabled()) {
@@ -383,6 +388,8 @@ bool QV1EditorDocument::loadDocumentFromStorage(QuorvixError *error) {
     if (m_reloadPreservesState && editor)
         editor->setEditorScrollState(&scrollState);
     m_trackingTitle = ok;
+    if (ok)
+        m_outsideVersionUnread = false;
     setFileUrl(url);
     setFileType(MindMapTypeName);
     setFileModificationDate(modified);
@@ -437,6 +444,8 @@ bool QV1EditorDocument::commitEditor(QuorvixError *error) {
     commitModelessEditors();
     if (!isDocumentEdited())
         return true;
+    if (m_outsideVersionUnread && !keepUnreadOutsideVersion(error))
+        return false;
     if (!m_currentStorage->commitMindMap(mindMap(), slides(), error))
         return false;
     setFileUrl(m_currentStorage->mindMapFileUrl());
@@ -444,6 +453,26 @@ bool QV1EditorDocument::commitEditor(QuorvixError *error) {
     updateChangeCount(ChangeKind::Cleared);
     setWindowTitleFromStorage();
     m_autoSaveErrorShown = false;
+    return true;
+}
+
+bool QV1EditorDocument::keepUnreadOutsideVersion(QuorvixError *error) {
+    // A file gone meanwhile holds nothing to keep.
+    const QByteArray outside = m_currentStorage->getMindMapExportData();
+    if (!outside.isEmpty()) {
+        const QString directory = controller() ? controller()->recoveryDirectory() : QString();
+        QuorvixError copyError;
+        const QString path =
+            MapRecoveryFiles::keepFileData(outside, mindMap()->title(), directory, &copyError);
+        if (path.isEmpty()) {
+            setLocalizedError(error, RecoveryFileWriteError, "outside_version_not_kept_error", QString(),
+                              errorText(copyError));
+            return false;
+        }
+        reportWarning(localizedString(QStringLiteral("outside_version_kept_message")).arg(path),
+                      QStringLiteral("conflict_copy_title"));
+    }
+    m_outsideVersionUnread = false;
     return true;
 }
 
@@ -478,9 +507,8 @@ bool QV1EditorDocument::commitForQuit() {
     const QString path = writeRecoveryFile(nullptr);
     if (path.isEmpty()) {
         // Nothing keeps the changes: the quit stops and the editor says why.
-        const QString why = QStringList({error.description, error.failureReason}).join(QLatin1Char(' '));
         presentError(
-            localizedError(RecoveryFileWriteError, "quit_map_not_kept_error", QString(), why.trimmed()));
+            localizedError(RecoveryFileWriteError, "quit_map_not_kept_error", QString(), errorText(error)));
         return false;
     }
     MapRecoveryFiles::addPendingRecoveryFile(path);
@@ -610,6 +638,8 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
     MindMap incoming;
     QuorvixError readError;
     if (!readStoredMap(&incoming, &readError)) {
+        // The next save keeps that version aside before writing over it.
+        m_outsideVersionUnread = true;
         if (readError.isNull())
             setLocalizedError(&readError, MapFileUnreadableError, "map_file_unreadable_error", QString(),
                               QString());

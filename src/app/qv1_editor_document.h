@@ -167,12 +167,17 @@ private:
     void makeLinksRelative();
     void setWindowTitleFromStorage();
     bool saveDocumentReporting(bool fromAutoSave);
+    // Before a save replaces a file another program wrote and this editor could
+    // not read: the file is kept in a recovery copy and the user told where.
+    // False (the error filled) when no copy could be written.
+    bool keepUnreadOutsideVersion(QuorvixError *error);
     // Writes the edited map to a recovery file; answers its path or null (the
     // error filled).
     QString writeRecoveryFile(QuorvixError *error);
     void providerInitializedNotification(const Notification &note);
     // A warning about the map's changes, logged and shown over the editor.
-    void reportWarning(const QString &message);
+    void reportWarning(const QString &message,
+                       const QString &titleKey = QStringLiteral("recovery_file_written_title"));
     void stopObservingProviderInitialization();
 
     // An outline's bytes the next load reads in place of the storage's file.
@@ -182,6 +187,8 @@ private:
     } m_outline;
     bool m_trackingTitle = false;
     bool m_reloadPreservesState = false;
+    // The storage's file holds a version another program wrote that could not be read.
+    bool m_outsideVersionUnread = false;
     QTimer m_autoSaveTimer;
     QTimer m_newMapEditingTimer;
     HistoryStack m_backwardStack;

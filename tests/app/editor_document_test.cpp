@@ -298,6 +298,67 @@ TEST_F(EditorDocumentTest, AnOutsideChangeThatCannotBeReadKeepsTheMapShownAndSay
     }
 }
 
+// A version another program wrote that cannot be read is not lost to the next save: the save keeps
+// it in a recovery copy first, once, and says where; while no copy can be written nothing is saved.
+TEST_F(EditorDocumentTest, ASaveOverAnOutsideVersionThatCannotBeReadKeepsItInACopyFirst) {
+    QDir recovered(controller->recoveryDirectory());
+    auto copies = [&] { return recovered.entryList({"*.qvrx"}, QDir::Files); };
+    const QByteArray unreadable = "<not a map";
+    local()->addMap("A", "Alpha");
+    const QString mapFile = local()->filePath("A");
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    // Edits made before the change or after it: the autosave keeps the file all the same.
+    for (const bool editedBefore : {true, false}) {
+        SCOPED_TRACE(editedBefore ? "edited before" : "edited after");
+        ASSERT_TRUE(recovered.removeRecursively());
+        hostOf(editor)->notifications.clear();
+        hostOf(editor)->errors.clear();
+        if (editedBefore)
+            edit(editor, "Before");
+        ASSERT_TRUE(writeFileAtomically(mapFile, unreadable));
+        editor->externallyChanged(editor->currentStorage());
+        if (!editedBefore)
+            edit(editor, "After");
+        EXPECT_TRUE(copies().isEmpty()); // nothing is kept until a save would write over it
+
+        if (editedBefore) {
+            const QString blocker = blockRecoveryFolder();
+            EXPECT_FALSE(editor->commitEditor());
+            EXPECT_EQ(hostOf(editor)->errors.size(), 2); // the file unread, then the save held back
+            EXPECT_EQ(readFile(mapFile), unreadable);
+            EXPECT_TRUE(editor->isDocumentEdited());
+            ASSERT_TRUE(QFile::remove(blocker));
+        }
+        now = now.addSecs(310);
+        editor->autoSaveTimerTick();
+        EXPECT_FALSE(editor->isDocumentEdited());
+        EXPECT_EQ(local()->storedThemeText("A"), editedBefore ? "Before" : "After");
+        ASSERT_EQ(copies().size(), 1);
+        const QString copy = recovered.filePath(copies().first());
+        EXPECT_EQ(QvrxArchiveReader(copy).extractMindMapDocument(), unreadable);
+        ASSERT_EQ(hostOf(editor)->notifications.size(), 1);
+        EXPECT_TRUE(hostOf(editor)->notifications.first().contains(copy));
+
+        // Kept once: the saves after it write the map alone.
+        edit(editor, "Later");
+        editor->saveDocument();
+        EXPECT_EQ(copies().size(), 1);
+        EXPECT_EQ(hostOf(editor)->notifications.size(), 1);
+    }
+
+    // An unreadable version that a readable one replaced before the save is not kept.
+    ASSERT_TRUE(recovered.removeRecursively());
+    ASSERT_TRUE(writeFileAtomically(mapFile, unreadable));
+    editor->externallyChanged(editor->currentStorage());
+    local()->addMap("A", "Alpha again");
+    editor->externallyChanged(editor->currentStorage());
+    edit(editor, "Mine");
+    editor->saveDocument();
+    EXPECT_EQ(local()->storedThemeText("A"), "Mine");
+    EXPECT_TRUE(copies().isEmpty());
+}
+
 // Text typed into a topic of a map not edited before is kept in a recovery
 // copy when the map goes from the editor (an outside change reloads it, or its
 // storage goes away): the typing is committed first.
