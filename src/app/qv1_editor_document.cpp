@@ -23,6 +23,7 @@
 #include "model/mind_map_format.h"
 #include "model/mind_map_listeners.h"
 #include "model/mind_map_node.h"
+#include "model/mind_map_serializer.h"
 #include "model/node_layout_params.h"
 #include "platform/first_frame_gate.h"
 #include "platform/string_table.h"
@@ -360,6 +361,27 @@ void QV1EditorDocument::detachFromStorage() {
 }
 
 bool QV1EditorDocument::loadDocumentFromStorage(QuorvixError *error) {
+    return loadDocument(error, nullptr);
+}
+
+namespace {
+
+// A document parsed and checked already, read into the map as readFromData() reads a file.
+class ParsedDocumentImporter final : public MindMapImporterInterface {
+public:
+    explicit ParsedDocumentImporter(ParsedMindMapState &parsed) : m_parsed(parsed) {}
+    bool importMindMap() override {
+        m_parsed.readIntoMindMap();
+        return true;
+    }
+
+private:
+    ParsedMindMapState &m_parsed;
+};
+
+} // namespace
+
+bool QV1EditorDocument::loadDocument(QuorvixError *error, ParsedMindMapState *parsed) {
     updateChangeCount(ChangeKind::Cleared);
     undoManager()->removeAllActions();
     m_trackingTitle = false;
@@ -381,7 +403,12 @@ bool QV1EditorDocument::loadDocumentFromStorage(QuorvixError *error) {
     slides()->beginLoading();
     mindMap()->setEnabled(true);
     mindMap()->setImageStore(m_currentStorage->imageStore());
-    ok = readStoredMap(mindMap(), error);
+    if (parsed) {
+        ParsedDocumentImporter importer(*parsed);
+        ok = mindMap()->importWithImporter(&importer, m_currentStorage->guid());
+    } else {
+        ok = readStoredMap(mindMap(), error);
+    }
     SlidesFiler::loadSlides(slides(), m_currentStorage->getSlidesFileUrl());
     slides()->endLoading();
 
@@ -410,18 +437,39 @@ bool QV1EditorDocument::readMapData(MindMap *map, const QByteArray &data, const 
     return map->readFromData(data, m_currentStorage->guid(), format, error);
 }
 
-bool QV1EditorDocument::readStoredMap(MindMap *map, QuorvixError *error) const {
-    if (m_outline.format)
-        return map->readFromData(m_outline.data, m_currentStorage->guid(), m_outline.format, error);
+bool QV1EditorDocument::readStoredBytes(QByteArray *data, QuorvixError *error) const {
     const QUrl url = m_currentStorage->mindMapFileUrl();
     QFile file(url.toLocalFile());
     if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
         setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
                           url.isLocalFile() ? file.errorString() : QString());
+        return false;
+    }
+    *data = file.readAll();
+    return true;
+}
+
+bool QV1EditorDocument::readStoredMap(MindMap *map, QuorvixError *error) const {
+    if (m_outline.format)
+        return map->readFromData(m_outline.data, m_currentStorage->guid(), m_outline.format, error);
+    QByteArray data;
+    if (!readStoredBytes(&data, error)) {
         map->clearAndDisableDiagram();
         return false;
     }
-    return readMapData(map, file.readAll(), MindMapTypeName, error);
+    return readMapData(map, data, MindMapTypeName, error);
+}
+
+std::unique_ptr<ParsedMindMapState> QV1EditorDocument::parseStoredMap(QuorvixError *error) const {
+    QByteArray data;
+    if (!readStoredBytes(&data, error))
+        return nullptr;
+    // The storage's file is a plain map document, which the serializer's parse
+    // checks whole, as reading it would; a zip container is none (see readMapData()).
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    if (!serializer || hasPKZIPSignature(data))
+        return nullptr;
+    return serializer->parseUndoState(mindMap(), data, error);
 }
 
 QByteArray QV1EditorDocument::dataOfType(const QString &typeName, QuorvixError *error) {
@@ -634,10 +682,12 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
     // Text being typed is part of the edits: committed before they are weighed.
     commitModelessEditors();
     m_currentStorage->reopen();
-    // A new file that cannot be read is reported; the map shown stays as it is, edits and all.
-    MindMap incoming;
+    // The new file is parsed once: a file that cannot be read is reported and
+    // the map shown stays as it is, edits and all; a readable one is what the
+    // reload reads.
     QuorvixError readError;
-    if (!readStoredMap(&incoming, &readError)) {
+    const std::unique_ptr<ParsedMindMapState> incoming = parseStoredMap(&readError);
+    if (!incoming) {
         // The next save keeps that version aside before writing over it.
         m_outsideVersionUnread = true;
         if (readError.isNull())
@@ -659,7 +709,7 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
         }
     }
     m_reloadPreservesState = true;
-    loadDocumentFromStorage(nullptr);
+    loadDocument(nullptr, incoming.get());
     m_reloadPreservesState = false;
     if (wasEdited)
         reportWarning(

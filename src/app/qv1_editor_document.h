@@ -13,6 +13,7 @@
 
 namespace quorvix {
 
+class ParsedMindMapState;
 class StorageWriteLock;
 
 // The editor document's life cycle: opening a map (saving and leaving the one
@@ -167,6 +168,14 @@ private:
     void makeLinksRelative();
     void setWindowTitleFromStorage();
     bool saveDocumentReporting(bool fromAutoSave);
+    // Loads the storage's map into the map shown; a document parsed from the
+    // storage's file already is read as it is instead of the file.
+    bool loadDocument(QuorvixError *error, ParsedMindMapState *parsed);
+    // The bytes of the storage's map file; false (the error filled) when it cannot be opened.
+    bool readStoredBytes(QByteArray *data, QuorvixError *error) const;
+    // The storage's map file parsed and checked for the map shown, which stays
+    // as it is; null (the error filled when the reader gave one) when it cannot be read.
+    std::unique_ptr<ParsedMindMapState> parseStoredMap(QuorvixError *error) const;
     // Before a save replaces a file another program wrote and this editor could
     // not read: the file is kept in a recovery copy and the user told where.
     // False (the error filled) when no copy could be written.

@@ -14,6 +14,7 @@
 #include "model/mind_map_format.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
+#include "formats/document/qvrx_mind_map_serializer.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "platform/atomic_file.h"
 #include "base/data_helpers.h"
@@ -357,6 +358,43 @@ TEST_F(EditorDocumentTest, ASaveOverAnOutsideVersionThatCannotBeReadKeepsItInACo
     editor->saveDocument();
     EXPECT_EQ(local()->storedThemeText("A"), "Mine");
     EXPECT_TRUE(copies().isEmpty());
+}
+
+// An outside change is read once, however large the map: the check that it can be read and the
+// reload share one parse of the file.
+TEST_F(EditorDocumentTest, AnOutsideChangeIsReadOnce) {
+    struct CountingSerializer : QvrxMindMapSerializer {
+        MindMapSerializer *installed = MindMapSerializer::instance();
+        int parses = 0;
+        CountingSerializer() { MindMapSerializer::setInstance(this); }
+        ~CountingSerializer() override { MindMapSerializer::setInstance(installed); }
+        std::unique_ptr<ParsedMindMapState> parseUndoState(MindMap *map, const QByteArray &state,
+                                                           QuorvixError *error) override {
+            ++parses;
+            return QvrxMindMapSerializer::parseUndoState(map, state, error);
+        }
+        bool readMindMapData(MindMap *map, const QByteArray &data, int format, QuorvixError *error) override {
+            ++parses;
+            return QvrxMindMapSerializer::readMindMapData(map, data, format, error);
+        }
+    };
+    local()->addMap("A", "Alpha");
+    local()->retitled["A"] = "Alpha"; // the title as a list knows it: the test storage reads no file for it
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "unedited");
+        if (edited)
+            edit(editor, "My edit");
+        const QString outside = edited ? "Second from outside" : "First from outside";
+        local()->addMap("A", outside, {"child"});
+        CountingSerializer counting;
+        editor->externallyChanged(editor->currentStorage());
+        EXPECT_EQ(counting.parses, 1);
+        EXPECT_EQ(theme(editor)->text(), outside);
+        EXPECT_EQ(theme(editor)->children().size(), 1);
+        EXPECT_FALSE(editor->isDocumentEdited());
+    }
 }
 
 // Text typed into a topic of a map not edited before is kept in a recovery
