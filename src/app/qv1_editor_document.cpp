@@ -23,6 +23,7 @@
 #include "model/mind_map_format.h"
 #include "model/mind_map_listeners.h"
 #include "model/mind_map_node.h"
+#include "model/mind_map_serializer.h"
 #include "model/node_layout_params.h"
 #include "platform/first_frame_gate.h"
 #include "platform/string_table.h"
@@ -44,6 +45,11 @@ QDateTime urlFileTime(const QUrl &url) {
         return QDateTime();
     const QFileInfo info(url.toLocalFile());
     return info.exists() ? info.lastModified() : QDateTime();
+}
+
+// An error's description and reason in one line, as the reason of another error.
+QString errorText(const QuorvixError &error) {
+    return QStringList({error.description, error.failureReason}).join(QLatin1Char(' ')).trimmed();
 }
 
 } // namespace
@@ -86,11 +92,10 @@ QString QV1EditorDocument::title() const {
     return m_currentStorage ? m_currentStorage->title() : QStringLiteral("");
 }
 
-void QV1EditorDocument::reportWarning(const QString &message) {
+void QV1EditorDocument::reportWarning(const QString &message, const QString &titleKey) {
     // Kept in the message log as well: it names a file the user may need later.
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
-    center.showEditorNotification(
-        center.addItemWithTitle(localizedString(QStringLiteral("recovery_file_written_title")), message, 1));
+    center.showEditorNotification(center.addItemWithTitle(localizedString(titleKey), message, 1));
 }
 
 // ---- opening ---------------------------------------------------------------
@@ -319,6 +324,7 @@ void QV1EditorDocument::makeLinksRelative() {
 
 void QV1EditorDocument::detachFromStorage() {
     m_trackingTitle = false;
+    m_outsideVersionUnread = false;
     m_newMapEditingTimer.stop();
     const bool windDown = m_terminated || m_assistantTerminated;
     if (m_currentStorage && isDocumentEdited() && !windDown && mindMap()->enabled()) {
@@ -355,6 +361,27 @@ void QV1EditorDocument::detachFromStorage() {
 }
 
 bool QV1EditorDocument::loadDocumentFromStorage(QuorvixError *error) {
+    return loadDocument(error, nullptr);
+}
+
+namespace {
+
+// A document parsed and checked already, read into the map as readFromData() reads a file.
+class ParsedDocumentImporter final : public MindMapImporterInterface {
+public:
+    explicit ParsedDocumentImporter(ParsedMindMapState &parsed) : m_parsed(parsed) {}
+    bool importMindMap() override {
+        m_parsed.readIntoMindMap();
+        return true;
+    }
+
+private:
+    ParsedMindMapState &m_parsed;
+};
+
+} // namespace
+
+bool QV1EditorDocument::loadDocument(QuorvixError *error, ParsedMindMapState *parsed) {
     updateChangeCount(ChangeKind::Cleared);
     undoManager()->removeAllActions();
     m_trackingTitle = false;
@@ -376,13 +403,20 @@ bool QV1EditorDocument::loadDocumentFromStorage(QuorvixError *error) {
     slides()->beginLoading();
     mindMap()->setEnabled(true);
     mindMap()->setImageStore(m_currentStorage->imageStore());
-    ok = readStoredMap(mindMap(), error);
+    if (parsed) {
+        ParsedDocumentImporter importer(*parsed);
+        ok = mindMap()->importWithImporter(&importer, m_currentStorage->guid());
+    } else {
+        ok = readStoredMap(mindMap(), error);
+    }
     SlidesFiler::loadSlides(slides(), m_currentStorage->getSlidesFileUrl());
     slides()->endLoading();
 
     if (m_reloadPreservesState && editor)
         editor->setEditorScrollState(&scrollState);
     m_trackingTitle = ok;
+    if (ok)
+        m_outsideVersionUnread = false;
     setFileUrl(url);
     setFileType(MindMapTypeName);
     setFileModificationDate(modified);
@@ -403,18 +437,39 @@ bool QV1EditorDocument::readMapData(MindMap *map, const QByteArray &data, const 
     return map->readFromData(data, m_currentStorage->guid(), format, error);
 }
 
-bool QV1EditorDocument::readStoredMap(MindMap *map, QuorvixError *error) const {
-    if (m_outline.format)
-        return map->readFromData(m_outline.data, m_currentStorage->guid(), m_outline.format, error);
+bool QV1EditorDocument::readStoredBytes(QByteArray *data, QuorvixError *error) const {
     const QUrl url = m_currentStorage->mindMapFileUrl();
     QFile file(url.toLocalFile());
     if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
         setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
                           url.isLocalFile() ? file.errorString() : QString());
+        return false;
+    }
+    *data = file.readAll();
+    return true;
+}
+
+bool QV1EditorDocument::readStoredMap(MindMap *map, QuorvixError *error) const {
+    if (m_outline.format)
+        return map->readFromData(m_outline.data, m_currentStorage->guid(), m_outline.format, error);
+    QByteArray data;
+    if (!readStoredBytes(&data, error)) {
         map->clearAndDisableDiagram();
         return false;
     }
-    return readMapData(map, file.readAll(), MindMapTypeName, error);
+    return readMapData(map, data, MindMapTypeName, error);
+}
+
+std::unique_ptr<ParsedMindMapState> QV1EditorDocument::parseStoredMap(QuorvixError *error) const {
+    QByteArray data;
+    if (!readStoredBytes(&data, error))
+        return nullptr;
+    // The storage's file is a plain map document, which the serializer's parse
+    // checks whole, as reading it would; a zip container is none (see readMapData()).
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    if (!serializer || hasPKZIPSignature(data))
+        return nullptr;
+    return serializer->parseUndoState(mindMap(), data, error);
 }
 
 QByteArray QV1EditorDocument::dataOfType(const QString &typeName, QuorvixError *error) {
@@ -437,6 +492,8 @@ bool QV1EditorDocument::commitEditor(QuorvixError *error) {
     commitModelessEditors();
     if (!isDocumentEdited())
         return true;
+    if (m_outsideVersionUnread && !keepUnreadOutsideVersion(error))
+        return false;
     if (!m_currentStorage->commitMindMap(mindMap(), slides(), error))
         return false;
     setFileUrl(m_currentStorage->mindMapFileUrl());
@@ -444,6 +501,26 @@ bool QV1EditorDocument::commitEditor(QuorvixError *error) {
     updateChangeCount(ChangeKind::Cleared);
     setWindowTitleFromStorage();
     m_autoSaveErrorShown = false;
+    return true;
+}
+
+bool QV1EditorDocument::keepUnreadOutsideVersion(QuorvixError *error) {
+    // A file gone meanwhile holds nothing to keep.
+    const QByteArray outside = m_currentStorage->getMindMapExportData();
+    if (!outside.isEmpty()) {
+        const QString directory = controller() ? controller()->recoveryDirectory() : QString();
+        QuorvixError copyError;
+        const QString path =
+            MapRecoveryFiles::keepFileData(outside, mindMap()->title(), directory, &copyError);
+        if (path.isEmpty()) {
+            setLocalizedError(error, RecoveryFileWriteError, "outside_version_not_kept_error", QString(),
+                              errorText(copyError));
+            return false;
+        }
+        reportWarning(localizedString(QStringLiteral("outside_version_kept_message")).arg(path),
+                      QStringLiteral("conflict_copy_title"));
+    }
+    m_outsideVersionUnread = false;
     return true;
 }
 
@@ -478,9 +555,8 @@ bool QV1EditorDocument::commitForQuit() {
     const QString path = writeRecoveryFile(nullptr);
     if (path.isEmpty()) {
         // Nothing keeps the changes: the quit stops and the editor says why.
-        const QString why = QStringList({error.description, error.failureReason}).join(QLatin1Char(' '));
         presentError(
-            localizedError(RecoveryFileWriteError, "quit_map_not_kept_error", QString(), why.trimmed()));
+            localizedError(RecoveryFileWriteError, "quit_map_not_kept_error", QString(), errorText(error)));
         return false;
     }
     MapRecoveryFiles::addPendingRecoveryFile(path);
@@ -606,10 +682,14 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
     // Text being typed is part of the edits: committed before they are weighed.
     commitModelessEditors();
     m_currentStorage->reopen();
-    // A new file that cannot be read is reported; the map shown stays as it is, edits and all.
-    MindMap incoming;
+    // The new file is parsed once: a file that cannot be read is reported and
+    // the map shown stays as it is, edits and all; a readable one is what the
+    // reload reads.
     QuorvixError readError;
-    if (!readStoredMap(&incoming, &readError)) {
+    const std::unique_ptr<ParsedMindMapState> incoming = parseStoredMap(&readError);
+    if (!incoming) {
+        // The next save keeps that version aside before writing over it.
+        m_outsideVersionUnread = true;
         if (readError.isNull())
             setLocalizedError(&readError, MapFileUnreadableError, "map_file_unreadable_error", QString(),
                               QString());
@@ -629,7 +709,7 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
         }
     }
     m_reloadPreservesState = true;
-    loadDocumentFromStorage(nullptr);
+    loadDocument(nullptr, incoming.get());
     m_reloadPreservesState = false;
     if (wasEdited)
         reportWarning(
@@ -737,6 +817,11 @@ bool QV1EditorDocument::canNavigateBackward() const {
 void QV1EditorDocument::canCloseDocument() {
     if (!isAssistantEditor())
         postWillTerminateNotification();
+    // The main window's close is the quit's: the document controller saves
+    // every map for it once (or keeps it in a recovery copy), and a save tried
+    // again here would only show its failure again.
+    if (!isAssistantEditor() && controller())
+        return;
     if (isDocumentEdited())
         saveDocument();
 }

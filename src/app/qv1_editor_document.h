@@ -13,6 +13,7 @@
 
 namespace quorvix {
 
+class ParsedMindMapState;
 class StorageWriteLock;
 
 // The editor document's life cycle: opening a map (saving and leaving the one
@@ -124,7 +125,8 @@ public:
 
     // ---- closing ----
     // Before the window closes: the main editor starts the application's
-    // shutdown; an edited map is saved.
+    // shutdown, whose document controller saves the maps; an assistant's
+    // edited map is saved.
     void canCloseDocument() override;
     // Leaves the storage without writing and goes away (assistants).
     void close();
@@ -166,12 +168,25 @@ private:
     void makeLinksRelative();
     void setWindowTitleFromStorage();
     bool saveDocumentReporting(bool fromAutoSave);
+    // Loads the storage's map into the map shown; a document parsed from the
+    // storage's file already is read as it is instead of the file.
+    bool loadDocument(QuorvixError *error, ParsedMindMapState *parsed);
+    // The bytes of the storage's map file; false (the error filled) when it cannot be opened.
+    bool readStoredBytes(QByteArray *data, QuorvixError *error) const;
+    // The storage's map file parsed and checked for the map shown, which stays
+    // as it is; null (the error filled when the reader gave one) when it cannot be read.
+    std::unique_ptr<ParsedMindMapState> parseStoredMap(QuorvixError *error) const;
+    // Before a save replaces a file another program wrote and this editor could
+    // not read: the file is kept in a recovery copy and the user told where.
+    // False (the error filled) when no copy could be written.
+    bool keepUnreadOutsideVersion(QuorvixError *error);
     // Writes the edited map to a recovery file; answers its path or null (the
     // error filled).
     QString writeRecoveryFile(QuorvixError *error);
     void providerInitializedNotification(const Notification &note);
     // A warning about the map's changes, logged and shown over the editor.
-    void reportWarning(const QString &message);
+    void reportWarning(const QString &message,
+                       const QString &titleKey = QStringLiteral("recovery_file_written_title"));
     void stopObservingProviderInitialization();
 
     // An outline's bytes the next load reads in place of the storage's file.
@@ -181,6 +196,8 @@ private:
     } m_outline;
     bool m_trackingTitle = false;
     bool m_reloadPreservesState = false;
+    // The storage's file holds a version another program wrote that could not be read.
+    bool m_outsideVersionUnread = false;
     QTimer m_autoSaveTimer;
     QTimer m_newMapEditingTimer;
     HistoryStack m_backwardStack;

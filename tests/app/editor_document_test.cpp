@@ -14,6 +14,7 @@
 #include "model/mind_map_format.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
+#include "formats/document/qvrx_mind_map_serializer.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "platform/atomic_file.h"
 #include "base/data_helpers.h"
@@ -295,6 +296,104 @@ TEST_F(EditorDocumentTest, AnOutsideChangeThatCannotBeReadKeepsTheMapShownAndSay
         EXPECT_EQ(theme(editor)->text(), shown);
         EXPECT_EQ(editor->isDocumentEdited(), edited);
         EXPECT_EQ(readFile(mapFile), unreadable); // nothing written over the file
+    }
+}
+
+// A version another program wrote that cannot be read is not lost to the next save: the save keeps
+// it in a recovery copy first, once, and says where; while no copy can be written nothing is saved.
+TEST_F(EditorDocumentTest, ASaveOverAnOutsideVersionThatCannotBeReadKeepsItInACopyFirst) {
+    QDir recovered(controller->recoveryDirectory());
+    auto copies = [&] { return recovered.entryList({"*.qvrx"}, QDir::Files); };
+    const QByteArray unreadable = "<not a map";
+    local()->addMap("A", "Alpha");
+    const QString mapFile = local()->filePath("A");
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    // Edits made before the change or after it: the autosave keeps the file all the same.
+    for (const bool editedBefore : {true, false}) {
+        SCOPED_TRACE(editedBefore ? "edited before" : "edited after");
+        ASSERT_TRUE(recovered.removeRecursively());
+        hostOf(editor)->notifications.clear();
+        hostOf(editor)->errors.clear();
+        if (editedBefore)
+            edit(editor, "Before");
+        ASSERT_TRUE(writeFileAtomically(mapFile, unreadable));
+        editor->externallyChanged(editor->currentStorage());
+        if (!editedBefore)
+            edit(editor, "After");
+        EXPECT_TRUE(copies().isEmpty()); // nothing is kept until a save would write over it
+
+        if (editedBefore) {
+            const QString blocker = blockRecoveryFolder();
+            EXPECT_FALSE(editor->commitEditor());
+            EXPECT_EQ(hostOf(editor)->errors.size(), 2); // the file unread, then the save held back
+            EXPECT_EQ(readFile(mapFile), unreadable);
+            EXPECT_TRUE(editor->isDocumentEdited());
+            ASSERT_TRUE(QFile::remove(blocker));
+        }
+        now = now.addSecs(310);
+        editor->autoSaveTimerTick();
+        EXPECT_FALSE(editor->isDocumentEdited());
+        EXPECT_EQ(local()->storedThemeText("A"), editedBefore ? "Before" : "After");
+        ASSERT_EQ(copies().size(), 1);
+        const QString copy = recovered.filePath(copies().first());
+        EXPECT_EQ(QvrxArchiveReader(copy).extractMindMapDocument(), unreadable);
+        ASSERT_EQ(hostOf(editor)->notifications.size(), 1);
+        EXPECT_TRUE(hostOf(editor)->notifications.first().contains(copy));
+
+        // Kept once: the saves after it write the map alone.
+        edit(editor, "Later");
+        editor->saveDocument();
+        EXPECT_EQ(copies().size(), 1);
+        EXPECT_EQ(hostOf(editor)->notifications.size(), 1);
+    }
+
+    // An unreadable version that a readable one replaced before the save is not kept.
+    ASSERT_TRUE(recovered.removeRecursively());
+    ASSERT_TRUE(writeFileAtomically(mapFile, unreadable));
+    editor->externallyChanged(editor->currentStorage());
+    local()->addMap("A", "Alpha again");
+    editor->externallyChanged(editor->currentStorage());
+    edit(editor, "Mine");
+    editor->saveDocument();
+    EXPECT_EQ(local()->storedThemeText("A"), "Mine");
+    EXPECT_TRUE(copies().isEmpty());
+}
+
+// An outside change is read once, however large the map: the check that it can be read and the
+// reload share one parse of the file.
+TEST_F(EditorDocumentTest, AnOutsideChangeIsReadOnce) {
+    struct CountingSerializer : QvrxMindMapSerializer {
+        MindMapSerializer *installed = MindMapSerializer::instance();
+        int parses = 0;
+        CountingSerializer() { MindMapSerializer::setInstance(this); }
+        ~CountingSerializer() override { MindMapSerializer::setInstance(installed); }
+        std::unique_ptr<ParsedMindMapState> parseUndoState(MindMap *map, const QByteArray &state,
+                                                           QuorvixError *error) override {
+            ++parses;
+            return QvrxMindMapSerializer::parseUndoState(map, state, error);
+        }
+        bool readMindMapData(MindMap *map, const QByteArray &data, int format, QuorvixError *error) override {
+            ++parses;
+            return QvrxMindMapSerializer::readMindMapData(map, data, format, error);
+        }
+    };
+    local()->addMap("A", "Alpha");
+    local()->retitled["A"] = "Alpha"; // the title as a list knows it: the test storage reads no file for it
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    for (const bool edited : {false, true}) {
+        SCOPED_TRACE(edited ? "edited" : "unedited");
+        if (edited)
+            edit(editor, "My edit");
+        const QString outside = edited ? "Second from outside" : "First from outside";
+        local()->addMap("A", outside, {"child"});
+        CountingSerializer counting;
+        editor->externallyChanged(editor->currentStorage());
+        EXPECT_EQ(counting.parses, 1);
+        EXPECT_EQ(theme(editor)->text(), outside);
+        EXPECT_EQ(theme(editor)->children().size(), 1);
+        EXPECT_FALSE(editor->isDocumentEdited());
     }
 }
 

@@ -310,8 +310,18 @@ TEST_F(EditorWindowTest, AnEditedMapIsSavedWithTheKeyboard) {
 
 // The close button quits as Quit does: while a map can be kept neither by its save nor in a
 // recovery copy, the window stays open and the error shows; once a copy can be written, the
-// window closes, the quit follows and one copy is kept.
+// window closes, the quit follows and one copy is kept, without the save tried and shown again.
 TEST_F(EditorWindowTest, TheCloseButtonStopsLikeQuitWhenAMapCannotBeKept) {
+    // Counts the error alerts shown, in any window.
+    struct AlertCounter : QObject {
+        int shown = 0;
+        bool eventFilter(QObject *object, QEvent *event) override {
+            if (event->type() == QEvent::Show && object->objectName() == QLatin1String("errorAlert"))
+                ++shown;
+            return false;
+        }
+    } alerts;
+    qApp->installEventFilter(&alerts);
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     defaults.removeObjectForKey(MapRecoveryFiles::PendingFilesKey);
     edit(editor, "Alpha unsaved");
@@ -331,6 +341,7 @@ TEST_F(EditorWindowTest, TheCloseButtonStopsLikeQuitWhenAMapCannotBeKept) {
     QApplication::processEvents();
     EXPECT_EQ(terminations, 1);
     EXPECT_EQ(defaults.stringListForKey(MapRecoveryFiles::PendingFilesKey).size(), 1);
+    EXPECT_EQ(alerts.shown, 1);
     defaults.removeObjectForKey(MapRecoveryFiles::PendingFilesKey);
 }
 
