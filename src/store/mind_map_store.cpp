@@ -648,6 +648,8 @@ ReferencedImageKeys MindMapStore::collectReferencedImages() const {
 }
 
 void MindMapStore::cleanupUnusedLocalImages() {
+    // Map files written behind the store's back count before anything goes.
+    detectOutsideChanges();
     if (CustomImageStore::hasLocalImageStore())
         CustomImageStore::localImageStore()->deleteUnusedImages(collectReferencedImages());
 }
