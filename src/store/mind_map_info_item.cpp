@@ -235,9 +235,10 @@ bool MindMapInfoItem::synchronizeWithFileData(const QByteArray &data) {
         return false;
     const bool zipped = hasPKZIPSignature(data);
     QByteArray xml = data;
+    std::unique_ptr<QvrxArchiveReader> reader;
     if (zipped) {
-        QvrxArchiveReader reader(data);
-        xml = reader.isValid() ? reader.extractMindMapDocument() : QByteArray();
+        reader = std::make_unique<QvrxArchiveReader>(data);
+        xml = reader->isValid() ? reader->extractMindMapDocument() : QByteArray();
         if (xml.isNull())
             return false;
     }
@@ -261,7 +262,10 @@ bool MindMapInfoItem::synchronizeWithFileData(const QByteArray &data) {
     }
     // Zipped, of another map or of an older version: rewritten as plain XML of
     // the current version that carries this id. A file that cannot be read as
-    // a map at all stays as it is.
+    // a map at all stays as it is, and so does a container whose slides find
+    // no place: the plain file would have lost them.
+    if (reader && !takeContainerExtras(*reader))
+        return true;
     MindMap map(nullptr, storeImageStore());
     if (map.readFromData(xml, guid(), MindMapFormatXml))
         commitMindMap(&map);
@@ -285,6 +289,12 @@ bool MindMapInfoItem::commitQvrxXmlData(const QByteArray &xml) {
         store->mindMapExternalCommitted(this);
     tellStoreChanged(false);
     return true;
+}
+
+bool MindMapInfoItem::takeContainerExtras(QvrxArchiveReader &reader) const {
+    reader.importCustomImages(storeImageStore().get(), nullptr);
+    const QByteArray slides = reader.extractSlidesDocument();
+    return slides.isNull() || writeStoreFileAtomically(slidesFilePath(), slides);
 }
 
 bool MindMapInfoItem::commitExternalData(const QByteArray &data) {

@@ -383,12 +383,7 @@ QByteArray mapDocumentOf(const QByteArray &data, std::unique_ptr<QvrxArchiveRead
 // A container's slides and pictures follow its map into the store; false when
 // its slides could not be written.
 bool takeContainerExtras(QvrxArchiveReader *reader, MindMapInfoItem *item) {
-    if (!reader)
-        return true;
-    const QByteArray slides = reader->extractSlidesDocument();
-    const bool slidesWritten = slides.isNull() || writeStoreFileAtomically(item->slidesFilePath(), slides);
-    reader->importCustomImages(MindMapInfoItem::storeImageStore().get(), nullptr);
-    return slidesWritten;
+    return !reader || item->takeContainerExtras(*reader);
 }
 
 } // namespace

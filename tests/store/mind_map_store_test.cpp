@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QScopeGuard>
 #include <QSet>
 #include <QtCore/qtestsupport_core.h>
@@ -310,6 +311,46 @@ TEST_F(StoreTest, FilesInOlderFormsAreBroughtIntoTheCurrentOne) {
         EXPECT_EQ(scannedGuid(onDisk).compare(item->guid(), Qt::CaseInsensitive), 0);
         EXPECT_EQ(item->sha1(), stringByHexEncoding(SHA1(onDisk)));
         EXPECT_EQ(item->title(), QStringLiteral("Kept"));
+    }
+}
+
+// A container (as an export writes it) that another program puts into the store
+// folder is kept as plain XML like every map there, and its slides and pictures
+// come with it, whether it is found at start-up or while the store runs.
+TEST_F(StoreTest, AContainerPutIntoTheStoreFolderKeepsItsSlidesAndPictures) {
+    const auto source = addMap(QStringLiteral("Source"));
+    MindMap map(nullptr, MindMapInfoItem::storeImageStore());
+    ASSERT_TRUE(map.readFromData(source->getMindMapData(), source->guid(), MindMapFormatXml));
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(qRgb(10, 160, 90));
+    const QString key = CustomImageStore::localImageStore()->storeImage(image);
+    map.centralThemes().first()->addCustomImage(key, QString());
+    ASSERT_TRUE(source->commitMindMap(&map));
+    MapSlides slides(&map);
+    slides.add()->captureState({map.centralThemes().first().get()});
+    ASSERT_TRUE(SlidesFiler::saveSlides(&slides, source->slidesFileUrl()));
+    const QByteArray container = source->getMindMapExportData();
+    ASSERT_TRUE(hasPKZIPSignature(container));
+    const QString picture = CustomImageStore::localImageStore()->customImageFilePath(key);
+    store->deleteMindMap(source.get());
+
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "while running" : "at start-up");
+        QFile::remove(picture);
+        ASSERT_FALSE(QFile::exists(picture));
+        const QString guid = store->unusedGuid();
+        ASSERT_TRUE(writeAll(storeFile(guid + QStringLiteral(".qvrx")), container));
+        if (running)
+            store->detectOutsideChanges();
+        else
+            restart();
+        const auto item = store->mindMapByGuid(guid);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->title(), QStringLiteral("Source"));
+        EXPECT_FALSE(hasPKZIPSignature(readAll(item->mindMapFilePath())));
+        EXPECT_TRUE(item->containsImages());
+        EXPECT_TRUE(QFile::exists(picture)) << "the picture the map shows";
+        EXPECT_TRUE(QFile::exists(item->slidesFilePath())) << "the map's slides";
     }
 }
 
