@@ -139,19 +139,22 @@ QString MindMapInfoItem::title() const {
     return stored.isEmpty() ? localizedString(QStringLiteral("mindmap_unnamed_map")) : stored;
 }
 
-void MindMapInfoItem::setCustomTitle(const QString &title) {
+bool MindMapInfoItem::setCustomTitle(const QString &title, QuorvixError *error) {
     if (title == this->title())
-        return;
+        return true;
     // What an editor holds of this map is saved before the file is read.
     EditorInterfaces::commitAllEditors();
     const QByteArray data = getMindMapData();
-    if (data.isNull())
-        return;
+    if (data.isNull()) {
+        setError(error, QuorvixErrorWithDetails(StoreErrorMapMissing,
+                                                localizedString(QStringLiteral("store_error_map_missing"))));
+        return false;
+    }
     MindMap map(nullptr, storeImageStore());
-    if (!map.readFromData(data, guid(), MindMapFormatXml))
-        return;
+    if (!map.readFromData(data, guid(), MindMapFormatXml, error))
+        return false;
     map.setCustomTitle(title);
-    commitMindMap(&map);
+    return commitMindMap(&map, error);
 }
 
 int MindMapInfoItem::compareDate(const MindMapStoreItem &other) const {

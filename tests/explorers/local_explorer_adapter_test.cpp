@@ -10,6 +10,8 @@
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
+#include <sys/resource.h>
 
 #include "explorer_fixture.h"
 #include "support/test_support.h"
@@ -235,6 +237,26 @@ TEST_F(OutlineDropTest, RenameInPlace) {
     EXPECT_FALSE(renamedWhileReloading);
     EXPECT_EQ(A->title(), QStringLiteral("A"));
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+}
+
+TEST_F(OutlineDropTest, ARenameThatCannotBeWrittenIsShownAndChangesNothing) {
+    EditorNotificationRecorder shown;
+    const QByteArray before = readAll(a1->mindMapFilePath());
+    // No file may grow past the map's size now (root is not stopped by permissions).
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = rlim_t(before.size() + 16);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool renamed = adapter->cellEndEdit(adapter->indexForItem(a1.get()), QString(300, QLatin1Char('L')));
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(a1->title(), QStringLiteral("a1"));
+    EXPECT_EQ(readAll(a1->mindMapFilePath()), before);
+    ASSERT_EQ(shown.shown.size(), 1) << "the failure is shown, not passed over";
+    EXPECT_TRUE(shown.shown.first().contains(QStringLiteral("a1"))) << shown.shown.first().toStdString();
 }
 
 TEST_F(OutlineDropTest, CancelledEditKeepsTheTitle) {

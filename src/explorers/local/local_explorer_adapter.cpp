@@ -16,6 +16,7 @@
 #include <cmath>
 
 #include "explorers/base/explorer_texts.h"
+#include "model/feedback_center.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_info_item.h"
 #include "store/mind_map_storage.h"
@@ -1002,7 +1003,17 @@ bool LocalExplorerAdapter::cellEndEdit(const QModelIndex &index, const QString &
         item->setTitle(text);
         selectItemAlone(item.get());
     } else {
-        static_cast<MindMapInfoItem *>(item.get())->setCustomTitle(text);
+        // A title that could not be written is said, the row keeping the old one.
+        QuorvixError error;
+        if (!static_cast<MindMapInfoItem *>(item.get())->setCustomTitle(text, &error)) {
+            QString message = explorerText("files_rename_failed").arg(displayTitle(item->singleLineTitle()));
+            for (const QString &detail : {error.description, error.failureReason})
+                if (!detail.isEmpty())
+                    message += QLatin1Char('\n') + detail;
+            FeedbackCenter::feedbackCenter().showEditorNotification(explorerText("error_caption"), message,
+                                                                    FeedbackStateError);
+            return false;
+        }
     }
     emit itemRenamed(guid);
     return true;
