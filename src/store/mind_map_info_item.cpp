@@ -256,9 +256,12 @@ bool MindMapInfoItem::synchronizeWithFileData(const QByteArray &data) {
         setTitle(scan.title());
         setContainsImages(scan.containsImages());
     }
+    // A map a later version of the program wrote stays as it is: written
+    // back in this version's form it would lose what that version added.
     if (scanned && !zipped && scan.format() == MindMapFormatXml &&
-        scan.loadedGuid().compare(guid(), Qt::CaseInsensitive) == 0 &&
-        scan.loadedVersion() == currentDocumentVersion) {
+        (scan.loadedVersion() > currentDocumentVersion ||
+         (scan.loadedGuid().compare(guid(), Qt::CaseInsensitive) == 0 &&
+          scan.loadedVersion() == currentDocumentVersion))) {
         if (!previousSha1.isEmpty() && previousSha1 != m_sha1)
             deleteThumbnail();
         return true;

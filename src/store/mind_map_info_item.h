@@ -71,7 +71,7 @@ public:
     bool commitMindMap(MindMap *mindMap, QuorvixError *error = nullptr, bool flushedToDisk = true);
     // Checks data found on disk or brought in from outside against the item,
     // rewriting the file in the current form (plain XML, version 3, this id)
-    // when it is not; a container's pictures and slides are taken in first (it
+    // when it is not (a later version's map stays as it is); a container's pictures and slides are taken in first (it
     // stays as it is when its slides cannot be written). False for no data or
     // a container without a map.
     bool synchronizeWithFileData(const QByteArray &data);

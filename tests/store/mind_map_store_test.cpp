@@ -354,6 +354,40 @@ TEST_F(StoreTest, AContainerPutIntoTheStoreFolderKeepsItsSlidesAndPictures) {
     }
 }
 
+// Files found in the store folder that this program cannot bring into its own
+// form without losing something are listed and left byte for byte: a damaged
+// map (someone may still mend it), and a map a later version of the program
+// wrote (a store shared with another computer), which is never written back in
+// the older form at start-up.
+TEST_F(StoreTest, DamagedFilesAndFilesOfALaterVersionStayByteForByte) {
+    const QString guid = store->unusedGuid();
+    QStringList texts;
+    for (int i = 0; i < 40; ++i)
+        texts << QStringLiteral("Topic number %1 with some words").arg(i);
+    const QByteArray whole = mapXml(guid, QStringLiteral("Damaged"), texts);
+    QByteArray newer = whole;
+    newer.replace("doc-version=\"3\"", "doc-version=\"4\"");
+    ASSERT_NE(newer, whole);
+    struct Case {
+        const char *name;
+        QByteArray data;
+    } cases[] = {
+        {"cut in half", whole.left(whole.size() / 2)},
+        {"cut near the end", whole.left(whole.size() - 30)},
+        {"garbage inside",
+         whole.left(whole.size() / 2) + QByteArray("\x01\x02<<<>>") + whole.mid(whole.size() / 2)},
+        {"a later version", newer},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeAll(storeFile(guid + QStringLiteral(".qvrx")), c.data));
+        restart();
+        EXPECT_NE(store->mindMapByGuid(guid), nullptr);
+        EXPECT_EQ(readAll(storeFile(guid + QStringLiteral(".qvrx"))), c.data);
+    }
+    EXPECT_EQ(store->mindMapByGuid(guid)->title(), QStringLiteral("Damaged")) << "listed by its title";
+}
+
 TEST_F(StoreTest, ThumbnailsAreDrawnOnceAndDroppedWhenTheMapChanges) {
     const auto item = addMap(QStringLiteral("Pictured"));
     const QString thumbnailFile = item->thumbnailFilePath();
