@@ -322,14 +322,14 @@ bool MindMapInfoItem::commitExternalData(const QByteArray &data) {
     return committed;
 }
 
-bool MindMapInfoItem::saveDefaultData(const QString &themeText) {
+bool MindMapInfoItem::saveDefaultData(const QString &themeText, QuorvixError *error) {
     const QString path = mindMapFilePath();
     if (path.isEmpty())
         return false;
     const QByteArray xml = QvrxMindMapWriter::getEmptyMindMapData(
         guid(), themeText.isEmpty() ? localizedString(QStringLiteral("mindmap_default_central_theme_text"))
                                     : themeText);
-    if (!writeStoreFileAtomically(path, xml, nullptr, &m_fileStamp))
+    if (!writeStoreFileAtomically(path, xml, error, &m_fileStamp))
         return false;
     updateSha1(xml);
     dropCachedDate();

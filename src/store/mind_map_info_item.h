@@ -85,8 +85,9 @@ public:
     // slides could not be written.
     bool takeContainerExtras(QvrxArchiveReader &reader) const;
     // An empty new map with this id whose central theme reads the text (the
-    // default central-theme text when none is given).
-    bool saveDefaultData(const QString &themeText = QString());
+    // default central-theme text when none is given); false with *error when
+    // it could not be written.
+    bool saveDefaultData(const QString &themeText = QString(), QuorvixError *error = nullptr);
     // Removes the map file (only with the extension "qvrx"), the slides, the
     // older companion file and the thumbnail; failures are ignored.
     void deleteAssociatedFiles();

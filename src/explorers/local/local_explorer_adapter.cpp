@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "explorers/base/explorer_alerts.h"
 #include "explorers/base/explorer_texts.h"
-#include "model/feedback_center.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_info_item.h"
 #include "store/mind_map_storage.h"
@@ -1006,12 +1006,8 @@ bool LocalExplorerAdapter::cellEndEdit(const QModelIndex &index, const QString &
         // A title that could not be written is said, the row keeping the old one.
         QuorvixError error;
         if (!static_cast<MindMapInfoItem *>(item.get())->setCustomTitle(text, &error)) {
-            QString message = explorerText("files_rename_failed").arg(displayTitle(item->singleLineTitle()));
-            for (const QString &detail : {error.description, error.failureReason})
-                if (!detail.isEmpty())
-                    message += QLatin1Char('\n') + detail;
-            FeedbackCenter::feedbackCenter().showEditorNotification(explorerText("error_caption"), message,
-                                                                    FeedbackStateError);
+            showExplorerFailure(explorerText("files_rename_failed").arg(displayTitle(item->singleLineTitle())),
+                                error);
             return false;
         }
     }
