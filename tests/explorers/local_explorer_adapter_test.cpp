@@ -10,8 +10,6 @@
 #include <QTest>
 
 #include <cmath>
-#include <csignal>
-#include <sys/resource.h>
 
 #include "explorer_fixture.h"
 #include "support/test_support.h"
@@ -242,15 +240,10 @@ TEST_F(OutlineDropTest, RenameInPlace) {
 TEST_F(OutlineDropTest, ARenameThatCannotBeWrittenIsShownAndChangesNothing) {
     EditorNotificationRecorder shown;
     const QByteArray before = readAll(a1->mindMapFilePath());
-    // No file may grow past the map's size now (root is not stopped by permissions).
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    getrlimit(RLIMIT_FSIZE, &old);
-    rlimit limit = old;
-    limit.rlim_cur = rlim_t(before.size() + 16);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    const bool renamed = adapter->cellEndEdit(adapter->indexForItem(a1.get()), QString(300, QLatin1Char('L')));
-    setrlimit(RLIMIT_FSIZE, &old);
+    bool renamed = true;
+    withFilesOfAtMost(before.size() + 16, [&] {
+        renamed = adapter->cellEndEdit(adapter->indexForItem(a1.get()), QString(300, QLatin1Char('L')));
+    });
 
     EXPECT_FALSE(renamed);
     EXPECT_EQ(a1->title(), QStringLiteral("a1"));

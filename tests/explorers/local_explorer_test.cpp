@@ -4,9 +4,7 @@
 #include <QScopeGuard>
 #include <QTreeView>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
 
 #include "explorer_fixture.h"
 #include "explorers/base/explorer_shell_services.h"
@@ -385,17 +383,6 @@ TEST_F(LocalExplorerTest, ANewMapCopyOrPdfImportThatFailsIsShownAndLeavesNothing
     const auto uninstall = qScopeGuard([] { ExplorerShellServices::install(nullptr); });
     const QString notAPdf = sandbox.filePath(QStringLiteral("notes.pdf"));
     ASSERT_TRUE(writeAll(notAPdf, "not a PDF at all"));
-    const auto withFilesOfAtMost = [](rlim_t bytes, const std::function<void()> &step) {
-        // Root is not stopped by permissions: the size limit makes the write fail.
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit old{};
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit limit = old;
-        limit.rlim_cur = bytes;
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-        step();
-        setrlimit(RLIMIT_FSIZE, &old);
-    };
     const QString newMapFailed = explorerText("new_mindmap_failed_error");
     const struct {
         const char *name;
