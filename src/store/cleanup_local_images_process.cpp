@@ -40,6 +40,10 @@ void CleanupLocalImagesProcess::run() {
         onMainThread([finish] { finish(0); });
         return;
     }
+    // Map files another program wrote or replaced since the store last looked
+    // count too: their pictures are not unused only because the store has not
+    // heard of them yet.
+    m_store->detectOutsideChanges();
     // The files of the maps that hold pictures are read on the worker; the
     // store itself is left alone there (it may be released at quit meanwhile).
     QStringList files;

@@ -139,19 +139,22 @@ QString MindMapInfoItem::title() const {
     return stored.isEmpty() ? localizedString(QStringLiteral("mindmap_unnamed_map")) : stored;
 }
 
-void MindMapInfoItem::setCustomTitle(const QString &title) {
+bool MindMapInfoItem::setCustomTitle(const QString &title, QuorvixError *error) {
     if (title == this->title())
-        return;
+        return true;
     // What an editor holds of this map is saved before the file is read.
     EditorInterfaces::commitAllEditors();
     const QByteArray data = getMindMapData();
-    if (data.isNull())
-        return;
+    if (data.isNull()) {
+        setError(error, QuorvixErrorWithDetails(StoreErrorMapMissing,
+                                                localizedString(QStringLiteral("store_error_map_missing"))));
+        return false;
+    }
     MindMap map(nullptr, storeImageStore());
-    if (!map.readFromData(data, guid(), MindMapFormatXml))
-        return;
+    if (!map.readFromData(data, guid(), MindMapFormatXml, error))
+        return false;
     map.setCustomTitle(title);
-    commitMindMap(&map);
+    return commitMindMap(&map, error);
 }
 
 int MindMapInfoItem::compareDate(const MindMapStoreItem &other) const {
@@ -235,9 +238,10 @@ bool MindMapInfoItem::synchronizeWithFileData(const QByteArray &data) {
         return false;
     const bool zipped = hasPKZIPSignature(data);
     QByteArray xml = data;
+    std::unique_ptr<QvrxArchiveReader> reader;
     if (zipped) {
-        QvrxArchiveReader reader(data);
-        xml = reader.isValid() ? reader.extractMindMapDocument() : QByteArray();
+        reader = std::make_unique<QvrxArchiveReader>(data);
+        xml = reader->isValid() ? reader->extractMindMapDocument() : QByteArray();
         if (xml.isNull())
             return false;
     }
@@ -252,16 +256,22 @@ bool MindMapInfoItem::synchronizeWithFileData(const QByteArray &data) {
         setTitle(scan.title());
         setContainsImages(scan.containsImages());
     }
+    // A map a later version of the program wrote stays as it is: written
+    // back in this version's form it would lose what that version added.
     if (scanned && !zipped && scan.format() == MindMapFormatXml &&
-        scan.loadedGuid().compare(guid(), Qt::CaseInsensitive) == 0 &&
-        scan.loadedVersion() == currentDocumentVersion) {
+        (scan.loadedVersion() > currentDocumentVersion ||
+         (scan.loadedGuid().compare(guid(), Qt::CaseInsensitive) == 0 &&
+          scan.loadedVersion() == currentDocumentVersion))) {
         if (!previousSha1.isEmpty() && previousSha1 != m_sha1)
             deleteThumbnail();
         return true;
     }
     // Zipped, of another map or of an older version: rewritten as plain XML of
     // the current version that carries this id. A file that cannot be read as
-    // a map at all stays as it is.
+    // a map at all stays as it is, and so does a container whose slides find
+    // no place: the plain file would have lost them.
+    if (reader && !takeContainerExtras(*reader))
+        return true;
     MindMap map(nullptr, storeImageStore());
     if (map.readFromData(xml, guid(), MindMapFormatXml))
         commitMindMap(&map);
@@ -287,6 +297,12 @@ bool MindMapInfoItem::commitQvrxXmlData(const QByteArray &xml) {
     return true;
 }
 
+bool MindMapInfoItem::takeContainerExtras(QvrxArchiveReader &reader) const {
+    reader.importCustomImages(storeImageStore().get(), nullptr);
+    const QByteArray slides = reader.extractSlidesDocument();
+    return slides.isNull() || writeStoreFileAtomically(slidesFilePath(), slides);
+}
+
 bool MindMapInfoItem::commitExternalData(const QByteArray &data) {
     if (!hasPKZIPSignature(data))
         return commitQvrxXmlData(data);
@@ -306,14 +322,14 @@ bool MindMapInfoItem::commitExternalData(const QByteArray &data) {
     return committed;
 }
 
-bool MindMapInfoItem::saveDefaultData(const QString &themeText) {
+bool MindMapInfoItem::saveDefaultData(const QString &themeText, QuorvixError *error) {
     const QString path = mindMapFilePath();
     if (path.isEmpty())
         return false;
     const QByteArray xml = QvrxMindMapWriter::getEmptyMindMapData(
         guid(), themeText.isEmpty() ? localizedString(QStringLiteral("mindmap_default_central_theme_text"))
                                     : themeText);
-    if (!writeStoreFileAtomically(path, xml, nullptr, &m_fileStamp))
+    if (!writeStoreFileAtomically(path, xml, error, &m_fileStamp))
         return false;
     updateSha1(xml);
     dropCachedDate();

@@ -19,6 +19,7 @@ namespace quorvix {
 class CustomImageStore;
 class MindMap;
 class MindMapStoreFolder;
+class QvrxArchiveReader;
 
 // One map of the local store. It owns the map's files in the store folder (the
 // map XML "<GUID>.qvrx", the slides "<GUID>.qvwx") and its thumbnail in the
@@ -49,8 +50,9 @@ public:
     // The stored title, or the localized unnamed-map text when none was set.
     QString title() const override;
     // Open editors save first; then the map file is read, given the title and
-    // committed. Nothing happens when the file cannot be read as a map.
-    void setCustomTitle(const QString &title);
+    // committed. False with *error when the file cannot be read as a map or
+    // written; the map then stays as it was.
+    bool setCustomTitle(const QString &title, QuorvixError *error = nullptr);
     int compareDate(const MindMapStoreItem &other) const override;
 
     QString sha1() const { return m_sha1; }
@@ -69,16 +71,23 @@ public:
     bool commitMindMap(MindMap *mindMap, QuorvixError *error = nullptr, bool flushedToDisk = true);
     // Checks data found on disk or brought in from outside against the item,
     // rewriting the file in the current form (plain XML, version 3, this id)
-    // when it is not. False for no data or a container without a map.
+    // when it is not (a later version's map stays as it is); a container's pictures and slides are taken in first (it
+    // stays as it is when its slides cannot be written). False for no data or
+    // a container without a map.
     bool synchronizeWithFileData(const QByteArray &data);
     bool synchronize();
     // Replaces the map file with the XML and announces an outside commit.
     bool commitQvrxXmlData(const QByteArray &xml);
     // Plain XML, or a container whose pictures, map and slides are taken in.
     bool commitExternalData(const QByteArray &data);
+    // The pictures of a container this map came in go into the store's picture
+    // store and its slides (when it has any) become the map's; false when the
+    // slides could not be written.
+    bool takeContainerExtras(QvrxArchiveReader &reader) const;
     // An empty new map with this id whose central theme reads the text (the
-    // default central-theme text when none is given).
-    bool saveDefaultData(const QString &themeText = QString());
+    // default central-theme text when none is given); false with *error when
+    // it could not be written.
+    bool saveDefaultData(const QString &themeText = QString(), QuorvixError *error = nullptr);
     // Removes the map file (only with the extension "qvrx"), the slides, the
     // older companion file and the thumbnail; failures are ignored.
     void deleteAssociatedFiles();

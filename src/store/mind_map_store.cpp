@@ -41,6 +41,12 @@ QString localizedFormat(const char *key, const QString &argument) {
     return stringWithObjectFormat(format, {argument});
 }
 
+// A store step that failed, as the editor's error notification.
+void showFailure(const QuorvixError &error) {
+    FeedbackCenter::feedbackCenter().showEditorNotification(error.description, error.failureReason,
+                                                            FeedbackStateError);
+}
+
 } // namespace
 
 // ---- shared instance and life cycle ----
@@ -265,7 +271,7 @@ MindMapInfoItemPtr MindMapStore::createMindMapInfoItemAndAssignGuid(MindMapStore
 }
 
 MindMapInfoItemPtr MindMapStore::addMindMapInFolder(MindMapStoreFolder *folder, const QString &templateFile,
-                                                    const QString &title) {
+                                                    const QString &title, QuorvixError *error) {
     UpdateBatch batch;
     const MindMapInfoItemPtr item = createMindMapInfoItemAndAssignGuid(folder);
     if (!item)
@@ -273,6 +279,8 @@ MindMapInfoItemPtr MindMapStore::addMindMapInFolder(MindMapStoreFolder *folder, 
     item->moveToParent(item->parent(), 0);
     if (!templateFile.isEmpty()) {
         const QByteArray data = readStoreFile(templateFile);
+        if (data.isNull())
+            setLocalizedError(error, FilesErrorNotReadable, "files_read_failed", QFileInfo(templateFile).fileName());
         if (data.isNull() || !item->commitExternalData(data)) {
             deleteMindMap(item.get());
             return nullptr;
@@ -290,7 +298,7 @@ MindMapInfoItemPtr MindMapStore::addMindMapInFolder(MindMapStoreFolder *folder, 
     // The blank map's title is its central theme's text, so the row, the
     // search, the file and every copy say the same before and after a save.
     const QString blankTitle = QStringLiteral("New Mind Map");
-    if (!item->saveDefaultData(blankTitle)) {
+    if (!item->saveDefaultData(blankTitle, error)) {
         deleteMindMap(item.get());
         return nullptr;
     }
@@ -318,8 +326,12 @@ MindMapInfoItemPtr MindMapStore::duplicateMindMap(MindMapInfoItem *source) {
     if (!source)
         return nullptr;
     const QByteArray data = source->getMindMapData();
-    if (data.isNull())
+    if (data.isNull()) {
+        // A map whose file is gone or unreadable has nothing to copy: said like any failed copy.
+        showFailure(QuorvixErrorWithDetails(StoreErrorMapMissing,
+                                            localizedString(QStringLiteral("store_error_map_missing"))));
         return nullptr;
+    }
     UpdateBatch batch;
     MindMapStoreFolder *folder = source->parent();
     const MindMapInfoItemPtr item = createMindMapInfoItemAndAssignGuid(folder);
@@ -341,8 +353,7 @@ MindMapInfoItemPtr MindMapStore::duplicateMindMap(MindMapInfoItem *source) {
     }
     if (!ok) {
         if (!error.isNull())
-            FeedbackCenter::feedbackCenter().showEditorNotification(error.description, error.failureReason,
-                                                                    2);
+            showFailure(error);
         deleteMindMap(item.get());
         return nullptr;
     }
@@ -383,12 +394,7 @@ QByteArray mapDocumentOf(const QByteArray &data, std::unique_ptr<QvrxArchiveRead
 // A container's slides and pictures follow its map into the store; false when
 // its slides could not be written.
 bool takeContainerExtras(QvrxArchiveReader *reader, MindMapInfoItem *item) {
-    if (!reader)
-        return true;
-    const QByteArray slides = reader->extractSlidesDocument();
-    const bool slidesWritten = slides.isNull() || writeStoreFileAtomically(item->slidesFilePath(), slides);
-    reader->importCustomImages(MindMapInfoItem::storeImageStore().get(), nullptr);
-    return slidesWritten;
+    return !reader || item->takeContainerExtras(*reader);
 }
 
 } // namespace
@@ -648,6 +654,8 @@ ReferencedImageKeys MindMapStore::collectReferencedImages() const {
 }
 
 void MindMapStore::cleanupUnusedLocalImages() {
+    // Map files written behind the store's back count before anything goes.
+    detectOutsideChanges();
     if (CustomImageStore::hasLocalImageStore())
         CustomImageStore::localImageStore()->deleteUnusedImages(collectReferencedImages());
 }

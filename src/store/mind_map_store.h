@@ -122,8 +122,10 @@ public:
     MindMapInfoItemPtr createMindMapInfoItemAndAssignGuid(MindMapStoreFolder *folder);
     // A new GUID that no map of the store has or had a file for; empty without a store folder.
     QString unusedGuid() const;
+    // A new map in the folder from the template file (a blank map for none),
+    // or none with *error when its file could not be made; nothing is left behind.
     MindMapInfoItemPtr addMindMapInFolder(MindMapStoreFolder *folder, const QString &templateFile,
-                                          const QString &title);
+                                          const QString &title, QuorvixError *error = nullptr);
     MindMapInfoItemPtr addMindMapWithExternalQvrxData(const QByteArray &data, const QString &guid,
                                                       MindMapStoreFolder *folder);
     MindMapInfoItemPtr duplicateMindMap(MindMapInfoItem *item);

@@ -237,6 +237,21 @@ TEST_F(OutlineDropTest, RenameInPlace) {
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
 }
 
+TEST_F(OutlineDropTest, ARenameThatCannotBeWrittenIsShownAndChangesNothing) {
+    EditorNotificationRecorder shown;
+    const QByteArray before = readAll(a1->mindMapFilePath());
+    bool renamed = true;
+    withFilesOfAtMost(before.size() + 16, [&] {
+        renamed = adapter->cellEndEdit(adapter->indexForItem(a1.get()), QString(300, QLatin1Char('L')));
+    });
+
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(a1->title(), QStringLiteral("a1"));
+    EXPECT_EQ(readAll(a1->mindMapFilePath()), before);
+    ASSERT_EQ(shown.shown.size(), 1) << "the failure is shown, not passed over";
+    EXPECT_TRUE(shown.shown.first().contains(QStringLiteral("a1"))) << shown.shown.first().toStdString();
+}
+
 TEST_F(OutlineDropTest, CancelledEditKeepsTheTitle) {
     explorer->view()->show();
     userSelect(explorer, {A.get()});

@@ -1,9 +1,13 @@
 // The local store explorer: the base's rules, following the editor, opening
 // on selection, search, the picker's answers and the file commands.
 #include <QMenu>
+#include <QScopeGuard>
 #include <QTreeView>
 
+#include <functional>
+
 #include "explorer_fixture.h"
+#include "explorers/base/explorer_shell_services.h"
 #include "explorers/base/explorer_texts.h"
 #include "model/feedback_center.h"
 #include "platform/notification_center.h"
@@ -358,6 +362,75 @@ TEST_F(LocalExplorerTest, NewFolderGoesIntoTheSelectedFolderOrTheRoot) {
         EXPECT_EQ(made->parent(), c.expected);
         EXPECT_TRUE(explorer->outlineView()->isEditing()) << "its title starts in editing";
         explorer->adapter()->cancelEditing();
+    }
+}
+
+// The shell's answers to the template and PDF questions.
+struct AnsweringShell : ExplorerShellServices {
+    bool pickMindMapTemplate(QString *file, QString *title) override {
+        *file = templateFile;
+        *title = QStringLiteral("Plan");
+        return true;
+    }
+    QString choosePdfFile(const QString &, QWidget *) override { return pdf; }
+    QString templateFile, pdf;
+};
+
+TEST_F(LocalExplorerTest, ANewMapCopyOrPdfImportThatFailsIsShownAndLeavesNothingBehind) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    const auto shell = std::make_shared<AnsweringShell>();
+    ExplorerShellServices::install(shell);
+    const auto uninstall = qScopeGuard([] { ExplorerShellServices::install(nullptr); });
+    const QString notAPdf = sandbox.filePath(QStringLiteral("notes.pdf"));
+    ASSERT_TRUE(writeAll(notAPdf, "not a PDF at all"));
+    const QString newMapFailed = explorerText("new_mindmap_failed_error");
+    const struct {
+        const char *name;
+        std::function<void()> step;
+        QString said;
+    } cases[] = {
+        {"a blank map that cannot be written",
+         [&] { withFilesOfAtMost(16, [&] { explorer->newDocument(); }); }, newMapFailed},
+        {"a template that cannot be read",
+         [&] {
+             shell->templateFile = sandbox.filePath(QStringLiteral("gone.qvrx"));
+             explorer->newDocument();
+         },
+         newMapFailed},
+        {"a copy of a map whose file is gone",
+         [&] {
+             ASSERT_TRUE(QFile::remove(m3->mindMapFilePath()));
+             explorer->adapter()->selectItemAlone(m3.get());
+             explorer->duplicate();
+         },
+         localizedString(QStringLiteral("store_error_map_missing"))},
+        {"a file that is no PDF",
+         [&] {
+             shell->pdf = notAPdf;
+             explorer->importPdf();
+         },
+         QStringLiteral("notes.pdf")},
+        {"a PDF that cannot be read",
+         [&] {
+             shell->pdf = sandbox.filePath(QStringLiteral("missing.pdf"));
+             explorer->importPdf();
+         },
+         QStringLiteral("missing.pdf")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorNotificationRecorder shown;
+        const int maps = store->count();
+        const QStringList files = QDir(paths->documentsDirectory()).entryList(QDir::Files);
+        const QStringList opens = editor.opens();
+        c.step();
+        ASSERT_EQ(shown.shown.size(), 1) << "the failure is said";
+        EXPECT_TRUE(shown.shown.first().contains(c.said)) << shown.shown.first().toStdString();
+        EXPECT_EQ(store->count(), maps);
+        QStringList after = QDir(paths->documentsDirectory()).entryList(QDir::Files);
+        after.removeIf([&](const QString &name) { return files.contains(name); });
+        EXPECT_TRUE(after.isEmpty()) << "left behind: " << after.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(editor.opens(), opens) << "nothing is opened";
     }
 }
 

@@ -145,3 +145,42 @@ TEST(QuorvixOpenPanelFilter, OnlyFilesDirectlyInTheStoreFolderAreDisabled) {
 }
 
 } // namespace
+
+// Map files another program wrote into the store folder just before quit (a
+// sync client, a restored backup) count before any picture goes, even when the
+// store has not heard of them yet.
+TEST_F(LocalImageCleanupTest, PicturesOfMapFilesWrittenBehindTheStoresBackStay) {
+    const QString ofNewFile = picture(qRgb(200, 0, 0));
+    const QString ofReplacedFile = picture(qRgb(0, 200, 0));
+    const QString unused = picture(qRgb(0, 0, 200));
+    const QString kept = picture(qRgb(90, 0, 90));
+    mapShowing(kept);
+    const auto fileShowing = [](const QString &guid, const QString &key) {
+        MindMap map;
+        map.newMindMap(guid, true, QStringLiteral("Pictures"));
+        map.centralThemes().first()->addCustomImage(key, QString());
+        return map.dataOfType(MindMapFormatXml);
+    };
+    const QString guid = store->unusedGuid();
+    ASSERT_TRUE(writeAll(storeFile(guid + QStringLiteral(".qvrx")), fileShowing(guid, ofNewFile)));
+    const MindMapInfoItemPtr known = addMap(QStringLiteral("Plain"));
+    ASSERT_FALSE(known->containsImages());
+    ASSERT_TRUE(writeAll(known->mindMapFilePath(), fileShowing(known->guid(), ofReplacedFile)));
+
+    runCleanup();
+    EXPECT_TRUE(exists(ofNewFile));
+    EXPECT_TRUE(exists(ofReplacedFile));
+    EXPECT_FALSE(exists(unused));
+    EXPECT_NE(store->mindMapByGuid(guid), nullptr);
+
+    // The same holds for the clean-up done at once.
+    const QString unusedNow = picture(qRgb(90, 90, 0));
+    const QString guid2 = store->unusedGuid();
+    const QString ofAnotherFile = picture(qRgb(0, 90, 90));
+    ASSERT_TRUE(writeAll(storeFile(guid2 + QStringLiteral(".qvrx")), fileShowing(guid2, ofAnotherFile)));
+    store->cleanupUnusedLocalImages();
+    EXPECT_TRUE(exists(ofAnotherFile));
+    EXPECT_TRUE(exists(ofNewFile));
+    EXPECT_TRUE(exists(kept));
+    EXPECT_FALSE(exists(unusedNow));
+}

@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QScopeGuard>
 #include <QSet>
 #include <QtCore/qtestsupport_core.h>
@@ -311,6 +312,80 @@ TEST_F(StoreTest, FilesInOlderFormsAreBroughtIntoTheCurrentOne) {
         EXPECT_EQ(item->sha1(), stringByHexEncoding(SHA1(onDisk)));
         EXPECT_EQ(item->title(), QStringLiteral("Kept"));
     }
+}
+
+// A container (as an export writes it) that another program puts into the store
+// folder is kept as plain XML like every map there, and its slides and pictures
+// come with it, whether it is found at start-up or while the store runs.
+TEST_F(StoreTest, AContainerPutIntoTheStoreFolderKeepsItsSlidesAndPictures) {
+    const auto source = addMap(QStringLiteral("Source"));
+    MindMap map(nullptr, MindMapInfoItem::storeImageStore());
+    ASSERT_TRUE(map.readFromData(source->getMindMapData(), source->guid(), MindMapFormatXml));
+    QImage image(24, 24, QImage::Format_ARGB32);
+    image.fill(qRgb(10, 160, 90));
+    const QString key = CustomImageStore::localImageStore()->storeImage(image);
+    map.centralThemes().first()->addCustomImage(key, QString());
+    ASSERT_TRUE(source->commitMindMap(&map));
+    MapSlides slides(&map);
+    slides.add()->captureState({map.centralThemes().first().get()});
+    ASSERT_TRUE(SlidesFiler::saveSlides(&slides, source->slidesFileUrl()));
+    const QByteArray container = source->getMindMapExportData();
+    ASSERT_TRUE(hasPKZIPSignature(container));
+    const QString picture = CustomImageStore::localImageStore()->customImageFilePath(key);
+    store->deleteMindMap(source.get());
+
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "while running" : "at start-up");
+        QFile::remove(picture);
+        ASSERT_FALSE(QFile::exists(picture));
+        const QString guid = store->unusedGuid();
+        ASSERT_TRUE(writeAll(storeFile(guid + QStringLiteral(".qvrx")), container));
+        if (running)
+            store->detectOutsideChanges();
+        else
+            restart();
+        const auto item = store->mindMapByGuid(guid);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->title(), QStringLiteral("Source"));
+        EXPECT_FALSE(hasPKZIPSignature(readAll(item->mindMapFilePath())));
+        EXPECT_TRUE(item->containsImages());
+        EXPECT_TRUE(QFile::exists(picture)) << "the picture the map shows";
+        EXPECT_TRUE(QFile::exists(item->slidesFilePath())) << "the map's slides";
+    }
+}
+
+// Files found in the store folder that this program cannot bring into its own
+// form without losing something are listed and left byte for byte: a damaged
+// map (someone may still mend it), and a map a later version of the program
+// wrote (a store shared with another computer), which is never written back in
+// the older form at start-up.
+TEST_F(StoreTest, DamagedFilesAndFilesOfALaterVersionStayByteForByte) {
+    const QString guid = store->unusedGuid();
+    QStringList texts;
+    for (int i = 0; i < 40; ++i)
+        texts << QStringLiteral("Topic number %1 with some words").arg(i);
+    const QByteArray whole = mapXml(guid, QStringLiteral("Damaged"), texts);
+    QByteArray newer = whole;
+    newer.replace("doc-version=\"3\"", "doc-version=\"4\"");
+    ASSERT_NE(newer, whole);
+    struct Case {
+        const char *name;
+        QByteArray data;
+    } cases[] = {
+        {"cut in half", whole.left(whole.size() / 2)},
+        {"cut near the end", whole.left(whole.size() - 30)},
+        {"garbage inside",
+         whole.left(whole.size() / 2) + QByteArray("\x01\x02<<<>>") + whole.mid(whole.size() / 2)},
+        {"a later version", newer},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeAll(storeFile(guid + QStringLiteral(".qvrx")), c.data));
+        restart();
+        EXPECT_NE(store->mindMapByGuid(guid), nullptr);
+        EXPECT_EQ(readAll(storeFile(guid + QStringLiteral(".qvrx"))), c.data);
+    }
+    EXPECT_EQ(store->mindMapByGuid(guid)->title(), QStringLiteral("Damaged")) << "listed by its title";
 }
 
 TEST_F(StoreTest, ThumbnailsAreDrawnOnceAndDroppedWhenTheMapChanges) {

@@ -10,8 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
@@ -52,6 +54,19 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
+}
+
+// Runs the step while no file may grow past `bytes`: how a test makes a write
+// fail, as root is not stopped by permissions.
+inline void withFilesOfAtMost(qint64 bytes, const std::function<void()> &step) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limit = old;
+    limit.rlim_cur = rlim_t(bytes);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    step();
+    setrlimit(RLIMIT_FSIZE, &old);
 }
 
 class StoreTest : public ::testing::Test {

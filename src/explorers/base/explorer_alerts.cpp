@@ -4,6 +4,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "explorers/base/explorer_texts.h"
+#include "model/feedback_center.h"
+#include "platform/quorvix_error.h"
+
 namespace quorvix {
 
 bool confirmDestructiveStep(QWidget *near, const QString &objectName, const QString &text,
@@ -22,6 +26,15 @@ bool confirmDestructiveStep(QWidget *near, const QString &objectName, const QStr
     alert.setEscapeButton(cancel);
     alert.exec();
     return alert.clickedButton() == go;
+}
+
+void showExplorerFailure(const QString &what, const QuorvixError &error) {
+    QString message = what;
+    for (const QString &detail : {error.description, error.failureReason})
+        if (!detail.isEmpty() && detail != message)
+            message += QLatin1Char('\n') + detail;
+    FeedbackCenter::feedbackCenter().showEditorNotification(explorerText("error_caption"), message,
+                                                            FeedbackStateError);
 }
 
 } // namespace quorvix

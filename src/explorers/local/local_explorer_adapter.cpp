@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "explorers/base/explorer_alerts.h"
 #include "explorers/base/explorer_texts.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_info_item.h"
@@ -1002,7 +1003,13 @@ bool LocalExplorerAdapter::cellEndEdit(const QModelIndex &index, const QString &
         item->setTitle(text);
         selectItemAlone(item.get());
     } else {
-        static_cast<MindMapInfoItem *>(item.get())->setCustomTitle(text);
+        // A title that could not be written is said, the row keeping the old one.
+        QuorvixError error;
+        if (!static_cast<MindMapInfoItem *>(item.get())->setCustomTitle(text, &error)) {
+            showExplorerFailure(explorerText("files_rename_failed").arg(displayTitle(item->singleLineTitle())),
+                                error);
+            return false;
+        }
     }
     emit itemRenamed(guid);
     return true;

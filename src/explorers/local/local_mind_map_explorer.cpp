@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -589,7 +590,10 @@ void LocalMindMapExplorer::newDocument() {
     QString title;
     if (!ExplorerShellServices::instance().pickMindMapTemplate(&file, &title))
         return;
-    const MindMapInfoItemPtr map = local->addMindMapInFolder(getSelectedFolder(), file, title);
+    QuorvixError error;
+    const MindMapInfoItemPtr map = local->addMindMapInFolder(getSelectedFolder(), file, title, &error);
+    if (!map)
+        showExplorerFailure(explorerText("new_mindmap_failed_error"), error);
     openLocalMindMap(map.get());
 }
 
@@ -615,19 +619,24 @@ void LocalMindMapExplorer::importPdf() {
         explorerText("action_import_pdf_bookmarks"), m_outlineView);
     if (path.isEmpty())
         return;
+    // Every way this can fail is said, with the file's name.
+    const QString failed = explorerText("import_file_failed_error").arg(displayTitle(QFileInfo(path).fileName()));
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (data.isEmpty()) {
+        showExplorerFailure(failed, QuorvixErrorWithDetails(FilesErrorNotReadable,
+                                                            file.isOpen() ? QString() : file.errorString()));
         return;
-    const QByteArray data = file.readAll();
-    if (data.isEmpty())
-        return;
+    }
     MindMapStoreImportTarget target(*local);
     MindMapStoreFolder *folder = getSelectedFolder();
     QuorvixError error;
     const QString id = MindMapImporter::importMindMapFromData(data, path, folder ? folder->guid() : QString(),
                                                               &target, &error);
-    if (id.isEmpty())
+    if (id.isEmpty()) {
+        showExplorerFailure(failed, error);
         return;
+    }
     if (EditorInterface *editor = editorInterface())
         editor->openStorage(provider(), id, QVariant());
 }
