@@ -252,6 +252,30 @@ TEST(HtmlOutline, PageIsWellFormedHtmlWithNestedListsAndOnlyWebLinksActive) {
     EXPECT_EQ(first.firstChildElement("ol").childElementCount("li"), 1);
 }
 
+// A mail link of the page carries only the fields of a message, as the program itself would hand
+// it to the mail program: a field naming a file to attach never reaches a reader's mail program.
+TEST(HtmlOutline, MailLinksKeepOnlyTheFieldsOfAMessage) {
+    const struct {
+        const char *link;
+        const char *href;
+    } cases[] = {
+        {"mailto:ann@example.org?subject=Hi&attach=/home/ann/.ssh/id_rsa&body=Bye",
+         "mailto:ann@example.org?subject=Hi&body=Bye"},
+        {"mailto:ann@example.org%3Fattachment=/etc/passwd", "mailto:ann@example.org"},
+        {"https://example.org/?attach=x", "https://example.org/?attach=x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        MindMap map;
+        map.newMindMap(QString(), true, QStringLiteral("Contacts"));
+        map.centralThemes().first()->linkToURL(QString::fromLatin1(c.link));
+        const XmlDocument html = XmlDocument::fromHtmlData(map.exportDataOfFormat(ExportFormatHtml).mid(3));
+        const QList<XmlElement> anchors = html.selectElements("//a");
+        ASSERT_EQ(anchors.size(), 1);
+        EXPECT_EQ(anchors.first().attribute("href"), QString::fromLatin1(c.href));
+    }
+}
+
 // ---- OPML ------------------------------------------------------------------------------------
 
 TEST(Opml, ExportHasOneOutlinePerTopicAndNotesOnlyWhereThereAreNotes) {

@@ -3,6 +3,7 @@
 #include "layout/mind_map_paint_selection.h"
 #include "model/diagram_link.h"
 #include "model/mind_map.h"
+#include "platform/link_opener.h"
 #include "platform/string_table.h"
 #include "platform/xml_document.h"
 
@@ -13,14 +14,11 @@ namespace quorvix {
 HtmlOutlineExporter::HtmlOutlineExporter(MindMap *mindMap)
     : MindMapFilerBase(mindMap), m_linkText(localizedString(QStringLiteral("html_outline_link")) + u' ') {}
 
-bool HtmlOutlineExporter::isActiveLinkAddress(const QString &address) {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"mailto")
-        return !url.path().isEmpty();
-    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+QUrl HtmlOutlineExporter::activeLinkAddress(const QString &address) {
+    const QUrl url = LinkOpener::addressForDesktop(QUrl(address.trimmed(), QUrl::StrictMode));
+    if (url.scheme() == u"mailto" && url.path().isEmpty())
+        return QUrl();
+    return url;
 }
 
 QByteArray HtmlOutlineExporter::getMindMapAsData(bool selectionOnly) {
@@ -47,9 +45,9 @@ void HtmlOutlineExporter::insertNode(MindMapNode *node, XmlElement &list) {
         const QString &address = link->linkID();
         item.addChild("br");
         item.addText(m_linkText);
-        if (isActiveLinkAddress(address)) {
+        if (const QUrl target = activeLinkAddress(address); target.isValid()) {
             XmlElement anchor = item.addChild("a", address);
-            anchor.setAttribute("href", address);
+            anchor.setAttribute("href", target.toString(QUrl::FullyEncoded));
         } else {
             item.addText(address);
         }
