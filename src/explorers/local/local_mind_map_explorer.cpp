@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -616,18 +617,23 @@ void LocalMindMapExplorer::importPdf() {
     if (path.isEmpty())
         return;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray data = file.readAll();
-    if (data.isEmpty())
-        return;
+    const QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     MindMapStoreImportTarget target(*local);
     MindMapStoreFolder *folder = getSelectedFolder();
     QuorvixError error;
     const QString id = MindMapImporter::importMindMapFromData(data, path, folder ? folder->guid() : QString(),
                                                               &target, &error);
-    if (id.isEmpty())
+    if (id.isEmpty()) {
+        // Nothing was added: the user is told which file and why.
+        QString message = explorerText("import_file_failed_error").arg(QFileInfo(path).fileName());
+        const QString reason = data.isEmpty() ? explorerText("filer_read_error")
+                               : error.failureReason.isEmpty() ? error.description
+                                                               : error.failureReason;
+        if (!reason.isEmpty())
+            message += QLatin1Char('\n') + reason;
+        showNotification(explorerText("action_import_pdf_bookmarks"), message, FeedbackStateError);
         return;
+    }
     if (EditorInterface *editor = editorInterface())
         editor->openStorage(provider(), id, QVariant());
 }
