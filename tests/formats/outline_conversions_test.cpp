@@ -461,6 +461,10 @@ TEST(FreeMind, RichContentKinds) {
         {"content outside a body is still read",
          "<node TEXT=\"t\"><richcontent TYPE=\"NOTE\"><html><p>loose</p></html></richcontent></node>", "t",
          "loose"},
+        {"an empty paragraph between lines is an empty line",
+         "<node TEXT=\"t\"><richcontent TYPE=\"NOTE\"><html><body><p/><p>one</p><p>\n  </p>"
+         "<p>two</p><p></p></body></html></richcontent></node>",
+         "t", "one\n\ntwo"},
         {"other and missing types are ignored",
          "<node TEXT=\"t\"><richcontent TYPE=\"DETAILS\"><html><body>d</body></html></richcontent>"
          "<richcontent><html><body>e</body></html></richcontent></node>",
@@ -508,7 +512,9 @@ TEST(FreeMind, OurMapsAreValidAndReadBackEqual) {
     ASSERT_TRUE(test::toolAvailable(QStringLiteral("xmllint")));
     MindMap map;
     buildOutlineMap(map);
-    test::topicWithText(map, QStringLiteral("Leaf"))->setText(QStringLiteral("Two\nlines"), TextFormatPlain);
+    MindMapNode *leaf = test::topicWithText(map, QStringLiteral("Leaf"));
+    leaf->setText(QStringLiteral("Two\nlines"), TextFormatPlain);
+    leaf->setNote(QStringLiteral("Part one\n\nPart two"), TextFormatPlain);
     const QByteArray mm = map.exportDataOfFormat(ExportFormatMm);
     EXPECT_EQ(mm, map.dataOfType(MindMapFormatFreeMind));
     ASSERT_TRUE(mm.startsWith(kBom + "<map version=\"0.9.0\">")) << "no XML declaration";
@@ -521,7 +527,7 @@ TEST(FreeMind, OurMapsAreValidAndReadBackEqual) {
     MindMap back;
     ASSERT_TRUE(readInto(back, mm, MindMapFormatFreeMind));
     QStringList expected = kPlainOutline;
-    expected.last() = QStringLiteral("  Two/lines");
+    expected.last() = QStringLiteral("  Two/lines [Part one//Part two]");
     EXPECT_EQ(outlineOf(back), expected);
 }
 
