@@ -50,19 +50,16 @@ QByteArray PlainTextOutline::exportMindMap(MindMap *map, bool selectionOnly) {
     if (!map)
         return QByteArray();
     QList<MindMapNode *> roots;
-    int levelOffset = 0;
     if (selectionOnly) {
         roots = map->getSelectedRootNodes();
-        levelOffset = roots.isEmpty() ? 0 : roots.first()->nodeLevel();
-        for (const MindMapNode *root : std::as_const(roots))
-            levelOffset = qMin(levelOffset, root->nodeLevel());
     } else {
         for (const MindMapNodePtr &theme : map->centralThemes())
             roots.append(theme.get());
     }
     QString buffer;
+    // Every branch starts without indentation, so that none reads as a child of the one before.
     for (const MindMapNode *root : std::as_const(roots))
-        emitNode(buffer, root, levelOffset);
+        emitNode(buffer, root, root->nodeLevel());
     return buffer.toUtf8();
 }
 

@@ -125,6 +125,18 @@ TEST(TextOutline, ExportWritesOneLinePerTopicWithNotesAndSelectionLevels) {
     // A selection whose top topic lies at level 2 starts without indentation.
     map.selectElement(b);
     EXPECT_EQ(map.exportDataOfFormat(ExportFormatTxt, MindMapExportOptions::exportOptionsSelectionOnly(true)), kBom + "Deep\n\tDeeper\n");
+    // Branches selected at different levels each start without indentation: none of them is read
+    // back as a child of another.
+    MindMapNode *side = map.addNode(root, QPointF());
+    side->setText(QStringLiteral("Side"), TextFormatPlain);
+    map.selectElement(side);
+    map.selectElement(b, true);
+    const QByteArray both =
+        map.exportDataOfFormat(ExportFormatTxt, MindMapExportOptions::exportOptionsSelectionOnly(true));
+    EXPECT_EQ(both, kBom + "Side\nDeep\n\tDeeper\n");
+    MindMap back;
+    ASSERT_TRUE(readInto(back, both, MindMapFormatText));
+    EXPECT_EQ(outlineOf(back), (QStringList{"Side", "Deep", "  Deeper"}));
 }
 
 TEST(TextOutline, ExportedOutlinesReadBackWithTheSameTreeAndNotes) {
