@@ -264,6 +264,34 @@ TEST(HtmlOutline, PageIsWellFormedHtmlWithNestedListsAndOnlyWebLinksActive) {
     EXPECT_EQ(first.firstChildElement("ol").childElementCount("li"), 1);
 }
 
+// A browser runs the lines of an element's text together: the page breaks a topic's and a note's
+// lines where they break, as pandoc, reading the page as a browser does, shows.
+TEST(HtmlOutline, LinesOfTopicsAndNotesStayLines) {
+    ASSERT_TRUE(test::toolAvailable(QStringLiteral("pandoc")));
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Two\nlines"));
+    map.centralThemes().first()->setNote(QStringLiteral("Part one\n\nPart two"), TextFormatPlain);
+    const QByteArray page = map.exportDataOfFormat(ExportFormatHtml);
+    const XmlDocument html = XmlDocument::fromHtmlData(page.mid(3));
+    const XmlElement item = html.selectElements("/html/body/ol/li").value(0);
+    EXPECT_EQ(item.childElementCount("br"), 1);
+    EXPECT_EQ(item.firstChildElement("p").childElementCount("br"), 2);
+    EXPECT_EQ(item.firstChildElement("p").text(), QStringLiteral("Part one\n\nPart two"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("outline.html"));
+    ASSERT_TRUE(test::writeBytes(path, page));
+    const test::ToolResult run = test::runTool(
+        QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("html"), QStringLiteral("-t"),
+                                   QStringLiteral("plain"), QStringLiteral("--wrap=none"), path});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    QStringList lines;
+    for (const QByteArray &line : run.out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines << QString::fromUtf8(line.trimmed());
+    EXPECT_EQ(lines, (QStringList{"1.  Two", "lines", "Part one", "Part two"})) << run.out.constData();
+}
+
 // A mail link of the page carries only the fields of a message, as the program itself would hand
 // it to the mail program: a field naming a file to attach never reaches a reader's mail program.
 TEST(HtmlOutline, MailLinksKeepOnlyTheFieldsOfAMessage) {

@@ -7,9 +7,26 @@
 #include "platform/string_table.h"
 #include "platform/xml_document.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace quorvix {
+
+namespace {
+
+// Adds the text with a line break element where each of its lines ends: a browser runs the lines
+// of an element's text together.
+void addLines(XmlElement &element, const QString &text) {
+    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
+    const QStringList lines = text.split(lineBreaks);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            element.addChild("br");
+        element.addText(i > 0 ? u'\n' + lines.at(i) : lines.at(i));
+    }
+}
+
+} // namespace
 
 HtmlOutlineExporter::HtmlOutlineExporter(MindMap *mindMap)
     : MindMapFilerBase(mindMap), m_linkText(localizedString(QStringLiteral("html_outline_link")) + u' ') {}
@@ -40,7 +57,7 @@ QByteArray HtmlOutlineExporter::getMindMapAsData(bool selectionOnly) {
 
 void HtmlOutlineExporter::insertNode(MindMapNode *node, XmlElement &list) {
     XmlElement item = list.addChild("li");
-    item.addText(node->textAsPlainText());
+    addLines(item, node->textAsPlainText());
     if (const DiagramLink *link = node->diagramLink(); link && link->linkType() == LinkURL) {
         const QString &address = link->linkID();
         item.addChild("br");
@@ -52,8 +69,10 @@ void HtmlOutlineExporter::insertNode(MindMapNode *node, XmlElement &list) {
             item.addText(address);
         }
     }
-    if (node->hasNote())
-        item.addChild("p", node->noteAsPlainText());
+    if (node->hasNote()) {
+        XmlElement note = item.addChild("p");
+        addLines(note, node->noteAsPlainText());
+    }
     if (node->childCount() > 0) {
         XmlElement children = item.addChild("ol");
         for (const MindMapNodePtr &child : node->children())
