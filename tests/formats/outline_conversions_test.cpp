@@ -571,6 +571,20 @@ TEST(FreeMind, OurMapsAreValidAndReadBackEqual) {
     EXPECT_EQ(outlineOf(back), expected);
 }
 
+// A topic whose text begins like a page is no page: it is written so that it comes back as the
+// same text, not as the text of a page.
+TEST(FreeMind, TextsThatBeginLikeAPageComeBackAsText) {
+    const QStringList texts = {QStringLiteral("<html> basics"), QStringLiteral("<HTML><b>bold</b></HTML>"),
+                               QStringLiteral("<html>\nsecond line")};
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Tags"));
+    for (const QString &text : texts)
+        map.addNode(map.centralThemes().first().get(), QPointF())->setText(text, TextFormatPlain);
+    MindMap back;
+    ASSERT_TRUE(readInto(back, map.exportDataOfFormat(ExportFormatMm), MindMapFormatFreeMind));
+    EXPECT_EQ(outlineOf(back), outlineOf(map));
+}
+
 // ---- the map's dispatch and hostile files ---------------------------------------------------
 
 TEST(OutlineFormats, MapReadsOnlyTheFormatsItHasReadersFor) {
