@@ -138,7 +138,8 @@ TEST_F(PictureExportTest, AnnotatorKeepsOnlyWebAndMailAddresses) {
 // to the mail program: a field naming a file to attach never reaches a reader's mail program.
 TEST_F(PictureExportTest, MailLinksOfThePdfKeepOnlyTheFieldsOfAMessage) {
     buildLinkedMap();
-    mail->linkToURL(QStringLiteral("mailto:someone@example.org?subject=Map&attach=/home/someone/.ssh/id_rsa"));
+    mail->linkToURL(
+        QStringLiteral("mailto:someone@example.org?subject=Map&attach=/home/someone/.ssh/id_rsa"));
     web->linkToURL(QStringLiteral("mailto:other@example.org%3Fattachment=/etc/passwd"));
     map.validateElementStates();
     QuorvixError error;

@@ -626,7 +626,7 @@ void LocalMindMapExplorer::importPdf() {
     if (id.isEmpty()) {
         // Nothing was added: the user is told which file and why.
         QString message = explorerText("import_file_failed_error").arg(QFileInfo(path).fileName());
-        const QString reason = data.isEmpty() ? explorerText("filer_read_error")
+        const QString reason = data.isEmpty()                  ? explorerText("filer_read_error")
                                : error.failureReason.isEmpty() ? error.description
                                                                : error.failureReason;
         if (!reason.isEmpty())

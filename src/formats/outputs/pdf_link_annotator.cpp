@@ -45,7 +45,8 @@ QByteArray PdfLinkAnnotator::addLinkAnnotations(const QByteArray &pdf, int pageI
         int added = 0;
         for (const PdfLinkArea &area : areas) {
             // A mail address keeps only the fields of a message, as the program opens it itself.
-            const QUrl target = isActivePdfLinkUrl(area.url) ? LinkOpener::addressForDesktop(area.url) : QUrl();
+            const QUrl target =
+                isActivePdfLinkUrl(area.url) ? LinkOpener::addressForDesktop(area.url) : QUrl();
             if (!target.isValid() || area.rect.isEmpty())
                 continue;
             // Page points, y down from the top, into PDF space, y up from the media box's bottom.
