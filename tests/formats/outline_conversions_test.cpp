@@ -772,6 +772,21 @@ TEST(OutlineFormats, ImportsStopAtTheTopicLimit) {
     }
 }
 
+// A note line that is only "]" stays a line of the note: the rest of the note does not turn into
+// topics, in a file or in a copy pasted as a list.
+TEST(TextOutline, NoteLinesThatCloseABracketStayInTheNote) {
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Root"));
+    MindMapNode *root = map.centralThemes().first().get();
+    MindMapNode *code = map.addNode(root, QPointF());
+    code->setText(QStringLiteral("Code"), TextFormatPlain);
+    code->setNote(QStringLiteral("list = [\n1, 2\n]\ndone"), TextFormatPlain);
+    map.addNode(root, QPointF())->setText(QStringLiteral("Next"), TextFormatPlain);
+    MindMap back;
+    ASSERT_TRUE(readInto(back, map.exportDataOfFormat(ExportFormatTxt), MindMapFormatText));
+    EXPECT_EQ(outlineOf(back), outlineOf(map));
+}
+
 TEST(TextOutline, LinesThatOpenNoNoteAreEachReadOnce) {
     // 4,000 lines beginning with "[", each followed by empty lines of the same depth and no "]"
     // anywhere: scanning from each of them to the end would visit two billion lines.
