@@ -776,15 +776,14 @@ TEST(OutlineFormats, ImportsStopAtTheTopicLimit) {
 // topics, in a file or in a copy pasted as a list.
 TEST(TextOutline, NoteLinesThatCloseABracketStayInTheNote) {
     MindMap map;
-    map.newMindMap(QString(), true, QStringLiteral("Root"));
-    MindMapNode *root = map.centralThemes().first().get();
-    MindMapNode *code = map.addNode(root, QPointF());
-    code->setText(QStringLiteral("Code"), TextFormatPlain);
-    code->setNote(QStringLiteral("list = [\n1, 2\n]\ndone"), TextFormatPlain);
-    map.addNode(root, QPointF())->setText(QStringLiteral("Next"), TextFormatPlain);
+    buildOutlineMap(map);
+    test::topicWithText(map, QStringLiteral("Leaf"))
+        ->setNote(QStringLiteral("list = [\n1, 2\n]\ndone"), TextFormatPlain);
     MindMap back;
     ASSERT_TRUE(readInto(back, map.exportDataOfFormat(ExportFormatTxt), MindMapFormatText));
-    EXPECT_EQ(outlineOf(back), outlineOf(map));
+    QStringList expected = kPlainOutline;
+    expected.last() = QStringLiteral("  Leaf [list = [/1, 2/]/done]");
+    EXPECT_EQ(outlineOf(back), expected);
 }
 
 TEST(TextOutline, LinesThatOpenNoNoteAreEachReadOnce) {
