@@ -19,20 +19,6 @@ QString outlineLineText(const MindMapNode *node) {
     return text;
 }
 
-void emitNode(QString &buffer, const MindMapNode *node, int levelOffset) {
-    const QString indent(qMax(0, node->nodeLevel() - levelOffset), QChar(u'\t'));
-    buffer += indent + outlineLineText(node) + u'\n';
-    if (node->hasNote()) {
-        buffer += indent + QStringLiteral("[\n");
-        static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
-        for (const QString &line : node->noteAsPlainText().split(lineBreaks))
-            buffer += indent + line + u'\n';
-        buffer += indent + QStringLiteral("]\n");
-    }
-    for (const MindMapNodePtr &child : node->children())
-        emitNode(buffer, child.get(), levelOffset);
-}
-
 // The line trimmed of spaces and tabs (only those) at both ends.
 QStringView trimmedLine(const QString &line) {
     qsizetype start = 0, end = line.size();
@@ -44,25 +30,39 @@ QStringView trimmedLine(const QString &line) {
     return QStringView(line).mid(start, end - start);
 }
 
+void emitNode(QString &buffer, const MindMapNode *node, int levelOffset) {
+    const QString indent(qMax(0, node->nodeLevel() - levelOffset), QChar(u'\t'));
+    buffer += indent + outlineLineText(node) + u'\n';
+    if (node->hasNote()) {
+        buffer += indent + QStringLiteral("[\n");
+        static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
+        // A line that would close the note is written one level deeper, where it stays the note's.
+        for (const QString &line : node->noteAsPlainText().split(lineBreaks)) {
+            const bool closing = trimmedLine(line) == u"]";
+            buffer += indent + (closing ? QStringLiteral("\t") : QString()) + line + u'\n';
+        }
+        buffer += indent + QStringLiteral("]\n");
+    }
+    for (const MindMapNodePtr &child : node->children())
+        emitNode(buffer, child.get(), levelOffset);
+}
+
 } // namespace
 
 QByteArray PlainTextOutline::exportMindMap(MindMap *map, bool selectionOnly) {
     if (!map)
         return QByteArray();
     QList<MindMapNode *> roots;
-    int levelOffset = 0;
     if (selectionOnly) {
         roots = map->getSelectedRootNodes();
-        levelOffset = roots.isEmpty() ? 0 : roots.first()->nodeLevel();
-        for (const MindMapNode *root : std::as_const(roots))
-            levelOffset = qMin(levelOffset, root->nodeLevel());
     } else {
         for (const MindMapNodePtr &theme : map->centralThemes())
             roots.append(theme.get());
     }
     QString buffer;
+    // Every branch starts without indentation, so that none reads as a child of the one before.
     for (const MindMapNode *root : std::as_const(roots))
-        emitNode(buffer, root, levelOffset);
+        emitNode(buffer, root, root->nodeLevel());
     return buffer.toUtf8();
 }
 
@@ -89,9 +89,14 @@ QList<PlainTextOutline::Entry> PlainTextOutline::parseLines(const QStringList &l
         const QStringView text = trimmedLine(line);
         if (!entries.isEmpty() && depth == entries.constLast().depth && text.startsWith(u'[') &&
             i >= noCloseBefore) {
+            // The note's lines are at its topic's level; a "]" of the note one level deeper.
+            const auto inNote = [depth](const QString &next) {
+                const int tabs = leadTabCount(next);
+                const bool closing = trimmedLine(next) == u"]";
+                return tabs == depth ? !closing : tabs == depth + 1 && closing;
+            };
             qsizetype end = i + 1;
-            while (end < lines.size() && leadTabCount(lines.at(end)) == depth &&
-                   trimmedLine(lines.at(end)) != u"]")
+            while (end < lines.size() && inNote(lines.at(end)))
                 ++end;
             if (end < lines.size() && leadTabCount(lines.at(end)) == depth) {
                 QStringList note;

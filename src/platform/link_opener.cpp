@@ -225,6 +225,15 @@ LinkOpener::Result LinkOpener::openMapLink(const QString &mapId, const QString &
     return result;
 }
 
+QUrl LinkOpener::addressForDesktop(const QUrl &url) {
+    const QString scheme = url.isValid() ? url.scheme().toLower() : QString();
+    if (scheme == QLatin1String("mailto"))
+        return mailAddressToOpen(url);
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty())
+        return url;
+    return QUrl();
+}
+
 bool LinkOpener::isExecutableFile(const QString &path) {
     const QFileInfo info(path);
     if (info.isDir())

@@ -63,6 +63,11 @@ public:
     void setMapLinkHandler(MapLinkHandler handler) { m_mapHandler = std::move(handler); }
     bool hasFileConfirmation() const { return bool(m_confirmation); }
 
+    // The address a web or mail link goes to the desktop as: a web address with a host as it is,
+    // a mail address with only the fields of a message; invalid for every other link. Pages and
+    // PDFs made from a map make only these addresses live.
+    static QUrl addressForDesktop(const QUrl &url);
+
     // Whether a file would run something when opened: the executable bit, or a
     // type that is a program, script, launcher, shortcut or installer.
     static bool isExecutableFile(const QString &path);

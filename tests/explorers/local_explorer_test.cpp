@@ -518,6 +518,37 @@ TEST_F(LocalExplorerTest, MovingNestedFoldersIntoTheirOwnSubfolderFailsThreeTime
                   explorerText("update_checker_new_features_ellipsis"));
 }
 
+// A PDF whose bookmarks make no map, or that cannot be read, adds nothing and says why.
+TEST_F(LocalExplorerTest, APdfThatMakesNoMapSaysWhy) {
+    struct PdfShell : ExplorerShellServices {
+        QString choosePdfFile(const QString &, QWidget *) override { return path; }
+        QString path;
+    };
+    auto shell = std::make_shared<PdfShell>();
+    ExplorerShellServices::install(shell);
+    const QString damaged = sandbox.filePath(QStringLiteral("Damaged.pdf"));
+    ASSERT_TRUE(writeFile(damaged, "%PDF-1.4\nnot a document"));
+    // Each file with the reason it is refused for.
+    const QList<std::pair<QString, QString>> cases = {
+        {damaged, QStringLiteral("The PDF document could not be opened.")},
+        {sandbox.filePath(QStringLiteral("Gone.pdf")), QStringLiteral("The file could not be read")},
+    };
+    LocalMindMapExplorer *explorer = makeExplorer();
+    const qsizetype maps = store->mindMaps().size();
+    for (const auto &[path, reason] : cases) {
+        SCOPED_TRACE(path.toStdString());
+        EditorNotificationRecorder shown;
+        shell->path = path;
+        explorer->importPdf();
+        EXPECT_EQ(store->mindMaps().size(), maps);
+        EXPECT_TRUE(editor.opens().isEmpty());
+        ASSERT_EQ(shown.shown.size(), 1);
+        EXPECT_TRUE(shown.shown.first().contains(QFileInfo(path).fileName()));
+        EXPECT_TRUE(shown.shown.first().contains(reason)) << shown.shown.first().toStdString();
+    }
+    ExplorerShellServices::install(nullptr);
+}
+
 TEST_F(LocalExplorerTest, CopyToMenuListsProvidersThatReceiveCopies) {
     LocalMindMapExplorer *explorer = makeExplorer();
     QMenu menu;

@@ -125,6 +125,18 @@ TEST(TextOutline, ExportWritesOneLinePerTopicWithNotesAndSelectionLevels) {
     // A selection whose top topic lies at level 2 starts without indentation.
     map.selectElement(b);
     EXPECT_EQ(map.exportDataOfFormat(ExportFormatTxt, MindMapExportOptions::exportOptionsSelectionOnly(true)), kBom + "Deep\n\tDeeper\n");
+    // Branches selected at different levels each start without indentation: none of them is read
+    // back as a child of another.
+    MindMapNode *side = map.addNode(root, QPointF());
+    side->setText(QStringLiteral("Side"), TextFormatPlain);
+    map.selectElement(side);
+    map.selectElement(b, true);
+    const QByteArray both =
+        map.exportDataOfFormat(ExportFormatTxt, MindMapExportOptions::exportOptionsSelectionOnly(true));
+    EXPECT_EQ(both, kBom + "Side\nDeep\n\tDeeper\n");
+    MindMap back;
+    ASSERT_TRUE(readInto(back, both, MindMapFormatText));
+    EXPECT_EQ(outlineOf(back), (QStringList{"Side", "Deep", "  Deeper"}));
 }
 
 TEST(TextOutline, ExportedOutlinesReadBackWithTheSameTreeAndNotes) {
@@ -250,6 +262,58 @@ TEST(HtmlOutline, PageIsWellFormedHtmlWithNestedListsAndOnlyWebLinksActive) {
     const XmlElement first = html.selectElements("//li[contains(text(), 'First topic')]").value(0);
     EXPECT_EQ(first.firstChildElement("p").text(), QStringLiteral("Note one\nNote two"));
     EXPECT_EQ(first.firstChildElement("ol").childElementCount("li"), 1);
+}
+
+// A browser runs the lines of an element's text together: the page breaks a topic's and a note's
+// lines where they break, as pandoc, reading the page as a browser does, shows.
+TEST(HtmlOutline, LinesOfTopicsAndNotesStayLines) {
+    ASSERT_TRUE(test::toolAvailable(QStringLiteral("pandoc")));
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Two\nlines"));
+    map.centralThemes().first()->setNote(QStringLiteral("Part one\n\nPart two"), TextFormatPlain);
+    const QByteArray page = map.exportDataOfFormat(ExportFormatHtml);
+    const XmlDocument html = XmlDocument::fromHtmlData(page.mid(3));
+    const XmlElement item = html.selectElements("/html/body/ol/li").value(0);
+    EXPECT_EQ(item.childElementCount("br"), 1);
+    EXPECT_EQ(item.firstChildElement("p").childElementCount("br"), 2);
+    EXPECT_EQ(item.firstChildElement("p").text(), QStringLiteral("Part one\n\nPart two"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("outline.html"));
+    ASSERT_TRUE(test::writeBytes(path, page));
+    const test::ToolResult run = test::runTool(
+        QStringLiteral("pandoc"), {QStringLiteral("-f"), QStringLiteral("html"), QStringLiteral("-t"),
+                                   QStringLiteral("plain"), QStringLiteral("--wrap=none"), path});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    QStringList lines;
+    for (const QByteArray &line : run.out.split('\n'))
+        if (!line.trimmed().isEmpty())
+            lines << QString::fromUtf8(line.trimmed());
+    EXPECT_EQ(lines, (QStringList{"1.  Two", "lines", "Part one", "Part two"})) << run.out.constData();
+}
+
+// A mail link of the page carries only the fields of a message, as the program itself would hand
+// it to the mail program: a field naming a file to attach never reaches a reader's mail program.
+TEST(HtmlOutline, MailLinksKeepOnlyTheFieldsOfAMessage) {
+    const struct {
+        const char *link;
+        const char *href;
+    } cases[] = {
+        {"mailto:ann@example.org?subject=Hi&attach=/home/ann/.ssh/id_rsa&body=Bye",
+         "mailto:ann@example.org?subject=Hi&body=Bye"},
+        {"mailto:ann@example.org%3Fattachment=/etc/passwd", "mailto:ann@example.org"},
+        {"https://example.org/?attach=x", "https://example.org/?attach=x"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link);
+        MindMap map;
+        map.newMindMap(QString(), true, QStringLiteral("Contacts"));
+        map.centralThemes().first()->linkToURL(QString::fromLatin1(c.link));
+        const XmlDocument html = XmlDocument::fromHtmlData(map.exportDataOfFormat(ExportFormatHtml).mid(3));
+        const QList<XmlElement> anchors = html.selectElements("//a");
+        ASSERT_EQ(anchors.size(), 1);
+        EXPECT_EQ(anchors.first().attribute("href"), QString::fromLatin1(c.href));
+    }
 }
 
 // ---- OPML ------------------------------------------------------------------------------------
@@ -437,6 +501,10 @@ TEST(FreeMind, RichContentKinds) {
         {"content outside a body is still read",
          "<node TEXT=\"t\"><richcontent TYPE=\"NOTE\"><html><p>loose</p></html></richcontent></node>", "t",
          "loose"},
+        {"an empty paragraph between lines is an empty line",
+         "<node TEXT=\"t\"><richcontent TYPE=\"NOTE\"><html><body><p/><p>one</p><p>\n  </p>"
+         "<p>two</p><p></p></body></html></richcontent></node>",
+         "t", "one\n\ntwo"},
         {"other and missing types are ignored",
          "<node TEXT=\"t\"><richcontent TYPE=\"DETAILS\"><html><body>d</body></html></richcontent>"
          "<richcontent><html><body>e</body></html></richcontent></node>",
@@ -484,7 +552,9 @@ TEST(FreeMind, OurMapsAreValidAndReadBackEqual) {
     ASSERT_TRUE(test::toolAvailable(QStringLiteral("xmllint")));
     MindMap map;
     buildOutlineMap(map);
-    test::topicWithText(map, QStringLiteral("Leaf"))->setText(QStringLiteral("Two\nlines"), TextFormatPlain);
+    MindMapNode *leaf = test::topicWithText(map, QStringLiteral("Leaf"));
+    leaf->setText(QStringLiteral("Two\nlines"), TextFormatPlain);
+    leaf->setNote(QStringLiteral("Part one\n\nPart two"), TextFormatPlain);
     const QByteArray mm = map.exportDataOfFormat(ExportFormatMm);
     EXPECT_EQ(mm, map.dataOfType(MindMapFormatFreeMind));
     ASSERT_TRUE(mm.startsWith(kBom + "<map version=\"0.9.0\">")) << "no XML declaration";
@@ -497,8 +567,22 @@ TEST(FreeMind, OurMapsAreValidAndReadBackEqual) {
     MindMap back;
     ASSERT_TRUE(readInto(back, mm, MindMapFormatFreeMind));
     QStringList expected = kPlainOutline;
-    expected.last() = QStringLiteral("  Two/lines");
+    expected.last() = QStringLiteral("  Two/lines [Part one//Part two]");
     EXPECT_EQ(outlineOf(back), expected);
+}
+
+// A topic whose text begins like a page is no page: it is written so that it comes back as the
+// same text, not as the text of a page.
+TEST(FreeMind, TextsThatBeginLikeAPageComeBackAsText) {
+    const QStringList texts = {QStringLiteral("<html> basics"), QStringLiteral("<HTML><b>bold</b></HTML>"),
+                               QStringLiteral("<html>\nsecond line")};
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Tags"));
+    for (const QString &text : texts)
+        map.addNode(map.centralThemes().first().get(), QPointF())->setText(text, TextFormatPlain);
+    MindMap back;
+    ASSERT_TRUE(readInto(back, map.exportDataOfFormat(ExportFormatMm), MindMapFormatFreeMind));
+    EXPECT_EQ(outlineOf(back), outlineOf(map));
 }
 
 // ---- the map's dispatch and hostile files ---------------------------------------------------
@@ -686,6 +770,20 @@ TEST(OutlineFormats, ImportsStopAtTheTopicLimit) {
         EXPECT_FALSE(error.description.isEmpty());
         EXPECT_TRUE(beyond.nodes().isEmpty());
     }
+}
+
+// A note line that is only "]" stays a line of the note: the rest of the note does not turn into
+// topics, in a file or in a copy pasted as a list.
+TEST(TextOutline, NoteLinesThatCloseABracketStayInTheNote) {
+    MindMap map;
+    buildOutlineMap(map);
+    test::topicWithText(map, QStringLiteral("Leaf"))
+        ->setNote(QStringLiteral("list = [\n1, 2\n]\ndone"), TextFormatPlain);
+    MindMap back;
+    ASSERT_TRUE(readInto(back, map.exportDataOfFormat(ExportFormatTxt), MindMapFormatText));
+    QStringList expected = kPlainOutline;
+    expected.last() = QStringLiteral("  Leaf [list = [/1, 2/]/done]");
+    EXPECT_EQ(outlineOf(back), expected);
 }
 
 TEST(TextOutline, LinesThatOpenNoNoteAreEachReadOnce) {

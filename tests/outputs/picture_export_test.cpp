@@ -56,6 +56,23 @@ protected:
         map.createNodeGroupLoading(grouped);
         map.validateElementStates();
     }
+    // Every link annotation qpdf finds in the file, with its address and rectangle (PDF space, y up).
+    static QMap<QString, QRectF> linkAnnotations(const QString &file) {
+        QMap<QString, QRectF> links;
+        const QJsonObject objects =
+            qpdfJson(file).object().value(QStringLiteral("qpdf")).toArray().at(1).toObject();
+        for (const QJsonValue &value : objects) {
+            const QJsonObject object = value.toObject().value(QStringLiteral("value")).toObject();
+            if (object.value(QStringLiteral("/Subtype")).toString() != QStringLiteral("/Link"))
+                continue;
+            const QJsonArray r = object.value(QStringLiteral("/Rect")).toArray();
+            const QString uri =
+                object.value(QStringLiteral("/A")).toObject().value(QStringLiteral("/URI")).toString();
+            links.insert(uri.mid(2), QRectF(QPointF(r[0].toDouble(), r[1].toDouble()),
+                                            QPointF(r[2].toDouble(), r[3].toDouble())));
+        }
+        return links;
+    }
     static QImage readPng(const QByteArray &data) {
         QImage image;
         image.loadFromData(data, "PNG");
@@ -81,20 +98,7 @@ TEST_F(PictureExportTest, PdfPageAtPointsPerUnitWithLinksOverTheLinkedTopics) {
         pdfInfo(path("map.pdf"), QStringLiteral("Page size")),
         QStringLiteral("%1 x %2 pts").arg(std::ceil(b.width() * 0.54)).arg(std::ceil(b.height() * 0.54)));
 
-    // Every link annotation qpdf finds, with its address and rectangle (PDF space, y up).
-    QMap<QString, QRectF> links;
-    const QJsonObject objects =
-        qpdfJson(path("map.pdf")).object().value(QStringLiteral("qpdf")).toArray().at(1).toObject();
-    for (const QJsonValue &value : objects) {
-        const QJsonObject object = value.toObject().value(QStringLiteral("value")).toObject();
-        if (object.value(QStringLiteral("/Subtype")).toString() != QStringLiteral("/Link"))
-            continue;
-        const QJsonArray r = object.value(QStringLiteral("/Rect")).toArray();
-        const QString uri =
-            object.value(QStringLiteral("/A")).toObject().value(QStringLiteral("/URI")).toString();
-        links.insert(uri.mid(2), QRectF(QPointF(r[0].toDouble(), r[1].toDouble()),
-                                        QPointF(r[2].toDouble(), r[3].toDouble())));
-    }
+    const QMap<QString, QRectF> links = linkAnnotations(path("map.pdf"));
     // Only web and mail addresses are live; the others stay drawn icons.
     EXPECT_EQ(links.keys(), QStringList({QStringLiteral("https://example.org/page?a=1"),
                                          QStringLiteral("mailto:someone@example.org")}));
@@ -128,6 +132,23 @@ TEST_F(PictureExportTest, AnnotatorKeepsOnlyWebAndMailAddresses) {
             QByteArray("not a pdf"), 0, {{QRectF(0, 0, 5, 5), QUrl(QStringLiteral("https://a.b"))}}, &error)
             .isNull());
     EXPECT_FALSE(error.isNull());
+}
+
+// A mail link of the PDF carries only the fields of a message, as the program itself would hand it
+// to the mail program: a field naming a file to attach never reaches a reader's mail program.
+TEST_F(PictureExportTest, MailLinksOfThePdfKeepOnlyTheFieldsOfAMessage) {
+    buildLinkedMap();
+    mail->linkToURL(
+        QStringLiteral("mailto:someone@example.org?subject=Map&attach=/home/someone/.ssh/id_rsa"));
+    web->linkToURL(QStringLiteral("mailto:other@example.org%3Fattachment=/etc/passwd"));
+    map.validateElementStates();
+    QuorvixError error;
+    const QByteArray pdf = MindMapExporter::pdfDataWithMindMap(&map, false, &error);
+    ASSERT_TRUE(MindMapExporter::writeDataToFile(pdf, path("mail.pdf"), &error))
+        << error.failureReason.toStdString();
+    EXPECT_EQ(linkAnnotations(path("mail.pdf")).keys(),
+              QStringList({QStringLiteral("mailto:other@example.org"),
+                           QStringLiteral("mailto:someone@example.org?subject=Map")}));
 }
 
 TEST_F(PictureExportTest, EpsHasABoundingBoxInsideThePage) {

@@ -119,6 +119,27 @@ TEST_F(OptionsViewTest, TheIcsSavePanelFillsTheOptionsOnlyWhenTheUserSaves) {
     EXPECT_TRUE(untouched.allDayEvent());
 }
 
+// The proposed name ends in ".ics" also when the map's title holds a dot, which the panel would
+// otherwise take for the file's extension.
+TEST_F(OptionsViewTest, TheIcsSavePanelProposesANameEndingInIcs) {
+    QTemporaryDir dir;
+    CalendarExportDialogs dialogs;
+    dialogs.setRunner([&](QDialog *dialog) {
+        auto *panel = qobject_cast<ExportSavePanel *>(dialog);
+        const QString proposed = panel->fileNameText();
+        panel->setDirectory(dir.path());
+        panel->setFileNameText(proposed);
+        panel->accept();
+        return panel->result();
+    });
+    for (const QString name :
+         {QStringLiteral("Trip"), QStringLiteral("Release 2.0"), QStringLiteral("Plan.ics")}) {
+        CalendarExportOptions options;
+        const QString expected = name.endsWith(QStringLiteral(".ics")) ? name : name + QStringLiteral(".ics");
+        EXPECT_EQ(dialogs.askIcsExportFile(options, name, true), QDir(dir.path()).filePath(expected));
+    }
+}
+
 TEST_F(OptionsViewTest, OutlineOptionsStartAtTheDefaultsAndComeBackAfterCommit) {
     {
         OutlineOptionsViewController view(false);

@@ -36,6 +36,8 @@ QString pageText(const XmlElement &html) {
     QString line;
     FreemindMindMapImporter::collectStrings(source, lines, line);
     endLine(lines, line);
+    while (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
     return lines.join(u'\n');
 }
 
@@ -170,8 +172,12 @@ void FreemindMindMapImporter::collectStrings(const XmlElement &element, QStringL
             collectStrings(sub, lines, line);
         } else {
             endLine(lines, line);
+            const qsizetype before = lines.size();
             collectStrings(sub, lines, line);
             endLine(lines, line);
+            // An empty paragraph after text is an empty line, as writers of the format make one.
+            if (name == u"p" && lines.size() == before && !lines.isEmpty())
+                lines.append(QString());
         }
     }
 }

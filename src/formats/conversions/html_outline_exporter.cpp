@@ -3,24 +3,39 @@
 #include "layout/mind_map_paint_selection.h"
 #include "model/diagram_link.h"
 #include "model/mind_map.h"
+#include "platform/link_opener.h"
 #include "platform/string_table.h"
 #include "platform/xml_document.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace quorvix {
 
+namespace {
+
+// Adds the text with a line break element where each of its lines ends: a browser runs the lines
+// of an element's text together.
+void addLines(XmlElement &element, const QString &text) {
+    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
+    const QStringList lines = text.split(lineBreaks);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            element.addChild("br");
+        element.addText(i > 0 ? u'\n' + lines.at(i) : lines.at(i));
+    }
+}
+
+} // namespace
+
 HtmlOutlineExporter::HtmlOutlineExporter(MindMap *mindMap)
     : MindMapFilerBase(mindMap), m_linkText(localizedString(QStringLiteral("html_outline_link")) + u' ') {}
 
-bool HtmlOutlineExporter::isActiveLinkAddress(const QString &address) {
-    const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"mailto")
-        return !url.path().isEmpty();
-    return (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
+QUrl HtmlOutlineExporter::activeLinkAddress(const QString &address) {
+    const QUrl url = LinkOpener::addressForDesktop(QUrl(address.trimmed(), QUrl::StrictMode));
+    if (url.scheme() == u"mailto" && url.path().isEmpty())
+        return QUrl();
+    return url;
 }
 
 QByteArray HtmlOutlineExporter::getMindMapAsData(bool selectionOnly) {
@@ -42,20 +57,22 @@ QByteArray HtmlOutlineExporter::getMindMapAsData(bool selectionOnly) {
 
 void HtmlOutlineExporter::insertNode(MindMapNode *node, XmlElement &list) {
     XmlElement item = list.addChild("li");
-    item.addText(node->textAsPlainText());
+    addLines(item, node->textAsPlainText());
     if (const DiagramLink *link = node->diagramLink(); link && link->linkType() == LinkURL) {
         const QString &address = link->linkID();
         item.addChild("br");
         item.addText(m_linkText);
-        if (isActiveLinkAddress(address)) {
+        if (const QUrl target = activeLinkAddress(address); target.isValid()) {
             XmlElement anchor = item.addChild("a", address);
-            anchor.setAttribute("href", address);
+            anchor.setAttribute("href", target.toString(QUrl::FullyEncoded));
         } else {
             item.addText(address);
         }
     }
-    if (node->hasNote())
-        item.addChild("p", node->noteAsPlainText());
+    if (node->hasNote()) {
+        XmlElement note = item.addChild("p");
+        addLines(note, node->noteAsPlainText());
+    }
     if (node->childCount() > 0) {
         XmlElement children = item.addChild("ol");
         for (const MindMapNodePtr &child : node->children())

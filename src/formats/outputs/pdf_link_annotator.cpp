@@ -11,6 +11,7 @@
 
 #include <exception>
 
+#include "platform/link_opener.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -43,14 +44,17 @@ QByteArray PdfLinkAnnotator::addLinkAnnotations(const QByteArray &pdf, int pageI
             annots = QPDFObjectHandle::newArray();
         int added = 0;
         for (const PdfLinkArea &area : areas) {
-            if (!isActivePdfLinkUrl(area.url) || area.rect.isEmpty())
+            // A mail address keeps only the fields of a message, as the program opens it itself.
+            const QUrl target =
+                isActivePdfLinkUrl(area.url) ? LinkOpener::addressForDesktop(area.url) : QUrl();
+            if (!target.isValid() || area.rect.isEmpty())
                 continue;
             // Page points, y down from the top, into PDF space, y up from the media box's bottom.
             const double x0 = media.llx + area.rect.left(), x1 = media.llx + area.rect.right();
             const double y0 = media.ury - area.rect.bottom(), y1 = media.ury - area.rect.top();
             QPDFObjectHandle action = QPDFObjectHandle::newDictionary();
             action.replaceKey("/S", QPDFObjectHandle::newName("/URI"));
-            action.replaceKey("/URI", QPDFObjectHandle::newString(area.url.toEncoded().toStdString()));
+            action.replaceKey("/URI", QPDFObjectHandle::newString(target.toEncoded().toStdString()));
             QPDFObjectHandle border = QPDFObjectHandle::newArray();
             for (int i = 0; i < 3; ++i)
                 border.appendItem(QPDFObjectHandle::newInteger(0));

@@ -54,7 +54,10 @@ QString CalendarExportDialogs::askIcsExportFile(CalendarExportOptions &options,
         {localizedString(QStringLiteral("export_file_type_filter"))
              .arg(localizedString(QStringLiteral("ics_file_type_description")), QStringLiteral("ics"))});
     panel.setDefaultSuffix(QStringLiteral("ics"));
-    panel.selectFile(suggestedFileName);
+    // With its extension: the panel adds one only to a name without a dot ("Release 2.0" has one).
+    const bool complete =
+        suggestedFileName.isEmpty() || suggestedFileName.endsWith(QLatin1String(".ics"), Qt::CaseInsensitive);
+    panel.selectFile(complete ? suggestedFileName : suggestedFileName + QStringLiteral(".ics"));
     if (run(&panel) != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return QString();
     view->commitSelectedSettings();
