@@ -178,9 +178,10 @@ void CloudService::quitCancelledNotification() {
     if (!m_isTerminating)
         return;
     m_isTerminating = false;
-    // The periodic work stopped at the quit's notice: it goes on as before.
+    // The periodic work stopped at the quit's notice: it goes on from its next
+    // tick, outside the quit's own call.
     if (m_initialized)
-        checkPendingEvents();
+        m_tickTimer.start(m_clock->timerInterval(PendingEventsIntervalSeconds));
 }
 
 std::shared_ptr<TerminationProcess> CloudService::startTerminationProcess() {
