@@ -4,12 +4,22 @@
 
 namespace quorvix {
 
+namespace {
+bool willTerminatePosted = false;
+} // namespace
+
 void postWillTerminateNotification() {
-    static bool posted = false;
-    if (posted)
+    if (willTerminatePosted)
         return;
-    posted = true;
+    willTerminatePosted = true;
     NotificationCenter::defaultCenter().postNotification(WillTerminateNotification);
+}
+
+void postQuitCancelledNotification() {
+    if (!willTerminatePosted)
+        return;
+    willTerminatePosted = false;
+    NotificationCenter::defaultCenter().postNotification(QuitCancelledNotification);
 }
 
 } // namespace quorvix

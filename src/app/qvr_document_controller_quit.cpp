@@ -52,9 +52,12 @@ void QvrDocumentController::saveWindowStates() {
 QvrDocumentController::TerminateReply QvrDocumentController::applicationShouldTerminate() {
     saveWindowStates();
     postWillTerminateNotification();
-    // A map that neither its save nor a recovery copy could keep stays open and edited.
-    if (!commitAllEditorsForQuit())
+    // A map that neither its save nor a recovery copy could keep stays open and
+    // edited; the services go on with their work.
+    if (!commitAllEditorsForQuit()) {
+        postQuitCancelledNotification();
         return TerminateReply::Cancel;
+    }
     terminateSingletonDocument();
     if (m_terminationProcesses)
         return m_terminationProcesses->isEmpty() ? TerminateReply::TerminateNow : TerminateReply::Cancel;
@@ -183,6 +186,8 @@ bool QvrDocumentController::mainWindowShouldClose() {
     // As at Quit: the services learn of the quit before the maps are saved for it.
     postWillTerminateNotification();
     m_committedForMainWindowClose = commitAllEditorsForQuit();
+    if (!m_committedForMainWindowClose)
+        postQuitCancelledNotification(); // the window stays open and the application runs on
     return m_committedForMainWindowClose;
 }
 

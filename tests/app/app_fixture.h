@@ -79,6 +79,14 @@ struct AppFixture : ::testing::Test {
         document->mindMap()->prepareUndoableOperation(QStringLiteral("action_edit"));
         theme(document)->setText(text, TextFormatPlain);
     }
+    // The main editor showing the local map "A" ("Alpha"), its theme edited to `text` and not saved.
+    QV1EditorDocument *mainEditorWithEditedMap(const QString &text) {
+        local()->addMap("A", "Alpha");
+        QV1EditorDocument *main = newEditor();
+        main->openStorage(local(), "A", QVariant());
+        edit(main, text);
+        return main;
+    }
     // Puts a file where the recovery folder goes: no recovery copy can be written until the file
     // (whose path is returned) is removed.
     QString blockRecoveryFolder() const {

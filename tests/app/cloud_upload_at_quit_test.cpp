@@ -2,8 +2,10 @@
 // until it has finished; what does not go up is kept for the next start.
 #include "app_fixture.h"
 
+#include "app/app_notifications.h"
 #include "app/termination_window_controller.h"
 #include "cloud/cloud_test_support.h"
+#include "platform/notification_center.h"
 #include "store/cloud/cloud_services.h"
 #include "store/termination_process.h"
 
@@ -68,4 +70,42 @@ TEST_F(CloudUploadAtQuitTest, QuitAnywayKeepsTheUploadForTheNextStart) {
     EXPECT_TRUE(cloud->terminationProcess()->completed());
     EXPECT_EQ(cloud->synchronizer()->pendingQuitFailures().size(), 1);
     EXPECT_TRUE(QFile::exists(cloud->synchronizer()->queueFile()));
+}
+
+// A quit that stops on a map that cannot be kept, by Quit or by the main window's
+// close button, leaves the clouds at their work: the next sync sends what waits,
+// and the next quit is announced to them again.
+TEST_F(CloudUploadAtQuitTest, AQuitThatDoesNotHappenLeavesTheCloudSyncing) {
+    int announced = 0;
+    const auto token = NotificationCenter::defaultCenter().addObserver(
+        WillTerminateNotification, nullptr, [&](const Notification &) { ++announced; });
+    mainEditorWithEditedMap("Alpha unsaved");
+    local()->failCommits = true;
+    const QString blocker = blockRecoveryFolder();
+
+    const std::pair<const char *, std::function<void()>> quits[] = {
+        {"Quit", [&] { controller->requestQuit(); }},
+        {"close button", [&] { EXPECT_FALSE(controller->mainWindowShouldClose()); }},
+    };
+    for (const auto &[how, quit] : quits) {
+        SCOPED_TRACE(how);
+        announced = 0;
+        quit();
+        EXPECT_EQ(announced, 1);
+        EXPECT_EQ(terminations, 0);
+        EXPECT_FALSE(cloud->isTerminating());
+    }
+
+    clock.advance(clock.now().msecsTo(cloud->nextSyncTime()) / 1000.0 + 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return remote.files.value(QStringLiteral("/Plan.qvrx")).data == "v2"; },
+                                30000));
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    local()->failCommits = false;
+    announced = 0;
+    controller->requestQuit();
+    EXPECT_EQ(announced, 1);
+    EXPECT_TRUE(cloud->isTerminating());
+    EXPECT_EQ(terminations, 1);
+    NotificationCenter::defaultCenter().removeObserver(token);
 }

@@ -86,10 +86,7 @@ TEST_F(ControllerTest, AStartAfterACrashReopensTheMapTheMainEditorShowedLast) {
 }
 
 TEST_F(ControllerTest, AMapThatCannotBeSavedAtQuitGoesToARecoveryFileReportedAtTheNextStart) {
-    local()->addMap("A", "Alpha");
-    QV1EditorDocument *main = newEditor();
-    main->openStorage(local(), "A", QVariant());
-    edit(main, "Alpha unsaved");
+    QV1EditorDocument *main = mainEditorWithEditedMap("Alpha unsaved");
     local()->failCommits = true;
 
     // While no recovery copy can be written either, the quit stops with the

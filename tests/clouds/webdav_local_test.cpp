@@ -607,6 +607,23 @@ TEST_F(WebDavService, LocalBookkeepingAfterDeletions) {
     EXPECT_TRUE(QFileInfo(nextcloud->webDAVProvider()->rootDirectory()).isDir());
 }
 
+// A folder of the cache that is a link to a folder elsewhere goes without
+// what the link points to.
+TEST_F(WebDavService, AFolderDeletedThroughALinkLeavesWhatItPointsTo) {
+    makeNextcloud();
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    QFile kept(outside.filePath(QStringLiteral("kept.qvrx")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("not the cache's");
+    kept.close();
+    const QString linked = nextcloud->webDAVProvider()->cacheFilePathForFileId(QStringLiteral("/Linked"), true);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(linked).absolutePath()));
+    ASSERT_TRUE(QFile::link(outside.path(), linked));
+    nextcloud->directoryDeleted(QStringLiteral("/Linked"));
+    EXPECT_TRUE(QFileInfo::exists(kept.fileName()));
+}
+
 TEST_F(WebDavService, NutstoreShowsItsRootFolderInEnglish) {
     EXPECT_EQ(Nutstore::displayPath(QStringLiteral("/我的坚果云/Plan.qvrx"), true),
               QStringLiteral("/My Nutstore/Plan.qvrx"));

@@ -173,6 +173,16 @@ protected:
         ASSERT_EQ(server().put(dav(path), data) / 100, 2);
         cacheFile(path, data, server().eTag(dav(path)));
     }
+    // A file on the server, cached here in its current version and changed here since.
+    void cacheEditedHere(const QString &path, const QByteArray &onServer, const QByteArray &here) {
+        cacheFromServer(path, onServer);
+        writeLocal(path, here);
+    }
+    // The service signed in again, now through the proxy in front of the server.
+    void reconnectThrough(const WebDavForwardingProxy &proxy) {
+        NextCloud::releaseShared();
+        connectNextcloud(proxy.address());
+    }
     bool waitIdle(int timeoutMs = 20000) {
         return QTest::qWaitFor(
             [&] {
@@ -286,8 +296,7 @@ TEST_F(WebDavServerSync, RemoteChangeComesDownOnPollAndWaitsOnUpload) {
     EXPECT_TRUE(answered("PUT", dav(WebDavPlan)).isEmpty());
 
     // A local change alone goes up on Sync, conditionally.
-    cacheFromServer(WebDavPlan, "version 4");
-    writeLocal(WebDavPlan, "local version 5");
+    cacheEditedHere(WebDavPlan, "version 4", "local version 5");
     report = sync(WebDavPlan, CloudSyncMode::Sync);
     EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
     EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("local version 5"));
@@ -386,11 +395,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, WebDavServerSyncGone, ::testing::ValuesIn(Delete
 
 TEST_F(WebDavServerSync, RemoteChangeBetweenReadingAndWritingIsNotOverwritten) {
     WebDavForwardingProxy proxy(serverUrl());
-    NextCloud::releaseShared();
-    connectNextcloud(proxy.address());
+    reconnectThrough(proxy);
     ASSERT_TRUE(nextcloud->isInitialized());
-    cacheFromServer(WebDavPlan, "common version");
-    writeLocal(WebDavPlan, "my version");
+    cacheEditedHere(WebDavPlan, "common version", "my version");
     bool changed = false;
     proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
         if (request.method == "PUT" && !changed &&
@@ -477,8 +484,7 @@ protected:
 };
 
 TEST_F(WebDavServerQueue, ServerStoppedMidJobFileGoesUpWhenItIsBack) {
-    cacheFromServer(WebDavPlan, "version 1");
-    writeLocal(WebDavPlan, "local edit");
+    cacheEditedHere(WebDavPlan, "version 1", "local edit");
     server().stop();
     nextcloud->synchronizer()->synchronizeFiles({WebDavPlan});
     ASSERT_TRUE(QTest::qWaitFor([&] { return queuedForLater(WebDavPlan); }, 20000));
@@ -563,11 +569,9 @@ TEST_F(WebDavServerQueue, ANewMapsMarkGoesWhenItsFirstUploadLands) {
 
 TEST_F(WebDavServerQueue, ThrottledAnswersAreTriedAgainAfterTheirWait) {
     WebDavForwardingProxy proxy(serverUrl());
-    NextCloud::releaseShared();
-    connectNextcloud(proxy.address());
+    reconnectThrough(proxy);
     ASSERT_TRUE(nextcloud->isInitialized());
-    cacheFromServer(WebDavPlan, "version 1");
-    writeLocal(WebDavPlan, "local edit");
+    cacheEditedHere(WebDavPlan, "version 1", "local edit");
     int throttled = 0;
     bool busy = true;
     proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
@@ -593,6 +597,45 @@ TEST_F(WebDavServerQueue, ThrottledAnswersAreTriedAgainAfterTheirWait) {
             return server().readData(QStringLiteral("Quorvix/Plan.qvrx")) == "local edit";
         },
         20000));
+}
+
+// A server that answers an upload with success but keeps other bytes than
+// were sent (here half of them, under the very tag its answer named) did not
+// take the change: the map here stays as it is and keeps its mark, no
+// conflict copy is made, and the next pass sends it again over the damaged file.
+TEST_F(WebDavServerQueue, AnUploadTheServerDidNotKeepWholeIsSentAgain) {
+    WebDavForwardingProxy proxy(serverUrl());
+    reconnectThrough(proxy);
+    ASSERT_TRUE(nextcloud->isInitialized());
+    cacheEditedHere(WebDavPlan, "version 1", "the local edit");
+    nextcloud->mapSavedLocally(WebDavPlan);
+    bool cutting = true;
+    proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!cutting || request.method != "PUT" || !request.path.endsWith(QStringLiteral("/Quorvix/Plan.qvrx")))
+            return std::nullopt;
+        server().put(dav(WebDavPlan), request.body.left(request.body.size() / 2));
+        return FakeHttpResponse::text(204, QByteArray())
+            .setHeader("ETag", server().eTag(dav(WebDavPlan)).toUtf8());
+    });
+    const QString conflictCopy = QStringLiteral("Quorvix/Plan Conflict Copy.qvrx");
+
+    nextcloud->synchronizer()->synchronizeFiles({WebDavPlan});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queuedForLater(WebDavPlan); }, 20000));
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("the local edit"));
+    EXPECT_TRUE(nextcloud->hasUnsentChanges(WebDavPlan));
+    EXPECT_FALSE(server().dataExists(conflictCopy));
+    EXPECT_FALSE(nextcloud->fileInfo()->get(QLatin1Char('/') + conflictCopy));
+
+    cutting = false;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            clock.advance(2);
+            return !nextcloud->hasUnsentChanges(WebDavPlan);
+        },
+        20000));
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("the local edit"));
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("the local edit"));
+    EXPECT_FALSE(server().dataExists(conflictCopy));
 }
 
 // ---- Nutstore: the same server under "/dav" ----

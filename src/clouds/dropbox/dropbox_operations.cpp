@@ -1,8 +1,6 @@
 // The Dropbox service's user operations: those on a file's newest version
 // through the downloader, the user tasks that change the folder tree, and
 // the local bookkeeping when a folder or an open map disappears.
-#include <QDir>
-#include <QFileInfo>
 
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_browsing_cache.h"
@@ -10,6 +8,7 @@
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_tasks.h"
+#include "clouds/kit/cloud_cache_sweep.h"
 #include "clouds/kit/cloud_path_commands.h"
 #include "clouds/kit/cloud_paths.h"
 #include "model/feedback_center.h"
@@ -126,11 +125,7 @@ void Dropbox::moveFile(const QString &id, bool isFolder, const QString &fromFold
 
 void Dropbox::directoryDeleted(const QString &folder) {
     m_browsingCache->directoryDeleted(folder);
-    const QString cacheFolder = m_provider->cacheFilePathForFileId(folder);
-    // Never the root; a link is not followed out of the cache.
-    if (!cacheFolder.isEmpty() && QDir(cacheFolder) != QDir(m_provider->rootDirectory()) &&
-        !QFileInfo(cacheFolder).isSymLink())
-        QDir(cacheFolder).removeRecursively();
+    removeCloudCacheFolder(m_provider->cacheFilePathForFileId(folder), m_provider->rootDirectory());
     m_fileInfo->directoryDeleted(folder);
     m_provider->validateOpenStorages();
     QString normalized = folder;

@@ -34,6 +34,11 @@ std::optional<CloudCacheFolderEntries> listCloudCacheFolder(const QString &folde
     return listing;
 }
 
+void removeCloudCacheFolder(const QString &folder, const QString &root) {
+    if (!folder.isEmpty() && QDir(folder) != QDir(root) && !QFileInfo(folder).isSymLink())
+        QDir(folder).removeRecursively();
+}
+
 qint64 cloudCacheBudget(qint64 volumeSize, qint64 maximum) {
     if (volumeSize < 0)
         return maximum;

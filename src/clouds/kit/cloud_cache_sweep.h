@@ -48,6 +48,10 @@ struct CloudCacheFolderEntries {
 // folder cannot be read.
 std::optional<CloudCacheFolderEntries> listCloudCacheFolder(const QString &folder);
 
+// Removes a folder of a cache with everything below it: never the cache's
+// `root` itself, and a link is not followed out of the cache (it stays).
+void removeCloudCacheFolder(const QString &folder, const QString &root);
+
 // A fifteenth of the volume, at most `maximum`; `maximum` when the size is unknown (negative).
 qint64 cloudCacheBudget(qint64 volumeSize, qint64 maximum);
 

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "base/data_helpers.h"
+#include "clouds/kit/cloud_cache_sweep.h"
 #include "clouds/kit/cloud_lister_base.h"
 #include "clouds/kit/cloud_paths.h"
 #include "clouds/webdav/webdav_browsing_cache.h"
@@ -447,9 +448,7 @@ void WebDAVCloud::deleteLocalFile(const QString &fileId) {
 void WebDAVCloud::directoryDeleted(const QString &folderId) {
     WebDAVProvider *provider = webDAVProvider();
     m_browsingCache->directoryDeleted(folderId);
-    const QString folder = provider->cacheFilePathForFileId(folderId, true);
-    if (!folder.isEmpty() && QDir(folder) != QDir(provider->rootDirectory()))
-        QDir(folder).removeRecursively();
+    removeCloudCacheFolder(provider->cacheFilePathForFileId(folderId, true), provider->rootDirectory());
     m_fileInfo->directoryDeleted(folderId);
     provider->validateOpenStorages();
     dispatchFolderChanged(parentFolderId(folderId));

@@ -517,13 +517,31 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
         return;
     }
     const WebDAVResource &written = result.resources.first();
-    // Someone else's write went over this one right after it (a server that
-    // does not keep to conditions takes both): theirs stays, this version
-    // is kept as a conflict copy.
-    const bool overwritten =
-        (written.contentLength >= 0 && written.contentLength != m_uploadSize) ||
-        (!m_putETag.isEmpty() && !written.eTag.isEmpty() && !webDAVETagsMatch(m_putETag, written.eTag));
-    if (overwritten) {
+    const bool tagsNamed = !m_putETag.isEmpty() && !written.eTag.isEmpty();
+    if (tagsNamed && webDAVETagsMatch(m_putETag, written.eTag)) {
+        // Listed under the tag the PUT was answered with: this very upload,
+        // which the server may not have kept whole. Then nothing is recorded
+        // as sent: an update records the server's version with the digest of
+        // the copy's earlier version, so the copy stays changed and goes up
+        // again over it; a new map stays new.
+        CloudFileFingerprint stored;
+        stored.size = written.contentLength;
+        const QString notStored =
+            uploadNotStored(stored, sameDigest(md5HexStringOfFile(m_sourceFile), m_uploadMd5));
+        if (!notStored.isEmpty()) {
+            if (!m_uploadIsNew && m_fileInfo && m_fileInfo->isValid()) {
+                m_service->fileInfo()->update(m_fileId, m_fileInfo->md5Checksum(), webDAVVersionOf(written),
+                                              QDateTime::currentDateTimeUtc());
+                m_service->fileInfo()->save();
+            }
+            syncCompleted(notStored);
+            return;
+        }
+    } else if (tagsNamed || (written.contentLength >= 0 && written.contentLength != m_uploadSize)) {
+        // Someone else's write went over this one right after it (a server
+        // that does not keep to conditions takes both; one that names no
+        // entity tags shows it by another length): theirs stays, this
+        // version is kept as a conflict copy.
         makeConflictCopy();
         return;
     }

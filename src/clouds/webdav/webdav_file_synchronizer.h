@@ -149,8 +149,10 @@ using WebDAVSyncState = CloudSyncStep;
 // PUT, and every upload reads it just after: a version that moved before
 // gives a conflict copy instead of the PUT, and one that is not what was
 // uploaded afterwards (someone else's write went over it) keeps the local
-// version as a conflict copy beside theirs. One instance serves one job at a
-// time; after cancel() every late answer is ignored.
+// version as a conflict copy beside theirs. Listed under the very tag the
+// PUT was answered with but with another length, the upload was not kept
+// whole: the local version stays unsent and goes up again. One instance
+// serves one job at a time; after cancel() every late answer is ignored.
 class WebDAVFileSynchronizer : public CloudServiceFileSynchronizer<WebDAVCloud, WebDAVFileInfoItem> {
 public:
     // A first upload whose name is taken meanwhile looks for another at most this often.

@@ -79,6 +79,9 @@ void CloudService::init(const std::shared_ptr<CloudService> &self) {
     NotificationCenter::defaultCenter().addObserver(
         CloudWillTerminateNotification, nullptr,
         [this](const Notification &) { willTerminateNotification(); }, this);
+    NotificationCenter::defaultCenter().addObserver(
+        CloudQuitCancelledNotification, nullptr,
+        [this](const Notification &) { quitCancelledNotification(); }, this);
     m_nextPollTime = dueTimeAfter(PollIntervalSeconds);
     m_nextSyncTime = dueTimeAfter(SyncIntervalSeconds);
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
@@ -169,6 +172,16 @@ void CloudService::terminateSession() {
 
 void CloudService::willTerminateNotification() {
     m_isTerminating = true;
+}
+
+void CloudService::quitCancelledNotification() {
+    if (!m_isTerminating)
+        return;
+    m_isTerminating = false;
+    // The periodic work stopped at the quit's notice: it goes on from its next
+    // tick, outside the quit's own call.
+    if (m_initialized)
+        m_tickTimer.start(m_clock->timerInterval(PendingEventsIntervalSeconds));
 }
 
 std::shared_ptr<TerminationProcess> CloudService::startTerminationProcess() {

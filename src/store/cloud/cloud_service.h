@@ -45,6 +45,8 @@ inline const QString CloudUserTaskChangeNotification =
 inline const QString CloudUnsentChangesNotification = QStringLiteral("quorvix.cloud.UnsentChangesNotification");
 // Posted once when the application starts to quit (the shell posts it).
 inline const QString CloudWillTerminateNotification = QStringLiteral("Quorvix.WillTerminateNotification");
+// Posted when that quit does not happen after all (the shell posts it): the service works on.
+inline const QString CloudQuitCancelledNotification = QStringLiteral("Quorvix.QuitCancelledNotification");
 
 class CloudInitializationTask;
 
@@ -406,6 +408,7 @@ protected:
 private:
     static void endSharedService(CloudService *service);
     void willTerminateNotification();
+    void quitCancelledNotification();
     void reportStoredQuitFailures(const QList<SyncQuitFailure> &failures);
     // The stored queue could not be read and now lies at `path`.
     void reportUnreadableQueue(const QString &path);
