@@ -50,13 +50,15 @@ class FileDialogPanels : public DocumentPanels {
 public:
     QString chooseNewMapFile(const QString &title, const QString &directory,
                              const QString &proposedName) override {
-        const QString start =
-            directory.isEmpty() ? proposedName : directory + QLatin1Char('/') + proposedName;
-        QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), title, start,
-                                                    QStringLiteral("*.qvrx"));
-        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".qvrx");
-        return path;
+        QFileDialog panel(QApplication::activeWindow(), title, directory, QStringLiteral("*.qvrx"));
+        panel.setAcceptMode(QFileDialog::AcceptSave);
+        // The panel adds the extension to a name typed without it before it
+        // asks about replacing a file of that name.
+        panel.setDefaultSuffix(QStringLiteral("qvrx"));
+        panel.selectFile(proposedName);
+        if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+            return QString();
+        return panel.selectedFiles().first();
     }
     QString chooseFile(const QString &title, const QStringList &extensions) override {
         QStringList patterns;

@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "app/application_services.h"
 #include "app/menus/application_commands.h"
@@ -27,6 +28,7 @@
 #include "model/mind_map_node.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
+#include "store/document_panels.h"
 #include "store/document_services.h"
 #include "store/mind_map_providers.h"
 #include "store/mind_map_store.h"
@@ -318,6 +320,50 @@ TEST_F(ApplicationServicesTest, AFileDroppedOnAWindowWithoutAMapOpens) {
     QDragEnterEvent refused(at, Qt::CopyAction, &page, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window->window(), &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+// ---- the save panel of a new map file ----------------------------------------------------
+
+// The name typed without its extension gets it before the panel checks what is
+// there: a map of that name is replaced only when the user agreed, never in silence.
+TEST_F(ApplicationServicesTest, ANewMapFileNamedWithoutItsExtensionReplacesAMapOnlyWhenTheUserAgrees) {
+    const QString existing = mapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Precious"));
+    DocumentPanels *panels = DocumentServices::instance().panels();
+    ASSERT_TRUE(panels);
+    for (const bool agree : {false, true}) {
+        SCOPED_TRACE(agree ? "replacing agreed" : "replacing refused");
+        QStringList questions;
+        bool typed = false;
+        QObject context;
+        QTimer answering;
+        answering.setInterval(10);
+        QObject::connect(&answering, &QTimer::timeout, &context, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+                questions << box->text();
+                box->button(agree ? QMessageBox::Yes : QMessageBox::No)->click();
+            } else if (auto *panel = qobject_cast<QFileDialog *>(modal)) {
+                if (typed) { // asked and refused: the user gives up
+                    panel->reject();
+                    return;
+                }
+                typed = true;
+                auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                ASSERT_TRUE(name);
+                name->setText(QStringLiteral("Plan"));
+                // Pressed later: the question it may bring waits for this timer's next turn.
+                QMetaObject::invokeMethod(
+                    name, [name] { QTest::keyClick(name, Qt::Key_Return); }, Qt::QueuedConnection);
+            }
+        });
+        answering.start();
+        const QString chosen =
+            panels->chooseNewMapFile(QStringLiteral("New Map"), sandbox.path(), QStringLiteral("Untitled.qvrx"));
+        answering.stop();
+        EXPECT_EQ(questions.size(), 1) << "the user is asked before a map is replaced";
+        EXPECT_EQ(chosen, agree ? existing : QString());
+        EXPECT_TRUE(readFile(existing).size() > 0);
+    }
 }
 
 // ---- a file of the store's own folder --------------------------------------------------
