@@ -528,10 +528,13 @@ TEST_F(LocalExplorerTest, APdfThatMakesNoMapSaysWhy) {
     ExplorerShellServices::install(shell);
     const QString damaged = sandbox.filePath(QStringLiteral("Damaged.pdf"));
     ASSERT_TRUE(writeFile(damaged, "%PDF-1.4\nnot a document"));
-    // Each file with the reason it is refused for.
+    // Each file with the reason it is refused for: a file that cannot be read with the system's.
+    const QString gone = sandbox.filePath(QStringLiteral("Gone.pdf"));
+    QFile goneFile(gone);
+    ASSERT_FALSE(goneFile.open(QIODevice::ReadOnly));
     const QList<std::pair<QString, QString>> cases = {
         {damaged, QStringLiteral("The PDF document could not be opened.")},
-        {sandbox.filePath(QStringLiteral("Gone.pdf")), QStringLiteral("The file could not be read")},
+        {gone, goneFile.errorString()},
     };
     LocalMindMapExplorer *explorer = makeExplorer();
     const qsizetype maps = store->mindMaps().size();
