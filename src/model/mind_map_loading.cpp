@@ -33,6 +33,15 @@ MindMapNode *MindMap::addNodeLoadingAtLocation(const QPointF &location) {
 MindMapNode *MindMap::findNodeOnId(qint64 id) const {
     if (id < 0)
         return nullptr;
+    // The topics most looked up after a read (the main central theme, most often the selection)
+    // come first: while there is no index, the first few topics are looked at before an index of
+    // every topic is made, which for a large map costs more than the rest of its look-ups.
+    if (!m_idIndexValid) {
+        const qsizetype scanned = qMin<qsizetype>(m_nodes.size(), kIdsScannedBeforeIndex);
+        for (qsizetype i = 0; i < scanned; ++i)
+            if (m_nodes.at(i)->temporaryId == id)
+                return m_nodes.at(i).get(); // the first topic with the id, as the index answers
+    }
     // Readers set ids after adding topics and before looking any up; an index that no longer
     // matches (an id changed since it was built) is rebuilt once.
     for (int attempt = 0; attempt < 2; ++attempt) {
