@@ -67,6 +67,8 @@ public:
     MindMapNode *childAtIndex(qsizetype index) const;
     qsizetype indexOfChild(const MindMapNode *child) const;
     ParentRelation *parentRelation() const { return m_parentRelation.get(); }
+    // Where the topic holds its parent line: a walk over many topics' lines asks for it ahead.
+    const void *parentRelationHolder() const { return &m_parentRelation; }
     MindMapNode *getRootNode();
     int nodeLevel() const;
     qsizetype indexInParent() const;
