@@ -9,6 +9,7 @@
 #include "model/mind_map_dialogs.h"
 #include "model/mind_map_relation.h"
 #include "model/node_layout_params.h"
+#include "model/topic_walk.h"
 #include "platform/quorvix_error.h"
 
 namespace quorvix {
@@ -287,8 +288,7 @@ void MindMap::validateElementStates() {
     if (!onlyMoves) {
         m_fullValidationRunning = true;
         m_validationLeftWork = false;
-        for (const MindMapNodePtr &node : std::as_const(m_nodes))
-            validateTopic(node.get());
+        visitTopicsAhead<TopicWalkReads::TopicAndLine>(m_nodes, 0, validateTopic);
         const quint64 beforeLinks = m_structureGeneration;
         for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
             link->validateContainedElements();
@@ -359,23 +359,8 @@ void MindMap::validateElementStates() {
 
 void MindMap::updatePathTapers() {
     m_tapersAdded.clear();
-    // A topic, its line and the line's style lie apart in memory, and a large map's do not stay
-    // in the caches: each is asked for a few topics before the line's taper is set, so that the
-    // walk does not wait for every one in turn.
-    constexpr qsizetype kStyleAhead = 2;
-    constexpr qsizetype kLineAhead = 2 * kStyleAhead;
-    constexpr qsizetype kTopicAhead = 2 * kLineAhead;
-    const qsizetype count = m_nodes.size();
-    const MindMapNodePtr *nodes = m_nodes.constData();
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i + kTopicAhead < count)
-            __builtin_prefetch(nodes[i + kTopicAhead]->parentRelationHolder());
-        if (i + kLineAhead < count)
-            __builtin_prefetch(nodes[i + kLineAhead]->parentRelation());
-        if (i + kStyleAhead < count)
-            __builtin_prefetch(nodes[i + kStyleAhead]->parentRelation()->style());
-        nodes[i]->parentRelation()->updatePathTaper();
-    }
+    visitTopicsAhead<TopicWalkReads::TopicAndLine>(
+        m_nodes, 0, [](MindMapNode *node) { node->parentRelation()->updatePathTaper(); });
     for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
         link->updatePathTaper();
 }

@@ -9,6 +9,7 @@
 #include "platform/undo_manager.h"
 #include "styles/mind_map_style.h"
 #include "model/style_sheet_application.h"
+#include "model/topic_walk.h"
 #include "styles/style_sheet.h"
 
 #include <QSet>
@@ -69,18 +70,19 @@ MindMapNode *MindMap::findNodeOnId(qint64 id) const {
 }
 
 void MindMap::nodesLoadedFromIndex(qsizetype index) {
-    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+    visitTopicsAhead(m_nodes, 0, [](MindMapNode *node) {
         if (!node->parent())
             node->updateChildrenVisibility();
-    for (qsizetype i = qMax<qsizetype>(index, 0); i < m_nodes.size(); ++i)
-        m_nodes.at(i)->loaded();
+    });
+    visitTopicsAhead(m_nodes, index, [](MindMapNode *node) { node->loaded(); });
 }
 
 void MindMap::rethinkCentralThemes() {
     m_centralThemes.clear();
-    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+    visitTopicsAhead(m_nodes, 0, [this](MindMapNode *node) {
         if (!node->parent())
-            m_centralThemes.append(node);
+            m_centralThemes.append(node->sharedNode());
+    });
     noteOutlineChanged();
     if (m_mainCentralTheme && m_mainCentralTheme->parent())
         m_mainCentralTheme = nullptr;

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/mind_map_node.h"
+#include "model/mind_map_relation.h"
+
+#include <QList>
+
+namespace quorvix {
+
+// What a walk over the topics reads of each: the topic alone, or also its style, its parent line
+// and the line's style.
+enum class TopicWalkReads { Topic, TopicAndLine };
+
+// How many visits ahead a walk asks for a topic.
+constexpr qsizetype kTopicsWalkedAhead = 8;
+
+// Calls visit(topic) for topics[from] up to the last topic, or from the last down to topics[from]
+// when `backwards`. A large map's topics, their lines and their styles lie apart in memory, more of
+// it than the caches hold: each topic is asked for some visits ahead, what it points to a few
+// visits later (once the topic is at hand) and what those point to just before the visit, so that
+// a visit seldom waits for the memory. The visits may change the topics but not the list.
+template <TopicWalkReads reads = TopicWalkReads::Topic, typename Visit>
+void visitTopicsAhead(const QList<MindMapNodePtr> &topics, qsizetype from, Visit &&visit, bool backwards = false) {
+    constexpr qsizetype kLinesAhead = kTopicsWalkedAhead / 2;
+    constexpr qsizetype kPointedToAhead = kLinesAhead / 2;
+    const MindMapNodePtr *list = topics.constData();
+    const qsizetype count = topics.size() - qMax<qsizetype>(from, 0);
+    auto at = [list, count, from = qMax<qsizetype>(from, 0), backwards](qsizetype step) {
+        return list[backwards ? from + count - 1 - step : from + step].get();
+    };
+    for (qsizetype step = 0; step < count; ++step) {
+        if (step + kTopicsWalkedAhead < count)
+            at(step + kTopicsWalkedAhead)->prefetchWalkedParts();
+        if constexpr (reads == TopicWalkReads::TopicAndLine) {
+            if (step + kLinesAhead < count) {
+                const MindMapNode *ahead = at(step + kLinesAhead);
+                __builtin_prefetch(ahead->style());
+                if (const ParentRelation *line = ahead->parentRelation())
+                    line->prefetchWalkedParts();
+            }
+            if (step + kPointedToAhead < count)
+                if (const ParentRelation *line = at(step + kPointedToAhead)->parentRelation())
+                    __builtin_prefetch(line->style());
+        }
+        visit(at(step));
+    }
+}
+
+} // namespace quorvix
