@@ -14,6 +14,37 @@ enum class TopicWalkReads { Topic, TopicAndLine };
 // How many visits ahead a walk asks for a topic.
 constexpr qsizetype kTopicsWalkedAhead = 8;
 
+// The three steps of asking for a topic ahead: the topic itself; once it is at hand, its style
+// and parent line; once those are, the line's style.
+inline void askForTopic(const MindMapNode *topic) {
+    topic->prefetchWalkedParts();
+}
+inline void askForStyleAndLine(const MindMapNode *topic) {
+    __builtin_prefetch(topic->style());
+    if (const ParentRelation *line = topic->parentRelation())
+        line->prefetchWalkedParts();
+}
+inline void askForLineStyle(const MindMapNode *topic) {
+    if (const ParentRelation *line = topic->parentRelation())
+        __builtin_prefetch(line->style());
+}
+
+// Asks ahead for the topics that `visitAt(step)` names, `step` the visit about to be made and
+// `count` how many there are, as a walk reading `reads` needs them.
+template <TopicWalkReads reads, typename VisitAt>
+void askAheadOfVisit(qsizetype step, qsizetype count, VisitAt &&visitAt) {
+    constexpr qsizetype kLinesAhead = kTopicsWalkedAhead / 2;
+    constexpr qsizetype kPointedToAhead = kLinesAhead / 2;
+    if (step + kTopicsWalkedAhead < count)
+        askForTopic(visitAt(step + kTopicsWalkedAhead));
+    if constexpr (reads == TopicWalkReads::TopicAndLine) {
+        if (step + kLinesAhead < count)
+            askForStyleAndLine(visitAt(step + kLinesAhead));
+        if (step + kPointedToAhead < count)
+            askForLineStyle(visitAt(step + kPointedToAhead));
+    }
+}
+
 // Calls visit(topic) for topics[from] up to the last topic, or from the last down to topics[from]
 // when `backwards`. A large map's topics, their lines and their styles lie apart in memory, more of
 // it than the caches hold: each topic is asked for some visits ahead, what it points to a few
@@ -21,27 +52,13 @@ constexpr qsizetype kTopicsWalkedAhead = 8;
 // a visit seldom waits for the memory. The visits may change the topics but not the list.
 template <TopicWalkReads reads = TopicWalkReads::Topic, typename Visit>
 void visitTopicsAhead(const QList<MindMapNodePtr> &topics, qsizetype from, Visit &&visit, bool backwards = false) {
-    constexpr qsizetype kLinesAhead = kTopicsWalkedAhead / 2;
-    constexpr qsizetype kPointedToAhead = kLinesAhead / 2;
     const MindMapNodePtr *list = topics.constData();
     const qsizetype count = topics.size() - qMax<qsizetype>(from, 0);
     auto at = [list, count, from = qMax<qsizetype>(from, 0), backwards](qsizetype step) {
         return list[backwards ? from + count - 1 - step : from + step].get();
     };
     for (qsizetype step = 0; step < count; ++step) {
-        if (step + kTopicsWalkedAhead < count)
-            at(step + kTopicsWalkedAhead)->prefetchWalkedParts();
-        if constexpr (reads == TopicWalkReads::TopicAndLine) {
-            if (step + kLinesAhead < count) {
-                const MindMapNode *ahead = at(step + kLinesAhead);
-                __builtin_prefetch(ahead->style());
-                if (const ParentRelation *line = ahead->parentRelation())
-                    line->prefetchWalkedParts();
-            }
-            if (step + kPointedToAhead < count)
-                if (const ParentRelation *line = at(step + kPointedToAhead)->parentRelation())
-                    __builtin_prefetch(line->style());
-        }
+        askAheadOfVisit<reads>(step, count, at);
         visit(at(step));
     }
 }

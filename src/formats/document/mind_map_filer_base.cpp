@@ -70,8 +70,8 @@ void MindMapFilerBase::linkLoadedNodesToParents(qsizetype firstIndex) {
     DocumentOrderIds order;
     for (qsizetype i = 0; i < count; ++i) {
         // A large map's topics are not all in the caches: each is asked for a few topics ahead.
-        if (i + kTopicsWalkedAhead < count)
-            nodes.at(firstIndex + i + kTopicsWalkedAhead)->prefetchWalkedParts();
+        askAheadOfVisit<TopicWalkReads::Topic>(
+            i, count, [&nodes, firstIndex](qsizetype step) { return nodes.at(firstIndex + step).get(); });
         MindMapNode *node = nodes.at(firstIndex + i).get();
         order.add(node->temporaryId);
         if (node->parentId < 0)
