@@ -322,6 +322,12 @@ void MindMap::internalClearDiagram() {
         node->detachFromMap();
         node->parentRelation()->detachFromMap();
     });
+    // The topics go in list order, as the list's clear lets them go, each asked for a few ahead.
+    for (qsizetype i = 0; i < m_nodes.size(); ++i) {
+        askAheadOfVisit<TopicWalkReads::TopicAndLine>(i, m_nodes.size(),
+                                                      [this](qsizetype step) { return m_nodes.at(step).get(); });
+        m_nodes[i].reset();
+    }
     m_nodes.clear();
     m_guidIndexValid = false;
     m_documentInformation.reset();

@@ -39,12 +39,7 @@ void applyStyleToSubTree(StyleSheet *sheet, MindMapNode *node) {
     // Walked in place: a list of every topic of the map first costs as much again.
     QList<MindMapNode *> pending{node};
     while (!pending.isEmpty()) {
-        // The next visits are those at the end of the list, unless this topic has children: they
-        // are asked for ahead, as a walk of the topic list asks (of a large map, most topics are
-        // leaves).
-        const qsizetype last = pending.size() - 1;
-        askAheadOfVisit<TopicWalkReads::TopicAndLine>(
-            0, pending.size(), [&pending, last](qsizetype step) { return pending.at(last - step); });
+        askAheadOfPending<TopicWalkReads::TopicAndLine>(pending);
         MindMapNode *each = pending.takeLast();
         applyDefaultNodeStyle(sheet, each);
         const QList<MindMapNodePtr> &children = each->children();

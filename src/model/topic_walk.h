@@ -45,6 +45,14 @@ void askAheadOfVisit(qsizetype step, qsizetype count, VisitAt &&visitAt) {
     }
 }
 
+// For a walk of a branch that keeps the topics still to visit in a list and visits its last one
+// next: asks for the topics at the end ahead, as the next visits (of a large map, most topics are
+// leaves, and a visit of a leaf adds nothing to the list).
+template <TopicWalkReads reads> void askAheadOfPending(const QList<MindMapNode *> &pending) {
+    const qsizetype last = pending.size() - 1;
+    askAheadOfVisit<reads>(0, pending.size(), [&pending, last](qsizetype step) { return pending.at(last - step); });
+}
+
 // Calls visit(topic) for topics[from] up to the last topic, or from the last down to topics[from]
 // when `backwards`. A large map's topics, their lines and their styles lie apart in memory, more of
 // it than the caches hold: each topic is asked for some visits ahead, what it points to a few
