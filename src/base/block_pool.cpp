@@ -91,6 +91,8 @@ void *BlockPool::allocate() {
     ++m_inUse;
     if (FreeBlock *block = m_free) {
         m_free = block->next;
+        // A reloaded map takes the freed blocks one after another: the next is asked for now.
+        __builtin_prefetch(m_free);
         return block;
     }
     if (m_fresh == m_freshEnd)

@@ -6,6 +6,7 @@
 #include "model/mind_map_document.h"
 #include "model/mind_map_relation.h"
 #include "model/mind_map_serializer.h"
+#include "model/topic_walk.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
 #include "styles/mind_map_style.h"
@@ -315,12 +316,17 @@ void MindMap::internalClearDiagram() {
     m_progressDirty = true;
     // Last first: each topic is then the last child of its parent, found and removed at once
     // (in document order a topic with thousands of children would take a pass over them each).
-    for (auto node = m_nodes.crbegin(); node != m_nodes.crend(); ++node)
-        (*node)->linkToParent(nullptr);
+    visitTopicsAhead(m_nodes, 0, [](MindMapNode *node) { node->linkToParent(nullptr); }, true);
     // Topics that outlive the clear (held elsewhere) no longer belong to the map.
-    for (const MindMapNodePtr &node : std::as_const(m_nodes)) {
+    visitTopicsAhead<TopicWalkReads::TopicAndLine>(m_nodes, 0, [](MindMapNode *node) {
         node->detachFromMap();
         node->parentRelation()->detachFromMap();
+    });
+    // The topics go in list order, as the list's clear lets them go, each asked for a few ahead.
+    for (qsizetype i = 0; i < m_nodes.size(); ++i) {
+        askAheadOfVisit<TopicWalkReads::TopicAndLine>(i, m_nodes.size(),
+                                                      [this](qsizetype step) { return m_nodes.at(step).get(); });
+        m_nodes[i].reset();
     }
     m_nodes.clear();
     m_guidIndexValid = false;

@@ -885,6 +885,7 @@ private:
     // Temporary-id look-up of the loaders: id → position in m_nodes, first match wins.
     mutable QHash<qint64, qsizetype> m_idIndex;
     mutable bool m_idIndexValid = false;
+    static constexpr qsizetype kIdsScannedBeforeIndex = 16;
     // Undo steps hold this weakly: a step outliving the map does nothing.
     std::shared_ptr<int> m_undoTarget = std::make_shared<int>(0);
 

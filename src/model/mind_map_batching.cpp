@@ -9,6 +9,7 @@
 #include "model/mind_map_dialogs.h"
 #include "model/mind_map_relation.h"
 #include "model/node_layout_params.h"
+#include "model/topic_walk.h"
 #include "platform/quorvix_error.h"
 
 namespace quorvix {
@@ -287,8 +288,7 @@ void MindMap::validateElementStates() {
     if (!onlyMoves) {
         m_fullValidationRunning = true;
         m_validationLeftWork = false;
-        for (const MindMapNodePtr &node : std::as_const(m_nodes))
-            validateTopic(node.get());
+        visitTopicsAhead<TopicWalkReads::TopicAndLine>(m_nodes, 0, validateTopic);
         const quint64 beforeLinks = m_structureGeneration;
         for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
             link->validateContainedElements();
@@ -359,8 +359,8 @@ void MindMap::validateElementStates() {
 
 void MindMap::updatePathTapers() {
     m_tapersAdded.clear();
-    for (const MindMapNodePtr &node : std::as_const(m_nodes))
-        node->parentRelation()->updatePathTaper();
+    visitTopicsAhead<TopicWalkReads::TopicAndLine>(
+        m_nodes, 0, [](MindMapNode *node) { node->parentRelation()->updatePathTaper(); });
     for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
         link->updatePathTaper();
 }

@@ -9,6 +9,7 @@
 #include "platform/undo_manager.h"
 #include "styles/mind_map_style.h"
 #include "model/style_sheet_application.h"
+#include "model/topic_walk.h"
 #include "styles/style_sheet.h"
 
 #include <QSet>
@@ -33,6 +34,15 @@ MindMapNode *MindMap::addNodeLoadingAtLocation(const QPointF &location) {
 MindMapNode *MindMap::findNodeOnId(qint64 id) const {
     if (id < 0)
         return nullptr;
+    // The topics most looked up after a read (the main central theme, most often the selection)
+    // come first: while there is no index, the first few topics are looked at before an index of
+    // every topic is made, which for a large map costs more than the rest of its look-ups.
+    if (!m_idIndexValid) {
+        const qsizetype scanned = qMin<qsizetype>(m_nodes.size(), kIdsScannedBeforeIndex);
+        for (qsizetype i = 0; i < scanned; ++i)
+            if (m_nodes.at(i)->temporaryId == id)
+                return m_nodes.at(i).get(); // the first topic with the id, as the index answers
+    }
     // Readers set ids after adding topics and before looking any up; an index that no longer
     // matches (an id changed since it was built) is rebuilt once.
     for (int attempt = 0; attempt < 2; ++attempt) {
@@ -60,18 +70,19 @@ MindMapNode *MindMap::findNodeOnId(qint64 id) const {
 }
 
 void MindMap::nodesLoadedFromIndex(qsizetype index) {
-    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+    visitTopicsAhead(m_nodes, 0, [](MindMapNode *node) {
         if (!node->parent())
             node->updateChildrenVisibility();
-    for (qsizetype i = qMax<qsizetype>(index, 0); i < m_nodes.size(); ++i)
-        m_nodes.at(i)->loaded();
+    });
+    visitTopicsAhead(m_nodes, index, [](MindMapNode *node) { node->loaded(); });
 }
 
 void MindMap::rethinkCentralThemes() {
     m_centralThemes.clear();
-    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+    visitTopicsAhead(m_nodes, 0, [this](MindMapNode *node) {
         if (!node->parent())
-            m_centralThemes.append(node);
+            m_centralThemes.append(node->sharedNode());
+    });
     noteOutlineChanged();
     if (m_mainCentralTheme && m_mainCentralTheme->parent())
         m_mainCentralTheme = nullptr;

@@ -14,6 +14,7 @@
 #include "model/node_icon.h"
 #include "model/node_layout_params.h"
 #include "model/rich_text_span_parser.h"
+#include "model/topic_walk.h"
 #include "model/word_wrap_state.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
@@ -332,6 +333,7 @@ void MindMapNode::updateChildrenVisibility() {
     // Walk the branch iteratively so deep trees do not recurse.
     QList<MindMapNode *> stack{this};
     while (!stack.isEmpty()) {
+        askAheadOfPending<TopicWalkReads::Topic>(stack);
         MindMapNode *node = stack.takeLast();
         const bool showChildren = node->m_visible && !node->m_collapsed;
         for (const MindMapNodePtr &child : std::as_const(node->m_children)) {

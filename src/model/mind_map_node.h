@@ -67,6 +67,15 @@ public:
     MindMapNode *childAtIndex(qsizetype index) const;
     qsizetype indexOfChild(const MindMapNode *child) const;
     ParentRelation *parentRelation() const { return m_parentRelation.get(); }
+    // Asks the memory for the parts of the topic that walks over every topic read: its place in
+    // the tree, the holders of its line and style, its update state and flags (see topic_walk.h).
+    void prefetchWalkedParts() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_parentRelation);
+        __builtin_prefetch(&m_style);
+        __builtin_prefetch(&m_updateState);
+        __builtin_prefetch(&m_isLoading);
+    }
     MindMapNode *getRootNode();
     int nodeLevel() const;
     qsizetype indexInParent() const;

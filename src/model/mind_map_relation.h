@@ -64,6 +64,13 @@ public:
     // a straight line becomes orthogonal.
     void moveCustomPoint(const QPointF &point);
 
+    // Asks the memory for the line's own parts and its style (see topic_walk.h).
+    void prefetchWalkedParts() const {
+        __builtin_prefetch(this);
+        __builtin_prefetch(&m_relationPath);
+        __builtin_prefetch(&m_style);
+    }
+
     // ---- tapers ----
     bool isTapered() const;
     // Writes the path's taper width and lead-out width from the style.

@@ -2,6 +2,7 @@
 
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"
+#include "model/topic_walk.h"
 #include "styles/leveled_mind_map_style.h"
 #include "styles/node_style.h"
 #include "styles/relation_style.h"
@@ -38,6 +39,7 @@ void applyStyleToSubTree(StyleSheet *sheet, MindMapNode *node) {
     // Walked in place: a list of every topic of the map first costs as much again.
     QList<MindMapNode *> pending{node};
     while (!pending.isEmpty()) {
+        askAheadOfPending<TopicWalkReads::TopicAndLine>(pending);
         MindMapNode *each = pending.takeLast();
         applyDefaultNodeStyle(sheet, each);
         const QList<MindMapNodePtr> &children = each->children();

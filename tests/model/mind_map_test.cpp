@@ -609,3 +609,27 @@ TEST(NodeReference, FindsItsTopicAfterAnUndoAndLetsGoWhenItIsGone) {
     EXPECT_EQ(reference.resolve(&map), nullptr);
     EXPECT_EQ(reference.node(), nullptr);
 }
+
+TEST(MindMap, LoadedIdLookUpAnswersTheFirstTopicWithTheId) {
+    // Ids repeated among the first topics and among the later ones: each look-up answers the
+    // first topic in the map's list, before and after the later ones made an index necessary.
+    MindMap map;
+    map.beginLoading();
+    QList<MindMapNode *> topics;
+    for (int i = 0; i < 40; ++i) {
+        topics.append(map.addNodeLoadingAtLocation(QPointF(i, 0)));
+        topics.last()->temporaryId = i;
+    }
+    topics.at(9)->temporaryId = 2;  // 2 at positions 2 and 9
+    topics.at(33)->temporaryId = 30; // 30 at positions 30 and 33
+    topics.at(1)->temporaryId = 31;  // 31 at positions 1 and 31
+    EXPECT_EQ(map.findNodeOnId(2), topics.at(2));
+    EXPECT_EQ(map.findNodeOnId(31), topics.at(1));
+    EXPECT_EQ(map.findNodeOnId(30), topics.at(30));
+    EXPECT_EQ(map.findNodeOnId(2), topics.at(2));
+    EXPECT_EQ(map.findNodeOnId(39), topics.at(39));
+    EXPECT_EQ(map.findNodeOnId(9), nullptr);
+    EXPECT_EQ(map.findNodeOnId(40), nullptr);
+    EXPECT_EQ(map.findNodeOnId(-1), nullptr);
+    map.loadingCompleted();
+}

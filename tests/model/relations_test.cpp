@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "model/cross_link.h"
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"
@@ -121,6 +123,22 @@ TEST_F(RelationTest, TaperWidthsByLineStyle) {
         line->updatePathTaper();
         EXPECT_EQ(line->relationPath().taperWidth, c.taper);
         EXPECT_DOUBLE_EQ(line->relationPath().leadOutWidth, c.leadOut);
+    }
+}
+
+TEST_F(RelationTest, MapWideTaperPassSetsEveryLine) {
+    // More topics than the pass looks ahead, each line of its own width: every line's taper is
+    // that of its own style, the first and the last included.
+    QList<MindMapNode *> topics{child};
+    while (topics.size() < 21)
+        topics.append(map.addNode(theme, QPointF(200, 100 + 40 * topics.size())));
+    for (qsizetype i = 0; i < topics.size(); ++i)
+        customise(topics.at(i)->parentRelation(), PenTapered, double(i));
+    map.updatePathTapers();
+    for (qsizetype i = 0; i < topics.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(topics.at(i)->parentRelation()->relationPath().taperWidth,
+                  qMax<qint64>(qint64(std::round(double(i) + 2.5)), 4));
     }
 }
 

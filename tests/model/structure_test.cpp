@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "editing_fixture.h"
@@ -7,6 +8,7 @@
 #include "model/feedback_progress_delegate.h"
 #include "model/mind_map_text.h"
 #include "model/node_layout_params.h"
+#include "model/topic_walk.h"
 #include "platform/string_table.h"
 #include "recording_editor.h"
 
@@ -344,4 +346,33 @@ TEST(Structure, ReorderedSiblingsAreLaidOutAndRedrawn) {
     EXPECT_TRUE(m.map.needsLayout());
     EXPECT_TRUE(editor.calls.contains("changed"));
     m.map.setNodeEditor(nullptr);
+}
+
+TEST(TopicWalk, VisitsEachTopicOnceInOrderWhateverTheLengthAndStart) {
+    // Lists shorter and longer than the walk looks ahead, from the start or a later topic,
+    // forwards and backwards: each topic from the start on is visited once, in order.
+    MindMap map;
+    map.newMindMap(QString(), false);
+    QList<MindMapNodePtr> all;
+    for (int i = 0; i < 21; ++i)
+        all.append(map.addNode(nullptr, QPointF(i * 100, 0))->sharedNode());
+    for (const qsizetype length : {0, 1, 3, 8, 9, 21})
+        for (const qsizetype from : {0, 2})
+            for (const bool backwards : {false, true}) {
+                SCOPED_TRACE(QString("%1 topics from %2%3")
+                                 .arg(length)
+                                 .arg(from)
+                                 .arg(backwards ? " backwards" : "")
+                                 .toStdString());
+                const QList<MindMapNodePtr> topics = all.mid(0, length);
+                QList<MindMapNode *> expected;
+                for (qsizetype i = from; i < length; ++i)
+                    expected.append(topics.at(i).get());
+                if (backwards)
+                    std::reverse(expected.begin(), expected.end());
+                QList<MindMapNode *> visited;
+                visitTopicsAhead<TopicWalkReads::TopicAndLine>(
+                    topics, from, [&visited](MindMapNode *node) { visited.append(node); }, backwards);
+                EXPECT_EQ(visited, expected);
+            }
 }

@@ -2,6 +2,7 @@
 
 #include "formats/document/document_order_ids.h"
 #include "model/mind_map.h"
+#include "model/topic_walk.h"
 
 #include <QHash>
 #include <vector>
@@ -68,6 +69,9 @@ void MindMapFilerBase::linkLoadedNodesToParents(qsizetype firstIndex) {
     // parent's number is the one at that position: no look-up in the map's table of ids.
     DocumentOrderIds order;
     for (qsizetype i = 0; i < count; ++i) {
+        // A large map's topics are not all in the caches: each is asked for a few topics ahead.
+        askAheadOfVisit<TopicWalkReads::Topic>(
+            i, count, [&nodes, firstIndex](qsizetype step) { return nodes.at(firstIndex + step).get(); });
         MindMapNode *node = nodes.at(firstIndex + i).get();
         order.add(node->temporaryId);
         if (node->parentId < 0)

@@ -14,6 +14,7 @@
 #include "model/node_hull_style.h"
 #include "model/node_icon.h"
 #include "model/node_layout_params.h"
+#include "model/topic_walk.h"
 #include "platform/pasteboard.h"
 #include "platform/kept_threads.h"
 #include "styles/mind_map_style.h"
@@ -461,9 +462,12 @@ struct TopicImageCheck {
         for (int chunk = next++; chunk < kChunks; chunk = next++) {
             const qsizetype from = topics.size() * chunk / kChunks;
             const qsizetype to = topics.size() * (chunk + 1) / kChunks;
-            for (qsizetype i = from; i < to && !found.load(std::memory_order_relaxed); ++i)
+            const auto at = [this, from](qsizetype step) { return topics.at(from + step).get(); };
+            for (qsizetype i = from; i < to && !found.load(std::memory_order_relaxed); ++i) {
+                askAheadOfVisit<TopicWalkReads::TopicAndLine>(i - from, to - from, at);
                 if (topicHoldsImages(topics.at(i).get()))
                     found = true;
+            }
             checked.count_down();
         }
     }
@@ -529,9 +533,7 @@ bool QvrxMindMapWriter::writeBuiltByTwo(const XmlOutputDocument::ChunkSink &sink
         {
             XmlOutputDocument topics("topics");
             reserveForTopics(topics, to - from);
-            const XmlOutputElement list = topics.rootElement();
-            for (qsizetype i = from; i < to; ++i)
-                writeNode(list, m_nodes.at(i), i);
+            writeNodeRange(topics.rootElement(), from, to);
             topics.writeRootChildren(
                 [&written](const QByteArray &piece) {
                     written.push_back(piece);
@@ -660,10 +662,16 @@ void QvrxMindMapWriter::writeCustomStyleSheet(XmlOutputElement mindmapElement) {
 
 XmlOutputElement QvrxMindMapWriter::writeNodes(XmlOutputElement parent, qsizetype count) {
     XmlOutputElement topics = parent.addChild("topics");
-    const qsizetype end = count < 0 ? m_nodes.size() : qMin(count, m_nodes.size());
-    for (qsizetype i = 0; i < end; ++i)
-        writeNode(topics, m_nodes.at(i), i);
+    writeNodeRange(topics, 0, count < 0 ? m_nodes.size() : qMin(count, m_nodes.size()));
     return topics;
+}
+
+void QvrxMindMapWriter::writeNodeRange(XmlOutputElement topics, qsizetype from, qsizetype to) {
+    const auto at = [this, from](qsizetype step) { return m_nodes.at(from + step); };
+    for (qsizetype step = 0; step < to - from; ++step) {
+        askAheadOfVisit<TopicWalkReads::TopicAndLine>(step, to - from, at);
+        writeNode(topics, m_nodes.at(from + step), from + step);
+    }
 }
 
 void QvrxMindMapWriter::writeNode(XmlOutputElement topics, MindMapNode *node, qint64 id) {

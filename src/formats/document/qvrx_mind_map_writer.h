@@ -178,6 +178,8 @@ private:
     // The "topics" element with the first `count` topics (all when negative).
     XmlOutputElement writeNodes(XmlOutputElement parent, qsizetype count = -1);
     void writeNode(XmlOutputElement topics, MindMapNode *node, qint64 id);
+    // The collected topics from `from` up to `to`, each asked for a few topics ahead.
+    void writeNodeRange(XmlOutputElement topics, qsizetype from, qsizetype to);
     void writeParentRelation(XmlOutputElement topicElement, MindMapRelation *relation);
     void writeCrossLinks(XmlOutputElement parent);
     void writeRelationCustomPath(MindMapRelation *relation, XmlOutputElement relationElement);
