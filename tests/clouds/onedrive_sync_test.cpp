@@ -33,7 +33,9 @@ class OneDriveSync : public OneDriveFixture {};
 
 // ---- the decision ----
 
-struct DecisionCase {
+// A row of the decision table. Its name is this file's own: the other services' sync tests
+// keep rows of another shape in the same namespace, and two types of one name break the link.
+struct OneDriveCase {
     const char *name;
     CloudSyncMode mode;
     bool remoteChanged;
@@ -42,10 +44,10 @@ struct DecisionCase {
     bool otherMapUnsaved = false; // an editor of another map holds edits it cannot save
 };
 
-class OneDriveSyncDecision : public OneDriveFixture, public ::testing::WithParamInterface<DecisionCase> {};
+class OneDriveSyncDecision : public OneDriveFixture, public ::testing::WithParamInterface<OneDriveCase> {};
 
 TEST_P(OneDriveSyncDecision, ByCTagAndContentDigest) {
-    const DecisionCase c = GetParam();
+    const OneDriveCase c = GetParam();
     signedInService();
     const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
     const QString eTagRead = [&] {
@@ -94,15 +96,15 @@ TEST_P(OneDriveSyncDecision, ByCTagAndContentDigest) {
 INSTANTIATE_TEST_SUITE_P(
     Table, OneDriveSyncDecision,
     ::testing::Values(
-        DecisionCase{"RemotePoll", CloudSyncMode::Poll, true, false, "download"},
-        DecisionCase{"RemoteSync", CloudSyncMode::Sync, true, false, "download"},
-        DecisionCase{"RemoteSyncOtherMapUnsaved", CloudSyncMode::Sync, true, false, "download", true},
-        DecisionCase{"RemoteUpload", CloudSyncMode::Upload, true, false, "nothing"},
-        DecisionCase{"RemoteMostRecent", CloudSyncMode::GetMostRecentVersion, true, false, "download"},
-        DecisionCase{"LocalPoll", CloudSyncMode::Poll, false, true, "nothing"},
-        DecisionCase{"LocalSync", CloudSyncMode::Sync, false, true, "upload"},
-        DecisionCase{"LocalUpload", CloudSyncMode::Upload, false, true, "upload"},
-        DecisionCase{"NeitherSync", CloudSyncMode::Sync, false, false, "nothing"}),
+        OneDriveCase{"RemotePoll", CloudSyncMode::Poll, true, false, "download"},
+        OneDriveCase{"RemoteSync", CloudSyncMode::Sync, true, false, "download"},
+        OneDriveCase{"RemoteSyncOtherMapUnsaved", CloudSyncMode::Sync, true, false, "download", true},
+        OneDriveCase{"RemoteUpload", CloudSyncMode::Upload, true, false, "nothing"},
+        OneDriveCase{"RemoteMostRecent", CloudSyncMode::GetMostRecentVersion, true, false, "download"},
+        OneDriveCase{"LocalPoll", CloudSyncMode::Poll, false, true, "nothing"},
+        OneDriveCase{"LocalSync", CloudSyncMode::Sync, false, true, "upload"},
+        OneDriveCase{"LocalUpload", CloudSyncMode::Upload, false, true, "upload"},
+        OneDriveCase{"NeitherSync", CloudSyncMode::Sync, false, false, "nothing"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // An upload's record reaches the index file a moment later, with the rest of
@@ -186,17 +188,18 @@ TEST_F(OneDriveSync, ARenameOnTheDriveIsFollowedWithoutATransfer) {
 
 // ---- both sides changed ----
 
-struct ConflictCase {
+struct OneDriveConflictCase {
     const char *name;
     bool localChanged;
     bool editorUnsaved;               // the map's editor holds edits it saves when asked
     bool changedBetweenReadAndUpload; // the upload is answered 412
 };
 
-class OneDriveSyncConflict : public OneDriveFixture, public ::testing::WithParamInterface<ConflictCase> {};
+class OneDriveSyncConflict : public OneDriveFixture,
+                             public ::testing::WithParamInterface<OneDriveConflictCase> {};
 
 TEST_P(OneDriveSyncConflict, TheLocalVersionBecomesACopyAndTheDrivesStays) {
-    const ConflictCase c = GetParam();
+    const OneDriveConflictCase c = GetParam();
     signedInService();
     const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
     if (!c.changedBetweenReadAndUpload)
@@ -245,9 +248,9 @@ TEST_P(OneDriveSyncConflict, TheLocalVersionBecomesACopyAndTheDrivesStays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, OneDriveSyncConflict,
-                         ::testing::Values(ConflictCase{"LocalChanged", true, false, false},
-                                           ConflictCase{"EditorUnsaved", false, true, false},
-                                           ConflictCase{"ChangedMeanwhile412", true, false, true}),
+                         ::testing::Values(OneDriveConflictCase{"LocalChanged", true, false, false},
+                                           OneDriveConflictCase{"EditorUnsaved", false, true, false},
+                                           OneDriveConflictCase{"ChangedMeanwhile412", true, false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OneDriveSync, ASaveHereWhileTheDownloadRunsBecomesAConflictCopy) {

@@ -347,6 +347,9 @@ protected:
     }
     void TearDown() override {
         explorers.clear();
+        // A picker window closed by the test goes with its deferred delete; its explorer holds the
+        // service, whose end leaves this fixture's network, so it must go before the fixture does.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ExplorerBrowserController::unregisterExplorerFactory(ProviderType::Dropbox);
         EditorInterfaces::unregisterEditor(&editor);
         ExplorerShellServices::install(nullptr);

@@ -155,8 +155,9 @@ TEST(OlderFormat, DamagedAndHostileDataIsRefusedWhole) {
         "]><plist version=\"1.0\"><dict><key>nodes</key><array><dict><key>name</key><string>&h;</string>"
         "<key>location</key><dict><key>X</key><real>1</real><key>Y</key><real>1</real></dict></dict>"
         "</array></dict></plist>";
-    // An ASCII string object that claims 1 GiB of characters.
-    const QByteArray claim = binaryPlist(QByteArray("\x5F\x13\x00\x00\x00\x00\x40\x00\x00\x00abc", 13));
+    // An ASCII string object that claims 1 GiB of characters (the literal is split so that
+    // "abc" is not read as more digits of the last hex escape).
+    const QByteArray claim = binaryPlist(QByteArray("\x5F\x13\x00\x00\x00\x00\x40\x00\x00\x00" "abc", 13));
     const QByteArray longName =
         "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>nodes</key><array><dict>"
         "<key>name</key><string>" +

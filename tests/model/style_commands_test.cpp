@@ -470,7 +470,8 @@ TEST_F(StyleCommandsTest, PastingAStyleStopsAtTheFirstElementOfAnotherKind) {
     EXPECT_NE(nodeNamed("Beta")->style()->borderStyle(), BorderDiamond);
     EXPECT_EQ(nodeNamed("One")->parentRelation()->style()->customizedProps(), 0u);
 
-    // A line's style goes onto lines.
+    // A line's style goes onto lines (undo read the map again: the link is a new object).
+    link = map.crossLinks().first().get();
     link->style()->changeLineWidth(6);
     link->style()->changeTargetArrow(ArrowFilled);
     select({link});

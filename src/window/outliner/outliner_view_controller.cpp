@@ -463,8 +463,10 @@ void OutlinerViewController::moveDown() {
 }
 
 bool OutlinerViewController::eventFilter(QObject *watched, QEvent *event) {
-    // The Delete and Backspace keys delete the selected topic while the panel is enabled.
-    if (watched == m_outlineView && event->type() == QEvent::KeyPress) {
+    // The Delete and Backspace keys delete the selected topic while the panel is enabled. The
+    // event's type is asked first: the view's own end sends it events while it is only a QWidget,
+    // and the pointer's comparison casts to the view.
+    if (event->type() == QEvent::KeyPress && watched == m_outlineView) {
         auto *key = static_cast<QKeyEvent *>(event);
         const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
         if (plain && (key->key() == Qt::Key_Delete || key->key() == Qt::Key_Backspace) &&
