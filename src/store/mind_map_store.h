@@ -222,6 +222,7 @@ private:
     int m_lockCount = 0;
     bool m_lockedChanges = false;
     bool m_treeChanged = false; // since the folder index was last written
+    bool m_folderIndexUnreadable = false; // set aside before it is first written over
     MindMapStoreFolderPtr m_rootFolder;
     StoreSortingMode m_sortingMode = StoreSortingMode::ByName;
     std::shared_ptr<LocalProvider> m_localProvider;

@@ -118,15 +118,15 @@ void MindMapStore::loadFolderIndexFile() {
     if (path.isEmpty())
         return;
     const QByteArray data = readStoreFile(path);
-    if (data.isEmpty())
-        return;
     const XmlDocument doc = XmlDocument::fromData(data);
-    if (doc.isNull())
-        return;
     const XmlElement root = doc.rootElement();
     const XmlElement first = root.firstChildElement();
-    if (!root.hasName("diagram-index") || first.isNull() || !first.hasName("folder"))
+    if (!root.hasName("diagram-index") || first.isNull() || !first.hasName("folder")) {
+        // The maps stay in the root; the file is kept until the first write
+        // would replace it, so the user's tree can still be recovered by hand.
+        m_folderIndexUnreadable = storePathIsTaken(path);
         return;
+    }
 
     beginUpdate();
     // Every map waits outside the tree until the index places it; those the
@@ -198,6 +198,14 @@ bool MindMapStore::saveFolderIndexFile() {
     const QString path = folderIndexFileName();
     if (path.isEmpty())
         return false;
+    if (m_folderIndexUnreadable) {
+        const QString aside = setStoreFileAside(path);
+        if (aside.isNull())
+            qWarning("MindMapStore: the unreadable folder index %s could not be kept aside", qPrintable(path));
+        else
+            qWarning("MindMapStore: the unreadable folder index was kept as %s", qPrintable(aside));
+        m_folderIndexUnreadable = false;
+    }
     if (!writeStoreFileAtomically(path, getFolderIndexData()))
         return false; // tried again after the next change, and at release
     m_treeChanged = false;

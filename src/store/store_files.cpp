@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_helpers.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "platform/atomic_file.h"
 #include "platform/quorvix_error.h"
@@ -89,6 +90,13 @@ bool storePathIsTaken(const QString &path) {
         return true;
     // A name that cannot be examined counts as taken: nothing is written there.
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 || errno != ENOENT;
+}
+
+QString setStoreFileAside(const QString &path) {
+    QString target = path + QStringLiteral(".unreadable");
+    for (int n = 1; somethingExistsAt(target); ++n)
+        target = path + QStringLiteral(".unreadable-%1").arg(n);
+    return QFile::rename(path, target) ? target : QString();
 }
 
 NewStoreFileResult createNewStoreFile(const QString &path, const QByteArray &data, const QDateTime &modified,

@@ -52,6 +52,11 @@ bool storePathIsTaken(const QString &path);
 
 StoreFileStamp storeFileStamp(const QString &path);
 
+// Moves a file that cannot be read aside, beside it ("<name>.unreadable", then
+// "<name>.unreadable-1", …, never over an earlier one); answers the new path,
+// null when it stays.
+QString setStoreFileAside(const QString &path);
+
 // The names in a folder (not below it) that end in "." and the extension,
 // exactly, after at least one other character; sorted. Nothing is checked
 // beyond the name: a reader of the files finds out what they are.

@@ -58,6 +58,15 @@ const QStringList kPlainOutline = {
     QStringLiteral("  Leaf"),
 };
 
+// xmllint judges the bytes, written as a file of that name, well-formed XML.
+void expectWellFormedXml(const QByteArray &data, const QString &name) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    ASSERT_TRUE(test::writeBytes(path, data));
+    const test::ToolResult lint = test::runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+}
+
 bool readInto(MindMap &map, const QByteArray &data, int format, QuorvixError *error = nullptr) {
     return map.readFromData(data, QString(), format, error);
 }
@@ -340,6 +349,23 @@ TEST(Opml, ExportHasOneOutlinePerTopicAndNotesOnlyWhereThereAreNotes) {
     EXPECT_EQ(outlineOf(back), kPlainOutline);
 }
 
+// Texts whose markup characters make readers parse them as HTML keep their spaces on the way back.
+TEST(Opml, SpacesAroundTextsWithMarkupCharactersSurviveTheRoundTrip) {
+    ASSERT_TRUE(test::toolAvailable(QStringLiteral("xmllint")));
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("   a < b"));
+    MindMapNode *theme = map.centralThemes().first().get();
+    for (const char *text : {"  & leading", "\t <tag>", " \n <b>x</b>", "trailing & ", "  plain", "a &amp; b"})
+        map.addNode(theme, QPointF())->setText(QString::fromUtf8(text), TextFormatPlain);
+    const QByteArray opml = map.dataOfType(MindMapFormatOpml);
+
+    expectWellFormedXml(opml, QStringLiteral("map.opml"));
+
+    MindMap back;
+    ASSERT_TRUE(readInto(back, opml, MindMapFormatOpml));
+    EXPECT_EQ(outlineOf(back), outlineOf(map));
+}
+
 TEST(Opml, PandocReadsOurOutlineWithTheSameTopicsAndNotes) {
     ASSERT_TRUE(test::toolAvailable(QStringLiteral("pandoc")));
     MindMap map;
@@ -558,11 +584,7 @@ TEST(FreeMind, OurMapsAreValidAndReadBackEqual) {
     const QByteArray mm = map.exportDataOfFormat(ExportFormatMm);
     EXPECT_EQ(mm, map.dataOfType(MindMapFormatFreeMind));
     ASSERT_TRUE(mm.startsWith(kBom + "<map version=\"0.9.0\">")) << "no XML declaration";
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("map.mm"));
-    ASSERT_TRUE(test::writeBytes(path, mm));
-    const test::ToolResult lint = test::runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
-    EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
+    expectWellFormedXml(mm, QStringLiteral("map.mm"));
 
     MindMap back;
     ASSERT_TRUE(readInto(back, mm, MindMapFormatFreeMind));

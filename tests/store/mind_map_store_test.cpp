@@ -520,6 +520,42 @@ TEST_F(StoreTest, HostileIndexFilesAreRepairedWithoutWritingOutsideTheDataRoot) 
     }
 }
 
+// The maps of an index that cannot be read go to the root, but the file itself
+// is kept beside the new one, never over a copy kept before.
+TEST_F(StoreTest, AnUnreadableFolderIndexIsKeptAsideBeforeItIsWrittenOver) {
+    const auto folder = store->addNewFolder(nullptr, QStringLiteral("Filed"));
+    addMap(QStringLiteral("A"), folder.get());
+    const QString index = storeFile(QStringLiteral("folder-index.xml"));
+    const QString kept = index + QStringLiteral(".unreadable");
+    store->saveIndexToFile();
+    store.reset();
+    const QByteArray whole = readAll(index);
+    const QByteArray cut = whole.left(whole.size() / 2);
+    ASSERT_FALSE(cut.isEmpty());
+
+    for (const QString &copy : {kept, kept + QStringLiteral("-1")}) {
+        SCOPED_TRACE(copy.toStdString());
+        ASSERT_TRUE(writeAll(index, cut));
+        open();
+        EXPECT_EQ(store->folderByGuid(folder->guid()), nullptr) << "the maps are in the root";
+        EXPECT_FALSE(QFile::exists(copy)) << "nothing is moved before the first write";
+        store->saveIndexToFile();
+        addMap(QStringLiteral("Later"));
+        store->saveIndexToFile();
+        store.reset();
+        EXPECT_EQ(readAll(copy), cut);
+        EXPECT_EQ(readAll(kept), cut) << "the first kept copy stays";
+        EXPECT_NE(readAll(index), cut);
+    }
+    EXPECT_FALSE(QFile::exists(kept + QStringLiteral("-2"))) << "kept once for each damaged file";
+
+    // A readable index is written over as it always was.
+    open();
+    store->saveIndexToFile();
+    store.reset();
+    EXPECT_FALSE(QFile::exists(kept + QStringLiteral("-2")));
+}
+
 TEST_F(StoreTest, FoldersAndTheRecycleBinFollowTheirRules) {
     const auto f1 = store->addNewFolder(nullptr, QStringLiteral("F1"));
     const auto f2 = store->addNewFolder(nullptr, QStringLiteral("F2"));

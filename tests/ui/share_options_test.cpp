@@ -13,6 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include "base/mind_map_export_options.h"
 #include "formats/document/export_formats.h"
 #include "formats/ui/image_export_options.h"
@@ -234,6 +238,33 @@ TEST_F(ShareOptionsTest, AFailingXdgEmailIsShown) {
     EXPECT_TRUE(shown.items.first()->message().contains(QStringLiteral("status 3")))
         << shown.items.first()->message().toStdString();
     FeedbackCenter::feedbackCenter().setDelegate(nullptr);
+}
+
+// A mail program reads its attachments while the mail is written: a share's folder goes once it
+// is a day old, at a later share, and a younger one stays.
+TEST_F(ShareOptionsTest, AttachmentsADayOldGoAtTheNextShare) {
+    ShareService &service = ShareService::instance();
+    const QDir root(service.attachmentsRoot());
+    const auto earlierShare = [&](const QString &name, qint64 ageSeconds) {
+        EXPECT_TRUE(root.mkpath(name));
+        const QString file = root.filePath(name + QStringLiteral("/Map.qvrx"));
+        QFile attachment(file);
+        EXPECT_TRUE(attachment.open(QIODevice::WriteOnly) && attachment.write("PK") == 2);
+        attachment.close();
+        const timespec when[2] = {{0, UTIME_OMIT}, {::time(nullptr) - ageSeconds, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(root.filePath(name)).constData(), when, 0), 0);
+        return file;
+    };
+    const QString old = earlierShare(QStringLiteral("share-old123"), 25 * 3600);
+    const QString young = earlierShare(QStringLiteral("share-young1"), 23 * 3600);
+    const QString other = earlierShare(QStringLiteral("not-a-share"), 25 * 3600);
+
+    const QStringList paths = service.writeAttachments(QStringLiteral("Trip"), {{QStringLiteral("txt"), "trip"}});
+    ASSERT_EQ(paths.size(), 1);
+    EXPECT_TRUE(QFile::exists(paths.first()));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(old).path()));
+    EXPECT_TRUE(QFile::exists(young)) << "a mail may still be written with it";
+    EXPECT_TRUE(QFile::exists(other)) << "only the shares' own folders go";
 }
 
 TEST_F(ShareOptionsTest, WithoutMailTheFilesGoIntoTheChosenFolderWhichIsShown) {

@@ -448,7 +448,13 @@ bool EditorDocumentActions::exportDocumentToFile(const QString &path, const Mind
     }
     if (commitFormat)
         commitFormat(extension);
-    // The native format is the storage's own file, not a fresh rendering.
+    // The native format is the storage's own file, not a fresh rendering: the
+    // edits are saved into it first, and a save that fails says why.
+    QuorvixError commitError;
+    if (format == ExportFormatQvrx && !m_document->commitEditor(&commitError)) {
+        setError(error, commitError.isNull() ? exportError(ExportFailedError, "db_unspecified_error") : commitError);
+        return false;
+    }
     const QByteArray data = format == ExportFormatQvrx
                                 ? m_document->dataOfType(QuorvixDocument::MindMapTypeName, nullptr)
                                 : mindMap->exportDataOfFormat(format, options);

@@ -25,10 +25,16 @@ QString HtmlPlainText::escape(const QString &plainText) {
 QString HtmlPlainText::toPlainText(const QString &html) {
     if (!html.contains(u'<') && !html.contains(u'&'))
         return html;
-    const XmlDocument document = XmlDocument::fromHtmlData(html.toUtf8());
+    // The HTML parser drops the blanks before the first character data; they
+    // are part of the text, as they are of a text without markup.
+    qsizetype blanks = 0;
+    while (blanks < html.size() && (html.at(blanks) == u' ' || html.at(blanks) == u'\t' ||
+                                    html.at(blanks) == u'\n' || html.at(blanks) == u'\r'))
+        ++blanks;
+    const XmlDocument document = XmlDocument::fromHtmlData(html.sliced(blanks).toUtf8());
     if (document.isNull())
         return html;
-    return document.rootElement().text();
+    return html.first(blanks) + document.rootElement().text();
 }
 
 } // namespace quorvix

@@ -10,8 +10,8 @@ class HtmlPlainText {
 public:
     // "&", "<" and ">" as character references.
     static QString escape(const QString &plainText);
-    // The characters of an HTML text: tags dropped, character references decoded. Text without
-    // "<" or "&" is answered as it is.
+    // The characters of an HTML text: tags dropped, character references decoded, leading blanks
+    // kept. Text without "<" or "&" is answered as it is.
     static QString toPlainText(const QString &html);
 };
 

@@ -1,5 +1,6 @@
 #include "formats/ui/share_service.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -33,6 +34,18 @@ QuorvixError shareError(const QString &reason) {
 void fail(QuorvixError *error, const QString &reason) {
     if (error)
         *error = shareError(reason);
+}
+
+// A mail program reads the attachments while the mail is written, for as long
+// as that takes: the folders of shares a day old are done with.
+void removeFinishedShares(const QDir &root) {
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    const QFileInfoList shares =
+        root.entryInfoList({QStringLiteral("share-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &share : shares) {
+        if (!share.isSymLink() && share.lastModified() < dayAgo)
+            QDir(share.filePath()).removeRecursively();
+    }
 }
 
 } // namespace
@@ -88,8 +101,10 @@ QString ShareService::attachmentsRoot() const {
 QStringList ShareService::writeAttachments(const QString &title,
                                            const QList<QPair<QString, QByteArray>> &files,
                                            QuorvixError *error) {
+    const QDir root(attachmentsRoot());
+    removeFinishedShares(root);
     // A folder of its own for each share (0700), so names never collide and nobody else reads them.
-    QTemporaryDir dir(QDir(attachmentsRoot()).filePath(QStringLiteral("share-XXXXXX")));
+    QTemporaryDir dir(root.filePath(QStringLiteral("share-XXXXXX")));
     if (!dir.isValid()) {
         fail(error, localizedString(QStringLiteral("share_folder_error")));
         return {};

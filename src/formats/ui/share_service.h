@@ -45,7 +45,7 @@ public:
     // A file name for an attachment: the map's title made safe for a file name, and the extension.
     static QString attachmentFileName(const QString &title, const QString &extension);
     // Writes the files (extension and data in order) into a new private folder;
-    // answers their paths, empty on failure.
+    // answers their paths, empty on failure. The folders of shares a day old go first.
     QStringList writeAttachments(const QString &title, const QList<QPair<QString, QByteArray>> &files,
                                  QuorvixError *error = nullptr);
     // The arguments of xdg-email composing a mail with these attachments.

@@ -10,6 +10,7 @@
 #include "base/file_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/quorvix_error_codes.h"
+#include "store/store_files.h"
 
 namespace quorvix {
 
@@ -64,10 +65,7 @@ SyncQueueRecord SyncQueueFile::read(const QString &path, bool *unreadable) {
 }
 
 QString SyncQueueFile::setAside(const QString &path) {
-    QString target = path + QStringLiteral(".unreadable");
-    for (int n = 1; somethingExistsAt(target); ++n)
-        target = path + QStringLiteral(".unreadable-%1").arg(n);
-    return QFile::rename(path, target) ? target : QString();
+    return setStoreFileAside(path);
 }
 
 bool SyncQueueFile::write(const QString &path, const SyncQueueRecord &record, QuorvixError *error) {

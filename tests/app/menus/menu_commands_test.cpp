@@ -226,8 +226,14 @@ TEST_F(MenuCommandsTest, FailedWritesOfTheExportsAreReported) {
     EditorDocumentActions &actions = menu().documentActions();
     const QString missing = dir.filePath("no/such/folder/map.pdf");
     QuorvixError error;
-    EXPECT_FALSE(actions.exportDocumentToFile(missing, MindMapExportOptions(), &error));
-    EXPECT_FALSE(error.isNull());
+    // Every format, the map's own file included, says why the file could not be written.
+    for (const char *name : {"no/such/folder/map.pdf", "no/such/folder/map.qvrx"}) {
+        SCOPED_TRACE(name);
+        error = QuorvixError();
+        EXPECT_FALSE(actions.exportDocumentToFile(dir.filePath(name), MindMapExportOptions(), &error));
+        EXPECT_TRUE(error.failureReason.startsWith(localizedString(QStringLiteral("export_file_write_error"))))
+            << error.failureReason.toStdString();
+    }
     error = QuorvixError();
     EXPECT_FALSE(actions.exportOutlineToFile(missing, false, 43, 0, &error));
     EXPECT_FALSE(error.isNull()) << "the outline export reports its write failure";
@@ -245,6 +251,26 @@ TEST_F(MenuCommandsTest, FailedWritesOfTheExportsAreReported) {
     EXPECT_TRUE(window->notificationViewController()->isShowing());
     EXPECT_EQ(window->notificationViewController()->notifyLevel(), 2);
     actions.setPanelRunner(nullptr);
+}
+
+// The map's own file is the saved map: edits that cannot be saved fail its export with the save's
+// reason, and no older version is written in its place.
+TEST_F(MenuCommandsTest, TheMapsOwnFileIsExportedOnlyWithItsEditsSaved) {
+    open();
+    edit(editor, "Edited since the save");
+    local()->failCommits = true;
+    EditorDocumentActions &actions = menu().documentActions();
+    const QString native = dir.filePath("copy.qvrx");
+    QuorvixError error;
+    EXPECT_FALSE(actions.exportDocumentToFile(native, MindMapExportOptions(), &error));
+    EXPECT_EQ(error.failureReason, "No space left");
+    EXPECT_FALSE(QFile::exists(native));
+
+    local()->failCommits = false;
+    ASSERT_TRUE(actions.exportDocumentToFile(native, MindMapExportOptions(), &error));
+    QFile file(native);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("Edited since the save"));
 }
 
 TEST_F(MenuCommandsTest, ShareWritesTheChosenFormatsIntoTheChosenFolder) {
