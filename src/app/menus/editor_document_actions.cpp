@@ -455,6 +455,17 @@ bool EditorDocumentActions::exportDocumentToFile(const QString &path, const Mind
         setError(error, commitError.isNull() ? exportError(ExportFailedError, "db_unspecified_error") : commitError);
         return false;
     }
+    // Pictures and PDF are drawn by the exporter, which says why one cannot be made (too large,
+    // nothing to draw at the scale, cancelled) and streams a large picture to the disk.
+    if (format == ExportFormatPdf || format == ExportFormatEps || isBitmapImageExportFormat(format)) {
+        QuorvixError exportFailure;
+        if (MindMapExporter::exportToFile(mindMap, format, options, path, &exportFailure))
+            return true;
+        setError(error, exportFailure.isNull()
+                            ? exportError(ExportNoDataError, "share_handler_unsupported_format_error")
+                            : exportFailure);
+        return false;
+    }
     const QByteArray data = format == ExportFormatQvrx
                                 ? m_document->dataOfType(QuorvixDocument::MindMapTypeName, nullptr)
                                 : mindMap->exportDataOfFormat(format, options);

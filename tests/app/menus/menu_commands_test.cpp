@@ -221,6 +221,33 @@ TEST_F(MenuCommandsTest, ExportPicksTheFormatByTheExtensionInAnyCase) {
     EXPECT_FALSE(QFile::exists(dir.filePath("map.docx")));
 }
 
+// A picture that cannot be made says why, whatever its type, and leaves no file behind.
+TEST_F(MenuCommandsTest, AnExportedPictureThatCannotBeMadeSaysWhy) {
+    open();
+    EditorDocumentActions &actions = menu().documentActions();
+    MindMapExportOptions huge;
+    huge.setScaleFactor(100000);
+    MindMapExportOptions nothing;
+    nothing.setScaleFactor(0);
+    struct Case {
+        const char *file;
+        const MindMapExportOptions &options;
+        const char *reason;
+    } cases[] = {
+        {"huge.png", huge, "export_image_too_large_error"},
+        {"huge.tiff", huge, "export_image_too_large_error"},
+        {"nothing.png", nothing, "export_image_empty_error"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QuorvixError error;
+        EXPECT_FALSE(actions.exportDocumentToFile(dir.filePath(c.file), c.options, &error));
+        EXPECT_EQ(error.description, localizedString(QStringLiteral("export_failed_error")));
+        EXPECT_EQ(error.failureReason, localizedString(QString::fromLatin1(c.reason)));
+        EXPECT_FALSE(QFile::exists(dir.filePath(c.file)));
+    }
+}
+
 TEST_F(MenuCommandsTest, FailedWritesOfTheExportsAreReported) {
     open();
     EditorDocumentActions &actions = menu().documentActions();
