@@ -192,11 +192,12 @@ TEST_F(ExportFormatViewsTest, FileTypeSelectorRestrictsTheSavePanelAndShowsImage
     test::grabWidget(&panel, QStringLiteral("export_save_panel"), QSize(760, 560));
 }
 
-TEST_F(ExportFormatViewsTest, FileTypeSelectorFallsBackToPdfForAStoredValueThatIsNoKnownExtension) {
-    const QVariant stored[] = {QVariant(42), QVariant(QStringLiteral("docx")),
-                               QVariant(QStringLiteral("tiff"))};
-    const char *expected[] = {"pdf", "pdf", "tiff"};
-    for (int i = 0; i < 3; ++i) {
+// The stored extension is the one of the file last exported, as the user typed it.
+TEST_F(ExportFormatViewsTest, FileTypeSelectorTakesAStoredExtensionInAnyCaseAndFallsBackToPdf) {
+    const QVariant stored[] = {QVariant(42), QVariant(QStringLiteral("docx")), QVariant(QStringLiteral("tiff")),
+                               QVariant(QStringLiteral("PNG")), QVariant(QStringLiteral("Html"))};
+    const char *expected[] = {"pdf", "pdf", "tiff", "png", "html"};
+    for (int i = 0; i < 5; ++i) {
         SCOPED_TRACE(i);
         UserDefaults::standardUserDefaults().setObject(QStringLiteral("export.format.type.extension"),
                                                        stored[i]);

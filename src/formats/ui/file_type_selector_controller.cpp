@@ -67,7 +67,8 @@ FileTypeSelectorController::FileTypeSelectorController(const QSizeF &imageSize, 
 }
 
 bool FileTypeSelectorController::selectExtension(const QString &extension) {
-    const int index = m_typePopup->findData(extension);
+    // The stored extension is the saved file's, as typed: "PNG" selects the PNG type.
+    const int index = m_typePopup->findData(extension, Qt::UserRole, Qt::MatchFixedString);
     if (index < 0)
         return false;
     m_typePopup->setCurrentIndex(index);
