@@ -3,7 +3,9 @@
 #include "output_fixture.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "base/page_format.h"
 #include "layout/mind_map_paint_selection.h"
@@ -218,6 +220,34 @@ TEST_F(TiledPrintTest, PrintJobShowsThePdfAndFailsWhenItCannotOpen) {
                                                               &error));
     EXPECT_FALSE(error.isNull());
     PrintPreview::setOpener(nullptr);
+    QFile::remove(opened);
+}
+
+// The printed pages of a map are the user's alone: they go into a folder only its owner can
+// enter, not into the temporary folder every account shares, also when that folder was left open.
+TEST_F(TiledPrintTest, PrintedPagesGoWhereOnlyTheUserCanReadThem) {
+    buildMap(300, 200);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    const QString shared = QDir::cleanPath(QDir::tempPath());
+    ASSERT_TRUE(QDir().mkpath(PrintPreview::printFolder()));
+    ASSERT_TRUE(QFile::setPermissions(PrintPreview::printFolder(), QFileDevice::Permissions(0x7777)));
+    QString opened;
+    PrintPreview::setOpener([&](const QString &file) {
+        opened = file;
+        return true;
+    });
+    map.setCustomTitle(QStringLiteral("Salaries"));
+    ASSERT_TRUE(TiledMindMapRenderingView::printMindMapTiled(&map, false, PrintFitToPage, 1.0, PageFormatA4, 0));
+    PrintPreview::setOpener(nullptr);
+    ASSERT_FALSE(opened.isEmpty());
+    const QFileInfo folder(QFileInfo(opened).absolutePath());
+    EXPECT_EQ(folder.absoluteFilePath(), QDir::cleanPath(PrintPreview::printFolder()));
+    EXPECT_NE(folder.absolutePath(), shared) << folder.absoluteFilePath().toStdString();
+    EXPECT_FALSE(folder.isSymLink());
+    EXPECT_EQ(folder.permissions() & others, QFileDevice::Permissions()) << folder.absoluteFilePath().toStdString();
+    EXPECT_EQ(pdfInfo(opened, QStringLiteral("Pages")), QStringLiteral("1"));
     QFile::remove(opened);
 }
 

@@ -2,8 +2,12 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QUrl>
+
+#include <unistd.h>
 
 #include "base/string_helpers.h"
 #include "platform/atomic_file.h"
@@ -29,9 +33,28 @@ void PrintPreview::setOpener(Opener open) {
 }
 
 QString PrintPreview::printFolder() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
-        .filePath(QStringLiteral("quorvix-print"));
+    // In the user's own cache folder: the temporary folder is shared by every account.
+    QString root = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    if (root.isEmpty())
+        root = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    return root.isEmpty() ? QString() : QDir(root).filePath(QStringLiteral("print"));
 }
+
+namespace {
+
+// Makes the print folder and keeps it to its owner; false when it is no folder of the user's.
+bool preparePrivateFolder(const QString &path) {
+    if (path.isEmpty() || !QDir().mkpath(path))
+        return false;
+    const QFileDevice::Permissions ownerOnly =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::getuid())
+        return false;
+    return QFile::setPermissions(path, ownerOnly);
+}
+
+} // namespace
 
 bool PrintPreview::showPdf(const QByteArray &pdf, const QString &jobTitle, QuorvixError *error) {
     const auto fail = [error] {
@@ -39,7 +62,7 @@ bool PrintPreview::showPdf(const QByteArray &pdf, const QString &jobTitle, Quorv
                                                 localizedString(QStringLiteral("export_file_write_error"))));
         return false;
     };
-    if (pdf.isEmpty() || !QDir().mkpath(printFolder()))
+    if (pdf.isEmpty() || !preparePrivateFolder(printFolder()))
         return fail();
     QString name = stringByRemovingInvalidFileNameCharsAllowSpaces(jobTitle, true).trimmed();
     if (name.isEmpty())

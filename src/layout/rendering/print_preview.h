@@ -9,7 +9,7 @@
 
 namespace quorvix {
 
-// Where print jobs go: the pages are written as a PDF into the scratch folder
+// Where print jobs go: the pages are written as a PDF into a folder of the user's own
 // and shown in the system's PDF viewer, from which the user prints.
 class PrintPreview {
 public:
