@@ -223,6 +223,44 @@ TEST_F(CanvasBarsTest, TheIconPopupKeepsItsItemsAndDrawsOnlyNewIcons) {
     EXPECT_EQ(MapSearchBarController::iconDrawCount(), before + 2);
 }
 
+// The icon the pop-up shows is the icon the search filters by: an icon gone from the list takes
+// its filter with it instead of handing the choice to the icon next to it.
+TEST_F(CanvasBarsTest, TheChosenIconLeavingThePopupEndsItsFilter) {
+    StockIcons::instance().defineIcon("bars-test-bug", "ic8_48_bug");
+    StockIcons::instance().defineIcon("bars-test-cat", "ic8_48_cat");
+    MapSearchBarController *bar = openSearch();
+    MindMap *map = mainDocument.map.get();
+    MindMapNode *bug = searchTestTopic(map, 0), *cat = searchTestTopic(map, 1);
+    const auto choose = [bar](const char *icon) {
+        bar->updateIconMenu();
+        const int index = bar->iconPopup()->findData(QString::fromLatin1(icon));
+        ASSERT_GE(index, 2);
+        bar->iconPopup()->setCurrentIndex(index);
+        bar->updateSearchData();
+    };
+
+    // Another icon leaving keeps the chosen one.
+    bug->setIconName("bars-test-bug");
+    cat->setIconName("bars-test-cat");
+    choose("bars-test-cat");
+    bug->setIconName(QString());
+    bar->updateIconMenu();
+    EXPECT_EQ(bar->iconPopup()->currentData().toString(), QStringLiteral("bars-test-cat"));
+    EXPECT_EQ(map->searchMatches(), QList<MindMapElement *>({cat}));
+
+    // The chosen icon leaving shows no icon and filters by none, now and after the next letter.
+    bug->setIconName("bars-test-bug");
+    choose("bars-test-bug");
+    ASSERT_EQ(map->searchMatches(), QList<MindMapElement *>({bug}));
+    bug->setIconName(QString());
+    bar->updateIconMenu();
+    EXPECT_EQ(bar->iconPopup()->currentIndex(), 0);
+    EXPECT_EQ(map->searchData().scope() & SearchScopeIcon, 0u);
+    typeSearch(cat->text().left(1));
+    EXPECT_EQ(map->searchData().scope() & SearchScopeIcon, 0u);
+    EXPECT_TRUE(map->searchMatches().contains(map->centralThemes().first().get())) << "the letter alone filters";
+}
+
 TEST_F(CanvasBarsTest, RestoreStateCollapsesAgainOnlyInTheSameMap) {
     BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
     mainDocument.storage = cloud.storage.get();

@@ -397,6 +397,7 @@ void MapSearchBarController::updateIconMenu() {
     QSet<QString> names;
     if (map)
         map->collectReferencedIcons(names);
+    const QString chosen = m_iconPopup->currentIndex() >= 2 ? m_iconPopup->currentData().toString() : QString();
     // Items of icons still in use stay; the others go.
     for (int i = m_iconPopup->count() - 1; i >= 2; --i) {
         const QString name = m_iconPopup->itemData(i).toString();
@@ -404,6 +405,12 @@ void MapSearchBarController::updateIconMenu() {
             names.remove(name);
         else
             m_iconPopup->removeItem(i);
+    }
+    // The chosen icon went with its item: the pop-up would show its neighbour while the search
+    // still filtered by the icon gone. No icon is chosen any more, in the pop-up and the search.
+    if (!chosen.isEmpty() && m_iconPopup->findData(chosen) < 0) {
+        m_iconPopup->setCurrentIndex(0);
+        updateSearchData();
     }
     QStringList added(names.begin(), names.end());
     std::sort(added.begin(), added.end());
