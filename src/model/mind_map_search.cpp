@@ -12,9 +12,11 @@ namespace quorvix {
 namespace {
 
 // Case-insensitive containment; an empty text is found nowhere. Accents count: "e" does not
-// find "é".
+// find "é", whether the text holds that letter composed or as "e" and a combining accent (the
+// search text is held composed).
 bool containsText(const QString &haystack, const QString &needle) {
-    return !needle.isEmpty() && haystack.contains(needle, Qt::CaseInsensitive);
+    return !needle.isEmpty() &&
+           haystack.normalized(QString::NormalizationForm_C).contains(needle, Qt::CaseInsensitive);
 }
 
 // Whether the text a topic shows contains the search text: its display text once that is up to

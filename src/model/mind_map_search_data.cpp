@@ -9,7 +9,9 @@ MindMapSearchData::MindMapSearchData(const QString &searchText) {
 }
 
 void MindMapSearchData::setSearchText(const QString &text) {
-    m_searchText = text.isNull() ? QStringLiteral("") : text.toLower();
+    // Accents composed: a letter typed with a combining accent is the same search as the letter
+    // with the accent in it.
+    m_searchText = text.isNull() ? QStringLiteral("") : text.toLower().normalized(QString::NormalizationForm_C);
 }
 
 void MindMapSearchData::setIcon(const QString &icon) {

@@ -29,8 +29,8 @@ enum SearchDateMode : quint64 {
     SearchDateOnOrAfter = 2,
 };
 
-// The criteria of a search of a map: a text (kept lower-cased), an icon, checkbox states and a
-// date, each active when its scope bit is set. A scope of 0 is no search.
+// The criteria of a search of a map: a text (kept lower-cased, accents composed), an icon,
+// checkbox states and a date, each active when its scope bit is set. A scope of 0 is no search.
 class MindMapSearchData {
 public:
     // Empty criteria: scope 0, no text, no icon, no date, all modes 0.
@@ -41,7 +41,7 @@ public:
     quint64 scope() const { return m_scope; }
     void setScope(quint64 scope) { m_scope = scope; }
     const QString &searchText() const { return m_searchText; }
-    // A null text counts as empty; the text is kept lower-cased.
+    // A null text counts as empty; the text is kept lower-cased, its accents composed.
     void setSearchText(const QString &text);
     quint64 checkboxMode() const { return m_checkboxMode; }
     void setCheckboxMode(quint64 mode) { m_checkboxMode = mode; }

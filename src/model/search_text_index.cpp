@@ -10,8 +10,8 @@ void SearchTextIndex::clear() {
 
 qint32 SearchTextIndex::append(const QString &text) {
     const qint32 begin = qint32(m_buffer.size());
-    // Simple case folding keeps the length, so positions stay those of the shown text.
-    m_buffer.append(text.toCaseFolded());
+    // Accents composed, as the search text holds them, then case-folded.
+    m_buffer.append(text.normalized(QString::NormalizationForm_C).toCaseFolded());
     return begin;
 }
 

@@ -255,3 +255,33 @@ TEST_F(SearchTest, TypingAndDeletingLetterByLetterGivesWhatAFullSearchGives) {
                               TextFormatPlain); // a change between two letters
         }
 }
+
+// An accented letter is one letter whether a text holds it composed ("é") or as a letter and a
+// combining accent ("e" U+0301, as some systems and files write it): typed either way, it finds
+// both, letter by letter as in one search, and a plain "e" finds neither.
+TEST_F(SearchTest, ComposedAndDecomposedAccentsAreTheSameLetter) {
+    const QString decomposedE = QStringLiteral("e") + QChar(0x0301);
+    design->setText(QStringLiteral("Cr") + QStringLiteral("e") + QChar(0x0300) + QStringLiteral("me br") +
+                        QStringLiteral("u") + QChar(0x0302) + QStringLiteral("l") + decomposedE + QStringLiteral("e"),
+                    TextFormatPlain);
+    test->setNote(QStringLiteral("Menu: caf") + decomposedE, TextFormatPlain);
+    struct Case {
+        QString typed;
+        QStringList expected;
+    } cases[] = {
+        {QStringLiteral("caf\u00e9"), {"Caf\u00e9 opening", "Testing"}},
+        {QStringLiteral("CAF") + QStringLiteral("E") + QChar(0x0301), {"Caf\u00e9 opening", "Testing"}},
+        {QStringLiteral("cr\u00e8me"), {design->text()}},
+        {QStringLiteral("br\u00fbl\u00e9e"), {design->text()}},
+        {QStringLiteral("cafe"), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        // Letter by letter, then the whole map searched again: the same matches.
+        for (qsizetype length = 1; length <= c.typed.size(); ++length)
+            searchText(c.typed.left(length));
+        EXPECT_EQ(matches(), c.expected);
+        map.updateSearchMatches();
+        EXPECT_EQ(matches(), c.expected);
+    }
+}
