@@ -219,4 +219,40 @@ TEST_F(GDriveExplorer, TargetLineNamesTheFolderUnderTheRootCaption) {
     EXPECT_EQ(explorer->selectedBrowserItemTitle(), caption + QStringLiteral("/My Drive/Projects"));
 }
 
+TEST_F(GDriveExplorer, APickedFileNeverCachedGetsANavigationRecord) {
+    struct Case {
+        const char *name;
+        int mode;
+        QString selection;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"map link", ExplorerModeMapLink, QStringLiteral("1Fresh"), true},
+        {"document link", ExplorerModeDocumentLink, QStringLiteral("1Fresh"), true},
+        {"Drive ids differ in letter case", ExplorerModeMapLink, QStringLiteral("1FRESH"), false},
+        {"browsing picks nothing", ExplorerModeBrowsing, QStringLiteral("1Fresh"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service->fileInfo()->setNavigationItem(nullptr);
+        makeExplorer(c.mode);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->listerBusy(); }, 30000));
+        explorer->setPathStack({QStringLiteral("home"), GDriveExplorerRootId, QStringLiteral("1Projects")});
+        auto row = std::make_shared<FileListItem>(FileListItemType::MindMap);
+        row->setPath(QStringLiteral("1Fresh"));
+        row->setFileName(QStringLiteral("Fresh.qvrx"));
+        explorer->adapter()->assignItems({row});
+        explorer->tableView()->selectionModel()->setCurrentIndex(
+            explorer->adapter()->index(0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        explorer->willReturnSelectedItem(c.selection);
+        const GDriveFileInfoItemPtr record = service->fileInfo()->getNavigationInfo(QStringLiteral("1Fresh"));
+        ASSERT_EQ(record != nullptr, c.recorded);
+        if (record) {
+            EXPECT_EQ(record->name(), QStringLiteral("Fresh.qvrx"));
+            EXPECT_EQ(record->parentId(), QStringLiteral("1Projects"));
+            EXPECT_FALSE(service->fileInfo()->get(QStringLiteral("1Fresh"))) << "never stored in the index";
+        }
+    }
+}
+
 } // namespace quorvix::test

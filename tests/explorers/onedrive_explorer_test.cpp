@@ -132,4 +132,41 @@ TEST_F(OneDriveExplorerTest, BreadcrumbsAndFolderPickerTitleFromTheFolderCache) 
         QStringLiteral("\u00ab%1\u00bb/A/B").arg(localizedString(QStringLiteral("db_offline_root_name"))));
 }
 
+TEST_F(OneDriveExplorerTest, APickedFileNeverCachedGetsANavigationRecord) {
+    signedInService();
+    const QString folder = cachedFolder(QStringLiteral("A"), fake.rootId());
+    struct Case {
+        const char *name;
+        int mode;
+        QString selection;
+        bool recorded;
+    };
+    const Case cases[] = {
+        {"picture", ExplorerModeCloudImage, QStringLiteral("ABC!12"), true},
+        {"item ids ignore letter case", ExplorerModeMapLink, QStringLiteral("abc!12"), true},
+        {"another item", ExplorerModeMapLink, QStringLiteral("ABC!13"), false},
+        {"folder picker", ExplorerModeMoveTarget, QStringLiteral("ABC!12"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        service->fileInfo()->setNavigationItem(nullptr);
+        OneDriveExplorer *explorer = makeExplorer(c.mode);
+        ASSERT_TRUE(settle(explorer));
+        explorer->setPathStack({fake.rootId(), folder});
+        auto row = std::make_shared<FileListItem>(FileListItemType::MindMap);
+        row->setPath(QStringLiteral("ABC!12"));
+        row->setFileName(QStringLiteral("Fresh.qvrx"));
+        explorer->adapter()->assignItems({row});
+        explorer->tableView()->selectionModel()->setCurrentIndex(
+            explorer->adapter()->index(0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        explorer->willReturnSelectedItem(c.selection);
+        const OneDriveFileInfoItemPtr record = service->fileInfo()->getNavigationInfo(QStringLiteral("ABC!12"));
+        ASSERT_EQ(record != nullptr, c.recorded);
+        if (record) {
+            EXPECT_EQ(record->name(), QStringLiteral("Fresh.qvrx"));
+            EXPECT_EQ(record->parentId(), folder);
+        }
+    }
+}
+
 } // namespace quorvix::test
