@@ -17,6 +17,7 @@
 #include "clouds/gdrive/gdrive_metadata.h"
 #include "clouds/gdrive/gdrive_provider.h"
 #include "explorers/gdrive/google_drive_explorer.h"
+#include "picked_file_checks.h"
 #include "platform/keychain.h"
 #include "platform/memory_keychain_backend.h"
 #include "store/app_paths.h"
@@ -220,39 +221,15 @@ TEST_F(GDriveExplorer, TargetLineNamesTheFolderUnderTheRootCaption) {
 }
 
 TEST_F(GDriveExplorer, APickedFileNeverCachedGetsANavigationRecord) {
-    struct Case {
-        const char *name;
-        int mode;
-        QString selection;
-        bool recorded;
-    };
-    const Case cases[] = {
-        {"map link", ExplorerModeMapLink, QStringLiteral("1Fresh"), true},
-        {"document link", ExplorerModeDocumentLink, QStringLiteral("1Fresh"), true},
-        {"Drive ids differ in letter case", ExplorerModeMapLink, QStringLiteral("1FRESH"), false},
-        {"browsing picks nothing", ExplorerModeBrowsing, QStringLiteral("1Fresh"), false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        service->fileInfo()->setNavigationItem(nullptr);
-        makeExplorer(c.mode);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !explorer->listerBusy(); }, 30000));
-        explorer->setPathStack({QStringLiteral("home"), GDriveExplorerRootId, QStringLiteral("1Projects")});
-        auto row = std::make_shared<FileListItem>(FileListItemType::MindMap);
-        row->setPath(QStringLiteral("1Fresh"));
-        row->setFileName(QStringLiteral("Fresh.qvrx"));
-        explorer->adapter()->assignItems({row});
-        explorer->tableView()->selectionModel()->setCurrentIndex(
-            explorer->adapter()->index(0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        explorer->willReturnSelectedItem(c.selection);
-        const GDriveFileInfoItemPtr record = service->fileInfo()->getNavigationInfo(QStringLiteral("1Fresh"));
-        ASSERT_EQ(record != nullptr, c.recorded);
-        if (record) {
-            EXPECT_EQ(record->name(), QStringLiteral("Fresh.qvrx"));
-            EXPECT_EQ(record->parentId(), QStringLiteral("1Projects"));
-            EXPECT_FALSE(service->fileInfo()->get(QStringLiteral("1Fresh"))) << "never stored in the index";
-        }
-    }
+    expectPickedFileRecords(
+        {
+            {"map link", ExplorerModeMapLink, QStringLiteral("1Fresh"), true},
+            {"document link", ExplorerModeDocumentLink, QStringLiteral("1Fresh"), true},
+            {"Drive ids differ in letter case", ExplorerModeMapLink, QStringLiteral("1FRESH"), false},
+            {"browsing picks nothing", ExplorerModeBrowsing, QStringLiteral("1Fresh"), false},
+        },
+        [this](int mode) { return makeExplorer(mode); }, service->fileInfo(),
+        {QStringLiteral("home"), GDriveExplorerRootId, QStringLiteral("1Projects")}, QStringLiteral("1Fresh"));
 }
 
 } // namespace quorvix::test

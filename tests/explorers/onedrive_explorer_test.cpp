@@ -4,6 +4,7 @@
 #include "clouds/onedrive_fixture.h"
 
 #include "explorers/onedrive/onedrive_explorer.h"
+#include "picked_file_checks.h"
 #include "store/network_controller.h"
 #include "support/test_shots.h"
 
@@ -135,38 +136,15 @@ TEST_F(OneDriveExplorerTest, BreadcrumbsAndFolderPickerTitleFromTheFolderCache) 
 TEST_F(OneDriveExplorerTest, APickedFileNeverCachedGetsANavigationRecord) {
     signedInService();
     const QString folder = cachedFolder(QStringLiteral("A"), fake.rootId());
-    struct Case {
-        const char *name;
-        int mode;
-        QString selection;
-        bool recorded;
-    };
-    const Case cases[] = {
-        {"picture", ExplorerModeCloudImage, QStringLiteral("ABC!12"), true},
-        {"item ids ignore letter case", ExplorerModeMapLink, QStringLiteral("abc!12"), true},
-        {"another item", ExplorerModeMapLink, QStringLiteral("ABC!13"), false},
-        {"folder picker", ExplorerModeMoveTarget, QStringLiteral("ABC!12"), false},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        service->fileInfo()->setNavigationItem(nullptr);
-        OneDriveExplorer *explorer = makeExplorer(c.mode);
-        ASSERT_TRUE(settle(explorer));
-        explorer->setPathStack({fake.rootId(), folder});
-        auto row = std::make_shared<FileListItem>(FileListItemType::MindMap);
-        row->setPath(QStringLiteral("ABC!12"));
-        row->setFileName(QStringLiteral("Fresh.qvrx"));
-        explorer->adapter()->assignItems({row});
-        explorer->tableView()->selectionModel()->setCurrentIndex(
-            explorer->adapter()->index(0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        explorer->willReturnSelectedItem(c.selection);
-        const OneDriveFileInfoItemPtr record = service->fileInfo()->getNavigationInfo(QStringLiteral("ABC!12"));
-        ASSERT_EQ(record != nullptr, c.recorded);
-        if (record) {
-            EXPECT_EQ(record->name(), QStringLiteral("Fresh.qvrx"));
-            EXPECT_EQ(record->parentId(), folder);
-        }
-    }
+    expectPickedFileRecords(
+        {
+            {"picture", ExplorerModeCloudImage, QStringLiteral("ABC!12"), true},
+            {"item ids ignore letter case", ExplorerModeMapLink, QStringLiteral("abc!12"), true},
+            {"another item", ExplorerModeMapLink, QStringLiteral("ABC!13"), false},
+            {"folder picker", ExplorerModeMoveTarget, QStringLiteral("ABC!12"), false},
+        },
+        [this](int mode) { return makeExplorer(mode); }, service->fileInfo(), {fake.rootId(), folder},
+        QStringLiteral("ABC!12"));
 }
 
 } // namespace quorvix::test
