@@ -17,6 +17,7 @@
 #include "clouds/gdrive/gdrive_metadata.h"
 #include "clouds/gdrive/gdrive_provider.h"
 #include "explorers/gdrive/google_drive_explorer.h"
+#include "picked_file_checks.h"
 #include "platform/keychain.h"
 #include "platform/memory_keychain_backend.h"
 #include "store/app_paths.h"
@@ -217,6 +218,18 @@ TEST_F(GDriveExplorer, TargetLineNamesTheFolderUnderTheRootCaption) {
     EXPECT_TRUE(explorer->normalizedPathName(QString()).isNull());
     explorer->setPathStack({QStringLiteral("home"), GDriveExplorerRootId, QStringLiteral("1Projects")});
     EXPECT_EQ(explorer->selectedBrowserItemTitle(), caption + QStringLiteral("/My Drive/Projects"));
+}
+
+TEST_F(GDriveExplorer, APickedFileNeverCachedGetsANavigationRecord) {
+    expectPickedFileRecords(
+        {
+            {"map link", ExplorerModeMapLink, QStringLiteral("1Fresh"), true},
+            {"document link", ExplorerModeDocumentLink, QStringLiteral("1Fresh"), true},
+            {"Drive ids differ in letter case", ExplorerModeMapLink, QStringLiteral("1FRESH"), false},
+            {"browsing picks nothing", ExplorerModeBrowsing, QStringLiteral("1Fresh"), false},
+        },
+        [this](int mode) { return makeExplorer(mode); }, service->fileInfo(),
+        {QStringLiteral("home"), GDriveExplorerRootId, QStringLiteral("1Projects")}, QStringLiteral("1Fresh"));
 }
 
 } // namespace quorvix::test

@@ -2,6 +2,7 @@
 // on selection, search, the picker's answers and the file commands.
 #include <QMenu>
 #include <QScopeGuard>
+#include <QTest>
 #include <QTreeView>
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "model/feedback_center.h"
 #include "platform/notification_center.h"
+#include "platform/string_table.h"
 #include "support/test_support.h"
 #include "window/shell/window_notifications.h"
 

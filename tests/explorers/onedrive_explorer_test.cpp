@@ -4,6 +4,7 @@
 #include "clouds/onedrive_fixture.h"
 
 #include "explorers/onedrive/onedrive_explorer.h"
+#include "picked_file_checks.h"
 #include "store/network_controller.h"
 #include "support/test_shots.h"
 
@@ -130,6 +131,20 @@ TEST_F(OneDriveExplorerTest, BreadcrumbsAndFolderPickerTitleFromTheFolderCache) 
     EXPECT_EQ(
         picker->normalizedPathName(b),
         QStringLiteral("\u00ab%1\u00bb/A/B").arg(localizedString(QStringLiteral("db_offline_root_name"))));
+}
+
+TEST_F(OneDriveExplorerTest, APickedFileNeverCachedGetsANavigationRecord) {
+    signedInService();
+    const QString folder = cachedFolder(QStringLiteral("A"), fake.rootId());
+    expectPickedFileRecords(
+        {
+            {"picture", ExplorerModeCloudImage, QStringLiteral("ABC!12"), true},
+            {"item ids ignore letter case", ExplorerModeMapLink, QStringLiteral("abc!12"), true},
+            {"another item", ExplorerModeMapLink, QStringLiteral("ABC!13"), false},
+            {"folder picker", ExplorerModeMoveTarget, QStringLiteral("ABC!12"), false},
+        },
+        [this](int mode) { return makeExplorer(mode); }, service->fileInfo(), {fake.rootId(), folder},
+        QStringLiteral("ABC!12"));
 }
 
 } // namespace quorvix::test

@@ -111,12 +111,6 @@ void Dropbox::dropPersonality() {
     unlink();
 }
 
-void Dropbox::checkPendingEvents() {
-    CloudService::checkPendingEvents();
-    if (!isTerminating() && isActive())
-        checkPreloadPending();
-}
-
 void Dropbox::checkPreloadPending() {
     if (!m_preloadPending)
         return;

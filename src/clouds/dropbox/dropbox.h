@@ -72,7 +72,6 @@ public:
     void authorize(QObject *presenter) override;
     void reauthorize() override;
     void dropPersonality() override;
-    void checkPendingEvents() override;
     QString fileIdToFileDisplayName(const QString &fileId) override { return fileId; }
 
     // ---- the user's operations ----
@@ -137,6 +136,8 @@ public:
     QVariantMap userInfoForMRVOperation(int operation) const;
 
 protected:
+    // The folder preloader starts once the service is active.
+    void checkOwnPendingEvents() override { checkPreloadPending(); }
     void init(const std::shared_ptr<CloudService> &self) override;
     // The cached copy's time is not the one recorded at its last transfer.
     bool copyChangedHere(const DropboxFileInfoItem &item) const override;

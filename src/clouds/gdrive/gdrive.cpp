@@ -93,10 +93,8 @@ std::shared_ptr<CloudInitializationTask> GDrive::instantiateInitializationTask()
     return std::make_shared<GDriveInitializationTask>(this, this);
 }
 
-void GDrive::checkPendingEvents() {
-    CloudService::checkPendingEvents();
-    if (!isTerminating() && isActive())
-        m_identifierPool->checkIdentifierPoolSize();
+void GDrive::checkOwnPendingEvents() {
+    m_identifierPool->checkIdentifierPoolSize();
 }
 
 // ---- the user's operations ----

@@ -76,7 +76,6 @@ public:
     void reauthorize() override;
     void dropPersonality() override;
     std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
-    void checkPendingEvents() override;
 
     // ---- the user's operations ----
     void pathResolver(GDrivePathResolverTask *resolver, const QString &filePath, const QString &gdriveId,
@@ -107,6 +106,8 @@ public:
 
 protected:
     void init(const std::shared_ptr<CloudService> &self) override;
+    // The pool of pre-generated ids is kept filled.
+    void checkOwnPendingEvents() override;
     QString thumbnailHashForFileId(const QString &fileId) const override {
         return GDriveFileInfoCache::thumbnailHashForGDriveId(fileId);
     }

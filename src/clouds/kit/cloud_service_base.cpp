@@ -43,6 +43,12 @@ QString CloudServiceBase::createDuplicate(const DuplicatePlan &plan, const QByte
     return cloudProvider()->createNewFile(plan.copyName, plan.parentFolderId, data);
 }
 
+void CloudServiceBase::checkPendingEvents() {
+    CloudService::checkPendingEvents();
+    if (!isTerminating() && isActive())
+        checkOwnPendingEvents();
+}
+
 // ---- the local traces of a file ----
 
 void CloudServiceBase::fileExternallyChanged(const QString &fileId) {

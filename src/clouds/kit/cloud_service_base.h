@@ -95,6 +95,10 @@ public:
     // Ends the shared instance's session (CloudSharedService::releaseShared).
     virtual void releaseSharedService();
 
+    // The periodic work, then the service's own (checkOwnPendingEvents) while
+    // it is active and not shutting down.
+    void checkPendingEvents() override;
+
     // ---- the local traces of a file ----
     // The cached copy was replaced by a download: open storages reload, the thumbnail goes.
     void fileExternallyChanged(const QString &fileId);
@@ -108,6 +112,8 @@ public:
     static std::pair<QString, QString> splitPdfPageLink(const QString &link);
 
 protected:
+    // The service's own periodic work.
+    virtual void checkOwnPendingEvents() {}
     // The service's provider; null before instantiateProvider().
     virtual CloudProviderBase *cloudProvider() const = 0;
     // The name of the file's thumbnail in the picture store.

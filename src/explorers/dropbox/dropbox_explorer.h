@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "explorers/cloud/cloud_explorer.h"
+#include "explorers/cloud/cloud_path_explorer.h"
 
 namespace quorvix {
 
@@ -11,7 +11,7 @@ namespace quorvix {
 // compared ignoring case. It lists through a DropboxLister, starts at the
 // folder of the map shown (except when picking a target folder) and lists
 // again when the service reports that the folder shown changed.
-class DropboxExplorer : public CloudExplorer {
+class DropboxExplorer : public CloudPathExplorer {
 public:
     explicit DropboxExplorer(int mode, QObject *parent = nullptr);
 
@@ -20,10 +20,6 @@ public:
 
     QString explorerClassName() const override { return QStringLiteral("DropboxExplorer"); }
     std::shared_ptr<CloudListerTask> instantiateLister() override;
-    void rebuildStackForCurrentMindMap() override;
-    BreadcrumbBarPathItems getBreadcrumbPathItems(const QString &folderId) override;
-    void navigateToBreadcrumbPath(const QString &path) override;
-    bool isSameFolderId(const QString &a, const QString &b) const override;
 
 protected:
     QWidget *loadView() override;

@@ -1,7 +1,5 @@
 #include "explorers/gdrive/google_drive_explorer.h"
 
-#include <QFileInfo>
-
 #include "clouds/gdrive/gdrive.h"
 #include "clouds/gdrive/gdrive_file_info_cache.h"
 #include "clouds/gdrive/gdrive_folder_cache.h"
@@ -9,8 +7,6 @@
 #include "clouds/gdrive/gdrive_metadata.h"
 #include "clouds/gdrive/gdrive_provider.h"
 #include "explorers/base/explorer_texts.h"
-#include "store/editor_interface.h"
-#include "store/mind_map_storage.h"
 #include "store/object_format.h"
 
 namespace quorvix {
@@ -18,7 +14,8 @@ namespace quorvix {
 const QString GoogleDriveExplorer::HomeFolderId = QStringLiteral("home");
 
 GoogleDriveExplorer::GoogleDriveExplorer(int mode, std::shared_ptr<GDrive> service, QObject *parent)
-    : CloudExplorer(mode, service ? service : GDrive::sharedInstance(), parent),
+    : CloudIdDriveExplorer(mode, service ? service : GDrive::sharedInstance(), HomeFolderId, Qt::CaseSensitive,
+                           parent),
       m_gdrive(service ? std::move(service) : GDrive::sharedInstance()) {
     observeFolderChangedNotification(GDriveFolderChangedNotification, QStringLiteral("folder-id"));
 }
@@ -27,13 +24,6 @@ GoogleDriveExplorer::~GoogleDriveExplorer() = default;
 
 GDrive *GoogleDriveExplorer::gdrive() const {
     return m_gdrive.get();
-}
-
-QWidget *GoogleDriveExplorer::loadView() {
-    QWidget *view = CloudExplorer::loadView();
-    if (breadcrumbBar())
-        breadcrumbBar()->setRootPath(HomeFolderId);
-    return view;
 }
 
 std::shared_ptr<CloudListerTask> GoogleDriveExplorer::instantiateLister() {
@@ -99,25 +89,8 @@ QString GoogleDriveExplorer::selectedBrowserItem() const {
     return CloudExplorer::selectedBrowserItem();
 }
 
-QString GoogleDriveExplorer::selectedBrowserItemTitle() const {
-    if (explorerMode() == ExplorerModeCopyTarget || explorerMode() == ExplorerModeMoveTarget)
-        return normalizedPathName(pathStackTop());
-    const FileListItemPtr item = pickableSelectedItem();
-    return item ? item->fileName() : QString();
-}
-
-void GoogleDriveExplorer::willReturnSelectedItem(const QString &selection) {
-    if (explorerMode() != ExplorerModeDocumentLink && explorerMode() != ExplorerModeCloudImage &&
-        explorerMode() != ExplorerModeMapLink)
-        return;
-    const FileListItemPtr item = selectedFileListItem();
-    if (!item || item->path() != selection)
-        return;
-    // A link to a file never downloaded is built from this record.
-    GDriveMetadata metadata(item->path(), QFileInfo(item->fileName()).suffix());
-    metadata.setName(item->fileName());
-    metadata.setParentIdentifier(pathStackTop());
-    m_gdrive->fileInfo()->assureNavigationInfo(metadata);
+void GoogleDriveExplorer::recordPickedFile(const FileListItem &item) {
+    recordPickedFileIn<GDriveMetadata>(m_gdrive->fileInfo(), item);
 }
 
 FolderCapabilities GoogleDriveExplorer::folderCapabilities() const {

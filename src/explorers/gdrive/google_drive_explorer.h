@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "explorers/cloud/cloud_explorer.h"
+#include "explorers/cloud/cloud_id_drive_explorer.h"
 
 namespace quorvix {
 
@@ -16,7 +16,7 @@ class GDriveFolderInfoItem;
 // renaming and copying to another cloud are offered, and a copy or move
 // target cannot be picked there. The shown folder is listed again when the
 // service announces that its content changed.
-class GoogleDriveExplorer : public CloudExplorer {
+class GoogleDriveExplorer : public CloudIdDriveExplorer {
     Q_OBJECT
 public:
     static const QString HomeFolderId; // "home"
@@ -35,19 +35,17 @@ public:
     BreadcrumbBarPathItems getBreadcrumbPathItems(const QString &folderId) override;
     void navigateToBreadcrumbPath(const QString &path) override;
     QString selectedBrowserItem() const override;
-    QString selectedBrowserItemTitle() const override;
-    void willReturnSelectedItem(const QString &selection) override;
     FolderCapabilities folderCapabilities() const override;
     bool isSameFolderId(const QString &a, const QString &b) const override { return a == b; }
 
     // The picker's target line: the root caption, My Drive or Shared with Me
     // and the folders down to this one, joined with "/"; null for a null id.
-    QString normalizedPathName(const QString &folderId) const;
+    QString normalizedPathName(const QString &folderId) const override;
     // "home", then the folders from My Drive or Shared with Me down to the folder.
     QStringList folderStackFor(const GDriveFolderInfoItem *folder) const;
 
 protected:
-    QWidget *loadView() override;
+    void recordPickedFile(const FileListItem &item) override;
 
 private:
     // The folder and the folders above it, the outermost first; a folder met again (a loop in the

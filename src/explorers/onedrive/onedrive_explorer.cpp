@@ -1,7 +1,5 @@
 #include "explorers/onedrive/onedrive_explorer.h"
 
-#include <QFileInfo>
-
 #include "clouds/onedrive/onedrive.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
@@ -11,8 +9,6 @@
 #include "explorers/browser/explorer_browser_controller.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
-#include "store/editor_interface.h"
-#include "store/mind_map_storage.h"
 #include "store/network_controller.h"
 
 namespace quorvix {
@@ -26,7 +22,9 @@ std::shared_ptr<OneDrive> serviceOrShared(std::shared_ptr<OneDrive> service) {
 } // namespace
 
 OneDriveExplorer::OneDriveExplorer(int mode, std::shared_ptr<OneDrive> service, QObject *parent)
-    : CloudExplorer(mode, serviceOrShared(service), parent), m_oneDrive(serviceOrShared(service)) {
+    : CloudIdDriveExplorer(mode, serviceOrShared(service), OneDriveFolderCache::RootAlias, Qt::CaseInsensitive,
+                           parent),
+      m_oneDrive(serviceOrShared(service)) {
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(RefreshCoalescingMs);
     connect(&m_refreshTimer, &QTimer::timeout, this, [this] { asyncRefreshListing(); });
@@ -41,13 +39,6 @@ OneDriveExplorer::OneDriveExplorer(int mode, std::shared_ptr<OneDrive> service, 
 
 OneDriveExplorer::~OneDriveExplorer() {
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
-}
-
-QWidget *OneDriveExplorer::loadView() {
-    QWidget *view = CloudExplorer::loadView();
-    if (BreadcrumbBar *bar = breadcrumbBar())
-        bar->setRootPath(OneDriveFolderCache::RootAlias);
-    return view;
 }
 
 std::shared_ptr<CloudListerTask> OneDriveExplorer::instantiateLister() {
@@ -133,24 +124,8 @@ QString OneDriveExplorer::normalizedPathName(const QString &folderId) const {
     return components.join(QLatin1Char('/'));
 }
 
-QString OneDriveExplorer::selectedBrowserItemTitle() const {
-    if (explorerMode() == ExplorerModeCopyTarget || explorerMode() == ExplorerModeMoveTarget)
-        return normalizedPathName(pathStackTop());
-    const FileListItemPtr item = pickableSelectedItem();
-    return item ? item->fileName() : QString();
-}
-
-void OneDriveExplorer::willReturnSelectedItem(const QString &selection) {
-    const int mode = explorerMode();
-    if (mode != ExplorerModeDocumentLink && mode != ExplorerModeCloudImage && mode != ExplorerModeMapLink)
-        return;
-    const FileListItemPtr item = selectedFileListItem();
-    if (!item || item->path().compare(selection, Qt::CaseInsensitive) != 0)
-        return;
-    OneDriveMetadata metadata(item->path(), QFileInfo(item->fileName()).suffix());
-    metadata.setName(item->fileName());
-    metadata.setParentIdentifier(pathStackTop());
-    m_oneDrive->fileInfo()->assureNavigationInfo(metadata);
+void OneDriveExplorer::recordPickedFile(const FileListItem &item) {
+    recordPickedFileIn<OneDriveMetadata>(m_oneDrive->fileInfo(), item);
 }
 
 void OneDriveExplorer::directoryChangedNotification(const QString &folderId) {

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "explorers/cloud/cloud_explorer.h"
+#include "explorers/cloud/cloud_id_drive_explorer.h"
 
 namespace quorvix {
 
@@ -17,7 +17,7 @@ class OneDriveFolderInfoItem;
 // lister is the OneDrive folder lister, whose breadcrumbs and picker titles
 // come from the folder cache, and which lists again after the service's
 // folder-changed notification, once for a burst of them.
-class OneDriveExplorer : public CloudExplorer {
+class OneDriveExplorer : public CloudIdDriveExplorer {
     Q_OBJECT
 public:
     // A burst of folder-changed notifications within this time causes one listing.
@@ -35,14 +35,11 @@ public:
     BreadcrumbBarPathItems getBreadcrumbPathItems(const QString &folderId) override;
     // A folder id or "root" (the bar's root path).
     void navigateToBreadcrumbPath(const QString &path) override;
-    QString selectedBrowserItemTitle() const override;
-    // A picked file that was never cached gets a record, so that a link to it can be made.
-    void willReturnSelectedItem(const QString &selection) override;
 
     // The folder's name; its id when it has none; "undefined folder" without either.
     static QString folderName(const OneDriveFolderInfoItem *folder);
     // "«OneDrive»/A/B" for the folder B in A (offline the offline root's name in guillemets).
-    QString normalizedPathName(const QString &folderId) const;
+    QString normalizedPathName(const QString &folderId) const override;
     // Lists again soon when the folder shown changed (or any folder while searching).
     void directoryChangedNotification(const QString &folderId);
     // Drops a scheduled listing and lists at once.
@@ -50,7 +47,7 @@ public:
     int scheduledRefreshes() const { return m_refreshTimer.isActive() ? 1 : 0; }
 
 protected:
-    QWidget *loadView() override;
+    void recordPickedFile(const FileListItem &item) override;
 
 private:
     // The folder's id and its ancestors', outermost first, the root folder's id at the bottom.

@@ -5,71 +5,19 @@
 #include "clouds/webdav/webdav_cloud.h"
 #include "clouds/webdav/webdav_lister.h"
 #include "explorers/base/explorer_texts.h"
-#include "store/editor_interface.h"
-#include "store/mind_map_storage.h"
 
 namespace quorvix {
 
-namespace {
-
-QString withSlash(const QString &path) {
-    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
-}
-
-} // namespace
-
 WebDAVExplorer::WebDAVExplorer(int mode, std::shared_ptr<WebDAVCloud> service, QObject *parent)
-    : CloudExplorer(mode, service, parent), m_service(std::move(service)) {
+    : CloudPathExplorer(mode, service, &WebDAVCloud::parentFolderId, Qt::CaseSensitive,
+                        {QStringLiteral("/"), QStringLiteral("/Quorvix")}, parent),
+      m_service(std::move(service)) {
     // Only the own service's notifications (it is their object).
     observeFolderChangedNotification(WebDAVFolderChangedNotification, QStringLiteral("folder-id"));
 }
 
-QWidget *WebDAVExplorer::loadView() {
-    QWidget *view = CloudExplorer::loadView();
-    if (BreadcrumbBar *bar = breadcrumbBar())
-        bar->setRootPath(QStringLiteral("/"));
-    return view;
-}
-
 QStringList WebDAVExplorer::folderStackForPath(const QString &path) {
-    QStringList stack;
-    QString folder = withSlash(path);
-    while (!folder.isEmpty()) {
-        stack.prepend(folder);
-        if (folder == QLatin1String("/"))
-            break;
-        folder.chop(1);
-        folder = withSlash(WebDAVCloud::parentFolderId(folder));
-    }
-    return stack;
-}
-
-void WebDAVExplorer::rebuildStackForCurrentMindMap() {
-    QStringList stack;
-    const QString shown = shownMapId();
-    if (!shown.isNull())
-        stack = folderStackForPath(WebDAVCloud::parentFolderId(shown));
-    if (stack.isEmpty())
-        stack = {QStringLiteral("/"), QStringLiteral("/Quorvix")};
-    setPathStack(stack);
-}
-
-bool WebDAVExplorer::isSameFolderId(const QString &a, const QString &b) const {
-    return !a.isEmpty() && !b.isEmpty() && withSlash(a) == withSlash(b);
-}
-
-BreadcrumbBarPathItems WebDAVExplorer::getBreadcrumbPathItems(const QString &folderId) {
-    return BreadcrumbBar::relativePathToPathItems(folderId);
-}
-
-void WebDAVExplorer::navigateToBreadcrumbPath(const QString &path) {
-    if (path.isEmpty() || !canChangePathStack())
-        return;
-    QStringList stack = folderStackForPath(path);
-    if (stack.isEmpty())
-        stack = {QStringLiteral("/")};
-    setPathStack(stack);
-    refreshListing();
+    return folderStack(path, &WebDAVCloud::parentFolderId);
 }
 
 void WebDAVExplorer::showRows(const std::optional<FileListItems> &items, bool updateBreadcrumb) {

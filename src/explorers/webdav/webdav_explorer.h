@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "explorers/cloud/cloud_explorer.h"
+#include "explorers/cloud/cloud_path_explorer.h"
 
 namespace quorvix {
 
@@ -14,7 +14,7 @@ class WebDAVCloud;
 // "/Quorvix". It lists through the service's lister, shows the last listing
 // of a folder at once, and lists again when its own service reports a change
 // of the folder shown.
-class WebDAVExplorer : public CloudExplorer {
+class WebDAVExplorer : public CloudPathExplorer {
     Q_OBJECT
 public:
     WebDAVExplorer(int mode, std::shared_ptr<WebDAVCloud> service, QObject *parent = nullptr);
@@ -24,16 +24,8 @@ public:
     // The stack from "/" down to the folder of the path (a trailing "/" on each).
     static QStringList folderStackForPath(const QString &path);
 
-    void rebuildStackForCurrentMindMap() override;
     void showListerResult(const std::optional<FileListItems> &items, const QString &folderId,
                             ListerResult result) override;
-    BreadcrumbBarPathItems getBreadcrumbPathItems(const QString &folderId) override;
-    void navigateToBreadcrumbPath(const QString &path) override;
-    // Exact comparison, a trailing "/" not counting.
-    bool isSameFolderId(const QString &a, const QString &b) const override;
-
-protected:
-    QWidget *loadView() override;
 
 private:
     void showRows(const std::optional<FileListItems> &items, bool updateBreadcrumb);
