@@ -11,6 +11,7 @@
 
 #include "editing_fixture.h"
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "model/cross_link.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "model/feedback_progress_delegate.h"
@@ -304,13 +305,18 @@ TEST_F(ClipboardTest, DeleteAltKeepsTheChildren) {
     MindMapNode *xNode = m.add(m.theme, "X");
     MindMapNode *topic = m.add(m.theme, "Topic");
     m.add(m.theme, "Y");
-    m.add(topic, "A");
-    m.add(topic, "B");
+    MindMapNode *aNode = m.add(topic, "A");
+    MindMapNode *bNode = m.add(topic, "B");
     topic->setCollapsed(true);
-    (void)xNode;
+    // A link from a child to its new parent would join a topic to its parent: it goes; one to
+    // the parent's other child stays.
+    m.map.internalAddCrossLinkFromSource(aNode, m.theme);
+    CrossLink *kept = m.map.internalAddCrossLinkFromSource(bNode, xNode);
     m.map.setSelectedElement(topic);
     m.map.deleteAlt();
     EXPECT_EQ(childTexts(m.theme), QStringList({"X", "Y", "A", "B"}));
+    ASSERT_EQ(m.map.crossLinks().size(), 1);
+    EXPECT_EQ(m.map.crossLinks().first().get(), kept);
     EXPECT_EQ(m.document.undo.undoActionName(), localizedString("action_delete"));
 
     // A central theme's children become central themes.
