@@ -111,15 +111,19 @@ TEST_F(ClipboardTest, CopyAndPasteBetweenMapsKeepsStructureLinksGroupsAndPicture
     MindMapNode *x2 = a.add(x, "X2");
     MindMapNode *y = a.add(a.theme, "Y");
     MindMapNode *outside = a.add(a.theme, "Outside");
-    a.map.internalAddCrossLinkFromSource(x1, y);       // both ends copied
-    a.map.internalAddCrossLinkFromSource(x2, outside); // one end left behind
+    CrossLink *copiedLink = a.map.internalAddCrossLinkFromSource(x1, y); // both ends copied
+    a.map.internalAddCrossLinkFromSource(x2, outside);                    // one end left behind
     a.map.createNodeGroupLoading({x1, x2});
     const QString embedded = storeA->storeImage(picture(40, qRgb(200, 0, 0)));
     const QString free = storeA->storeImage(picture(50, qRgb(0, 0, 200)));
-    ASSERT_FALSE(embedded.isEmpty());
-    ASSERT_FALSE(free.isEmpty());
+    const QString onParentLine = storeA->storeImage(picture(60, qRgb(0, 200, 0)));
+    const QString onCrossLink = storeA->storeImage(picture(70, qRgb(200, 200, 0)));
+    for (const QString &key : {embedded, free, onParentLine, onCrossLink})
+        ASSERT_FALSE(key.isEmpty());
     x1->setEmbeddedImageName(embedded);
     ASSERT_NE(x2->addCustomImage(free, QString()), nullptr);
+    ASSERT_NE(x1->parentRelation()->addCustomImage(onParentLine, QString()), nullptr);
+    ASSERT_NE(copiedLink->addCustomImage(onCrossLink, QString()), nullptr);
     a.map.setSelectedElement(x);
     a.map.selectElement(y, true);
 
@@ -145,9 +149,11 @@ TEST_F(ClipboardTest, CopyAndPasteBetweenMapsKeepsStructureLinksGroupsAndPicture
               QList<MindMapNode *>({px->childAtIndex(0), px->childAtIndex(1)}));
     EXPECT_EQ(px->childAtIndex(0)->embeddedImageName(), embedded);
     ASSERT_EQ(px->childAtIndex(1)->containedElements().size(), 1);
-    // The pictures came along into the other map's store.
-    EXPECT_TRUE(QFileInfo::exists(storeB->customImageFilePath(embedded)));
-    EXPECT_TRUE(QFileInfo::exists(storeB->customImageFilePath(free)));
+    ASSERT_EQ(px->childAtIndex(0)->parentRelation()->containedElements().size(), 1);
+    ASSERT_EQ(b.map.crossLinks().first()->containedElements().size(), 1);
+    // The pictures came along into the other map's store, also those on the lines.
+    for (const QString &key : {embedded, free, onParentLine, onCrossLink})
+        EXPECT_TRUE(QFileInfo::exists(storeB->customImageFilePath(key))) << key.toStdString();
     // Pasted elements are new elements: their GUIDs are their own.
     EXPECT_NE(px->guid(), x->guid());
     // The pasted roots are selected; one "Paste" step undoes it all.
