@@ -112,7 +112,7 @@ TEST_F(ClipboardTest, CopyAndPasteBetweenMapsKeepsStructureLinksGroupsAndPicture
     MindMapNode *y = a.add(a.theme, "Y");
     MindMapNode *outside = a.add(a.theme, "Outside");
     CrossLink *copiedLink = a.map.internalAddCrossLinkFromSource(x1, y); // both ends copied
-    a.map.internalAddCrossLinkFromSource(x2, outside);                    // one end left behind
+    a.map.internalAddCrossLinkFromSource(x2, outside);                   // one end left behind
     a.map.createNodeGroupLoading({x1, x2});
     const QString embedded = storeA->storeImage(picture(40, qRgb(200, 0, 0)));
     const QString free = storeA->storeImage(picture(50, qRgb(0, 0, 200)));
