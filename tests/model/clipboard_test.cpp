@@ -480,6 +480,24 @@ TEST_F(ClipboardTest, ParcelsFromOutsideAreCheckedAndFailuresShown) {
     }
     EXPECT_EQ(m.map.nodeWithGuid(existing), x);
 
+    // Cross links no map may hold (a topic to itself, a topic to its parent, a second link between
+    // the same two topics) are left out; the one valid link comes along.
+    const QByteArray badLinks = "<quorvix-mindmaps doc-version=\"3\"><selection type=\"node\"><topics>"
+                                "<topic id=\"1\" text=\"R\"/><topic id=\"2\" parent=\"1\" text=\"S\"/>"
+                                "<topic id=\"3\" parent=\"1\" text=\"T\"/></topics><relations>"
+                                "<relation source=\"2\" target=\"2\"/><relation source=\"1\" target=\"2\"/>"
+                                "<relation source=\"2\" target=\"3\"/><relation source=\"3\" target=\"2\"/>"
+                                "</relations></selection></quorvix-mindmaps>";
+    pasteboard.setContents({{MindMapPasteboardType, badLinks}});
+    m.map.setSelectedElement(x);
+    m.map.paste();
+    ASSERT_EQ(x->childCount(), 1);
+    MindMapNode *pastedRoot = x->childAtIndex(0);
+    ASSERT_EQ(m.map.crossLinks().size(), 1);
+    EXPECT_EQ(m.map.crossLinks().first()->sourceNode(), pastedRoot->childAtIndex(0));
+    EXPECT_EQ(m.map.crossLinks().first()->targetNode(), pastedRoot->childAtIndex(1));
+    m.map.setSelectedElement(m.theme);
+
     // A picture parcel with no topic to take it: the reader's error is shown, no step is made.
     const int steps = m.document.undo.undoCount();
     pasteboard.setContents({{MindMapPasteboardType,
@@ -502,7 +520,7 @@ TEST_F(ClipboardTest, ParcelsFromOutsideAreCheckedAndFailuresShown) {
     m.map.paste();
     EXPECT_EQ(recorder.shown.size(), 2);
     EXPECT_EQ(recorder.shown.last()->message(), localizedString("db_unspecified_error"));
-    EXPECT_EQ(m.map.nodes().size(), 4);
+    EXPECT_EQ(m.map.nodes().size(), 7);
     pasteboard.clearContents();
 }
 
