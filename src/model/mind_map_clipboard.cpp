@@ -119,9 +119,15 @@ void MindMap::deleteAlt() {
     m_lockedChanges |= ChangeSearchMatches;
     node->setCollapsed(false);
     MindMapNode *parent = node->parent();
-    // Each child in turn goes to the end of the parent's children, so they keep their order.
-    while (!node->children().isEmpty())
-        node->children().first()->setParent(parent);
+    // Each child in turn goes to the end of the parent's children, so they keep their order. A
+    // cross link between a child and its new parent would join a topic to its parent, which no
+    // map may hold: it goes, as on every other move to a new parent.
+    while (!node->children().isEmpty()) {
+        MindMapNode *child = node->children().first().get();
+        if (parent)
+            removeCrossLinksBetween(child, parent);
+        child->setParent(parent);
+    }
     removeMindMapNode(node);
     if (!parent)
         rethinkCentralThemes();

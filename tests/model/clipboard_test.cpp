@@ -11,6 +11,7 @@
 
 #include "editing_fixture.h"
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "model/cross_link.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "model/feedback_progress_delegate.h"
@@ -110,15 +111,19 @@ TEST_F(ClipboardTest, CopyAndPasteBetweenMapsKeepsStructureLinksGroupsAndPicture
     MindMapNode *x2 = a.add(x, "X2");
     MindMapNode *y = a.add(a.theme, "Y");
     MindMapNode *outside = a.add(a.theme, "Outside");
-    a.map.internalAddCrossLinkFromSource(x1, y);       // both ends copied
-    a.map.internalAddCrossLinkFromSource(x2, outside); // one end left behind
+    CrossLink *copiedLink = a.map.internalAddCrossLinkFromSource(x1, y); // both ends copied
+    a.map.internalAddCrossLinkFromSource(x2, outside);                   // one end left behind
     a.map.createNodeGroupLoading({x1, x2});
     const QString embedded = storeA->storeImage(picture(40, qRgb(200, 0, 0)));
     const QString free = storeA->storeImage(picture(50, qRgb(0, 0, 200)));
-    ASSERT_FALSE(embedded.isEmpty());
-    ASSERT_FALSE(free.isEmpty());
+    const QString onParentLine = storeA->storeImage(picture(60, qRgb(0, 200, 0)));
+    const QString onCrossLink = storeA->storeImage(picture(70, qRgb(200, 200, 0)));
+    for (const QString &key : {embedded, free, onParentLine, onCrossLink})
+        ASSERT_FALSE(key.isEmpty());
     x1->setEmbeddedImageName(embedded);
     ASSERT_NE(x2->addCustomImage(free, QString()), nullptr);
+    ASSERT_NE(x1->parentRelation()->addCustomImage(onParentLine, QString()), nullptr);
+    ASSERT_NE(copiedLink->addCustomImage(onCrossLink, QString()), nullptr);
     a.map.setSelectedElement(x);
     a.map.selectElement(y, true);
 
@@ -144,9 +149,11 @@ TEST_F(ClipboardTest, CopyAndPasteBetweenMapsKeepsStructureLinksGroupsAndPicture
               QList<MindMapNode *>({px->childAtIndex(0), px->childAtIndex(1)}));
     EXPECT_EQ(px->childAtIndex(0)->embeddedImageName(), embedded);
     ASSERT_EQ(px->childAtIndex(1)->containedElements().size(), 1);
-    // The pictures came along into the other map's store.
-    EXPECT_TRUE(QFileInfo::exists(storeB->customImageFilePath(embedded)));
-    EXPECT_TRUE(QFileInfo::exists(storeB->customImageFilePath(free)));
+    ASSERT_EQ(px->childAtIndex(0)->parentRelation()->containedElements().size(), 1);
+    ASSERT_EQ(b.map.crossLinks().first()->containedElements().size(), 1);
+    // The pictures came along into the other map's store, also those on the lines.
+    for (const QString &key : {embedded, free, onParentLine, onCrossLink})
+        EXPECT_TRUE(QFileInfo::exists(storeB->customImageFilePath(key))) << key.toStdString();
     // Pasted elements are new elements: their GUIDs are their own.
     EXPECT_NE(px->guid(), x->guid());
     // The pasted roots are selected; one "Paste" step undoes it all.
@@ -304,13 +311,18 @@ TEST_F(ClipboardTest, DeleteAltKeepsTheChildren) {
     MindMapNode *xNode = m.add(m.theme, "X");
     MindMapNode *topic = m.add(m.theme, "Topic");
     m.add(m.theme, "Y");
-    m.add(topic, "A");
-    m.add(topic, "B");
+    MindMapNode *aNode = m.add(topic, "A");
+    MindMapNode *bNode = m.add(topic, "B");
     topic->setCollapsed(true);
-    (void)xNode;
+    // A link from a child to its new parent would join a topic to its parent: it goes; one to
+    // the parent's other child stays.
+    m.map.internalAddCrossLinkFromSource(aNode, m.theme);
+    CrossLink *kept = m.map.internalAddCrossLinkFromSource(bNode, xNode);
     m.map.setSelectedElement(topic);
     m.map.deleteAlt();
     EXPECT_EQ(childTexts(m.theme), QStringList({"X", "Y", "A", "B"}));
+    ASSERT_EQ(m.map.crossLinks().size(), 1);
+    EXPECT_EQ(m.map.crossLinks().first().get(), kept);
     EXPECT_EQ(m.document.undo.undoActionName(), localizedString("action_delete"));
 
     // A central theme's children become central themes.
@@ -468,6 +480,24 @@ TEST_F(ClipboardTest, ParcelsFromOutsideAreCheckedAndFailuresShown) {
     }
     EXPECT_EQ(m.map.nodeWithGuid(existing), x);
 
+    // Cross links no map may hold (a topic to itself, a topic to its parent, a second link between
+    // the same two topics) are left out; the one valid link comes along.
+    const QByteArray badLinks = "<quorvix-mindmaps doc-version=\"3\"><selection type=\"node\"><topics>"
+                                "<topic id=\"1\" text=\"R\"/><topic id=\"2\" parent=\"1\" text=\"S\"/>"
+                                "<topic id=\"3\" parent=\"1\" text=\"T\"/></topics><relations>"
+                                "<relation source=\"2\" target=\"2\"/><relation source=\"1\" target=\"2\"/>"
+                                "<relation source=\"2\" target=\"3\"/><relation source=\"3\" target=\"2\"/>"
+                                "</relations></selection></quorvix-mindmaps>";
+    pasteboard.setContents({{MindMapPasteboardType, badLinks}});
+    m.map.setSelectedElement(x);
+    m.map.paste();
+    ASSERT_EQ(x->childCount(), 1);
+    MindMapNode *pastedRoot = x->childAtIndex(0);
+    ASSERT_EQ(m.map.crossLinks().size(), 1);
+    EXPECT_EQ(m.map.crossLinks().first()->sourceNode(), pastedRoot->childAtIndex(0));
+    EXPECT_EQ(m.map.crossLinks().first()->targetNode(), pastedRoot->childAtIndex(1));
+    m.map.setSelectedElement(m.theme);
+
     // A picture parcel with no topic to take it: the reader's error is shown, no step is made.
     const int steps = m.document.undo.undoCount();
     pasteboard.setContents({{MindMapPasteboardType,
@@ -490,7 +520,7 @@ TEST_F(ClipboardTest, ParcelsFromOutsideAreCheckedAndFailuresShown) {
     m.map.paste();
     EXPECT_EQ(recorder.shown.size(), 2);
     EXPECT_EQ(recorder.shown.last()->message(), localizedString("db_unspecified_error"));
-    EXPECT_EQ(m.map.nodes().size(), 4);
+    EXPECT_EQ(m.map.nodes().size(), 7);
     pasteboard.clearContents();
 }
 

@@ -844,6 +844,10 @@ void QvrxMindMapReader::readCrossLinks(XmlElement element) {
         MindMapNode *target = map->findNodeOnId(attributeAsInteger(relation, "target", -1));
         if (!source || !target)
             continue;
+        // A parcel may come from any program: a link the map could not keep (a topic to itself or
+        // to its parent, or a second one between two topics) is left out, as reading a map drops it.
+        if (m_isPasting && !map->canCreateCrossLinkFromSource(source, target))
+            continue;
         CrossLink *link = addCrossLinkFromSource(source, target);
         takeGuid(link, relation);
         link->setAsHierarchy(attributeAsBool(relation, "asHierarchy", false));

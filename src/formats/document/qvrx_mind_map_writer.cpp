@@ -221,8 +221,15 @@ QvrxMindMapWriter::ClipboardContent QvrxMindMapWriter::selectionClipboardContent
                 writer.collectBranch(node);
         }
         writer.buildNodeIndexMap();
-        for (MindMapNode *node : std::as_const(writer.m_nodes))
+        // The pictures of everything written: the topics, their lines and the cross links
+        // between copied topics.
+        for (MindMapNode *node : std::as_const(writer.m_nodes)) {
             node->collectReferencedImages(content.imageKeys);
+            node->parentRelation()->collectReferencedImages(content.imageKeys);
+        }
+        for (const CrossLinkPtr &link : mindMap->crossLinks())
+            if (writer.indexOfNode(link->sourceNode()) >= 0 && writer.indexOfNode(link->targetNode()) >= 0)
+                link->collectReferencedImages(content.imageKeys);
         writer.writeNodes(selection);
         writer.writeCrossLinks(selection);
         writer.writeNodeGroups(selection);
