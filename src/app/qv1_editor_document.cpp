@@ -573,8 +573,15 @@ void QV1EditorDocument::revertDocumentToSaved() {
         return;
     if (!windowHost() || !windowHost()->confirmRevertToSaved())
         return;
-    m_currentStorage->reopen();
     QuorvixError error;
+    if (!m_currentStorage->reopen()) {
+        // Only the copy read before is left, which is not the saved file: the
+        // edits stay, and the next save keeps the file aside first.
+        m_outsideVersionUnread = true;
+        setLocalizedError(&error, MapFileUnreadableError, "map_file_unreadable_error", QString(), QString());
+        presentError(error);
+        return;
+    }
     if (!loadDocumentFromStorage(&error) && !error.isNull())
         presentError(error);
 }
@@ -681,12 +688,15 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
         return;
     // Text being typed is part of the edits: committed before they are weighed.
     commitModelessEditors();
-    m_currentStorage->reopen();
+    // A container that cannot be unpacked leaves the storage with the copy it
+    // read before, which is not the outside version: that version counts as
+    // unreadable as a map document that cannot be parsed does.
+    const bool reread = m_currentStorage->reopen();
     // The new file is parsed once: a file that cannot be read is reported and
     // the map shown stays as it is, edits and all; a readable one is what the
     // reload reads.
     QuorvixError readError;
-    const std::unique_ptr<ParsedMindMapState> incoming = parseStoredMap(&readError);
+    const std::unique_ptr<ParsedMindMapState> incoming = reread ? parseStoredMap(&readError) : nullptr;
     if (!incoming) {
         // The next save keeps that version aside before writing over it.
         m_outsideVersionUnread = true;

@@ -55,6 +55,10 @@ public:
     // The file as this storage last read or wrote it.
     FileStamp fileStamp() const { return m_fileStamp; }
 
+protected:
+    // Also remembers the file as read (FileStamp and date), unpacked or not.
+    bool unpackFile() override;
+
 private:
     DocumentServices *services() const;
     QString filePath() const { return securityScopedURL().toLocalFile(); }

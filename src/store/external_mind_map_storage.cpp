@@ -23,12 +23,13 @@ QString ExternalMindMapStorage::title() const {
 }
 
 void ExternalMindMapStorage::open() {
+    if (unpackFile())
+        MindMapStorage::open();
+}
+
+bool ExternalMindMapStorage::unpackFile() {
     QFile file(m_fileName);
-    if (m_fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return;
-    if (!workingFolder().open(file.readAll()))
-        return;
-    MindMapStorage::open();
+    return !m_fileName.isEmpty() && file.open(QIODevice::ReadOnly) && workingFolder().open(file.readAll());
 }
 
 bool ExternalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error) {

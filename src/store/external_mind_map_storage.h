@@ -41,6 +41,9 @@ public:
 
     QString fileName() const { return m_fileName; }
 
+protected:
+    bool unpackFile() override;
+
 private:
     QString m_fileName;
 };

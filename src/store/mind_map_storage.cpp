@@ -82,11 +82,12 @@ void MindMapStorage::dispose() {
     }
 }
 
-void MindMapStorage::reopen() {
-    if (m_isOpen) {
-        close();
-        open();
-    }
+bool MindMapStorage::reopen() {
+    if (!m_isOpen)
+        return true;
+    close();
+    open();
+    return m_isOpen;
 }
 
 void MindMapStorage::dropReferences() {

@@ -57,7 +57,9 @@ public:
     virtual void close();
     // Drops the delegate, closes and leaves the provider; a second call does nothing.
     void dispose();
-    virtual void reopen();
+    // Reads the map's file again when open; false when it could not be read
+    // (the storage then keeps what it read before).
+    virtual bool reopen();
     void dropReferences();
     void externallyChanged();
     bool isLocalMindMap() const;

@@ -33,9 +33,8 @@ WorkingFolderStorage::WorkingFolderStorage(MindMapProvider *provider, const QStr
 
 WorkingFolderStorage::~WorkingFolderStorage() = default;
 
-void WorkingFolderStorage::reopen() {
-    if (isOpen())
-        open();
+bool WorkingFolderStorage::reopen() {
+    return !isOpen() || unpackFile();
 }
 
 void WorkingFolderStorage::close() {

@@ -66,12 +66,17 @@ public:
     QUrl getSlidesFileUrl() const override { return m_cache->slidesFileUrl(); }
     QString cacheDirectory() const { return m_cacheDirectory; }
 
-    // Unpacks the file again over the working folder when open.
-    void reopen() override;
+    // Unpacks the file again over the working folder when open; when it
+    // cannot be read or unpacked, the working folder keeps what it held and
+    // the answer is false.
+    bool reopen() override;
     void close() override;
 
 protected:
     StorageWorkingFolder &workingFolder() const { return *m_cache; }
+    // Reads the storage's file and unpacks it into the working folder; false
+    // when it could not be read or unpacked (nothing in the folder changed then).
+    virtual bool unpackFile() = 0;
 
 private:
     QString m_cacheDirectory;

@@ -9,15 +9,18 @@
 
 #include "app/app_notifications.h"
 #include "app/history_menu.h"
+#include "base/data_helpers.h"
 #include "formats/container/qvrx_archive_reader.h"
-#include "model/feedback_center.h"
-#include "model/mind_map_format.h"
-#include "platform/notification_center.h"
-#include "platform/string_table.h"
+#include "formats/container/qvrx_archive_writer.h"
 #include "formats/document/qvrx_mind_map_serializer.h"
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "model/feedback_center.h"
+#include "model/mind_map_format.h"
 #include "platform/atomic_file.h"
-#include "base/data_helpers.h"
+#include "platform/notification_center.h"
+#include "platform/string_table.h"
+#include "store/external_provider.h"
+#include "store/temporary_provider.h"
 #include "support/test_support.h"
 #include <QAction>
 
@@ -358,6 +361,65 @@ TEST_F(EditorDocumentTest, ASaveOverAnOutsideVersionThatCannotBeReadKeepsItInACo
     editor->saveDocument();
     EXPECT_EQ(local()->storedThemeText("A"), "Mine");
     EXPECT_TRUE(copies().isEmpty());
+}
+
+// A map kept as a container, as map files on disk and cached cloud maps are:
+// another program replaces it with one that cannot be unpacked. The editor's
+// unpacked copy is not that version, so nothing is reloaded: the error says
+// the file could not be read, the edits stay in the editor (none go to a
+// recovery copy), a revert cannot take the stale copy for the saved file, and
+// the next save keeps the unreadable version in a recovery copy first.
+TEST_F(EditorDocumentTest, AnOutsideContainerThatCannotBeUnpackedIsNotTakenForTheMap) {
+    ExternalProvider::setProviderCacheRootDirectory(dir.filePath("storages"));
+    const auto restoreRoot = qScopeGuard([] { ExternalProvider::setProviderCacheRootDirectory(QString()); });
+    const QString folder = dir.filePath("maps");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString mapFile = QDir(folder).filePath("Plan.qvrx");
+    QvrxArchiveWriter writer;
+    writer.addMindMapDocumentData(readFile(local()->filePath(local()->addMap("A", "Alpha"))));
+    const QByteArray container = writer.getArchiveData();
+    ASSERT_TRUE(writeFileAtomically(mapFile, container));
+    // The signature and the first entry's header stay; the rest of the container is cut off.
+    const QByteArray damaged = container.left(container.size() / 2);
+    ASSERT_TRUE(hasPKZIPSignature(damaged));
+
+    TemporaryProvider provider(folder);
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(&provider, "Plan.qvrx", QVariant());
+    ASSERT_EQ(theme(editor)->text(), "Alpha");
+    RecordingWindowHost *host = hostOf(editor);
+    const QDir recovered(controller->recoveryDirectory());
+    auto copies = [&] { return recovered.entryList({"*.qvrx"}, QDir::Files); };
+
+    edit(editor, "My edit");
+    ASSERT_TRUE(writeFileAtomically(mapFile, damaged));
+    editor->externallyChanged(editor->currentStorage());
+    ASSERT_EQ(host->errors.size(), 1);
+    EXPECT_EQ(host->errors.first().description, localizedString(QStringLiteral("map_file_unreadable_error")));
+    EXPECT_TRUE(host->notifications.isEmpty()) << "nothing says the map was reloaded";
+    EXPECT_EQ(theme(editor)->text(), "My edit");
+    EXPECT_TRUE(editor->isDocumentEdited());
+    EXPECT_TRUE(copies().isEmpty());
+    EXPECT_EQ(readFile(mapFile), damaged);
+
+    host->revertAnswer = true;
+    editor->revertDocumentToSaved();
+    EXPECT_EQ(host->errors.size(), 2);
+    EXPECT_EQ(theme(editor)->text(), "My edit");
+    EXPECT_TRUE(editor->isDocumentEdited());
+
+    editor->saveDocument();
+    EXPECT_FALSE(editor->isDocumentEdited());
+    ASSERT_EQ(copies().size(), 1);
+    const QString copy = recovered.filePath(copies().first());
+    EXPECT_EQ(readFile(copy), damaged);
+    ASSERT_EQ(host->notifications.size(), 1);
+    EXPECT_TRUE(host->notifications.first().contains(copy));
+    MindMap saved;
+    ASSERT_TRUE(
+        saved.readFromData(QvrxArchiveReader(mapFile).extractMindMapDocument(), QString(), MindMapFormatXml));
+    EXPECT_EQ(saved.mainCentralTheme()->text(), "My edit");
+    editor->openStorage(nullptr, QString(), QVariant());
 }
 
 // An outside change is read once, however large the map: the check that it can be read and the

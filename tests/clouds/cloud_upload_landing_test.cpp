@@ -31,6 +31,18 @@ const LandingCase LandingCases[] = {
     {"answers for another file", Landing::AnswersForAnotherFile},
 };
 
+// A new map's first upload, kept cut short under the map's name: the file
+// there is this program's own until someone else writes over it.
+struct DamagedNewMapCase {
+    const char *name;
+    QByteArray theirs; // written over the damaged file before the next pass; empty: nobody
+};
+
+const DamagedNewMapCase DamagedNewMapCases[] = {
+    {"own damaged file", ""},
+    {"written over by someone else", "their plan"},
+};
+
 const QString DropboxPlan = QStringLiteral("/Work/Plan.qvrx");
 const QString DropboxOther = QStringLiteral("/Work/Other.qvrx");
 
@@ -155,6 +167,50 @@ TEST_F(DropboxUploadLanding, ANewMapAnsweredForAnotherFileTakesNothingOfIt) {
     EXPECT_EQ(fake.file(made).data, QByteArray("the new map"));
 }
 
+// The next pass sends the map over its own damaged file under its name (no
+// copy beside it); a file someone else wrote there meanwhile stays theirs and
+// the map gets a name of its own.
+TEST_F(DropboxUploadLanding, ANewMapTheServiceDidNotKeepWholeGoesUpAgainUnderItsOwnName) {
+    signedInService();
+    for (const DamagedNewMapCase &c : DamagedNewMapCases) {
+        SCOPED_TRACE(c.name);
+        const QString made =
+            QStringLiteral("/Work/%1.qvrx").arg(QLatin1String(c.theirs.isEmpty() ? "New" : "Other"));
+        const QByteArray mine = QByteArray("the new map, ") + c.name;
+        makeHere(made, mine);
+        bool cutting = true;
+        fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (!cutting || !request.path.endsWith(QStringLiteral("/files/upload")))
+                return std::nullopt;
+            fake.putFile(made, request.body.left(request.body.size() / 2));
+            return FakeHttpResponse::json(200, dropboxMetadataOf(fake.file(made)));
+        });
+        EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
+        ASSERT_TRUE(service->fileInfo()->get(made));
+        EXPECT_TRUE(service->fileInfo()->get(made)->isNew());
+
+        cutting = false;
+        fake.http().setScript({});
+        if (!c.theirs.isEmpty())
+            fake.putFile(made, c.theirs);
+        const SyncReport again = sync(made, CloudSyncMode::Sync);
+        EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+        QStringList holding;
+        for (const QString &path : fake.filePaths()) {
+            if (fake.file(path).data == mine)
+                holding << path;
+        }
+        ASSERT_EQ(holding.size(), 1) << holding.join(QLatin1Char(' ')).toStdString();
+        if (c.theirs.isEmpty()) {
+            EXPECT_EQ(holding.first(), made);
+            EXPECT_FALSE(service->hasUnsentChanges(made));
+        } else {
+            EXPECT_EQ(fake.file(made).data, c.theirs);
+            EXPECT_NE(holding.first().compare(made, Qt::CaseInsensitive), 0);
+        }
+    }
+}
+
 TEST_F(DropboxUploadLanding, ASaveWhileTheUploadRunsGoesUpNext) {
     signedInService();
     cacheFile(DropboxPlan, "version 1", fake.putFile(DropboxPlan, "version 1"));
@@ -247,6 +303,46 @@ TEST_F(OneDriveUploadLanding, ANewMapAnsweredForAnotherItemTakesNothingOfIt) {
     EXPECT_EQ(readLocal(made), QByteArray("the new map"));
     EXPECT_TRUE(sync(made, CloudSyncMode::Sync).error.isNull());
     EXPECT_EQ(fake.item(fake.findChild(fake.rootId(), QStringLiteral("New.qvrx"))).data, QByteArray("the new map"));
+}
+
+// The next pass sends the map over the item its first upload made (no item
+// beside it); an item someone else changed meanwhile stays theirs and the map
+// becomes an item of its own.
+TEST_F(OneDriveUploadLanding, ANewMapTheDriveDidNotKeepWholeGoesUpAgainUnderItsOwnName) {
+    signedInService();
+    for (const DamagedNewMapCase &c : DamagedNewMapCases) {
+        SCOPED_TRACE(c.name);
+        const QString name = c.theirs.isEmpty() ? QStringLiteral("New.qvrx") : QStringLiteral("Other.qvrx");
+        const QString made = newLocalFile(name, "the new map");
+        QString damaged;
+        fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (!damaged.isEmpty() || request.method != "PUT" ||
+                !request.path.endsWith(QStringLiteral("/content")))
+                return std::nullopt;
+            damaged = fake.putFile(fake.rootId(), name, request.body.left(request.body.size() / 2));
+            return FakeHttpResponse::json(201, driveItemOf(fake.item(damaged)));
+        });
+        EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
+        ASSERT_FALSE(damaged.isEmpty());
+        EXPECT_EQ(readLocal(made), QByteArray("the new map"));
+
+        fake.http().setScript({});
+        if (!c.theirs.isEmpty())
+            fake.changeContent(damaged, c.theirs);
+        const SyncReport again = sync(made, CloudSyncMode::Sync);
+        EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+        const QString beside = QFileInfo(name).completeBaseName() + QStringLiteral(" 1.qvrx");
+        if (c.theirs.isEmpty()) {
+            EXPECT_EQ(fake.item(damaged).data, QByteArray("the new map"));
+            EXPECT_TRUE(fake.findChild(fake.rootId(), beside).isEmpty());
+            EXPECT_EQ(readLocal(damaged), QByteArray("the new map"));
+        } else {
+            EXPECT_EQ(fake.item(damaged).data, c.theirs);
+            const QString own = fake.findChild(fake.rootId(), beside);
+            ASSERT_FALSE(own.isEmpty());
+            EXPECT_EQ(fake.item(own).data, QByteArray("the new map"));
+        }
+    }
 }
 
 } // namespace quorvix::test

@@ -162,6 +162,23 @@ TEST_F(GDrivePathResolver, OfflineAStepThatNeedsDriveFailsAtOnce) {
     EXPECT_EQ(listRequests(), 0);
 }
 
+TEST_F(GDrivePathResolver, OfflineAFileSharedWithTheUserResolvesFromItsRecord) {
+    // Shared on its own, in none of the user's folders: recorded without a
+    // parent, listed in Shared with Me. The index is read back from its file,
+    // as after a restart, so no listing of this run helps.
+    const QString direct = fake.putFile(QStringLiteral("Direct.qvrx"), QString(), "direct");
+    cacheFile(direct);
+    service->fileInfo()->flush();
+    service->fileInfo()->load();
+    ASSERT_TRUE(service->fileInfo()->get(direct));
+    network.setOnline(false);
+    EXPECT_EQ(resolve(QStringLiteral("/sharedWithMe/direct.QVRX")), direct);
+    EXPECT_EQ(resolve(QStringLiteral("/sharedWithMe/Other.qvrx")), QString());
+    // A file in My Drive with that name is not taken for it, nor it for one there.
+    EXPECT_EQ(resolve(QStringLiteral("/Direct.qvrx")), QString());
+    EXPECT_EQ(listRequests(), 0);
+}
+
 TEST_F(GDrivePathResolver, ServiceOpensAPdfPageLinkThroughThePreview) {
     QStringList opened;
     GDrive::setPdfLinkHandler([&](const QString &link) {

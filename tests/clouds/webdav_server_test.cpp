@@ -638,6 +638,58 @@ TEST_F(WebDavServerQueue, AnUploadTheServerDidNotKeepWholeIsSentAgain) {
     EXPECT_FALSE(server().dataExists(conflictCopy));
 }
 
+// A new map whose first upload the server did not keep whole: the damaged
+// file under its name is this program's own, so the next pass sends the map
+// over it under the same name (no "Plan (1).qvrx" beside it). Written over by
+// someone else meanwhile, the file is theirs: it stays, and the map takes a
+// free name.
+TEST_F(WebDavServerQueue, ANewMapTheServerDidNotKeepWholeGoesUpAgainUnderItsOwnName) {
+    WebDavForwardingProxy proxy(serverUrl());
+    reconnectThrough(proxy);
+    ASSERT_TRUE(nextcloud->isInitialized());
+    struct Case {
+        const char *name;
+        QByteArray theirs; // written over the damaged file before the next pass; empty: nobody
+    };
+    for (const Case &c : {Case{"own damaged file", ""}, Case{"written over by someone else", "their plan"}}) {
+        SCOPED_TRACE(c.name);
+        const QString path =
+            QStringLiteral("/Quorvix/%1.qvrx").arg(QLatin1String(c.theirs.isEmpty() ? "Plan" : "Other"));
+        const QString beside =
+            QStringLiteral("Quorvix/%1 (1).qvrx").arg(QLatin1String(c.theirs.isEmpty() ? "Plan" : "Other"));
+        cacheFile(path, "my new plan", QString());
+        bool cutting = true;
+        proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (!cutting || request.method != "PUT" || !request.path.endsWith(dav(path)))
+                return std::nullopt;
+            server().put(dav(path), request.body.left(request.body.size() / 2));
+            return FakeHttpResponse::text(201, QByteArray())
+                .setHeader("ETag", server().eTag(dav(path)).toUtf8());
+        });
+        EXPECT_FALSE(sync(path, CloudSyncMode::Upload).error.isNull());
+        EXPECT_EQ(server().readData(path.mid(1)), QByteArray("my ne"));
+        ASSERT_TRUE(nextcloud->fileInfo()->get(path));
+        EXPECT_TRUE(nextcloud->fileInfo()->get(path)->isNew());
+
+        cutting = false;
+        if (!c.theirs.isEmpty())
+            ASSERT_EQ(server().put(dav(path), c.theirs) / 100, 2);
+        const WebDavSyncReport again = sync(path, CloudSyncMode::Upload);
+        EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+        if (c.theirs.isEmpty()) {
+            EXPECT_EQ(server().readData(path.mid(1)), QByteArray("my new plan"));
+            EXPECT_FALSE(server().dataExists(beside));
+            ASSERT_TRUE(nextcloud->fileInfo()->get(path));
+            EXPECT_FALSE(nextcloud->fileInfo()->get(path)->isNew());
+            EXPECT_EQ(readLocal(path), QByteArray("my new plan"));
+        } else {
+            EXPECT_EQ(server().readData(path.mid(1)), c.theirs);
+            EXPECT_EQ(server().readData(beside), QByteArray("my new plan"));
+            EXPECT_EQ(again.fileId, QLatin1Char('/') + beside);
+        }
+    }
+}
+
 // ---- Nutstore: the same server under "/dav" ----
 
 class WebDavServerNutstore : public WebDavServerFixture {};

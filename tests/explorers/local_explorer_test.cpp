@@ -473,6 +473,31 @@ TEST_F(LocalExplorerTest, DeleteMovesIntoTheBinAndAsksInsideIt) {
     EditorInterfaces::unregisterEditor(&assistant);
 }
 
+// A folder moved into the bin takes its maps, those of its subfolders too, out
+// of every editor first, as a single map is; maps elsewhere stay open.
+TEST_F(LocalExplorerTest, DeletingAFolderClosesTheMapsInsideItEverywhere) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    EditorNotificationRecorder shown;
+    ShowingEditor inFolder(QStringLiteral("in folder"), true);
+    ShowingEditor inSubfolder(QStringLiteral("in subfolder"), true);
+    EditorInterfaces::registerEditor(&inFolder);
+    EditorInterfaces::registerEditor(&inSubfolder);
+    const auto unregister = qScopeGuard([&] {
+        EditorInterfaces::unregisterEditor(&inFolder);
+        EditorInterfaces::unregisterEditor(&inSubfolder);
+    });
+    inFolder.show(local(), m2->guid());
+    inSubfolder.show(local(), m1->guid());
+    editor.show(local(), m3->guid());
+    userSelect(explorer, {F.get()});
+    explorer->deleteItem();
+    ASSERT_EQ(F->parent(), store->recycleBin().get());
+    EXPECT_EQ(inFolder.storage, nullptr);
+    EXPECT_EQ(inSubfolder.storage, nullptr);
+    ASSERT_NE(editor.storage, nullptr) << "a map outside the folder stays open";
+    EXPECT_EQ(editor.storage->id(), m3->guid());
+}
+
 TEST_F(LocalExplorerTest, DeletingSeveralSkipsBinItems) {
     LocalMindMapExplorer *explorer = makeExplorer();
     EditorNotificationRecorder shown;

@@ -193,7 +193,7 @@ TEST_F(CachedFilesTest, ReopenCloseAndOutsideChanges) {
         std::dynamic_pointer_cast<CountingStorage>(cloud->createStorage(QStringLiteral("Maps/Plain.qvrx")));
     ASSERT_TRUE(storage);
     const QString folder = storage->cacheDirectory();
-    storage->reopen(); // closed: nothing
+    EXPECT_TRUE(storage->reopen()); // closed: nothing
     EXPECT_FALSE(storage->isOpen());
     storage->close(); // never opened: the empty folder stays
     EXPECT_TRUE(QFileInfo::exists(folder));
@@ -203,7 +203,13 @@ TEST_F(CachedFilesTest, ReopenCloseAndOutsideChanges) {
     EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Plain")});
     writeAll(cached(QStringLiteral("Maps/Plain.qvrx")),
              mapXml(QStringLiteral("G3"), QStringLiteral("Newer")));
-    storage->reopen();
+    EXPECT_TRUE(storage->reopen());
+    EXPECT_TRUE(storage->isOpen());
+    EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Newer")});
+    // A container that cannot be unpacked is no version of the map: the working copy stays.
+    const QByteArray whole = containerData(mapXml(QStringLiteral("G3"), QStringLiteral("Damaged")));
+    writeAll(cached(QStringLiteral("Maps/Plain.qvrx")), whole.left(whole.size() / 2));
+    EXPECT_FALSE(storage->reopen());
     EXPECT_TRUE(storage->isOpen());
     EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Newer")});
 

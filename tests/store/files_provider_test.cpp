@@ -357,6 +357,33 @@ TEST_F(FilesProviderTest, AnOpenFileReplacedOutsideReachesItsEditorWithoutWaitin
     EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Again")});
 }
 
+// A container that cannot be unpacked is no version of the map: the reopen
+// says so and the working copy stays as it was read before. The change is
+// reported once, not again at every check.
+TEST_F(FilesProviderTest, AnOutsideContainerThatCannotBeUnpackedLeavesTheWorkingCopyAndIsReportedOnce) {
+    const QString path = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    auto storage = openFile(path);
+    ASSERT_TRUE(storage && storage->isOpen());
+    RecordingDelegate delegate;
+    storage->setDelegate(&delegate);
+    const auto detach = qScopeGuard([&] { storage->setDelegate(nullptr); });
+    const QByteArray whole = containerData(mapXml(QStringLiteral("G-Plan"), QStringLiteral("Theirs")));
+    replaceFromOutside(path, whole.left(whole.size() / 2));
+    services->changeDetectionTimerTick();
+    ASSERT_EQ(delegate.reloads, 1);
+    EXPECT_FALSE(storage->reopen());
+    EXPECT_TRUE(storage->isOpen());
+    EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Plan")});
+    services->changeDetectionTimerTick();
+    EXPECT_EQ(delegate.reloads, 1);
+
+    replaceFromOutside(path, whole);
+    services->changeDetectionTimerTick();
+    ASSERT_EQ(delegate.reloads, 2);
+    EXPECT_TRUE(storage->reopen());
+    EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Theirs")});
+}
+
 TEST_F(FilesProviderTest, DeletingAMapMovesItToTheTrash) {
     const QString path = writeMapFile(QStringLiteral("Old.qvrx"), QStringLiteral("Old"));
     auto storage = openFile(path);

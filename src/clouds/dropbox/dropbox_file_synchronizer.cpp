@@ -73,7 +73,9 @@ bool DropboxFileSynchronizer::prepareRun() {
 
 void DropboxFileSynchronizer::uploadNewFile() {
     setState(CloudSyncStep::UploadingNewFile);
-    uploadToDropboxWithRev(QString());
+    // Over the file its first upload left damaged, as long as that revision
+    // is the file's; else Dropbox gives the map a name of its own.
+    uploadToDropboxWithRev(m_service->unkeptUploadOf(m_fileId).version);
 }
 
 void DropboxFileSynchronizer::readRemoteVersion() {
@@ -176,9 +178,15 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
         m_metadata = metadata;
         if (samePath && state() == CloudSyncStep::Uploading)
             linkCurrentRevision(m_fileInfo->localModified());
+        // A new map stays new; the damaged file its upload left under its
+        // name is its own, and its next upload replaces that revision.
+        if (samePath && state() == CloudSyncStep::UploadingNewFile)
+            m_service->rememberUnkeptUpload(m_fileId, {QString(), metadata->rev});
         syncCompleted(notStored);
         return;
     }
+    if (state() == CloudSyncStep::UploadingNewFile)
+        m_service->forgetUnkeptUpload(m_fileId);
     m_metadata = metadata;
     if (!samePath) {
         if (!DropboxProvider::isSafeServicePath(metadata->pathDisplay) ||

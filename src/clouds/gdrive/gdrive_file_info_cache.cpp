@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "clouds/gdrive/gdrive_folder_cache.h"
 #include "clouds/gdrive/gdrive_metadata.h"
 
 namespace quorvix {
@@ -99,8 +100,13 @@ QList<GDriveFileInfoItemPtr> GDriveFileInfoCache::getFilesSharedWithMe() const {
 
 GDriveFileInfoItemPtr GDriveFileInfoCache::findFileName(const QString &name,
                                                         const QString &parentFolderId) const {
-    return m_folderIndex.find(m_items, parentFolderId, [&](const GDriveFileInfoItem &item) {
-        return item.parentId() == parentFolderId && item.name().compare(name, Qt::CaseInsensitive) == 0;
+    // A file shared with the user that lies in none of the user's folders is
+    // recorded without a parent, and is listed in Shared with Me.
+    const bool sharedWithMe = parentFolderId == GDriveFolderCache::SharedWithMeId;
+    const QString parent = sharedWithMe ? QString() : parentFolderId;
+    return m_folderIndex.find(m_items, parent, [&](const GDriveFileInfoItem &item) {
+        const bool inFolder = sharedWithMe ? item.parentId().isEmpty() : item.parentId() == parentFolderId;
+        return inFolder && item.name().compare(name, Qt::CaseInsensitive) == 0;
     });
 }
 

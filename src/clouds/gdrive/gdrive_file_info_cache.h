@@ -97,6 +97,8 @@ public:
     void updateBrowsingInfoWithMetadata(const QList<GDriveMetadata> &metadata);
     QList<GDriveFileInfoItemPtr> getFilesSharedWithMe() const;
     QStringList getUnmarkedItemGDriveIds() const { return getUnmarkedItemKeys(); }
+    // A record in the folder (by exact id) whose name matches ignoring case;
+    // in "sharedWithMe", a record without a parent.
     GDriveFileInfoItemPtr findFileName(const QString &name, const QString &parentFolderId) const;
     bool fileNameExists(const QString &name, const QString &parentFolderId) const {
         return findFileName(name, parentFolderId) != nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -105,6 +106,24 @@ public:
     // The file's kept thumbnail goes from the picture store.
     virtual void deleteThumbnail(const QString &fileId);
 
+    // ---- new maps their server did not keep whole ----
+    // What the first upload of a map made here left on the server when the
+    // server did not keep it whole: the item it made (where the service names
+    // items by id) and that item's version. The file is this program's own,
+    // so the map's next upload replaces exactly that version under the same
+    // name instead of taking a free name beside it; a file that changed since
+    // is someone else's and is never written over. Kept for the session, by
+    // the map's id here (compared exactly).
+    struct UnkeptUpload {
+        QString itemId;
+        QString version;
+        bool isNull() const { return version.isEmpty(); }
+    };
+    void rememberUnkeptUpload(const QString &fileId, const UnkeptUpload &upload);
+    // The map's remembered upload; null when there is none.
+    UnkeptUpload unkeptUploadOf(const QString &fileId) const { return m_unkeptUploads.value(fileId); }
+    void forgetUnkeptUpload(const QString &fileId) { m_unkeptUploads.remove(fileId); }
+
     // The name of a duplicate: "Plan.qvrx" → "Plan Copy.qvrx", "Notes" → "Notes Copy".
     static QString duplicateName(const QString &name);
     // A link to a PDF page ("….pdf#page=3", also ".PDF?…") split into the
@@ -179,6 +198,7 @@ protected:
 
 private:
     ConfirmationHandler m_confirmationHandler;
+    QHash<QString, UnkeptUpload> m_unkeptUploads;
 };
 
 // A service class with its own handler of PDF page links ("path#page=3"),

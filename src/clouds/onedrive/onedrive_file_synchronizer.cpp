@@ -382,6 +382,17 @@ void OneDriveFileSynchronizer::upload(const QString &simpleAddress, const QStrin
 
 void OneDriveFileSynchronizer::uploadNewFile() {
     setState(CloudSyncStep::UploadingNewFile);
+    const OneDrive::UnkeptUpload own = m_service->unkeptUploadOf(m_fileId);
+    if (!own.isNull()) {
+        // Over the item its first upload made and the drive did not keep
+        // whole, that version only (a changed or missing item is someone
+        // else's business: the map then goes up as a new item again).
+        upload(QStringLiteral("items/%1/content?@microsoft.graph.conflictBehavior=replace").arg(own.itemId),
+               QStringLiteral("items/%1/createUploadSession").arg(own.itemId),
+               {{QStringLiteral("@microsoft.graph.conflictBehavior"), QStringLiteral("replace")}},
+               own.version.toUtf8(), &OneDriveFileSynchronizer::handleNewFileUploadCompleted);
+        return;
+    }
     QString parent = m_fileInfo->parentId();
     if (parent.isEmpty())
         parent = m_service->folderCache()->rootFolderId();
@@ -394,6 +405,12 @@ void OneDriveFileSynchronizer::uploadNewFile() {
 }
 
 void OneDriveFileSynchronizer::handleNewFileUploadCompleted(const CloudHttpResponse &response) {
+    if ((response.status == 412 || response.status == 404) && !m_service->unkeptUploadOf(m_fileId).isNull()) {
+        // The item of the damaged first upload changed or went meanwhile.
+        m_service->forgetUnkeptUpload(m_fileId);
+        uploadNewFile();
+        return;
+    }
     // A 404: the folder it was made in is gone from the drive.
     itemReplied(response, ItemRequest::Upload, "handleNewFileUploadCompleted", m_fileInfo->parentId(),
                 [this](const OneDriveMetadataPtr &item) { newFileUploaded(item); });
@@ -406,9 +423,17 @@ void OneDriveFileSynchronizer::newFileUploaded(const OneDriveMetadataPtr &item) 
     const QString notStored =
         uploadNotStored(driveFingerprint(), sameDigest(md5HexStringOfFile(m_sourceFile), m_uploadMd5));
     if (!notStored.isEmpty()) {
+        // An item of the map's name in its folder is the one this upload
+        // made: the next upload replaces it there.
+        const QString parent = m_fileInfo->parentId().isEmpty() ? m_service->folderCache()->rootFolderId()
+                                                                : m_fileInfo->parentId();
+        if (item->name() == m_fileInfo->name() && !item->eTag().isEmpty() &&
+            item->parentIdentifier().compare(parent, Qt::CaseInsensitive) == 0)
+            m_service->rememberUnkeptUpload(m_fileId, {item->oneDriveId(), item->eTag()});
         finish(notStored);
         return;
     }
+    m_service->forgetUnkeptUpload(m_fileId);
     OneDriveProvider *provider = m_service->oneDriveProvider();
     const OneDriveFileInfoItem target(item->oneDriveId(), item->extension());
     const QString newPath = provider->cacheFilePathForCacheFileInfo(&target);

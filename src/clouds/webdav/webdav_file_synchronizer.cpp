@@ -118,6 +118,14 @@ void WebDAVUniqueNameFinder::propfindAnswered(const WebDAVResult &result) {
         // map, uploaded before the program stopped and not yet recorded: a
         // copy of the same size is read and compared.
         const WebDAVResource *remote = result.resources.isEmpty() ? nullptr : &result.resources.first();
+        const QString own = m_service->unkeptUploadOf(m_fileId).version;
+        if (m_index == 0 && remote && !remote->isCollection && !own.isEmpty() &&
+            isWebDAVEntityTag(webDAVVersionOf(*remote)) && webDAVETagsMatch(webDAVVersionOf(*remote), own)) {
+            // This map's own upload that the server did not keep whole, unchanged since.
+            m_ownETag = webDAVVersionOf(*remote);
+            completed(m_fileToTest, QString());
+            return;
+        }
         const QString source = m_service->webDAVProvider()->cacheFilePathForFileId(m_fileId);
         WebDAVRequestManager *manager = m_service->webDavManager();
         if (m_index == 0 && remote && !remote->isCollection && remote->contentLength >= 0 &&
@@ -354,6 +362,7 @@ void WebDAVFileSynchronizer::uploadNewFile() {
 
 void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString &error) {
     const QString adoptedETag = m_finder ? m_finder->adoptedETag() : QString();
+    const QString ownETag = m_finder ? m_finder->ownETag() : QString();
     m_finder.reset();
     if (path.isEmpty()) {
         syncCompleted(error.isEmpty() ? QStringLiteral("Unable to find unique name") : error);
@@ -388,6 +397,8 @@ void WebDAVFileSynchronizer::uniqueNameFound(const QString &path, const QString 
         m_service->dispatchFolderChanged(WebDAVCloud::parentFolderId(path));
     }
     m_uploadIsNew = true;
+    // Over this map's own damaged file only while it is the version found now.
+    m_remoteETag = ownETag;
     uploadLocalVersion();
 }
 
@@ -434,7 +445,7 @@ void WebDAVFileSynchronizer::put() {
     m_uploadSize = QFileInfo(m_sourceFile).size();
     // Nothing the server got from someone else since this job looked is overwritten.
     CloudHttpHeaders conditions;
-    if (m_uploadIsNew)
+    if (m_uploadIsNew && m_remoteETag.isEmpty())
         conditions.append({QByteArrayLiteral("If-None-Match"), QByteArrayLiteral("*")});
     else if (isWebDAVEntityTag(m_remoteETag))
         conditions.append({QByteArrayLiteral("If-Match"), webDAVStrongETag(m_remoteETag).toUtf8()});
@@ -449,7 +460,7 @@ void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
         return;
     }
     if (result.status() == 412) {
-        if (!m_uploadIsNew) {
+        if (!m_uploadIsNew || !m_remoteETag.isEmpty()) {
             // Changed on the server since this job read it, or only refused
             // because the server's tag is still weak: its current tag tells.
             propfindFile(&WebDAVFileSynchronizer::preconditionChecked);
@@ -494,6 +505,17 @@ void WebDAVFileSynchronizer::preconditionChecked(const WebDAVResult &result) {
     const QString current =
         result.resources.isEmpty() ? QString() : webDAVVersionOf(result.resources.first());
     if (current.isEmpty() || !webDAVETagsMatch(current, m_remoteETag)) {
+        if (m_uploadIsNew) {
+            // A new map's own damaged file was written over meanwhile: that
+            // file is someone else's now, and the map takes a free name.
+            m_service->forgetUnkeptUpload(m_fileId);
+            m_remoteETag.clear();
+            if (m_nameSearches < MaxNameSearches)
+                uploadNewFile();
+            else
+                syncCompleted(QStringLiteral("Unable to find unique name"));
+            return;
+        }
         makeConflictCopy();
         return;
     }
@@ -523,7 +545,8 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
         // which the server may not have kept whole. Then nothing is recorded
         // as sent: an update records the server's version with the digest of
         // the copy's earlier version, so the copy stays changed and goes up
-        // again over it; a new map stays new.
+        // again over it; a new map stays new, and the damaged file is
+        // remembered as its own, to be replaced by its next upload.
         CloudFileFingerprint stored;
         stored.size = written.contentLength;
         const QString notStored =
@@ -533,6 +556,8 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
                 m_service->fileInfo()->update(m_fileId, m_fileInfo->md5Checksum(), webDAVVersionOf(written),
                                               QDateTime::currentDateTimeUtc());
                 m_service->fileInfo()->save();
+            } else if (m_uploadIsNew) {
+                m_service->rememberUnkeptUpload(m_fileId, {QString(), webDAVVersionOf(written)});
             }
             syncCompleted(notStored);
             return;
@@ -545,6 +570,7 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
         makeConflictCopy();
         return;
     }
+    m_service->forgetUnkeptUpload(m_fileId);
     m_service->fileInfo()->update(m_fileId, m_uploadMd5, webDAVVersionOf(written),
                                   QDateTime::currentDateTimeUtc());
     // An update is written at once, not a moment later with the rest of the

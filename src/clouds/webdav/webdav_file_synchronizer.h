@@ -72,6 +72,10 @@ protected:
 // written before the program stopped (the index is written a moment after a
 // transfer): the completion then gets the wanted path and adoptedETag() the
 // server's entity tag, and nothing goes up a second time under another name.
+// A file there under the entity tag of this map's own first upload that the
+// server did not keep whole (remembered by the service) is this program's own
+// as well: the completion gets the wanted path and ownETag() that tag, and
+// the upload replaces that version only.
 class WebDAVUniqueNameFinder
     : public WebDAVSyncHelper<WebDAVUniqueNameFinder, const QString & /*path*/, const QString & /*error*/> {
 public:
@@ -90,6 +94,8 @@ public:
     QString fileToTest() const { return m_fileToTest; }
     // The entity tag of the server's identical copy of the wanted path; null when none was found.
     QString adoptedETag() const { return m_adoptedETag; }
+    // The entity tag of this map's own damaged upload under the wanted path; null when none is there.
+    QString ownETag() const { return m_ownETag; }
 
 private:
     void assignNextFile();
@@ -106,6 +112,7 @@ private:
     QString m_extension; // with its dot, or ""
     QString m_tempFile;  // the server's copy of the wanted path, read for comparison
     QString m_adoptedETag;
+    QString m_ownETag;
 };
 
 // Creates the folders of a path relative to the DAV root ("a/b/c": MKCOL a,
@@ -151,7 +158,9 @@ using WebDAVSyncState = CloudSyncStep;
 // uploaded afterwards (someone else's write went over it) keeps the local
 // version as a conflict copy beside theirs. Listed under the very tag the
 // PUT was answered with but with another length, the upload was not kept
-// whole: the local version stays unsent and goes up again. One instance
+// whole: the local version stays unsent and goes up again (a new map under
+// the same name, over its own damaged file as long as that is unchanged,
+// "If-Match" with its tag). One instance
 // serves one job at a time; after cancel() every late answer is ignored.
 class WebDAVFileSynchronizer : public CloudServiceFileSynchronizer<WebDAVCloud, WebDAVFileInfoItem> {
 public:

@@ -884,6 +884,10 @@ void LocalMindMapExplorer::deleteFolder(MindMapStoreFolder *folder) {
     const MindMapStoreItemPtr keep = folder->shared_from_this();
     const bool isBin = folder->folderKind() == StoreFolderKind::RecycleBin;
     if (!isBin && !isInRecycleBin(folder)) {
+        // As for a single map: no editor goes on with a map in the bin.
+        QList<MindMapInfoItemPtr> contained;
+        folder->getContainedMaps(contained);
+        closeEverywhere(contained);
         local->moveFolderToRecycleBin(folder);
         const QString parentTitle =
             folder->parent() ? displayTitle(folder->parent()->singleLineTitle()) : QString();
