@@ -1,5 +1,6 @@
 // Whole-map undo: every command registers a snapshot of the entire map taken before it changes
-// anything; undo and redo reload a snapshot through the loading protocol.
+// anything; undo and redo reload a snapshot through the loading protocol, putting back the elements
+// the opposite step replaced in place of the snapshot's topics when nothing changed in between.
 #include "base/data_helpers.h"
 #include "model/contained_element.h"
 #include "model/cross_link.h"
