@@ -1,9 +1,10 @@
 // One editing command with its whole-map undo and redo, beside a plain write plus read of the same
-// map. Every command snapshots the map, and undo and redo each reload one, so the command's cost
+// map. Every command snapshots the map, undo reloads one and the redo right after it puts back the
+// topics the undo replaced (reading the snapshot's meta data only), so the command's cost
 // reads as a ratio to write + read and to one whole load; the growth from 10,000 to 50,000 topics is the
 // other figure. The same three keys come once more as a user's do, each once the map is quiet: the
 // snapshot the key's step needs has then been taken ahead between events (the turns waited for are
-// not timed), so the keys themselves write no snapshot and only undo and redo load one.
+// not timed), so the keys themselves write no snapshot and only the undo loads one.
 #include "base/text_size_calculator.h"
 #include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_writer.h"

@@ -297,16 +297,24 @@ void MindMap::clearAndDisableDiagram() {
 }
 
 void MindMap::internalClearDiagram() {
+    internalClearDiagram(nullptr);
+}
+
+void MindMap::internalClearDiagram(KeptElements *keep) {
+    // Elements kept from before go: whatever follows makes a map they were not taken from.
+    m_keptElements.reset();
     cancelEditorModes();
     dropSelection();
     m_mainCentralTheme = nullptr;
     m_customTitle = QString();
     setDropTarget(nullptr);
     m_rearrangeMarker.clear();
-    for (const CrossLinkPtr &link : std::as_const(m_crossLinks)) {
-        link->setSourceNode(nullptr);
-        link->setTargetNode(nullptr);
-    }
+    const bool keeping = keep && keepElements(*keep);
+    if (!keeping)
+        for (const CrossLinkPtr &link : std::as_const(m_crossLinks)) {
+            link->setSourceNode(nullptr);
+            link->setTargetNode(nullptr);
+        }
     m_crossLinks.clear();
     m_nodeGroups.clear();
     m_centralThemes.clear();
@@ -314,19 +322,21 @@ void MindMap::internalClearDiagram() {
     m_searchMatches.clear();
     addChangeFlags(ChangeHierarchy | ChangeSearchMatches);
     m_progressDirty = true;
-    // Last first: each topic is then the last child of its parent, found and removed at once
-    // (in document order a topic with thousands of children would take a pass over them each).
-    visitTopicsAhead(m_nodes, 0, [](MindMapNode *node) { node->linkToParent(nullptr); }, true);
-    // Topics that outlive the clear (held elsewhere) no longer belong to the map.
-    visitTopicsAhead<TopicWalkReads::TopicAndLine>(m_nodes, 0, [](MindMapNode *node) {
-        node->detachFromMap();
-        node->parentRelation()->detachFromMap();
-    });
-    // The topics go in list order, as the list's clear lets them go, each asked for a few ahead.
-    for (qsizetype i = 0; i < m_nodes.size(); ++i) {
-        askAheadOfVisit<TopicWalkReads::TopicAndLine>(i, m_nodes.size(),
-                                                      [this](qsizetype step) { return m_nodes.at(step).get(); });
-        m_nodes[i].reset();
+    if (!keeping) {
+        // Last first: each topic is then the last child of its parent, found and removed at once
+        // (in document order a topic with thousands of children would take a pass over them each).
+        visitTopicsAhead(m_nodes, 0, [](MindMapNode *node) { node->linkToParent(nullptr); }, true);
+        // Topics that outlive the clear (held elsewhere) no longer belong to the map.
+        visitTopicsAhead<TopicWalkReads::TopicAndLine>(m_nodes, 0, [](MindMapNode *node) {
+            node->detachFromMap();
+            node->parentRelation()->detachFromMap();
+        });
+        // The topics go in list order, as the list's clear lets them go, each asked for a few ahead.
+        for (qsizetype i = 0; i < m_nodes.size(); ++i) {
+            askAheadOfVisit<TopicWalkReads::TopicAndLine>(
+                i, m_nodes.size(), [this](qsizetype step) { return m_nodes.at(step).get(); });
+            m_nodes[i].reset();
+        }
     }
     m_nodes.clear();
     m_guidIndexValid = false;

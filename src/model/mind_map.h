@@ -789,6 +789,27 @@ private:
     // A map just read from a snapshot, unchanged since its load settled, keeps that snapshot as the
     // one taken ahead.
     void takeSnapshotReadAsAhead(ParsedMindMapState &parsed);
+    // The elements an undo or redo replaced, kept for the opposite step: that step's snapshot was
+    // written of them just before, so while the map stays as the undo or redo left it, putting them
+    // back gives what reading the snapshot would, without reading its topics.
+    struct KeptElements {
+        QList<MindMapNodePtr> nodes; // in the order the map's document lists them
+        QList<CrossLinkPtr> crossLinks;
+        QList<NodeGroupPtr> nodeGroups;
+        QByteArray snapshot; // the step that puts them back: these very bytes
+        quint64 key = 0;     // undoStateKey() while the map is as the undo or redo left it
+    };
+    // Registers the present state as a step and answers its snapshot (null when none is registered).
+    QByteArray registerUndoStep(const QString &name);
+    // The kept elements when the snapshot is the one they were kept for and nothing changed since;
+    // null (and any stale ones freed) otherwise.
+    std::unique_ptr<KeptElements> takeKeptElementsFor(const QByteArray &state);
+    void dropStaleKeptElements();
+    // As beginLoading(), the present elements kept in *keep (left empty when they cannot be).
+    void beginLoading(KeptElements *keep);
+    void internalClearDiagram(KeptElements *keep);
+    bool keepElements(KeptElements &keep);
+    void restoreKeptElements(KeptElements &kept);
     quint64 m_contentGeneration = 0;
     std::unique_ptr<UndoStateCapture> m_undoAhead;
     quint64 m_undoAheadKey = 0;
@@ -888,6 +909,8 @@ private:
     static constexpr qsizetype kIdsScannedBeforeIndex = 16;
     // Undo steps hold this weakly: a step outliving the map does nothing.
     std::shared_ptr<int> m_undoTarget = std::make_shared<int>(0);
+    // Last, so that it goes first: its elements no longer point to the map.
+    std::unique_ptr<KeptElements> m_keptElements;
 
     void initializeStyles();
     void observeStyleNotifications();

@@ -11,6 +11,14 @@ MindMapElement::~MindMapElement() {
     m_mindMap = nullptr;
 }
 
+void MindMapElement::rejoinMap(MindMap *map) {
+    m_mindMap = map;
+    m_selected = false;
+    m_autoFocused = false;
+    m_dragOffset = QPointF();
+    searchMatch = false;
+}
+
 bool MindMapElement::isLinkType() const {
     const ElementType type = elementType();
     return type == ElementTypeCrossLink || type == ElementTypeParentRelation;

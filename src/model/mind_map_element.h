@@ -57,6 +57,10 @@ public:
     MindMap *mindMap() const { return m_mindMap; }
     // Called by the map when it lets go of the element.
     virtual void detachFromMap() { m_mindMap = nullptr; }
+    // Called by the map when it takes back an element it let go of and kept (the state an undo or
+    // redo replaced): the element belongs to the map again, with no view state of its own, as one
+    // just read.
+    virtual void rejoinMap(MindMap *map);
 
     QPointF dragOffset() const { return m_dragOffset; }
     void setDragOffset(const QPointF &offset) { m_dragOffset = offset; }

@@ -17,10 +17,14 @@
 namespace quorvix {
 
 void MindMap::beginLoading() {
+    beginLoading(nullptr);
+}
+
+void MindMap::beginLoading(KeptElements *keep) {
     noteContentChanged();
     beginUpdate();
     m_editorScrollState.reset();
-    internalClearDiagram();
+    internalClearDiagram(keep);
     m_idIndexValid = false;
     m_loadingState = MindMapLoadingState::Loading;
 }

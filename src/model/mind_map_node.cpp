@@ -63,6 +63,13 @@ void MindMapNode::detachFromMap() {
     MindMapElement::detachFromMap();
 }
 
+void MindMapNode::rejoinMap(MindMap *map) {
+    CompositeElement::rejoinMap(map);
+    if (m_updateState != 0 && map)
+        map->notePendingTopic(true);
+    m_isLoading = true;
+}
+
 MindMapNode::~MindMapNode() {
     detachFromMap(); // nothing is reported from here on
     while (!m_children.isEmpty())

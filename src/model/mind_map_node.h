@@ -273,6 +273,8 @@ public:
     bool needsValidation() const { return m_updateState != 0; }
     // Leaves the map; the map no longer counts the topic among those waiting for validation.
     void detachFromMap() override;
+    // Back in the map as a topic just read: loaded() renews every derived state.
+    void rejoinMap(MindMap *map) override;
     void invalidateAutoNumberPath();
     const QString &autoNumberPath() const { return m_autoNumberPath; }
     void setAutoNumberPath(const QString &path) { m_autoNumberPath = path; }

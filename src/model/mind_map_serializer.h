@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "base/mind_map_export_options.h"
@@ -73,6 +74,15 @@ public:
     // Starts a snapshot of the map taken in parts (see UndoStateCapture); null when the format
     // takes snapshots only whole.
     virtual std::unique_ptr<UndoStateCapture> beginUndoStateCapture(MindMap *) { return nullptr; }
+    // Parses a snapshot this serializer wrote of elements the map still has at hand (kept aside
+    // when the snapshot was written): reading it reads the map's meta data as reading the whole
+    // snapshot would, with restoreElements putting the elements back in place of the topics, cross
+    // links and groups the snapshot lists. Null when the bytes are not such a snapshot; the map then
+    // reads the snapshot whole.
+    virtual std::unique_ptr<ParsedMindMapState>
+    parseUndoStateAroundElements(MindMap *, const QByteArray &, std::function<void()>) {
+        return nullptr;
+    }
 
     // ---- clipboard parcels ----
     virtual void copySelectionToClipboard(MindMap *map) = 0;

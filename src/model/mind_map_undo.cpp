@@ -1,5 +1,6 @@
 // Whole-map undo: every command registers a snapshot of the entire map taken before it changes
-// anything; undo and redo reload a snapshot through the loading protocol.
+// anything; undo and redo reload a snapshot through the loading protocol, putting back the elements
+// the opposite step replaced in place of the snapshot's topics when nothing changed in between.
 #include "base/data_helpers.h"
 #include "model/contained_element.h"
 #include "model/cross_link.h"
@@ -128,6 +129,8 @@ void MindMap::captureUndoStateAhead() {
     if (!m_undoManager || m_readOnly || m_updateCount > 0 || m_loadingState != MindMapLoadingState::Idle ||
         !m_delayedUndoState.isNull())
         return;
+    // Elements kept for a step the map has moved on from are freed while it is quiet.
+    dropStaleKeptElements();
     if (m_undoAhead && m_undoAheadKey != undoStateKey())
         dropUndoStateAhead();
     if (!m_undoAhead) {
@@ -194,11 +197,15 @@ QByteArray MindMap::takeUndoState() {
 }
 
 void MindMap::pushStateToUndoManager(const QString &name) {
+    registerUndoStep(name);
+}
+
+QByteArray MindMap::registerUndoStep(const QString &name) {
     if (m_readOnly)
-        return;
+        return QByteArray();
     // Undo registration is off while the map is being loaded.
     if (m_loadingState == MindMapLoadingState::Loading)
-        return;
+        return QByteArray();
     const bool plainStep = !m_undoManager || (!m_undoManager->isUndoing() && !m_undoManager->isRedoing());
     if (plainStep) {
         clearDelayedUndoState();
@@ -206,10 +213,10 @@ void MindMap::pushStateToUndoManager(const QString &name) {
             focused->guid(); // the snapshot names the selection by GUID
     }
     MindMapSerializer *serializer = MindMapSerializer::instance();
+    QByteArray state;
     if (m_undoManager && serializer) {
         // A step's bytes are never told apart by identity: the snapshot taken ahead (or the one
         // the map was read from) serves without a copy of the whole document.
-        QByteArray state;
         if (m_undoAhead && m_undoAheadKey == undoStateKey()) {
             state = handOutSnapshotAhead(*m_undoAhead, m_undoAheadDone, m_undoAheadBusy, SnapshotUse::Step);
             if (m_undoAheadKey != undoStateKey())
@@ -227,27 +234,139 @@ void MindMap::pushStateToUndoManager(const QString &name) {
         m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
     // The command that follows changes the map.
     noteContentChanged();
+    return state;
 }
 
 bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
     cancelEditorModes();
-    // The snapshot is parsed and checked before anything is touched, so that a damaged one leaves
-    // the map as it is and registers no inverse step.
-    QuorvixError readError;
-    std::unique_ptr<ParsedMindMapState> parsed = parseSnapshotOrReport(
-        this, state, "The undo snapshot could not be read; the map is left unchanged", false, &readError);
+    // The elements the opposite step replaced come back when nothing changed since: the snapshot's
+    // meta data is read, its topics are not.
+    std::unique_ptr<ParsedMindMapState> parsed;
+    if (std::unique_ptr<KeptElements> kept = takeKeptElementsFor(state))
+        if (MindMapSerializer *serializer = MindMapSerializer::instance())
+            parsed = serializer->parseUndoStateAroundElements(
+                this, state, [this, kept = std::shared_ptr<KeptElements>(std::move(kept))] {
+                    restoreKeptElements(*kept);
+                });
+    // Otherwise the snapshot is parsed and checked before anything is touched, so that a damaged
+    // one leaves the map as it is and registers no inverse step.
     if (!parsed) {
-        setError(error, readError);
-        clearDelayedUndoState();
-        return false;
+        QuorvixError readError;
+        parsed = parseSnapshotOrReport(this, state, "The undo snapshot could not be read; the map is left unchanged",
+                                       false, &readError);
+        if (!parsed) {
+            setError(error, readError);
+            clearDelayedUndoState();
+            return false;
+        }
     }
-    pushStateToUndoManager(QString());
-    beginLoading();
+    const QByteArray inverse = registerUndoStep(QString());
+    // The present elements are kept for the step just registered, which was written of them.
+    auto replaced = std::make_unique<KeptElements>();
+    beginLoading(inverse.isEmpty() ? nullptr : replaced.get());
     parsed->readIntoMindMap();
     loadingCompleted();
     takeSnapshotReadAsAhead(*parsed);
     clearDelayedUndoState();
+    if (!replaced->nodes.isEmpty()) {
+        // What the load's own listeners and its settling changed is part of this step, not a
+        // change between the steps.
+        replaced->snapshot = inverse;
+        replaced->key = undoStateKey();
+        m_keptElements = std::move(replaced);
+    }
     return true;
+}
+
+// ---- the elements an undo or redo replaced ----------------------------------------
+
+bool MindMap::keepElements(KeptElements &keep) {
+    // The topics in the order the map's document lists them: each central theme's branch in
+    // pre-order, the themes in their order. Not kept when the themes do not hold every topic once.
+    keep.nodes.reserve(m_nodes.size());
+    std::vector<MindMapNode *> stack;
+    for (const MindMapNodePtr &theme : std::as_const(m_centralThemes)) {
+        if (theme->parent())
+            break;
+        stack.push_back(theme.get());
+        while (!stack.empty() && keep.nodes.size() <= m_nodes.size()) {
+            MindMapNode *next = stack.back();
+            stack.pop_back();
+            keep.nodes.append(next->sharedNode());
+            const QList<MindMapNodePtr> &children = next->children();
+            for (qsizetype i = children.size() - 1; i >= 0; --i)
+                stack.push_back(children.at(i).get());
+        }
+    }
+    if (keep.nodes.size() != m_nodes.size() || !stack.empty()) {
+        keep.nodes.clear();
+        return false;
+    }
+    keep.crossLinks = m_crossLinks;
+    keep.nodeGroups = m_nodeGroups;
+    // Nothing in them may reach the map while they are away.
+    auto detachComposite = [](CompositeElement *composite) {
+        composite->detachFromMap();
+        for (const ContainedElementPtr &contained : composite->containedElements())
+            contained->detachFromMap();
+    };
+    for (const MindMapNodePtr &node : std::as_const(keep.nodes)) {
+        detachComposite(node.get());
+        detachComposite(node->parentRelation());
+    }
+    for (const CrossLinkPtr &link : std::as_const(keep.crossLinks))
+        detachComposite(link.get());
+    for (const NodeGroupPtr &group : std::as_const(keep.nodeGroups))
+        group->detachFromMap();
+    // What the map noted of them goes as it would with the elements themselves.
+    m_tapersAdded.clear();
+    m_layoutAdded.clear();
+    m_validationAdded.clear();
+    m_outlineLeavesAdded.clear();
+    return true;
+}
+
+void MindMap::restoreKeptElements(KeptElements &kept) {
+    // As the reader leaves them: numbered in document order, each a topic just read.
+    for (qsizetype i = 0; i < kept.nodes.size(); ++i)
+        kept.nodes.at(i)->temporaryId = i;
+    auto rejoinComposite = [this](CompositeElement *composite) {
+        composite->rejoinMap(this);
+        for (const ContainedElementPtr &contained : composite->containedElements())
+            contained->rejoinMap(this);
+    };
+    for (const MindMapNodePtr &node : std::as_const(kept.nodes)) {
+        node->parentId = node->parent() ? node->parent()->temporaryId : -1;
+        rejoinComposite(node.get());
+        rejoinComposite(node->parentRelation());
+    }
+    for (const CrossLinkPtr &link : std::as_const(kept.crossLinks)) {
+        rejoinComposite(link.get());
+        appendLoadedCrossLink(link);
+    }
+    for (const NodeGroupPtr &group : std::as_const(kept.nodeGroups)) {
+        group->rejoinMap(this);
+        appendLoadedNodeGroup(group);
+    }
+    m_nodes = std::exchange(kept.nodes, {});
+    kept.crossLinks.clear();
+    kept.nodeGroups.clear();
+    m_guidIndexValid = false;
+    m_idIndexValid = false;
+    requestLayout();
+}
+
+std::unique_ptr<MindMap::KeptElements> MindMap::takeKeptElementsFor(const QByteArray &state) {
+    if (m_keptElements && isSameSnapshot(state, m_keptElements->snapshot) &&
+        state.size() == m_keptElements->snapshot.size() && m_keptElements->key == undoStateKey())
+        return std::move(m_keptElements);
+    dropStaleKeptElements();
+    return nullptr;
+}
+
+void MindMap::dropStaleKeptElements() {
+    if (m_keptElements && m_keptElements->key != undoStateKey())
+        m_keptElements.reset();
 }
 
 void MindMap::prepareUndoableOperation(const QString &nameKey) {

@@ -13,6 +13,7 @@
 #include "model/cross_link.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
+#include "model/mind_map_format.h"
 #include "model/mind_map_image.h"
 #include "model/mind_map_serializer.h"
 #include "model/mind_map_text.h"
@@ -622,4 +623,207 @@ TEST(WholeMapUndo, AStepSharingTheBytesReadKeepsOldTokensStale) {
     EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == styled);
     m.document.undo.undo();
     EXPECT_TRUE(QvrxMindMapWriter::writeMindMap(&m.map) == start);
+}
+
+// ---- elements kept for the opposite step ----------------------------------------
+
+namespace {
+
+// A map with what a snapshot holds besides topics: a cross link, a group border, a note, a free
+// text, topics at places no two-decimal number names.
+struct RichMap {
+    UndoDocument document;
+    MindMap map{&document};
+    test::RecordingEditor editor;
+    RichMap() {
+        map.setNodeEditor(&editor);
+        map.newMindMap(QString(), true, QStringLiteral("Theme"));
+        MindMapNode *theme = map.mainCentralTheme();
+        for (int i = 0; i < 12; ++i)
+            map.addNode(i < 6 ? theme : topic(QString::number(i - 6)), QPointF(200 + i * 7.301, i * 31.707))
+                ->setText(QString::number(i), TextFormatPlain);
+        map.addCrossLinkFromSource(topic("1"), topic("2"));
+        map.setSelectedElement(topic("4"));
+        map.selectElement(topic("5"), true);
+        map.addNodeGroup();
+        topic("3")->setNote(QStringLiteral("a note"), TextFormatPlain);
+        topic("6")->addText()->setText(QStringLiteral("free text"), TextFormatPlain);
+        for (const MindMapNodePtr &node : map.nodes())
+            node->guid(); // the steps name their selections by GUID
+        map.setSelectedElement(theme);
+        map.validateElementStates();
+        document.undo.removeAllActions();
+    }
+    MindMapNode *topic(const QString &text) const {
+        for (const MindMapNodePtr &node : map.nodes())
+            if (node->text() == text)
+                return node.get();
+        return nullptr;
+    }
+    QByteArray written() { return QvrxMindMapWriter::writeMindMap(&map); }
+    bool holds(const std::weak_ptr<MindMapNode> &node) const {
+        const MindMapNodePtr held = node.lock();
+        return held && map.nodes().contains(held);
+    }
+};
+
+// A command on a map, with the topic selected first (the step keeps the selection).
+struct NamedCommand {
+    const char *name;
+    const char *selected;
+    std::function<void(RichMap &)> command;
+};
+
+const NamedCommand kRichMapCommands[] = {
+    {"delete", "7", [](RichMap &m) { m.map.deleteSelection(); }},
+    {"add", "2",
+     [](RichMap &m) {
+         m.map.prepareUndoableOperation(QStringLiteral("action_add_topic"));
+         m.map.addNode(m.topic("2"), QPointF(10.333, 20.777))->setText(QStringLiteral("added"), TextFormatPlain);
+     }},
+    {"move", "8", [](RichMap &m) { m.map.reconnectNode(m.topic("8"), m.topic("5"), 0); }},
+    {"style", "9", [](RichMap &m) { m.map.changeFontSize(30); }},
+    {"cross link", "3", [](RichMap &m) { m.map.addCrossLinkFromSource(m.topic("3"), m.topic("10")); }},
+    {"group border", "10",
+     [](RichMap &m) {
+         m.map.selectElement(m.topic("11"), true);
+         m.map.addNodeGroup();
+     }},
+    {"note edit", "3",
+     [](RichMap &m) {
+         m.map.prepareUndoableOperation(QStringLiteral("action_edit_note"));
+         m.topic("3")->setNote(QStringLiteral("another note"), TextFormatPlain);
+     }},
+};
+
+// The views hear of the load as when the map reads the snapshot; reading may settle the layout
+// in one more pass, which tells them of the selection and its tools once more.
+void expectSameNotifications(const RichMap &kept, const RichMap &read) {
+    const QStringList calls = kept.editor.calls;
+    EXPECT_EQ(QSet<QString>(calls.cbegin(), calls.cend()),
+              QSet<QString>(read.editor.calls.cbegin(), read.editor.calls.cend()));
+    ASSERT_FALSE(calls.isEmpty());
+    EXPECT_EQ(calls.last(), read.editor.calls.last());
+    EXPECT_EQ(calls.last(), "loaded:2");
+}
+
+} // namespace
+
+// Redo right after an undo puts back the elements the undo replaced, and undo right after a redo
+// those the redo replaced: the map, its document and what the views hear are as when the map reads
+// the step's snapshot, which it does when told that something changed in between.
+TEST(WholeMapUndo, StepsRightAfterEachOtherGiveWhatReadingTheirSnapshotGives) {
+    for (const NamedCommand &c : kRichMapCommands) {
+        SCOPED_TRACE(c.name);
+        RichMap kept, read;
+        QByteArray before[2], after[2];
+        RichMap *maps[2] = {&kept, &read};
+        for (int i = 0; i < 2; ++i) {
+            maps[i]->map.setSelectedElement(maps[i]->topic(c.selected));
+            before[i] = maps[i]->written();
+            c.command(*maps[i]);
+            ASSERT_EQ(maps[i]->document.undo.undoCount(), 1);
+            maps[i]->map.validateElementStates();
+            after[i] = maps[i]->written();
+            ASSERT_NE(after[i], before[i]);
+        }
+        const std::weak_ptr<MindMapNode> changed = kept.map.nodes().last();
+        for (int i = 0; i < 2; ++i) {
+            maps[i]->document.undo.undo();
+            EXPECT_EQ(maps[i]->written(), before[i]);
+        }
+        const std::weak_ptr<MindMapNode> undone = kept.map.nodes().last();
+
+        // Nothing changed, yet the second map is told so: it reads the snapshot.
+        read.map.noteContentChanged();
+        for (int i = 0; i < 2; ++i) {
+            maps[i]->editor.clear();
+            const int changes = maps[i]->document.changes;
+            maps[i]->document.undo.redo();
+            EXPECT_EQ(maps[i]->written(), after[i]);
+            EXPECT_GT(maps[i]->document.changes, changes);
+            ASSERT_TRUE(maps[i]->map.focusedElement());
+        }
+        EXPECT_TRUE(kept.holds(changed));
+        expectSameNotifications(kept, read);
+        EXPECT_EQ(kept.document.changes, read.document.changes);
+        EXPECT_EQ(kept.document.undo.undoActionName(), read.document.undo.undoActionName());
+        EXPECT_EQ(kept.map.focusedElement()->elementType(), read.map.focusedElement()->elementType());
+
+        // Undone once more: the elements the redo replaced come back.
+        read.map.noteContentChanged();
+        for (int i = 0; i < 2; ++i) {
+            maps[i]->editor.clear();
+            maps[i]->document.undo.undo();
+            EXPECT_EQ(maps[i]->written(), before[i]);
+        }
+        EXPECT_TRUE(kept.holds(undone));
+        expectSameNotifications(kept, read);
+    }
+}
+
+// Between the steps, a new selection changes nothing the snapshot keeps; any edit does, and the
+// map then reads the snapshot.
+TEST(WholeMapUndo, AnEditBetweenTheStepsMakesTheMapReadTheSnapshot) {
+    struct Between {
+        const char *name;
+        std::function<void(RichMap &)> act;
+        bool elementsKept;
+    } cases[] = {
+        {"nothing", [](RichMap &) {}, true},
+        {"another selection", [](RichMap &m) { m.map.setSelectedElement(m.topic("11")); }, true},
+        {"a text edited", [](RichMap &m) { m.topic("11")->setText(QStringLiteral("eleven"), TextFormatPlain); },
+         false},
+        {"a topic moved", [](RichMap &m) { m.topic("2")->setLocation(QPointF(-40, -40)); }, false},
+    };
+    for (const Between &c : cases) {
+        SCOPED_TRACE(c.name);
+        RichMap m;
+        m.map.setSelectedElement(m.topic("7"));
+        m.map.deleteSelection();
+        m.map.validateElementStates();
+        const QByteArray after = m.written();
+        const std::weak_ptr<MindMapNode> changed = m.map.nodes().last();
+        m.document.undo.undo();
+        c.act(m);
+        m.document.undo.redo();
+        EXPECT_EQ(m.written(), after);
+        EXPECT_EQ(m.holds(changed), c.elementsKept);
+    }
+}
+
+// What an undo keeps belongs to its map alone and goes with it: when the map reads another
+// document, when it closes, and once the map has moved on from the step, while it is quiet.
+TEST(WholeMapUndo, KeptElementsGoWithTheirMapAndItsDocument) {
+    auto undoneDelete = [](RichMap &m) {
+        m.map.setSelectedElement(m.topic("7"));
+        m.map.deleteSelection();
+        std::weak_ptr<MindMapNode> replaced = m.map.nodes().first();
+        m.document.undo.undo();
+        return replaced;
+    };
+    {
+        RichMap m, other;
+        const std::weak_ptr<MindMapNode> replaced = undoneDelete(m);
+        ASSERT_FALSE(replaced.expired());
+        ASSERT_TRUE(m.map.readFromData(other.written(), QString(), MindMapFormatXml));
+        EXPECT_TRUE(replaced.expired());
+        EXPECT_FALSE(m.document.undo.canRedo());
+    }
+    std::weak_ptr<MindMapNode> replaced;
+    {
+        RichMap m;
+        replaced = undoneDelete(m);
+        ASSERT_FALSE(replaced.expired());
+    }
+    EXPECT_TRUE(replaced.expired());
+    {
+        RichMap m;
+        replaced = undoneDelete(m);
+        m.topic("11")->setText(QStringLiteral("eleven"), TextFormatPlain);
+        EXPECT_TRUE(QTest::qWaitFor([&replaced] { return replaced.expired(); }, 60000));
+        m.document.undo.redo();
+        EXPECT_FALSE(m.topic("7"));
+        EXPECT_TRUE(m.topic("11"));
+    }
 }

@@ -477,6 +477,51 @@ void QvrxMindMapReader::readParsedDocument() {
     finishReading(m_mindmapElement, first);
 }
 
+bool QvrxMindMapReader::parseMetaDataOfOwnSnapshot(const QByteArray &snapshot) {
+    // The writer puts the meta data first and the topics right after it; the document up to them,
+    // closed, is what the streamed reading holds when it reaches the first topic.
+    const qsizetype topics = snapshot.indexOf("<topics>");
+    if (topics < 0 || snapshot.lastIndexOf("</mindmap>", topics) >= 0)
+        return false;
+    QByteArray head = snapshot.left(topics);
+    head += "</mindmap></";
+    head += cQuorvixRootTagName;
+    head += '>';
+    XmlParseOptions options;
+    options.dropBlankText = true;
+    XmlDocument doc = XmlDocument::fromData(head, nullptr, options);
+    if (doc.isNull())
+        return false;
+    const XmlElement root = doc.rootElement();
+    if (root.isNull() || !root.hasName(cQuorvixRootTagName))
+        return false;
+    const XmlElement mindmap = firstElementForName(root, "mindmap");
+    if (mindmap.isNull())
+        return false;
+    m_document = std::move(doc);
+    m_mindmapElement = mindmap;
+    m_streamedData = QByteArray();
+    m_streamedDataChecked = false;
+    return true;
+}
+
+void QvrxMindMapReader::readParsedMetaData(const std::function<void()> &restoreElements) {
+    if (m_mindmapElement.isNull())
+        return;
+    MindMap *map = mindMap();
+    readDocumentProperties(m_document.rootElement());
+    map->documentInformation().setLoadedVersion(m_documentVersion);
+    readMetaData(m_mindmapElement);
+    resetIdsForExistingNodes();
+    restoreElements();
+    nodesLoadedFromIndex(0);
+    map->rethinkCentralThemes();
+    if (m_mainCentralThemeId >= 0)
+        if (MindMapNode *main = map->findNodeOnId(m_mainCentralThemeId); main && !main->parent())
+            map->setMainCentralTheme(main);
+    restoreSelection();
+}
+
 void QvrxMindMapReader::finishReading(XmlElement mindmapElement, qsizetype first) {
     MindMap *map = mindMap();
     nodesLoadedFromIndex(first);

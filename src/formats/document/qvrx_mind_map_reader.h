@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace quorvix {
@@ -76,6 +77,14 @@ public:
     void takeOwnSnapshot(const QByteArray &snapshot);
     // Reads the parsed document into the map.
     void readParsedDocument();
+    // Parses what comes before the topics of a snapshot this program's writer made (see the
+    // serializer): the document's properties and the map's meta data. False when the bytes do not
+    // have that form.
+    bool parseMetaDataOfOwnSnapshot(const QByteArray &snapshot);
+    // Reads that meta data into the map as readParsedDocument() reads it before the first topic,
+    // and finishes as it does, with restoreElements putting the topics, cross links and groups in
+    // place instead of reading them.
+    void readParsedMetaData(const std::function<void()> &restoreElements);
     bool readMindMapFromData(const QByteArray &data, QuorvixError *error);
     // Whether a document may be read as a stream (the default): its topics are read one by one as
     // the parser reaches them, without the document's tree. Off, every document is read from its

@@ -21,11 +21,18 @@ namespace {
 class ParsedQvrxState : public ParsedMindMapState {
 public:
     explicit ParsedQvrxState(MindMap *map) : m_reader(map), m_map(map) {}
-    void readIntoMindMap() override { m_reader.readParsedDocument(); }
+    void readIntoMindMap() override {
+        if (m_restoreElements)
+            m_reader.readParsedMetaData(m_restoreElements);
+        else
+            m_reader.readParsedDocument();
+    }
     std::unique_ptr<UndoStateCapture> captureOfMapAsRead() override;
     QvrxMindMapReader m_reader;
     MindMap *m_map;
     QByteArray m_ownSnapshot; // a snapshot this serializer wrote, when it is what was read
+    // Puts back the elements the snapshot was written of, in place of reading its topics.
+    std::function<void()> m_restoreElements;
 };
 
 // The snapshots this serializer wrote that something besides this list still holds (an undo step, a
@@ -110,6 +117,20 @@ std::unique_ptr<ParsedMindMapState> QvrxMindMapSerializer::parseUndoState(MindMa
     }
     if (!parsed->m_reader.parseDocument(state, error))
         return nullptr;
+    return parsed;
+}
+
+std::unique_ptr<ParsedMindMapState>
+QvrxMindMapSerializer::parseUndoStateAroundElements(MindMap *map, const QByteArray &state,
+                                                    std::function<void()> restoreElements) {
+    // Only bytes this serializer wrote are the snapshot of elements at hand.
+    if (state.isEmpty() || !restoreElements || !ownSnapshots().contains(state))
+        return nullptr;
+    auto parsed = std::make_unique<ParsedQvrxState>(map);
+    if (!parsed->m_reader.parseMetaDataOfOwnSnapshot(state))
+        return nullptr;
+    parsed->m_ownSnapshot = state;
+    parsed->m_restoreElements = std::move(restoreElements);
     return parsed;
 }
 

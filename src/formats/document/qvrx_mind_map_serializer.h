@@ -12,6 +12,8 @@ public:
     std::unique_ptr<ParsedMindMapState> parseUndoState(MindMap *map, const QByteArray &state,
                                                        QuorvixError *error) override;
     std::unique_ptr<UndoStateCapture> beginUndoStateCapture(MindMap *map) override;
+    std::unique_ptr<ParsedMindMapState> parseUndoStateAroundElements(MindMap *map, const QByteArray &state,
+                                                                     std::function<void()> restoreElements) override;
     void copySelectionToClipboard(MindMap *map) override;
     bool pasteFromClipboard(MindMap *map, bool asCentralTheme, QuorvixError *error) override;
     bool readMindMapData(MindMap *map, const QByteArray &data, int fileFormat, QuorvixError *error) override;
