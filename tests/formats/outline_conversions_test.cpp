@@ -59,11 +59,12 @@ const QStringList kPlainOutline = {
 };
 
 // xmllint judges the bytes, written as a file of that name, well-formed XML.
-void expectWellFormedXml(const QByteArray &data, const QString &name) {
+void expectWellFormedXml(const QByteArray &data, const QString &name, const QStringList &options = {}) {
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     ASSERT_TRUE(test::writeBytes(path, data));
-    const test::ToolResult lint = test::runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    const test::ToolResult lint =
+        test::runTool(QStringLiteral("xmllint"), options + QStringList{QStringLiteral("--noout"), path});
     EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
 }
 
@@ -669,14 +670,8 @@ TEST(OutlineFormats, DeepMapsReadBackFromTheirOpmlAndFreeMindFiles) {
         for (const Format &f : formats) {
             SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(levels) + " levels");
             const QByteArray data = map.exportDataOfFormat(f.exportFormat);
-            if (levels == 2000 && test::toolAvailable(QStringLiteral("xmllint"))) {
-                QTemporaryDir dir;
-                const QString path = dir.filePath(QStringLiteral("deep"));
-                ASSERT_TRUE(test::writeBytes(path, data));
-                const test::ToolResult lint =
-                    test::runTool(QStringLiteral("xmllint"), {QStringLiteral("--huge"), QStringLiteral("--noout"), path});
-                EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
-            }
+            if (levels == 2000 && test::toolAvailable(QStringLiteral("xmllint")))
+                expectWellFormedXml(data, QStringLiteral("deep"), {QStringLiteral("--huge")});
             MindMap back;
             QuorvixError error;
             ASSERT_TRUE(readInto(back, data, f.format, &error)) << error.failureReason.toStdString();
