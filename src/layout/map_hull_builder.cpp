@@ -47,56 +47,88 @@ const QList<MapHull> &MapHullBuilder::buildHullsForMindMap(MindMap *mindMap) {
     return m_hullStack;
 }
 
-void MapHullBuilder::buildHullsForBranch(MindMapNode *t, const Color &currentColor) {
-    if (!t->isVisible())
-        return;
-    Color color = currentColor;
-    const bool ownBorder = t->showHull();
-    if (ownBorder) {
-        m_scannerStack.push_back(std::make_unique<GrahamScan>());
-        m_currentGrahamScan = m_scannerStack.back().get();
-        color = hullColor(t);
-    }
-    if (m_assignsHullColors)
-        t->setHullColor(color);
-    if (m_currentGrahamScan) {
-        m_currentGrahamScan->addInputRect(t->bounds());
-        for (const ContainedElementPtr &element : t->containedElements())
-            m_currentGrahamScan->addInputRect(element->bounds());
-    }
-    if (!t->collapsed()) {
-        for (const MindMapNodePtr &childPtr : t->children()) {
-            MindMapNode *k = childPtr.get();
-            if (m_currentGrahamScan) {
-                ParentRelation *relation = k->parentRelation();
-                if (relation->hasContainedElements() && k->isVisible())
-                    for (const ContainedElementPtr &element : relation->containedElements())
-                        m_currentGrahamScan->addInputRect(element->bounds());
-                if (k->isHidden())
-                    m_currentGrahamScan->addInputPoint(relation->relationPath().endPoint());
-                if (isListLikeLayout(k->effectiveLayoutMode()))
-                    m_currentGrahamScan->addInputPoint(relation->relationPath().p0Point());
-            }
-            buildHullsForBranch(k, color);
+void MapHullBuilder::buildHullsForBranch(MindMapNode *branch, const Color &currentColor) {
+    // Walked with a stack of its own rather than by recursion: commands can make a chain of topics
+    // deeper than the thread's stack would take.
+    struct Frame {
+        MindMapNode *node;
+        Color color;      // the colour the topic's children get
+        bool ownBorder;   // the topic has a border of its own, whose scanner is on top
+        qsizetype next;   // the child visited next
+    };
+    std::vector<Frame> frames;
+
+    // Enters a topic: its colour, its border's scanner and its own rectangles. False when it is
+    // not visible, and nothing was entered.
+    auto enter = [&](MindMapNode *t, const Color &outerColor) {
+        if (!t->isVisible())
+            return false;
+        Color color = outerColor;
+        const bool ownBorder = t->showHull();
+        if (ownBorder) {
+            m_scannerStack.push_back(std::make_unique<GrahamScan>());
+            m_currentGrahamScan = m_scannerStack.back().get();
+            color = hullColor(t);
         }
-    }
-    if (!ownBorder)
+        if (m_assignsHullColors)
+            t->setHullColor(color);
+        if (m_currentGrahamScan) {
+            m_currentGrahamScan->addInputRect(t->bounds());
+            for (const ContainedElementPtr &element : t->containedElements())
+                m_currentGrahamScan->addInputRect(element->bounds());
+        }
+        frames.push_back(Frame{t, color, ownBorder, 0});
+        return true;
+    };
+
+    // Leaves a topic whose children are done: its border, when it has one, is closed and its
+    // corners go into the enclosing border.
+    auto leave = [&](const Frame &frame) {
+        if (!frame.ownBorder)
+            return;
+        MindMapNode *t = frame.node;
+        GrahamScan *scan = m_currentGrahamScan;
+        if (isListLikeLayout(t->effectiveLayoutMode()))
+            scan->replaceWithBoundingBox();
+        MapHull hull;
+        hull.copyPoints(scan->calcHull());
+        hull.setFillColor(t->hullColor());
+        hull.setStrokeColor(QmColorScheme::getReducedLuminanceStrokeColor(t->hullColor()));
+        m_hullStack.append(hull);
+
+        m_scannerStack.pop_back();
+        m_currentGrahamScan = m_scannerStack.empty() ? nullptr : m_scannerStack.back().get();
+        if (m_currentGrahamScan)
+            for (const QPointF &corner : hull.pointList())
+                m_currentGrahamScan->addInputPoint(corner);
+    };
+
+    if (!enter(branch, currentColor))
         return;
-
-    GrahamScan *scan = m_currentGrahamScan;
-    if (isListLikeLayout(t->effectiveLayoutMode()))
-        scan->replaceWithBoundingBox();
-    MapHull hull;
-    hull.copyPoints(scan->calcHull());
-    hull.setFillColor(t->hullColor());
-    hull.setStrokeColor(QmColorScheme::getReducedLuminanceStrokeColor(t->hullColor()));
-    m_hullStack.append(hull);
-
-    m_scannerStack.pop_back();
-    m_currentGrahamScan = m_scannerStack.empty() ? nullptr : m_scannerStack.back().get();
-    if (m_currentGrahamScan)
-        for (const QPointF &corner : hull.pointList())
-            m_currentGrahamScan->addInputPoint(corner);
+    while (!frames.empty()) {
+        Frame &top = frames.back();
+        MindMapNode *t = top.node;
+        const auto &children = t->children();
+        if (t->collapsed() || top.next >= children.size()) {
+            const Frame done = top;
+            frames.pop_back();
+            leave(done);
+            continue;
+        }
+        MindMapNode *k = children.at(top.next++).get();
+        if (m_currentGrahamScan) {
+            ParentRelation *relation = k->parentRelation();
+            if (relation->hasContainedElements() && k->isVisible())
+                for (const ContainedElementPtr &element : relation->containedElements())
+                    m_currentGrahamScan->addInputRect(element->bounds());
+            if (k->isHidden())
+                m_currentGrahamScan->addInputPoint(relation->relationPath().endPoint());
+            if (isListLikeLayout(k->effectiveLayoutMode()))
+                m_currentGrahamScan->addInputPoint(relation->relationPath().p0Point());
+        }
+        const Color color = top.color; // `top` may move when the child is entered
+        enter(k, color);
+    }
 }
 
 Color MapHullBuilder::hullColor(MindMapNode *t) const {

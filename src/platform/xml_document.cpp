@@ -116,7 +116,8 @@ bool hasStartTagWithMoreAttributesThan(QByteArrayView data, int limit) {
 
 int xmlReadFlags(bool dropBlankText) {
     // No XML_PARSE_NOENT (entities stay references), no XML_PARSE_DTDLOAD / DTDATTR / DTDVALID (no
-    // outside DTD), no XML_PARSE_HUGE (depth and amplification limits stay), no network.
+    // outside DTD), no XML_PARSE_HUGE (depth and amplification limits stay, unless a reader asks for
+    // deep nesting), no network.
     int flags = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT;
     if (dropBlankText)
         flags |= XML_PARSE_NOBLANKS;
@@ -185,6 +186,19 @@ XmlDocument &XmlDocument::operator=(XmlDocument &&other) noexcept {
     return *this;
 }
 
+bool XmlDocument::namesItsEncoding(QByteArrayView data) {
+    static const QByteArrayView marks[] = {QByteArrayView("\xEF\xBB\xBF", 3), QByteArrayView("\xFE\xFF", 2),
+                                           QByteArrayView("\xFF\xFE", 2), QByteArrayView("\x00\x3C", 2),
+                                           QByteArrayView("\x3C\x00", 2), QByteArrayView("\x00\x00", 2)};
+    for (const QByteArrayView mark : marks)
+        if (data.startsWith(mark))
+            return true;
+    if (!data.startsWith("<?xml"))
+        return false;
+    const qsizetype end = data.indexOf("?>");
+    return data.first(end < 0 ? data.size() : end).contains("encoding");
+}
+
 XmlDocument XmlDocument::fromData(QByteArrayView data, QuorvixError *error, const XmlParseOptions &options) {
     ensureInitialised();
     if (data.isEmpty()) {
@@ -205,8 +219,13 @@ XmlDocument XmlDocument::fromData(QByteArrayView data, QuorvixError *error, cons
         setError(error, makeXmlError(XmlErrorParse, QStringLiteral("Out of memory.")));
         return XmlDocument();
     }
-    const int flags = xmlReadFlags(options.dropBlankText);
-    xmlDoc *doc = xmlCtxtReadMemory(context, data.data(), int(data.size()), nullptr, nullptr, flags);
+    int flags = xmlReadFlags(options.dropBlankText);
+    if (options.deepNesting && !data.contains("<!ENTITY"))
+        flags |= XML_PARSE_HUGE;
+    const char *encoding = nullptr;
+    if (!options.undeclaredEncoding.isEmpty() && !namesItsEncoding(data) && !data.isValidUtf8())
+        encoding = options.undeclaredEncoding.constData();
+    xmlDoc *doc = xmlCtxtReadMemory(context, data.data(), int(data.size()), nullptr, encoding, flags);
     if (doc && (!context->wellFormed || !xmlDocGetRootElement(doc))) {
         xmlFreeDoc(doc);
         doc = nullptr;

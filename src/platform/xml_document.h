@@ -27,6 +27,14 @@ struct XmlParseOptions {
     // The same bytes have already been through scan() or fromData(), which refuse a start tag with
     // more attributes than the cap; the bytes are not counted again.
     bool attributesCounted = false;
+    // fromData(): the encoding of a document that names none (no byte order mark, no encoding in
+    // its XML declaration) and whose bytes are not UTF-8, such as "ISO-8859-1"; empty: such bytes
+    // fail as not UTF-8. A document that names its encoding is read in it.
+    QByteArray undeclaredEncoding;
+    // fromData(): elements nested deeper than the parser's own cap of 256 levels are read; the
+    // caller caps the depth itself (shape()). The parser's other size and amplification caps go
+    // with it, so a document that declares entities is parsed as without this option.
+    bool deepNesting = false;
 };
 
 struct XmlWriteOptions {
@@ -103,6 +111,9 @@ public:
     // result is a null document and *error tells where the text went wrong.
     static XmlDocument fromData(QByteArrayView data, QuorvixError *error = nullptr,
                                 const XmlParseOptions &options = {});
+    // Whether the bytes say their encoding: a byte order mark, the "<" of UTF-16 or UTF-32 without
+    // one, or an encoding in the XML declaration.
+    static bool namesItsEncoding(QByteArrayView data);
     // Reads the bytes with the options and caps of fromData() without building a tree, telling each
     // start tag in document order. False (error filled as fromData() fills it) where fromData()
     // would give a null document.

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "calendar_fixture.h"
@@ -85,7 +86,7 @@ TEST(IcsExport, WritesTheLinesOfATimedEventWithItsAlarm) {
                                 "DESCRIPTION:Trip\\, Rome\\; May\r\n"
                                 "END:VALARM\r\n"
                                 "END:VEVENT\r\n"
-                                "END:VCALENDAR";
+                                "END:VCALENDAR\r\n";
     int events = 0;
     EXPECT_EQ(IcsCalendarExporter::instance().icsData(o, kStamp, &events), expected);
     EXPECT_EQ(events, 1);
@@ -116,7 +117,8 @@ TEST(IcsExport, AParserReadsEveryEventWithItsTimesAndAlarms) {
         const QByteArray ics = IcsCalendarExporter::instance().icsData(
             options(&m.map, c.allDay, c.hour, c.reminderDays), kStamp, &count);
         EXPECT_FALSE(ics.startsWith("\xEF\xBB\xBF"));
-        EXPECT_FALSE(ics.endsWith("\r\n"));
+        EXPECT_TRUE(ics.endsWith("END:VCALENDAR\r\n")); // every line ends in CR LF, the last one too
+        EXPECT_FALSE(ics.endsWith("\r\n\r\n"));
         const QJsonObject parsed = parseWithICalendar(ics);
         EXPECT_EQ(parsed["name"].toString(), QStringLiteral("Trips"));
         const QJsonArray events = parsed["events"].toArray();
@@ -138,6 +140,79 @@ TEST(IcsExport, AParserReadsEveryEventWithItsTimesAndAlarms) {
         EXPECT_EQ(trip["end"].toString(), QString::fromLatin1(c.tripEnd));
         EXPECT_EQ(events.at(1).toObject()["description"].toString(), QStringLiteral("Pack\nbags"));
     }
+}
+
+// A date the format cannot hold (a year outside 0001 to 9999, or a timed event ending there) leaves
+// its topic out; the rest is written and the export says how many were left out.
+TEST(IcsExport, DatesOutsideTheFormatsYearsAreLeftOutAndTold) {
+    const struct {
+        const char *name;
+        QDate tripDay;
+        bool allDay;
+        int hour;
+        bool kept;
+    } cases[] = {
+        {"before the year 1", QDate(-5, 3, 1), true, 0, false},
+        {"the last day before the year 1", QDate(-1, 12, 31), false, 9, false},
+        {"after the year 9999", QDate(10000, 1, 1), true, 0, false},
+        {"an hour that ends in the year 10000", QDate(9999, 12, 31), false, 23, false},
+        {"the last hour that ends in 9999", QDate(9999, 12, 31), false, 22, true},
+        {"the last day, all day", QDate(9999, 12, 31), true, 23, true},
+        {"the first day", QDate(1, 1, 1), true, 0, true},
+    };
+    const QRegularExpression dateLine(QStringLiteral("^DT(START|END);VALUE=DATE(-TIME)?:\\d{8}(T\\d{6})?$"));
+    const bool haveParser = test::pythonHasModule("icalendar");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::CalendarMap m;
+        m.trip->setDate(QDateTime(c.tripDay, QTime(12, 0)));
+        int events = 0;
+        int leftOut = -1;
+        const QByteArray ics =
+            IcsCalendarExporter::instance().icsData(options(&m.map, c.allDay, c.hour, 1), kStamp, &events, &leftOut);
+        EXPECT_EQ(events, c.kept ? 4 : 3);
+        EXPECT_EQ(leftOut, c.kept ? 0 : 1);
+        EXPECT_EQ(ics.contains(m.trip->guid().toUtf8()), c.kept);
+        for (const QByteArray &line : ics.split('\n')) {
+            if (line.startsWith("DTSTART") || line.startsWith("DTEND"))
+                EXPECT_TRUE(dateLine.match(QString::fromLatin1(line.chopped(1))).hasMatch()) << line.constData();
+        }
+        if (haveParser)
+            EXPECT_EQ(parseWithICalendar(ics)["events"].toArray().size(), events);
+    }
+
+    // Through the command's path: the file is written without those topics, and a warning says so.
+    QTemporaryDir dir;
+    test::CalendarMap m;
+    m.trip->setDate(QDateTime(QDate(-44, 3, 15), QTime(12, 0)));
+    m.ideas->setDate(QDateTime(QDate(12000, 1, 1), QTime(12, 0)));
+    const QString path = dir.filePath(QStringLiteral("out.ics"));
+    {
+        test::NotificationRecorder recorder;
+        ASSERT_TRUE(IcsCalendarExporter::instance().exportToIcsFile(options(&m.map, true, 0, 0), path));
+        ASSERT_EQ(recorder.shown.size(), 1);
+        EXPECT_EQ(recorder.shown.first().state, quint64(FeedbackStateWarning));
+        EXPECT_EQ(recorder.shown.first().message,
+                  localizedString(QStringLiteral("ics_export_warning_dates_out_of_range")).arg(2));
+    }
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll().count("BEGIN:VEVENT"), 2);
+
+    // When every dated topic is left out there is no file: the warning says why, the error that
+    // nothing was exported.
+    m.pack->setDate(QDateTime(QDate(-1, 1, 1), QTime(12, 0)));
+    m.passport->setDate(QDateTime(QDate(10000, 1, 1), QTime(12, 0)));
+    const QString none = dir.filePath(QStringLiteral("none.ics"));
+    test::NotificationRecorder recorder;
+    QuorvixError error;
+    EXPECT_FALSE(IcsCalendarExporter::instance().exportToIcsFile(options(&m.map, true, 0, 0), none, &error));
+    EXPECT_EQ(error.code, IcsExportErrorNoDates);
+    EXPECT_FALSE(QFile::exists(none));
+    ASSERT_EQ(recorder.shown.size(), 2);
+    EXPECT_EQ(recorder.shown.at(0).message,
+              localizedString(QStringLiteral("ics_export_warning_dates_out_of_range")).arg(4));
+    EXPECT_EQ(recorder.shown.at(1).message, noDatesMessage());
 }
 
 TEST(IcsExport, FoldsLongLinesAtCharacterBoundaries) {

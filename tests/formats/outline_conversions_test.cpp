@@ -59,11 +59,12 @@ const QStringList kPlainOutline = {
 };
 
 // xmllint judges the bytes, written as a file of that name, well-formed XML.
-void expectWellFormedXml(const QByteArray &data, const QString &name) {
+void expectWellFormedXml(const QByteArray &data, const QString &name, const QStringList &options = {}) {
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
     ASSERT_TRUE(test::writeBytes(path, data));
-    const test::ToolResult lint = test::runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    const test::ToolResult lint =
+        test::runTool(QStringLiteral("xmllint"), options + QStringList{QStringLiteral("--noout"), path});
     EXPECT_EQ(lint.exitCode, 0) << lint.err.constData();
 }
 
@@ -607,6 +608,135 @@ TEST(FreeMind, TextsThatBeginLikeAPageComeBackAsText) {
     EXPECT_EQ(outlineOf(back), outlineOf(map));
 }
 
+// Older FreeMind files are Latin-1 without saying so: bytes that are no UTF-8 in a file that names
+// no encoding are read as Latin-1. A file that names its encoding is read in it.
+TEST(FreeMind, FilesThatNameNoEncodingAndAreNotUtf8AreReadAsLatin1) {
+    const QByteArray latin1Body = "<map version=\"0.9.0\"><node TEXT=\"Caf\xe9 \xfc" "ber\">"
+                                  "<richcontent TYPE=\"NOTE\"><html><body><p>Gr\xfc\xdf" "e</p></body></html>"
+                                  "</richcontent></node></map>";
+    const QStringList latin1Outline = {QStringLiteral("Caf\u00e9 \u00fcber [Gr\u00fc\u00dfe]")};
+    struct Case {
+        const char *what;
+        QByteArray data;
+        QStringList outline; // empty: refused
+    };
+    const QList<Case> cases = {
+        {"no declaration", latin1Body, latin1Outline},
+        {"a declaration without encoding", "<?xml version=\"1.0\"?>\n" + latin1Body, latin1Outline},
+        {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + latin1Body, latin1Outline},
+        {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + latin1Body, {}},
+        {"a UTF-8 byte order mark", kBom + latin1Body, {}},
+        {"UTF-8 without declaration", "<map><node TEXT=\"Caf\xc3\xa9\"/></map>", {QStringLiteral("Caf\u00e9")}},
+        {"Windows-1252 declared", "<?xml version='1.0' encoding='windows-1252'?><map><node TEXT=\"\x80 5\"/></map>",
+         {QStringLiteral("\u20ac 5")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Found to be FreeMind, as the import into the store needs; a file held to UTF-8 is no XML.
+        EXPECT_EQ(MindMap::detectMindMapFormat(c.data),
+                  c.outline.isEmpty() ? MindMapFormatUnknown : MindMapFormatFreeMind);
+        MindMap map;
+        QuorvixError error;
+        const bool read = readInto(map, c.data, MindMapFormatFreeMind, &error);
+        EXPECT_EQ(read, !c.outline.isEmpty()) << error.failureReason.toStdString();
+        if (read)
+            EXPECT_EQ(outlineOf(map), c.outline);
+        else
+            EXPECT_EQ(error.code, XmlErrorParse);
+    }
+}
+
+// A map of any depth the map's own documents hold comes back from the outlines written of it.
+// libxml2's default cap (and xmllint's without --huge) is 256 elements: the files are well-formed,
+// and xmllint reads them with --huge.
+TEST(OutlineFormats, DeepMapsReadBackFromTheirOpmlAndFreeMindFiles) {
+    struct Format {
+        const char *name;
+        int exportFormat;
+        int format;
+    };
+    const Format formats[] = {{"OPML", ExportFormatOpml, MindMapFormatOpml},
+                              {"FreeMind", ExportFormatMm, MindMapFormatFreeMind}};
+    for (const int levels : {300, 2000}) {
+        MindMap map;
+        map.newMindMap(QString(), true, QStringLiteral("Level 1"));
+        MindMapNode *node = map.centralThemes().first().get();
+        for (int level = 2; level <= levels; ++level) {
+            node = map.addNode(node, QPointF());
+            node->setText(QStringLiteral("Level %1").arg(level), TextFormatPlain);
+        }
+        node->setNote(QStringLiteral("The deepest note"), TextFormatPlain);
+        map.addNode(map.centralThemes().first().get(), QPointF())->setText(QStringLiteral("Side"), TextFormatPlain);
+        for (const Format &f : formats) {
+            SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(levels) + " levels");
+            const QByteArray data = map.exportDataOfFormat(f.exportFormat);
+            if (levels == 2000 && test::toolAvailable(QStringLiteral("xmllint")))
+                expectWellFormedXml(data, QStringLiteral("deep"), {QStringLiteral("--huge")});
+            MindMap back;
+            QuorvixError error;
+            ASSERT_TRUE(readInto(back, data, f.format, &error)) << error.failureReason.toStdString();
+            ASSERT_EQ(back.nodes().size(), levels + 1);
+            const MindMapNode *deepest = back.centralThemes().first().get();
+            int depth = 1;
+            for (; !deepest->children().isEmpty(); ++depth) {
+                EXPECT_EQ(deepest->textAsPlainText(), QStringLiteral("Level %1").arg(depth));
+                deepest = deepest->children().first().get();
+                if (::testing::Test::HasFailure())
+                    break;
+            }
+            EXPECT_EQ(depth, levels);
+            EXPECT_EQ(deepest->noteAsPlainText(), QStringLiteral("The deepest note"));
+            EXPECT_EQ(back.centralThemes().first()->children().last()->textAsPlainText(), QStringLiteral("Side"));
+        }
+    }
+}
+
+// As deep as the map's own documents nest topics, an outline is read.
+TEST(OutlineFormats, OutlinesAsDeepAsTheMapsOwnDocumentsAreRead) {
+    constexpr int levels = 20000;
+    QByteArray data = "<map version=\"0.9.0\">";
+    for (int level = 1; level <= levels; ++level)
+        data += "<node TEXT=\"" + QByteArray::number(level) + "\">";
+    data += "<richcontent TYPE=\"NOTE\"><html><head/><body><p>Bottom</p></body></html></richcontent>";
+    for (int level = 1; level <= levels; ++level)
+        data += "</node>";
+    data += "</map>";
+    MindMap map;
+    QuorvixError error;
+    ASSERT_TRUE(readInto(map, data, MindMapFormatFreeMind, &error)) << error.failureReason.toStdString();
+    ASSERT_EQ(map.nodes().size(), levels);
+    const MindMapNode *deepest = map.nodes().last().get();
+    EXPECT_EQ(deepest->textAsPlainText(), QString::number(levels));
+    EXPECT_EQ(deepest->noteAsPlainText(), QStringLiteral("Bottom"));
+    int depth = 1;
+    for (const MindMapNode *node = deepest; node->parent(); node = node->parent())
+        ++depth;
+    EXPECT_EQ(depth, levels);
+}
+
+// Deeper than the cap, a file is refused whole with an error that names the cap.
+TEST(OutlineFormats, OutlinesDeeperThanTheCapAreRefusedWhole) {
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Top"));
+    MindMapNode *node = map.centralThemes().first().get();
+    for (int level = 2; level <= 60; ++level)
+        node = map.addNode(node, QPointF());
+    ConversionLimits limits;
+    limits.maximumXmlDepth = 50;
+    test::ScopedConversionLimits scoped(limits);
+    for (const auto &[exportFormat, format] : {std::pair{int(ExportFormatOpml), int(MindMapFormatOpml)},
+                                               std::pair{int(ExportFormatMm), int(MindMapFormatFreeMind)}}) {
+        SCOPED_TRACE(format);
+        MindMap back;
+        QuorvixError error;
+        EXPECT_FALSE(readInto(back, map.exportDataOfFormat(exportFormat), format, &error));
+        EXPECT_EQ(error.code, ConversionErrorTooDeep);
+        EXPECT_TRUE(error.description.contains(QStringLiteral("50")) ||
+                    error.failureReason.contains(QStringLiteral("50")));
+        EXPECT_TRUE(back.nodes().isEmpty());
+    }
+}
+
 // ---- the map's dispatch and hostile files ---------------------------------------------------
 
 TEST(OutlineFormats, MapReadsOnlyTheFormatsItHasReadersFor) {
@@ -670,7 +800,12 @@ TEST(OutlineFormats, HostileFilesAreRefusedWithoutAPartialMap) {
         {"external entity in text", externalInText, MindMapFormatFreeMind, ConversionErrorEntities},
         {"10,000 nested elements", deepXml, MindMapFormatFreeMind, XmlErrorParse},
         {"10,000 outline levels", deepText, MindMapFormatText, ConversionErrorTooDeep},
-        {"invalid UTF-8", "<map><node TEXT=\"caf\xc3\x28\"/></map>", MindMapFormatFreeMind, XmlErrorParse},
+        // A FreeMind file that names no encoding and is no UTF-8 is read as Latin-1; one that says
+        // it is UTF-8 is held to it.
+        {"invalid UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><map><node TEXT=\"caf\xc3\x28\"/></map>",
+         MindMapFormatFreeMind, XmlErrorParse},
+        {"invalid UTF-8 in OPML", "<opml><body><outline text=\"caf\xc3\x28\"/></body></opml>", MindMapFormatOpml,
+         XmlErrorParse},
         {"an attribute beyond the limit", longValue, MindMapFormatOpml, ConversionErrorValueTooLong},
         {"a file beyond the limit", "<opml><body>" + QByteArray(3000, ' ') + "</body></opml>",
          MindMapFormatOpml, ConversionErrorTooLarge},

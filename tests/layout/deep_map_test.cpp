@@ -8,6 +8,7 @@
 
 #include "base/node_shapes.h"
 #include "layout/default_map_layout_services.h"
+#include "layout/map_hull_builder.h"
 #include "layout/mind_map_painter.h"
 #include "layout/parent_relation_paths_builder.h"
 #include "model/mind_map.h"
@@ -98,4 +99,41 @@ TEST(DeepMap, ParentLinesOfADeepChainAreRoutedWithoutRecursion) {
                         .adjusted(-1, -1, 1, 1)
                         .contains(node->parentRelation()->relationPath().endPoint()));
     }
+}
+
+// Branch borders of a chain deeper than a thread's stack could follow by recursion: every border
+// comes out, inner before outer, each around the topics below it, and every topic has the colour
+// of the innermost border around it.
+TEST(DeepMap, BranchBordersOfADeepChainAreBuiltWithoutRecursion) {
+    installDefaultLayoutServices();
+    MindMap map;
+    MindMapNode *root = buildChain(map, LayoutFree);
+    const QList<MindMapNodePtr> &nodes = map.nodes();
+    MindMapNode *middle = nodes.at(kDepth / 2).get();
+    MindMapNode *deepest = nodes.last().get();
+    middle->assureHullStyle();
+    map.validateElementStates();
+
+    QList<MapHull> hulls;
+    QThread *builder = QThread::create([&map, &hulls] {
+        MapHullBuilder hullBuilder;
+        hulls = hullBuilder.buildHullsForMindMap(&map);
+    });
+    builder->setStackSize(8 * 1024 * 1024);
+    builder->start();
+    ASSERT_TRUE(builder->wait());
+    delete builder;
+
+    ASSERT_EQ(hulls.size(), 2);
+    const MapHull &inner = hulls[0], &outer = hulls[1];
+    EXPECT_TRUE(inner.hitTest(deepest->bounds().center()));
+    EXPECT_FALSE(inner.hitTest(root->bounds().center()));
+    EXPECT_TRUE(outer.hitTest(deepest->bounds().center()));
+    EXPECT_TRUE(outer.hitTest(root->bounds().center()));
+    EXPECT_EQ(inner.fillColor(), middle->hullColor());
+    EXPECT_EQ(outer.fillColor(), root->hullColor());
+    EXPECT_NE(root->hullColor(), middle->hullColor());
+    EXPECT_EQ(deepest->hullColor(), middle->hullColor());
+    EXPECT_EQ(nodes.at(kDepth / 2 - 1)->hullColor(), root->hullColor());
+    MapLayoutServices::setInstance(nullptr);
 }

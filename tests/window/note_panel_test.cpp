@@ -168,4 +168,21 @@ TEST_F(NotePanelTest, TheFontSizeIsOfferedWhenWritableAndSurvivesARestart) {
     EXPECT_TRUE(none.actions().isEmpty());
 }
 
+// The note typed just before the window closes is saved by the close; the view losing the focus
+// while the window is torn down afterwards is no edit: nothing more is committed then.
+TEST_F(NotePanelTest, TheNoteTypedJustBeforeCloseIsSavedAndTheTeardownCommitsNothing) {
+    EmbeddedNotePanelController *note = openNote();
+    map()->setSelectedNode(topic(2));
+    typeInto(note, QStringLiteral("Last words"));
+    ASSERT_TRUE(note->noteMemo()->hasFocus());
+    main->window()->close();
+    EXPECT_EQ(topic(2)->note(), QStringLiteral("Last words"));
+    const int commits = mainDocument.commitCalls;
+    const int steps = mainDocument.undoSteps.undoCount();
+    main.reset();
+    EXPECT_EQ(mainDocument.commitCalls, commits);
+    EXPECT_EQ(mainDocument.undoSteps.undoCount(), steps);
+    EXPECT_EQ(topic(2)->note(), QStringLiteral("Last words"));
+}
+
 } // namespace

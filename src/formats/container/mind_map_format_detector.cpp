@@ -6,6 +6,7 @@
 
 #include "base/data_helpers.h"
 #include "model/mind_map_format.h"
+#include "platform/xml_document.h"
 
 namespace quorvix {
 
@@ -22,32 +23,41 @@ int MindMapFormatDetector::detectMindMapFormat(const QByteArray &data) {
         return _format;
     }
     // The reader is given the data a piece at a time, so that only what comes
-    // before the first element is decoded, not a large document whole.
+    // before the first element is decoded, not a large document whole. Bytes
+    // that are no UTF-8 in a document that names no encoding are read again as
+    // Latin-1, as older FreeMind files were written.
     constexpr qsizetype PieceBytes = 64 * 1024;
-    QXmlStreamReader reader;
-    qsizetype given = 0;
-    const auto giveNextPiece = [&] {
-        const qsizetype size = std::min(PieceBytes, data.size() - given);
-        reader.addData(data.mid(given, size));
-        given += size;
-    };
-    giveNextPiece();
-    while (true) {
-        const QXmlStreamReader::TokenType token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement) {
-            didStartElement(reader.qualifiedName());
-            break; // the first element decides
-        }
-        if (token == QXmlStreamReader::Invalid) {
-            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && given < data.size()) {
-                giveNextPiece();
-                continue;
+    const auto readFirstElement = [&](bool latin1) {
+        QXmlStreamReader reader;
+        qsizetype given = 0;
+        const auto giveNextPiece = [&] {
+            const qsizetype size = std::min(PieceBytes, data.size() - given);
+            if (latin1)
+                reader.addData(QString::fromLatin1(data.mid(given, size)));
+            else
+                reader.addData(data.mid(given, size));
+            given += size;
+        };
+        giveNextPiece();
+        while (true) {
+            const QXmlStreamReader::TokenType token = reader.readNext();
+            if (token == QXmlStreamReader::StartElement) {
+                didStartElement(reader.qualifiedName());
+                return true; // the first element decides
             }
-            break; // no XML: the format stays as it was
+            if (token == QXmlStreamReader::Invalid) {
+                if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && given < data.size()) {
+                    giveNextPiece();
+                    continue;
+                }
+                return false; // no XML: the format stays as it was
+            }
+            if (token == QXmlStreamReader::EndDocument)
+                return true;
         }
-        if (token == QXmlStreamReader::EndDocument)
-            break;
-    }
+    };
+    if (!readFirstElement(false) && !XmlDocument::namesItsEncoding(data))
+        readFirstElement(true);
     return _format;
 }
 

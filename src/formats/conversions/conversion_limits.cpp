@@ -1,11 +1,15 @@
 #include "formats/conversions/conversion_limits.h"
 
 #include "formats/conversions/conversion_errors.h"
+#include "formats/document/qvrx_mind_map_reader.h"
 #include "model/mind_map.h"
 #include "platform/property_list_helpers.h"
 #include "platform/xml_document.h"
 
 namespace quorvix {
+
+static_assert(ConversionLimits{}.maximumXmlDepth == kMaximumTopicDepth + 8,
+              "XML outlines nest their topics as deep as the map's own documents");
 
 namespace {
 
@@ -70,7 +74,9 @@ bool ConversionLimits::checkXmlDocument(const XmlDocument &document, QuorvixErro
         setConversionError(error, ConversionErrorEntities, "conversion_error_entities");
         return false;
     }
-    return checkDepth(shape.depth, error) && checkValueLength(shape.longestValue, error);
+    return withinLimit(shape.depth, maximumXmlDepth, LimitUnit::Count, ConversionErrorTooDeep,
+                       "conversion_error_too_deep", error) &&
+           checkValueLength(shape.longestValue, error);
 }
 
 ConversionLimits::PropertyListRead ConversionLimits::readPropertyList(const QByteArray &data, QVariant *plist,

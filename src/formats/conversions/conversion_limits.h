@@ -19,7 +19,13 @@ class ConversionLimits {
 public:
     qint64 maximumDocumentSize = 128ll * 1024 * 1024; // an XML, text or property-list file, in bytes
     qint64 maximumPdfSize = 512ll * 1024 * 1024;      // a PDF whose outline is imported, in bytes
-    int maximumDepth = 256;                           // element nesting and outline levels
+    int maximumDepth = 256;                           // outline levels of text and PDF outlines,
+                                                      // nesting of older property-list maps
+    // Element nesting of an XML outline (OPML, FreeMind): topics as deep as the map's own documents
+    // may nest them, with room for the elements around the topics and inside the deepest one, so
+    // that every map these formats are written from reads back. (Readers that keep libxml2's
+    // default cap, xmllint among them, stop at 256 elements: some 250 levels of topics.)
+    int maximumXmlDepth = 20000 + 8;
     qint64 maximumValueLength = 4ll * 1024 * 1024;    // one attribute, text or string, in UTF-8 bytes
     qint64 maximumTopics = 500000;                    // topics one import makes (the largest map edited)
 
@@ -33,8 +39,8 @@ public:
     bool checkValueLength(qint64 length, QuorvixError *error) const;
     // Counted while importing: `count` topics made or about to be made.
     bool checkTopicCount(qint64 count, QuorvixError *error) const;
-    // Depth and value lengths of a parsed document; a document that declares or uses entities is
-    // refused as well (none of the formats read here has any).
+    // Depth (against maximumXmlDepth) and value lengths of a parsed document; a document that
+    // declares or uses entities is refused as well (none of the formats read here has any).
     bool checkXmlDocument(const XmlDocument &document, QuorvixError *error) const;
 
     // Parses a property list whose binary form, once every shared object is copied where it is

@@ -24,6 +24,9 @@ bool CustomMindMapImporter::importMindMapFromData(const QByteArray &data, Quorvi
     const ConversionLimits &limits = ConversionLimits::current();
     XmlParseOptions options;
     options.dropBlankText = !keepsBlankText();
+    options.undeclaredEncoding = undeclaredEncoding();
+    // Topics may nest as deep as in the map's own documents; the depth is checked below.
+    options.deepNesting = true;
     const XmlDocument document = XmlDocument::fromData(data, error, options);
     if (document.isNull())
         return false;

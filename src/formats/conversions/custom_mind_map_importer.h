@@ -34,6 +34,8 @@ protected:
     virtual QString formatName() const = 0;
     // Whether text of white space alone between elements is kept; dropped by default (indentation).
     virtual bool keepsBlankText() const { return false; }
+    // The encoding of a file that names none and is not UTF-8; none by default (such a file fails).
+    virtual QByteArray undeclaredEncoding() const { return QByteArray(); }
     // A topic made while loading at the import's point, under `parent` (none for a central theme);
     // null once the import has made as many topics as the limits allow (the import then fails).
     MindMapNode *addImportedNode(MindMapNode *parent);

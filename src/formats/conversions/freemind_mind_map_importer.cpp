@@ -5,6 +5,8 @@
 #include "model/mind_map.h"
 #include "platform/string_table.h"
 
+#include <vector>
+
 namespace quorvix {
 
 namespace {
@@ -82,26 +84,46 @@ void FreemindMindMapImporter::reportLeftOut() const {
 }
 
 void FreemindMindMapImporter::handleNodeElement(const XmlElement &element, MindMapNode *parent) {
-    MindMapNode *node = addImportedNode(parent);
-    if (!node)
-        return;
-    QString text = element.attribute("TEXT");
-    if (isHtmlPage(text))
-        text = htmlPageText(text);
-    node->setText(text.isNull() ? QStringLiteral("unnamed") : text, TextFormatPlain);
-    if (!element.attribute("LINK").isEmpty())
-        ++m_leftOutLinks;
-    if (element.attribute("FOLDED") == QLatin1String("true"))
-        ++m_leftOutFolds;
-    for (const XmlElement child : element.children()) {
+    // A branch may nest as deep as a map can: its topics are walked with a stack of their own. Each
+    // topic's children are read in document order, a nested "node" being finished before the
+    // children after it.
+    struct Open {
+        MindMapNode *node;
+        XmlElement next; // the child element read next
+        bool hasText;
+    };
+    std::vector<Open> open;
+    auto start = [&](const XmlElement &nodeElement, MindMapNode *under) {
+        MindMapNode *node = addImportedNode(under);
+        if (!node)
+            return;
+        QString text = nodeElement.attribute("TEXT");
+        if (isHtmlPage(text))
+            text = htmlPageText(text);
+        node->setText(text.isNull() ? QStringLiteral("unnamed") : text, TextFormatPlain);
+        if (!nodeElement.attribute("LINK").isEmpty())
+            ++m_leftOutLinks;
+        if (nodeElement.attribute("FOLDED") == QLatin1String("true"))
+            ++m_leftOutFolds;
+        open.push_back(Open{node, nodeElement.firstChildElement(), !text.isEmpty()});
+    };
+    start(element, parent);
+    while (!open.empty()) {
+        Open &top = open.back();
+        if (top.next.isNull()) {
+            measureAhead(top.node);
+            open.pop_back();
+            continue;
+        }
+        const XmlElement child = top.next;
+        top.next = child.nextSiblingElement();
         if (child.hasName("node"))
-            handleNodeElement(child, node);
+            start(child, top.node); // may move `top`
         else if (child.hasName("richcontent"))
-            handleRichContent(child, node, !text.isEmpty());
+            handleRichContent(child, top.node, top.hasText);
         else
             countLeftOut(child);
     }
-    measureAhead(node);
 }
 
 void FreemindMindMapImporter::handleRichContent(const XmlElement &element, MindMapNode *node, bool hasText) {

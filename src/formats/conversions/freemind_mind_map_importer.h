@@ -33,6 +33,8 @@ protected:
     QString formatName() const override { return QStringLiteral("FreeMind"); }
     // In rich content the white space between two inline elements separates words.
     bool keepsBlankText() const override { return true; }
+    // Older writers of the format wrote Latin-1 without saying so.
+    QByteArray undeclaredEncoding() const override { return QByteArrayLiteral("ISO-8859-1"); }
 
 private:
     void countLeftOut(const XmlElement &child);

@@ -3,6 +3,8 @@
 #include "formats/conversions/html_plain_text.h"
 #include "model/mind_map.h"
 
+#include <vector>
+
 namespace quorvix {
 
 bool OpmlMindMapImporter::handleRootElement(const XmlElement &root) {
@@ -15,19 +17,38 @@ bool OpmlMindMapImporter::handleRootElement(const XmlElement &root) {
 }
 
 void OpmlMindMapImporter::handleNodeElement(const XmlElement &element, MindMapNode *parent) {
-    MindMapNode *node = addImportedNode(parent);
-    if (!node)
-        return;
-    // "text" may hold HTML markup and character references: its characters make the topic's text.
-    const QString text = element.attribute("text");
-    node->setText(text.isNull() ? QStringLiteral("unnamed") : HtmlPlainText::toPlainText(text),
-                  TextFormatPlain);
-    const QString note = element.attribute("_note");
-    if (!note.isEmpty())
-        node->setNote(note, TextFormatPlain);
-    measureAhead(node);
-    for (const XmlElement child : element.children("outline"))
-        handleNodeElement(child, node);
+    // An outline may nest as deep as a map can: its topics are walked with a stack of their own,
+    // each outline's children in document order, a nested one finished before those after it.
+    struct Open {
+        MindMapNode *node;
+        XmlElement next; // the child outline read next
+    };
+    std::vector<Open> open;
+    auto start = [&](const XmlElement &outline, MindMapNode *under) {
+        MindMapNode *node = addImportedNode(under);
+        if (!node)
+            return;
+        // "text" may hold HTML markup and character references: its characters make the topic's text.
+        const QString text = outline.attribute("text");
+        node->setText(text.isNull() ? QStringLiteral("unnamed") : HtmlPlainText::toPlainText(text),
+                      TextFormatPlain);
+        const QString note = outline.attribute("_note");
+        if (!note.isEmpty())
+            node->setNote(note, TextFormatPlain);
+        measureAhead(node);
+        open.push_back(Open{node, outline.firstChildElement("outline")});
+    };
+    start(element, parent);
+    while (!open.empty()) {
+        Open &top = open.back();
+        if (top.next.isNull()) {
+            open.pop_back();
+            continue;
+        }
+        const XmlElement child = top.next;
+        top.next = child.nextSiblingElement("outline");
+        start(child, top.node); // may move `top`
+    }
 }
 
 } // namespace quorvix

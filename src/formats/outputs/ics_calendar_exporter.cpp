@@ -4,6 +4,7 @@
 #include "formats/outputs/calendar_export_options.h"
 #include "formats/outputs/calendar_export_prompts.h"
 #include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/mind_map.h"
 #include "platform/atomic_file.h"
 #include "platform/content_line_writer.h"
@@ -18,13 +19,13 @@ namespace {
 
 const QString kExportTitleKey = QStringLiteral("action_export_to_ics");
 
-// Collects the lines of the file, each folded as it is added.
+// Collects the lines of the file, each folded as it is added and ended by CR LF (the last one too,
+// as every content line is).
 class IcsLines {
 public:
     void add(const QByteArray &line) {
-        if (!m_data.isEmpty())
-            m_data.append("\r\n");
         ContentLineWriter::appendFolded(m_data, line.constData(), line.size());
+        m_data.append("\r\n");
     }
     void add(const char *prefix, const QByteArray &value) { add(QByteArray(prefix) + value); }
     QByteArray data() const { return m_data; }
@@ -37,9 +38,19 @@ QByteArray escapedUtf8(const QString &text) {
     return ContentLineWriter::escapeText(text).toUtf8();
 }
 
+// The day at that hour; hour 24 is the next day's 00.
+QDate dayOfHour(const QDate &day, int hour) {
+    return hour >= 24 ? day.addDays(1) : day;
+}
+
+// Whether the file can hold the day: its values have a year of four digits, 0001 to 9999.
+bool writableDay(const QDate &day) {
+    return day.isValid() && day.year() >= 1 && day.year() <= 9999;
+}
+
 // "yyyyMMddTHH0000" of the day at that hour; hour 24 is the next day's 00.
 QByteArray dateTimeText(const QDate &day, int hour) {
-    const QDate date = hour >= 24 ? day.addDays(1) : day;
+    const QDate date = dayOfHour(day, hour);
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d%02d%02dT%02d0000", date.year(), date.month(), date.day(),
                   hour % 24);
@@ -75,7 +86,14 @@ void IcsCalendarExporter::exportToIcs(MindMap *mindMap, const QString &title) {
 
 QByteArray IcsCalendarExporter::doExportToIcs(const CalendarExportOptions &options) const {
     int events = 0;
-    const QByteArray data = icsData(options, QDateTime::currentDateTimeUtc(), &events);
+    int leftOut = 0;
+    const QByteArray data = icsData(options, QDateTime::currentDateTimeUtc(), &events, &leftOut);
+    if (leftOut > 0) {
+        const QString message =
+            localizedString(QStringLiteral("ics_export_warning_dates_out_of_range")).arg(leftOut);
+        FeedbackCenter::feedbackCenter().showEditorNotification(localizedString(kExportTitleKey), message,
+                                                                FeedbackStateWarning);
+    }
     if (events == 0) {
         showIcsError(localizedString(QStringLiteral("calendar_export_error_no_dates_found")));
         return QByteArray();
@@ -84,7 +102,7 @@ QByteArray IcsCalendarExporter::doExportToIcs(const CalendarExportOptions &optio
 }
 
 QByteArray IcsCalendarExporter::icsData(const CalendarExportOptions &options, const QDateTime &stamp,
-                                        int *eventCount) const {
+                                        int *eventCount, int *leftOutCount) const {
     IcsLines lines;
     lines.add("BEGIN:VCALENDAR");
     lines.add("VERSION:2.0");
@@ -102,10 +120,15 @@ QByteArray IcsCalendarExporter::icsData(const CalendarExportOptions &options, co
     }
 
     int events = 0;
+    int leftOut = 0;
     for (MindMapNode *node : collectCalendarNodes(options.mindMap(), options.selectionOnly())) {
         if (!node->hasDate())
             continue;
         const QDate day = node->date().toLocalTime().date();
+        if (!writableDay(day) || (!options.allDayEvent() && !writableDay(dayOfHour(day, hour + 1)))) {
+            ++leftOut;
+            continue;
+        }
         const QString text = node->textAsPlainText();
         const QByteArray description = escapedUtf8(text);
         lines.add("BEGIN:VEVENT");
@@ -135,6 +158,8 @@ QByteArray IcsCalendarExporter::icsData(const CalendarExportOptions &options, co
     lines.add("END:VCALENDAR");
     if (eventCount)
         *eventCount = events;
+    if (leftOutCount)
+        *leftOutCount = leftOut;
     return lines.data();
 }
 

@@ -16,8 +16,10 @@ struct QuorvixError;
 
 // Writes the dated topics of a map as an iCalendar file (RFC 5545): one event
 // per topic, all-day or at the chosen hour, with an optional display alarm.
-// Lines are joined by CR LF without a break after the last one, folded at
-// UTF-8 character boundaries; the text is UTF-8 without byte order mark.
+// Every line ends in CR LF, the last one too, and is folded at UTF-8 character
+// boundaries; the text is UTF-8 without byte order mark. A topic whose date
+// lies outside the years 1 to 9999 (or whose timed event would end there) has
+// no value the format can hold: it is left out, and the export says how many.
 class IcsCalendarExporter {
 public:
     static IcsCalendarExporter &instance();
@@ -27,10 +29,13 @@ public:
     static void exportToIcs(MindMap *mindMap, const QString &title);
 
     // The file's bytes; null when no topic has a date, after an error
-    // notification that says so.
+    // notification that says so. Topics left out for their dates are told in a
+    // warning notification.
     QByteArray doExportToIcs(const CalendarExportOptions &options) const;
-    // The file's bytes with that moment as time stamp (tests and the command).
-    QByteArray icsData(const CalendarExportOptions &options, const QDateTime &stamp, int *eventCount) const;
+    // The file's bytes with that moment as time stamp (tests and the command);
+    // the events written and the dated topics left out for their dates.
+    QByteArray icsData(const CalendarExportOptions &options, const QDateTime &stamp, int *eventCount,
+                       int *leftOutCount = nullptr) const;
 
     // Exports into the file, written atomically. A failure to write is shown as
     // an error notification and answered false; so is a map without dates.

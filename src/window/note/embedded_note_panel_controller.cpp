@@ -222,8 +222,15 @@ void EmbeddedNotePanelController::textDidEndEditing() {
 }
 
 bool EmbeddedNotePanelController::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_noteMemo && event->type() == QEvent::FocusOut)
-        textDidEndEditing();
+    // The view also loses the focus while it is being destroyed with its window, when it is no
+    // text view any more and its text is gone: the window committed the note when it closed, so
+    // only a whole view's focus loss commits. The object is asked what it is before it is compared
+    // with the view, so a view half destroyed is never cast.
+    if (event->type() == QEvent::FocusOut) {
+        auto *view = qobject_cast<TextViewEx *>(watched);
+        if (view && view == m_noteMemo)
+            textDidEndEditing();
+    }
     return QObject::eventFilter(watched, event);
 }
 
