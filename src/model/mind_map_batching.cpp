@@ -288,7 +288,7 @@ void MindMap::validateElementStates() {
     if (!onlyMoves) {
         m_fullValidationRunning = true;
         m_validationLeftWork = false;
-        visitTopicsAhead<TopicWalkReads::TopicAndLineAllOfDue>(m_nodes, 0, validateTopic);
+        visitTopicsAhead<TopicWalkReads::TopicAndLine>(m_nodes, 0, validateTopic);
         const quint64 beforeLinks = m_structureGeneration;
         for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
             link->validateContainedElements();

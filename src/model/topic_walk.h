@@ -9,10 +9,8 @@ namespace quorvix {
 
 // What a walk over the topics reads of each: only its place in the tree, its state, flags and
 // layout mode (no virtual call, not its map); the topic; also its style, its parent line and the
-// line's style; those and all of a topic whose derived state is due (a walk that validates every
-// topic: a topic with nothing due is left at its first lines); or all of every topic with its
-// style and line (a walk that frees them).
-enum class TopicWalkReads { Tree, Topic, TopicAndLine, TopicAndLineAllOfDue, Whole };
+// line's style; or all of every topic with its style and line (a walk that frees them).
+enum class TopicWalkReads { Tree, Topic, TopicAndLine, Whole };
 
 // How many visits ahead a walk asks for a topic.
 constexpr qsizetype kTopicsWalkedAhead = 8;
@@ -48,14 +46,8 @@ void askAheadOfVisit(qsizetype step, qsizetype count, VisitAt &&visitAt) {
             askForTopic(topic);
     }
     if constexpr (reads != TopicWalkReads::Tree && reads != TopicWalkReads::Topic) {
-        if (step + kLinesAhead < count) {
-            const MindMapNode *topic = visitAt(step + kLinesAhead);
-            askForStyleAndLine(topic);
-            // Its state was asked for with the topic, some visits ago.
-            if constexpr (reads == TopicWalkReads::TopicAndLineAllOfDue)
-                if (topic->needsValidation())
-                    topic->prefetchWhole();
-        }
+        if (step + kLinesAhead < count)
+            askForStyleAndLine(visitAt(step + kLinesAhead));
         if (step + kPointedToAhead < count)
             askForLineStyle(visitAt(step + kPointedToAhead));
     }
