@@ -17,6 +17,8 @@ std::size_t roundedUp(std::size_t size, std::size_t alignment) {
 }
 
 constexpr std::size_t kPageBytes = 4096;
+// A freed block is asked for ahead up to this many bytes (a topic is one kilobyte and a bit).
+constexpr std::size_t kPrefetchedBlockBytes = 2048;
 
 // A region of `bytes` (a multiple of kMappedSlabBytes) aligned to kMappedSlabBytes, so that the
 // system can back all of it with huge pages; null when the system gives none.
@@ -51,11 +53,17 @@ void unmapRegion(void *memory, std::size_t bytes) {
 #endif
 }
 
+// The alignment of the blocks of `blockSize` bytes asked for at `alignment`.
+std::size_t blockAlignment(std::size_t blockSize, std::size_t alignment) {
+    return blockSize >= BlockPool::kLineAlignedBlockBytes ? std::max(alignment, BlockPool::kCacheLineBytes)
+                                                          : alignment;
+}
+
 } // namespace
 
 BlockPool::BlockPool(std::size_t blockSize, std::size_t alignment)
-    : m_blockSize(roundedUp(std::max(blockSize, sizeof(FreeBlock)), std::max(alignment, alignof(FreeBlock)))),
-      m_alignment(std::max(alignment, alignof(FreeBlock))) {}
+    : m_alignment(blockAlignment(blockSize, std::max(alignment, alignof(FreeBlock)))),
+      m_blockSize(roundedUp(std::max(blockSize, sizeof(FreeBlock)), m_alignment)) {}
 
 BlockPool::~BlockPool() {
     for (const Slab &slab : m_slabs) {
@@ -91,8 +99,14 @@ void *BlockPool::allocate() {
     ++m_inUse;
     if (FreeBlock *block = m_free) {
         m_free = block->next;
-        // A reloaded map takes the freed blocks one after another: the next is asked for now.
-        __builtin_prefetch(m_free);
+        // A reloaded map takes the freed blocks one after another, and each is written whole as
+        // its object is made: the next is asked for now, every line of it, to be written.
+        if (m_free) {
+            const char *next = reinterpret_cast<const char *>(m_free);
+            const std::size_t lines = std::min(m_blockSize, kPrefetchedBlockBytes);
+            for (std::size_t offset = 0; offset < lines; offset += kCacheLineBytes)
+                __builtin_prefetch(next + offset, 1);
+        }
         return block;
     }
     if (m_fresh == m_freshEnd)

@@ -38,6 +38,10 @@ public:
     // Slabs of this size or more are mapped on their own and asked for huge pages.
     static constexpr std::size_t kMappedSlabBytes = std::size_t(2) << 20;
     static constexpr std::size_t kLargestSlabBytes = std::size_t(64) << 20;
+    // Blocks of this size or more take whole cache lines and start on one: an object then spans
+    // the same lines wherever it lies, and the fields kept side by side in it stay on one line.
+    static constexpr std::size_t kLineAlignedBlockBytes = 256;
+    static constexpr std::size_t kCacheLineBytes = 64;
 
 private:
     struct FreeBlock {
@@ -51,8 +55,8 @@ private:
 
     void addSlab();
 
-    const std::size_t m_blockSize;
     const std::size_t m_alignment;
+    const std::size_t m_blockSize;
     mutable std::mutex m_mutex;
     FreeBlock *m_free = nullptr;
     // The part of the newest slab not carved into blocks yet.

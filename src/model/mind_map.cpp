@@ -323,18 +323,20 @@ void MindMap::internalClearDiagram(KeptElements *keep) {
     addChangeFlags(ChangeHierarchy | ChangeSearchMatches);
     m_progressDirty = true;
     if (!keeping) {
-        // Last first: each topic is then the last child of its parent, found and removed at once
-        // (in document order a topic with thousands of children would take a pass over them each).
-        visitTopicsAhead(m_nodes, 0, [](MindMapNode *node) { node->linkToParent(nullptr); }, true);
-        // Topics that outlive the clear (held elsewhere) no longer belong to the map.
+        // Topics that outlive the clear (held elsewhere) no longer belong to the map. They leave it
+        // before they are unlinked: a topic taken from its parent then tells the map nothing, and no
+        // parent marks its branch for outline numbers the map will never show.
         visitTopicsAhead<TopicWalkReads::TopicAndLine>(m_nodes, 0, [](MindMapNode *node) {
             node->detachFromMap();
             node->parentRelation()->detachFromMap();
         });
+        // Last first: each topic is then the last child of its parent, found and removed at once
+        // (in document order a topic with thousands of children would take a pass over them each).
+        visitTopicsAhead(m_nodes, 0, [](MindMapNode *node) { node->linkToParent(nullptr); }, true);
         // The topics go in list order, as the list's clear lets them go, each asked for a few ahead.
         for (qsizetype i = 0; i < m_nodes.size(); ++i) {
-            askAheadOfVisit<TopicWalkReads::TopicAndLine>(
-                i, m_nodes.size(), [this](qsizetype step) { return m_nodes.at(step).get(); });
+            askAheadOfVisit<TopicWalkReads::Whole>(i, m_nodes.size(),
+                                                   [this](qsizetype step) { return m_nodes.at(step).get(); });
             m_nodes[i].reset();
         }
     }

@@ -340,8 +340,11 @@ void MindMap::validateElementStates() {
         // Nothing may be left pending for the next validation to find: a topic
         // marked while the pass was past it, or a free text marked meanwhile.
         bool pending = m_validationLeftWork || m_progressDirty;
-        for (qsizetype i = 0; !pending && i < m_nodes.size(); ++i)
+        const auto at = [this](qsizetype step) { return m_nodes.at(step).get(); };
+        for (qsizetype i = 0; !pending && i < m_nodes.size(); ++i) {
+            askAheadOfVisit<TopicWalkReads::Tree>(i, m_nodes.size(), at);
             pending = m_nodes.at(i)->needsValidation();
+        }
         if (pending) {
             m_validatedStructure = 0;
         } else {
@@ -451,9 +454,10 @@ void MindMap::updateNodeGroups() {
 }
 
 void MindMap::compressLayoutModes() {
-    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+    visitTopicsAhead<TopicWalkReads::Tree>(m_nodes, 0, [](MindMapNode *node) {
         if (node->layoutMode() != LayoutFree && node->isAutoLayout())
             node->setDefaultLayoutMode(LayoutFree);
+    });
 }
 
 void MindMap::updateRollUpProgress() {

@@ -65,13 +65,18 @@ public:
     QPointF dragOffset() const { return m_dragOffset; }
     void setDragOffset(const QPointF &offset) { m_dragOffset = offset; }
 
+private:
+    // The map first: walks over every topic ask for it, and it then lies on the element's first
+    // cache line with the object's own header.
+    MindMap *m_mindMap = nullptr;
+
+public:
     bool searchMatch = false;
 
 private:
-    QString m_guid;
     bool m_selected = false;
     bool m_autoFocused = false;
-    MindMap *m_mindMap = nullptr;
+    QString m_guid;
     QPointF m_dragOffset;
 };
 

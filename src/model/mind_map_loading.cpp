@@ -74,7 +74,7 @@ MindMapNode *MindMap::findNodeOnId(qint64 id) const {
 }
 
 void MindMap::nodesLoadedFromIndex(qsizetype index) {
-    visitTopicsAhead(m_nodes, 0, [](MindMapNode *node) {
+    visitTopicsAhead<TopicWalkReads::Tree>(m_nodes, 0, [](MindMapNode *node) {
         if (!node->parent())
             node->updateChildrenVisibility();
     });
@@ -83,7 +83,7 @@ void MindMap::nodesLoadedFromIndex(qsizetype index) {
 
 void MindMap::rethinkCentralThemes() {
     m_centralThemes.clear();
-    visitTopicsAhead(m_nodes, 0, [this](MindMapNode *node) {
+    visitTopicsAhead<TopicWalkReads::Tree>(m_nodes, 0, [this](MindMapNode *node) {
         if (!node->parent())
             m_centralThemes.append(node->sharedNode());
     });

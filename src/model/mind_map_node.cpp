@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <vector>
 
 #include "base/line_breaks.h"
 #include "base/pooled_allocator.h"
@@ -337,20 +338,29 @@ void MindMapNode::setVisible(bool visible) {
 }
 
 void MindMapNode::updateChildrenVisibility() {
-    // Walk the branch iteratively so deep trees do not recurse.
-    QList<MindMapNode *> stack{this};
+    // Walk the branch iteratively so deep trees do not recurse. Each topic waits in the list with
+    // whether its parent shows its children, and is read once, when its turn comes (it was asked
+    // for ahead by then), not also by its parent.
+    QList<MindMapNode *> stack;
+    std::vector<bool> parentShows;
+    auto pushChildren = [&stack, &parentShows](const MindMapNode *node) {
+        const bool showChildren = node->m_visible && !node->m_collapsed;
+        for (const MindMapNodePtr &child : std::as_const(node->m_children)) {
+            stack.append(child.get());
+            parentShows.push_back(showChildren);
+        }
+    };
+    pushChildren(this);
     while (!stack.isEmpty()) {
         askAheadOfPending<TopicWalkReads::Topic>(stack);
         MindMapNode *node = stack.takeLast();
-        const bool showChildren = node->m_visible && !node->m_collapsed;
-        for (const MindMapNodePtr &child : std::as_const(node->m_children)) {
-            const bool visible = showChildren && !child->m_hidden;
-            if (visible != child->m_visible) {
-                child->m_visible = visible;
-                child->includeNodeUpdateState(NodeUpdateSize);
-            }
-            stack.append(child.get());
+        const bool visible = parentShows.back() && !node->m_hidden;
+        parentShows.pop_back();
+        if (visible != node->m_visible) {
+            node->m_visible = visible;
+            node->includeNodeUpdateState(NodeUpdateSize);
         }
+        pushChildren(node);
     }
 }
 

@@ -68,13 +68,21 @@ public:
     qsizetype indexOfChild(const MindMapNode *child) const;
     ParentRelation *parentRelation() const { return m_parentRelation.get(); }
     // Asks the memory for the parts of the topic that walks over every topic read: its place in
-    // the tree, the holders of its line and style, its update state and flags (see topic_walk.h).
+    // the tree, the holders of its line and style, its update state and flags (see topic_walk.h),
+    // with or without the object's header (its type, its map).
+    void prefetchTreeParts() const {
+        __builtin_prefetch(&m_children);
+        __builtin_prefetch(&m_paletteInfo);
+    }
     void prefetchWalkedParts() const {
         __builtin_prefetch(this);
-        __builtin_prefetch(&m_parentRelation);
-        __builtin_prefetch(&m_style);
-        __builtin_prefetch(&m_updateState);
-        __builtin_prefetch(&m_isLoading);
+        prefetchTreeParts();
+    }
+    // Every cache line of the topic.
+    void prefetchWhole() const {
+        const char *start = reinterpret_cast<const char *>(this);
+        for (std::size_t offset = 0; offset < sizeof(MindMapNode); offset += 64)
+            __builtin_prefetch(start + offset);
     }
     MindMapNode *getRootNode();
     int nodeLevel() const;
@@ -291,9 +299,25 @@ public:
 
 private:
     QRectF m_branchPaintBounds;
+    // Next, side by side: what the walks over every topic of a map read (its place in the tree,
+    // the holders of its line and style, its update state and flags, its layout mode, the ids a
+    // read links it by), so that a walk of a map larger than the caches reads two lines of each
+    // topic, not one line here and one there (see prefetchWalkedParts()).
     QList<MindMapNodePtr> m_children;
     std::shared_ptr<ParentRelation> m_parentRelation;
     MindMapNode *m_parent = nullptr;
+    std::shared_ptr<NodeStyle> m_style;
+    quint64 m_updateState = 0;
+    bool m_isLoading = false;
+    bool m_visible = true;
+    bool m_collapsed = false;
+    bool m_hidden = false;
+    bool m_outlineCollapsed = false;
+    bool m_validatingState = false;
+    // The pending state comes from setLocation() alone: the topic only moved.
+    bool m_onlyMoved = false;
+    int m_layoutMode = LayoutFree;
+    qint64 m_paletteInfo = paletteInfoStyleSheetDefault;
 
 public:
     // Written directly by loaders, layouters, the painter and the search.
@@ -408,7 +432,6 @@ private:
     QSizeF sizeForBorderStyle(double w, double h);
     void applyVisibilityOfParent();
 
-    std::shared_ptr<NodeStyle> m_style;
     // Level and layout of the ancestors, derived from the tree and kept until the
     // tree or a layout mode changes anywhere (a process-wide generation), so that
     // asking every topic of a deep branch costs no walk to the root each time.
@@ -445,26 +468,15 @@ private:
     void setUpdateState(quint64 state);
     // A derived text is up to date: its bit is cleared and the size waits for validation.
     void derivedTextValidated(quint64 bit);
-    quint64 m_updateState = 0;
-    bool m_validatingState = false;
-    // The pending state comes from setLocation() alone: the topic only moved.
-    bool m_onlyMoved = false;
     std::unique_ptr<NodeIcon> m_icon;
     std::unique_ptr<EmbeddedImage> m_embeddedImage;
-    bool m_isLoading = false;
-    bool m_visible = true;
-    bool m_collapsed = false;
-    bool m_hidden = false;
     std::unique_ptr<DiagramLink> m_diagramLink;
     QString m_note;
-    bool m_outlineCollapsed = false;
-    qint64 m_paletteInfo = paletteInfoStyleSheetDefault;
     QString m_text = QStringLiteral("");
     CheckboxMode m_checkboxMode = CheckboxNone;
     qint64 m_progress = 0;
     QDateTime m_date;
     QString m_dateText = QStringLiteral("");
-    int m_layoutMode = LayoutFree;
     int m_layoutDirection = DirectionAuto;
     TextFormat m_textFormat = TextFormatMarkdown;
     TextFormat m_noteFormat = TextFormatPlain;

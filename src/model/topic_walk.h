@@ -7,9 +7,10 @@
 
 namespace quorvix {
 
-// What a walk over the topics reads of each: the topic alone, or also its style, its parent line
-// and the line's style.
-enum class TopicWalkReads { Topic, TopicAndLine };
+// What a walk over the topics reads of each: only its place in the tree, its state, flags and
+// layout mode (no virtual call, not its map); the topic; also its style, its parent line and the
+// line's style; or all of every topic with its style and line (a walk that frees them).
+enum class TopicWalkReads { Tree, Topic, TopicAndLine, Whole };
 
 // How many visits ahead a walk asks for a topic.
 constexpr qsizetype kTopicsWalkedAhead = 8;
@@ -35,9 +36,16 @@ template <TopicWalkReads reads, typename VisitAt>
 void askAheadOfVisit(qsizetype step, qsizetype count, VisitAt &&visitAt) {
     constexpr qsizetype kLinesAhead = kTopicsWalkedAhead / 2;
     constexpr qsizetype kPointedToAhead = kLinesAhead / 2;
-    if (step + kTopicsWalkedAhead < count)
-        askForTopic(visitAt(step + kTopicsWalkedAhead));
-    if constexpr (reads == TopicWalkReads::TopicAndLine) {
+    if (step + kTopicsWalkedAhead < count) {
+        const MindMapNode *topic = visitAt(step + kTopicsWalkedAhead);
+        if constexpr (reads == TopicWalkReads::Tree)
+            topic->prefetchTreeParts();
+        else if constexpr (reads == TopicWalkReads::Whole)
+            topic->prefetchWhole();
+        else
+            askForTopic(topic);
+    }
+    if constexpr (reads != TopicWalkReads::Tree && reads != TopicWalkReads::Topic) {
         if (step + kLinesAhead < count)
             askForStyleAndLine(visitAt(step + kLinesAhead));
         if (step + kPointedToAhead < count)

@@ -33,6 +33,25 @@ TEST(BlockPool, BlocksAreDistinctAlignedAndReused) {
     EXPECT_EQ(pool.slabCount(), 2u);
 }
 
+// Blocks of a quarter kilobyte or more start on a cache line whatever their size, in the first
+// slab as in later ones, so that an object's fields kept on one line stay on one.
+TEST(BlockPool, LargeBlocksStartOnACacheLine) {
+    for (const std::size_t size : {std::size_t(256), std::size_t(296), std::size_t(368), std::size_t(1080)}) {
+        SCOPED_TRACE(size);
+        BlockPool pool(size, 8);
+        std::vector<char *> blocks;
+        for (std::size_t i = 0; i < BlockPool::kSlabBlocks + 3; ++i) {
+            char *block = static_cast<char *>(pool.allocate());
+            ASSERT_EQ(reinterpret_cast<quintptr>(block) % BlockPool::kCacheLineBytes, 0u);
+            std::memset(block, int(i), size);
+            blocks.push_back(block);
+        }
+        std::sort(blocks.begin(), blocks.end());
+        for (std::size_t i = 1; i < blocks.size(); ++i)
+            ASSERT_GE(std::size_t(blocks[i] - blocks[i - 1]), size); // no two blocks overlap
+    }
+}
+
 // A large map takes its memory in a few steps: each slab holds twice the blocks of the one before,
 // and blocks of the large, separately mapped slabs are as usable and as aligned as the first ones.
 TEST(BlockPool, LargeMapsTakeTheirMemoryInFewGrowingSlabs) {

@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "counting_document.h"
 #include "base/data_helpers.h"
 #include "model/custom_image_store.h"
@@ -13,6 +15,7 @@
 
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
+#include "model/mind_map_format.h"
 #include "model/mind_map_relation.h"
 #include "model/node_icon.h"
 #include "model/node_reference.h"
@@ -93,6 +96,39 @@ TEST(MindMap, ClearAndDisableEmptiesEverythingButKeepsStore) {
     EXPECT_TRUE(map.centralThemes().isEmpty());
     EXPECT_FALSE(map.enabled());
     EXPECT_FALSE(document.undo.canUndo());
+}
+
+// Topics held past a clear (by an undo step, a reference) leave the map unlinked and detached,
+// whether they had derived state due or not, and the map counts none of them as pending.
+TEST(MindMap, ClearLetsHeldTopicsGoUnlinkedAndUncounted) {
+    MindMap map;
+    map.newMindMap(QString(), true);
+    MindMapNode *theme = map.centralThemes().first().get();
+    MindMapNode *branch = map.addNode(theme, {});
+    map.addNode(branch, {});
+    map.addNode(branch, {});
+    map.validateElementStates();
+    map.addNode(branch, {}); // added since the validation: its branch is due, the rest is not
+    const QList<MindMapNodePtr> held = map.nodes();
+    const auto due = std::count_if(held.cbegin(), held.cend(),
+                                   [](const MindMapNodePtr &node) { return node->needsValidation(); });
+    ASSERT_GT(due, 0);
+    ASSERT_LT(due, held.size());
+    ASSERT_EQ(map.pendingTopicCount(), due);
+
+    map.clearAndDisableDiagram();
+    EXPECT_EQ(map.pendingTopicCount(), 0);
+    for (const MindMapNodePtr &node : held) {
+        EXPECT_EQ(node->mindMap(), nullptr);
+        EXPECT_EQ(node->parent(), nullptr);
+        EXPECT_TRUE(node->children().isEmpty());
+        EXPECT_EQ(node->parentRelation()->mindMap(), nullptr);
+    }
+    // The map counts the topics it takes next, and only those.
+    map.newMindMap(QString(), true);
+    map.addNode(map.centralThemes().first().get(), {});
+    map.validateElementStates();
+    EXPECT_EQ(map.pendingTopicCount(), 0);
 }
 
 TEST(MindMap, NestedBatchesFireEachSignalOnceInFixedOrder) {
@@ -337,6 +373,57 @@ TEST(MindMapNode, CollapseHideAndVisibility) {
     EXPECT_TRUE(hiddenChild->collapsed());
     hiddenChild->removeChildNode(grandChild);
     EXPECT_FALSE(hiddenChild->collapsed());
+}
+
+// Every topic of a branch is shown exactly when it is not hidden and no topic above it is hidden
+// or folded, after a load and after a fold is undone, however the branch is nested.
+TEST(MindMapNode, VisibilityFollowsEveryAncestor) {
+    MindMap map;
+    map.newMindMap(QString(), true);
+    MindMapNode *root = map.centralThemes().first().get();
+    // Each entry: the parent's index in the list (-1: the root), folded, hidden.
+    struct Shape {
+        int parent;
+        bool collapsed;
+        bool hidden;
+    };
+    const Shape shapes[] = {
+        {-1, true, false},  {0, false, false},  {0, false, false},  {2, false, false}, // a folded branch
+        {-1, false, true},  {4, false, false},  {5, false, false},                     // a hidden branch
+        {-1, false, false}, {7, false, true},   {8, false, false},  {7, false, false}, // a hidden child
+        {10, true, false},  {11, false, false}, {10, false, false},                    // a fold deeper down
+    };
+    QList<MindMapNode *> topics;
+    for (const Shape &shape : shapes)
+        topics.append(map.addNode(shape.parent < 0 ? root : topics.at(shape.parent), {}));
+    for (qsizetype i = 0; i < topics.size(); ++i) {
+        topics.at(i)->setCollapsed(shapes[i].collapsed);
+        topics.at(i)->setIsHidden(shapes[i].hidden);
+    }
+    auto expectShown = [&](const char *when) {
+        SCOPED_TRACE(when);
+        for (qsizetype i = 0; i < topics.size(); ++i) {
+            bool shown = !shapes[i].hidden;
+            for (int up = shapes[i].parent; up >= 0 && shown; up = shapes[up].parent)
+                shown = !shapes[up].hidden && !shapes[up].collapsed;
+            EXPECT_EQ(topics.at(i)->isVisible(), shown) << "topic " << i;
+        }
+    };
+    expectShown("as built");
+    root->setCollapsed(true);
+    for (MindMapNode *topic : std::as_const(topics))
+        EXPECT_FALSE(topic->isVisible());
+    root->setCollapsed(false);
+    expectShown("after the root's fold is undone");
+
+    MindMap read;
+    ASSERT_TRUE(read.readFromData(map.dataOfType(MindMapFormatXml), QString(), MindMapFormatXml));
+    ASSERT_EQ(read.nodes().size(), map.nodes().size());
+    // The document lists the topics in the order they were added here.
+    topics.clear();
+    for (qsizetype i = 1; i < read.nodes().size(); ++i)
+        topics.append(read.nodes().at(i).get());
+    expectShown("after a read");
 }
 
 TEST(MindMapNode, PaletteResetWhenMainBranchMoves) {

@@ -287,6 +287,10 @@ void QvrxMindMapWriter::collectBranch(MindMapNode *root) {
     if (root->parent())
         ++m_parentsLookedUp;
     while (!stack.empty()) {
+        // The next topics are the last ones in the list: each is asked for ahead.
+        askAheadOfVisit<TopicWalkReads::Tree>(0, qsizetype(stack.size()), [&stack](qsizetype step) {
+            return stack[stack.size() - 1 - size_t(step)].node;
+        });
         const Pending next = stack.back();
         stack.pop_back();
         const qint64 index = m_nodes.size();
