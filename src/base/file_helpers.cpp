@@ -106,4 +106,19 @@ QString firstFreePathIn(const QDir &folder, const QString &name, const NumberedN
     return free.isNull() ? QString() : folder.filePath(free);
 }
 
+void removeEntriesChangedBefore(const QDir &folder, const QStringList &nameFilters, OldEntryKind kind,
+                                const QDateTime &cutoff) {
+    const bool folders = kind == OldEntryKind::Folders;
+    const QFileInfoList entries = folder.entryInfoList(nameFilters, (folders ? QDir::Dirs : QDir::Files) |
+                                                                        QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink() || entry.lastModified() >= cutoff)
+            continue;
+        if (folders && entry.isDir())
+            QDir(entry.filePath()).removeRecursively();
+        else if (!folders && entry.isFile())
+            QFile::remove(entry.filePath());
+    }
+}
+
 } // namespace quorvix

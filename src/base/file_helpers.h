@@ -38,6 +38,13 @@ bool replaceFileAtomically(const QString &from, const QString &to);
 // Whether anything is at the path: a file, a folder or a link, even a dangling one.
 bool somethingExistsAt(const QString &path);
 
+// Removes the entries of `folder` matching `nameFilters` (hidden ones too) last changed before
+// `cutoff`: real folders with all they hold, or regular files. A link is neither followed nor
+// removed, and nothing else (devices, sockets) is touched.
+enum class OldEntryKind { Folders, RegularFiles };
+void removeEntriesChangedBefore(const QDir &folder, const QStringList &nameFilters, OldEntryKind kind,
+                                const QDateTime &cutoff);
+
 // The names that stand in for a taken one, numbered from 1: "Plan (1).qvrx",
 // "Plan (2).qvrx", … The number goes between the stem and the tail in one
 // pass, so a "%1" in either stays as it is.

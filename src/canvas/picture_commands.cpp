@@ -102,7 +102,11 @@ void PictureCommands::addImageFromFile(const QString &path, MindMapNode *node, b
         handler->addImageFromFile({m_viewer, m_editor, unlinked, std::nullopt}, path);
         return;
     }
-    addFreeImage(map, decodeImageFile(path), path, unlinked);
+    const QImage image = decodeImageFile(path);
+    if (image.isNull())
+        PictureHandler::showUnreadableFile(path);
+    else
+        addFreeImage(map, image, path, unlinked);
 }
 
 void PictureCommands::addImageFromPasteboard(Pasteboard *pasteboard, MindMapNode *node) {

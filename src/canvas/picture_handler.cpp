@@ -1,6 +1,11 @@
 #include "canvas/picture_handler.h"
 
+#include <QFileInfo>
+
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/image_utilities.h"
+#include "platform/string_table.h"
 
 namespace quorvix {
 
@@ -18,7 +23,18 @@ PictureHandler *PictureHandler::installed() {
 }
 
 bool PictureHandler::addImageFromFile(const PictureRequest &request, const QString &path) {
-    return addImage(request, decodeImageFile(path), path, QString());
+    const QImage image = decodeImageFile(path);
+    if (image.isNull()) {
+        showUnreadableFile(path);
+        return false;
+    }
+    return addImage(request, image, path, QString());
+}
+
+void PictureHandler::showUnreadableFile(const QString &path) {
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        localizedString(QStringLiteral("image_file_unreadable_error")).arg(QFileInfo(path).fileName()),
+        imageFileReadFailureReason(path), FeedbackStateError);
 }
 
 void PictureHandler::install(std::shared_ptr<PictureHandler> handler) {

@@ -35,6 +35,8 @@ public:
 
     static PictureHandler *installed();
     static void install(std::shared_ptr<PictureHandler> handler);
+    // Tells the user, over the editor, that the picture file could not be read and why.
+    static void showUnreadableFile(const QString &path);
 
     // Adds the picture as a free picture of the map's selected topic; answers whether it was added.
     virtual bool addImage(const PictureRequest &request, const QImage &image, const QString &imagePath,

@@ -4,7 +4,9 @@
 #include "formats/document/qvrx_style_xml_filer.h"
 #include "layout/default_map_layout_services.h"
 #include "layout/map_slide_auto_focusser.h"
+#include "layout/rendering/mind_map_rendering_view.h"
 #include "model/feedback_center.h"
+#include "model/mind_map.h"
 #include "store/map_container_support.h"
 #include "styles/style_file_feedback.h"
 
@@ -26,8 +28,13 @@ void initializeCore(CoreServices services) {
         installDefaultLayoutServices();
     if (services & CoreService::MapContainer)
         installMapContainerSupport();
-    if (services & CoreService::SlideImages)
+    if (services & CoreService::SlideImages) {
         MapSlideAutoFocusser::install();
+        MindMap::setMapBitmapRenderer([](MindMap *map, bool selectionOnly, QuorvixError *error) {
+            return MindMapRenderingView::bitmapDataWithMindMap(
+                map, "png", MindMapExportOptions::exportOptionsSelectionOnly(selectionOnly), error);
+        });
+    }
 }
 
 } // namespace quorvix

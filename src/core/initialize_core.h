@@ -8,7 +8,7 @@ enum class CoreService {
     MapFormat = 0x1,    // undo snapshots, clipboard parcels, reading and writing maps
     Layout = 0x2,       // automatic layout, parent-line routing and free placement
     MapContainer = 0x4, // zipped maps in data-backed storages
-    SlideImages = 0x8,  // slide pictures drawn by the painter
+    SlideImages = 0x8,  // slide pictures and the copied map pictures drawn by the painter
     All = 0xF,
     AllButLayout = 0xD,
 };

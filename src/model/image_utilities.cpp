@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "platform/string_table.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstddef>
@@ -444,6 +446,19 @@ QImage decodeImageFile(const QString &path, const QByteArray &format) {
     QImageReader reader(path, format);
     reader.setAutoTransform(false);
     return readWithLimits(reader);
+}
+
+QString imageFileReadFailureReason(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    QImageReader reader(&file);
+    reader.setAutoTransform(false);
+    if (!reader.canRead())
+        return localizedString(QStringLiteral("image_file_not_a_picture_reason"));
+    if (!withinDecodeLimits(reader.size()))
+        return localizedString(QStringLiteral("image_file_too_large_reason"));
+    return localizedString(QStringLiteral("image_file_damaged_reason"));
 }
 
 namespace {

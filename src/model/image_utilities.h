@@ -54,6 +54,10 @@ QByteArray encodePngDeterministic(const QImage &image);
 // allocation and pixel limits applied. A null image when refused or unreadable.
 QImage decodeImageData(const QByteArray &data, const QByteArray &format = QByteArray());
 QImage decodeImageFile(const QString &path, const QByteArray &format = QByteArray());
+// Why decodeImageFile answers no picture for the file: the system's reason when it cannot be
+// opened, else that it holds no picture of a format that can be read, one above the limits, or a
+// damaged one.
+QString imageFileReadFailureReason(const QString &path);
 
 // A picture file decoded together with a smaller copy of it as PNG.
 struct DecodedPictureFile {

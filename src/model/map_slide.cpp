@@ -32,10 +32,16 @@ const MapSlide::AutoFocusHandler &MapSlide::autoFocusHandler() {
 
 MapSlide::MapSlide(MindMap *map) : m_mindMap(map) {}
 
-void MapSlide::captureState(const QList<MindMapNode *> &nodes) {
+void MapSlide::forgetState() {
     m_guids.clear();
     m_collapsed.clear();
     m_hidden.clear();
+    m_unnamedCollapsed.clear();
+    m_unnamedHidden.clear();
+}
+
+void MapSlide::captureState(const QList<MindMapNode *> &nodes) {
+    forgetState();
     if (!m_mindMap)
         return;
     // Copy: asking a topic for its GUID may make one, which must not disturb the walk.
@@ -64,39 +70,81 @@ void MapSlide::captureNodeState(MindMapNode *node) {
         captureNodeState(child.get());
 }
 
+void MapSlide::captureFolding() {
+    forgetState();
+    if (!m_mindMap)
+        return;
+    const QList<MindMapNodePtr> themes = m_mindMap->centralThemes();
+    for (const MindMapNodePtr &theme : themes)
+        captureFoldingOf(theme);
+}
+
+void MapSlide::captureFoldingOf(const MindMapNodePtr &node) {
+    if (!node)
+        return;
+    if (node->isHidden() || node->collapsed()) {
+        const QString &guid = node->storedGuid();
+        if (!guid.isEmpty())
+            (node->isHidden() ? m_hidden : m_collapsed).append(guid);
+        else
+            (node->isHidden() ? m_unnamedHidden : m_unnamedCollapsed).append(node);
+        return;
+    }
+    const QList<MindMapNodePtr> children = node->children();
+    for (const MindMapNodePtr &child : children)
+        captureFoldingOf(child);
+}
+
+MapSlide::UnnamedFolding MapSlide::unnamedFolding() const {
+    UnnamedFolding unnamed;
+    const auto collect = [&unnamed](const QList<std::weak_ptr<MindMapNode>> &from,
+                                    QSet<const MindMapNode *> &into) {
+        for (const std::weak_ptr<MindMapNode> &weak : from)
+            if (MindMapNodePtr node = weak.lock()) {
+                into.insert(node.get());
+                unnamed.held.append(std::move(node));
+            }
+    };
+    collect(m_unnamedCollapsed, unnamed.collapsed);
+    collect(m_unnamedHidden, unnamed.hidden);
+    return unnamed;
+}
+
 void MapSlide::restoreState() {
     if (!m_mindMap)
         return;
     const QSet<QString> collapsed(m_collapsed.cbegin(), m_collapsed.cend());
     const QSet<QString> hidden(m_hidden.cbegin(), m_hidden.cend());
+    const UnnamedFolding unnamed = unnamedFolding();
     m_mindMap->beginUpdate();
     const QList<MindMapNodePtr> themes = m_mindMap->centralThemes();
     for (const MindMapNodePtr &theme : themes)
-        restoreNodeState(theme.get(), collapsed, hidden);
+        restoreNodeState(theme.get(), collapsed, hidden, unnamed);
     m_mindMap->endUpdate();
 }
 
 void MapSlide::restoreNodeState(MindMapNode *node) {
     restoreNodeState(node, QSet<QString>(m_collapsed.cbegin(), m_collapsed.cend()),
-                     QSet<QString>(m_hidden.cbegin(), m_hidden.cend()));
+                     QSet<QString>(m_hidden.cbegin(), m_hidden.cend()), unnamedFolding());
 }
 
 void MapSlide::restoreNodeState(MindMapNode *node, const QSet<QString> &collapsed,
-                                const QSet<QString> &hidden) {
+                                const QSet<QString> &hidden, const UnnamedFolding &unnamed) {
     if (!node)
         return;
-    // A topic without a GUID cannot be on any list; its stored GUID is read so that no new one is
-    // made (which would mark the map modified) merely by restoring.
+    // A topic captured without a GUID is on the lists only by reference (it may have been given one
+    // since); the stored GUID is read so that no new one is made (which would mark the map
+    // modified) merely by restoring.
     const QString &guid = node->storedGuid();
-    node->setIsHidden(!guid.isEmpty() && hidden.contains(guid));
+    node->setIsHidden((!guid.isEmpty() && hidden.contains(guid)) || unnamed.hidden.contains(node));
     if (node->isHidden())
         return;
-    node->setCollapsed(!guid.isEmpty() && collapsed.contains(guid));
+    node->setCollapsed((!guid.isEmpty() && collapsed.contains(guid)) || unnamed.collapsed.contains(node));
     if (node->collapsed())
         return;
     const QList<MindMapNodePtr> children = node->children();
     for (const MindMapNodePtr &child : children)
-        restoreNodeState(child.get(), collapsed, hidden);
+        restoreNodeState(child.get(), collapsed, hidden, unnamed);
 }
 
 bool MapSlide::foldingMatchesMap() const {

@@ -16,8 +16,9 @@ class MindMapNode;
 
 // One slide of a map's presentation. A slide copies nothing of the map: it remembers by GUID which
 // topics it shows and which topics were folded away (collapsed or hidden) when it was taken, and can
-// put the map back into that folding state. The search bar uses the same capture and restore to undo
-// the folding a filter does. Holds its map without owning it. Main thread only.
+// put the map back into that folding state. The search bar uses the same restore to undo the folding
+// a filter does, over a capture that leaves the map as it is. Holds its map without owning it. Main
+// thread only.
 class MapSlide {
 public:
     // Marks the given topics (and the lines, groups and contained elements among them) as
@@ -35,6 +36,10 @@ public:
     // The recursive step of the capture: a hidden topic is recorded as hidden, else a collapsed one as
     // collapsed (their branches are not entered), else each child is visited.
     void captureNodeState(MindMapNode *node);
+    // Records the folding state as captureState does without giving any topic a GUID (which would
+    // change the document): a folded topic without one is remembered by reference, for as long as
+    // it exists.
+    void captureFolding();
     // Applies the recorded folding state to every topic the walk reaches, in one map update.
     void restoreState();
     void restoreNodeState(MindMapNode *node);
@@ -60,11 +65,23 @@ public:
 
 private:
     bool nodeFoldingMatches(const MindMapNode *node, qsizetype &collapsedAt, qsizetype &hiddenAt) const;
-    void restoreNodeState(MindMapNode *node, const QSet<QString> &collapsed, const QSet<QString> &hidden);
+    // The folded topics without a GUID that captureFolding remembered, alive during a restore.
+    struct UnnamedFolding {
+        QList<std::shared_ptr<MindMapNode>> held;
+        QSet<const MindMapNode *> collapsed;
+        QSet<const MindMapNode *> hidden;
+    };
+    void forgetState();
+    void captureFoldingOf(const std::shared_ptr<MindMapNode> &node);
+    UnnamedFolding unnamedFolding() const;
+    void restoreNodeState(MindMapNode *node, const QSet<QString> &collapsed, const QSet<QString> &hidden,
+                          const UnnamedFolding &unnamed);
 
     QStringList m_guids;
     QStringList m_collapsed;
     QStringList m_hidden;
+    QList<std::weak_ptr<MindMapNode>> m_unnamedCollapsed;
+    QList<std::weak_ptr<MindMapNode>> m_unnamedHidden;
     MindMap *m_mindMap = nullptr;
     QImage m_preview;
 };

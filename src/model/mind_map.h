@@ -106,8 +106,9 @@ private:
 using RearrangeMarkerHitTest =
     std::function<bool(MindMap *map, MindMapNode *layoutRoot, MindMapNode *draggedNode,
                        const QList<MindMapNode *> &rootNodes, const QPointF &point)>;
-// The painting library's PNG picture of the whole map or of the selection; empty when none.
-using MapBitmapRenderer = std::function<QByteArray(MindMap *map, bool selectionOnly)>;
+// The painting library's PNG picture of the whole map or of the selection; empty when none, with
+// *error filled when the picture could not be made (too large, out of memory).
+using MapBitmapRenderer = std::function<QByteArray(MindMap *map, bool selectionOnly, QuorvixError *error)>;
 
 // One mind map: owns every element, the ordered selection, styles, the undo
 // manager and the identity record. Main thread only; never throws.

@@ -176,9 +176,16 @@ void MindMap::copyAsImageSelectionOnly(bool selectionOnly) {
     const MapBitmapRenderer &render = bitmapRenderer();
     if (!render)
         return;
-    const QByteArray png = render(this, selectionOnly);
-    if (png.isEmpty())
-        return; // no picture: the clipboard keeps what it holds
+    QuorvixError error;
+    const QByteArray png = render(this, selectionOnly, &error);
+    if (png.isEmpty()) {
+        // No picture: the clipboard keeps what it holds, and a picture that could not be made says why.
+        if (!error.isNull()) {
+            error.description = localizedString(QStringLiteral("copy_as_image_failed_error"));
+            presentErrorAlt(error);
+        }
+        return;
+    }
     Pasteboard::generalPasteboard().setContents({{PasteboardTypePNG, png}});
 }
 

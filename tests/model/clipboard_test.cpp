@@ -76,6 +76,7 @@ protected:
         storeB = std::make_shared<CustomImageStore>(root.filePath("b"));
         FeedbackCenter::feedbackCenter().setDelegate(&recorder);
         Pasteboard::generalPasteboard().clearContents();
+        MindMap::setMapBitmapRenderer(nullptr);
     }
     void TearDown() override {
         FeedbackCenter::feedbackCenter().setDelegate(nullptr);
@@ -428,7 +429,7 @@ TEST_F(ClipboardTest, OutlineOnTheClipboardAndPastedBackAsList) {
     // Without a picture renderer nothing is copied and the clipboard keeps its text.
     m.map.copyAsImage();
     EXPECT_FALSE(pasteboard.hasType(PasteboardTypePNG));
-    MindMap::setMapBitmapRenderer([](MindMap *, bool selectionOnly) {
+    MindMap::setMapBitmapRenderer([](MindMap *, bool selectionOnly, QuorvixError *) {
         return selectionOnly ? QByteArray("selection-png") : QByteArray();
     });
     m.map.copyAsImage();

@@ -19,6 +19,7 @@
 #include "model/feedback_center.h"
 #include "model/mind_map_relation.h"
 #include "model/node_group.h"
+#include "platform/pasteboard.h"
 #include "platform/string_table.h"
 #include "styles/mind_map_style.h"
 #include "styles/relation_style.h"
@@ -273,6 +274,28 @@ TEST_F(PictureExportTest, PictureBeyondFourGigabytesIsRefusedAndTheFileLeftAlone
     EXPECT_FALSE(error.isNull());
     EXPECT_FALSE(MindMapExporter::writeDataToFile(QByteArray(), path("empty.pdf")));
     EXPECT_FALSE(QFile::exists(path("empty.pdf")));
+}
+
+TEST_F(PictureExportTest, CopyAsImagePutsThePngOnTheClipboardOrSaysWhyItCannot) {
+    buildLinkedMap();
+    EditorNotificationRecorder notifications;
+    Pasteboard &pasteboard = Pasteboard::generalPasteboard();
+    pasteboard.setContents({{PasteboardTypeString, QByteArray("kept")}});
+
+    map.copyAsImage();
+    const QImage copied = QImage::fromData(pasteboard.dataForType(PasteboardTypePNG), "PNG");
+    EXPECT_EQ(copied.size(), MindMapRenderingView::bitmapSize(&map, MindMapExportOptions()));
+    EXPECT_TRUE(notifications.shown.isEmpty());
+
+    // At scale 1 a map 40000 x 30000 points wide needs more than 4 GB: refused, and said so.
+    topic(theme, QStringLiteral("Far"), QPointF(40000, 30000));
+    pasteboard.setContents({{PasteboardTypeString, QByteArray("kept")}});
+    map.copyAsImage();
+    EXPECT_EQ(pasteboard.dataForType(PasteboardTypeString), QByteArray("kept"));
+    EXPECT_FALSE(pasteboard.hasType(PasteboardTypePNG));
+    EXPECT_EQ(notifications.shown,
+              QStringList{localizedString(QStringLiteral("copy_as_image_failed_error")) + u'\n' +
+                          localizedString(QStringLiteral("export_image_too_large_error"))});
 }
 
 // Cancels the render from the progress display, as the user's stop button does.

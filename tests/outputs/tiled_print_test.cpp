@@ -6,6 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "base/page_format.h"
 #include "layout/mind_map_paint_selection.h"
@@ -249,6 +254,57 @@ TEST_F(TiledPrintTest, PrintedPagesGoWhereOnlyTheUserCanReadThem) {
     EXPECT_EQ(folder.permissions() & others, QFileDevice::Permissions()) << folder.absoluteFilePath().toStdString();
     EXPECT_EQ(pdfInfo(opened, QStringLiteral("Pages")), QStringLiteral("1"));
     QFile::remove(opened);
+}
+
+// The viewer reads the printed pages while the user prints them: at the next print, the pages of
+// a day ago go, younger ones stay, and only the folder's own regular files are touched.
+TEST_F(TiledPrintTest, PagesPrintedADayAgoGoAtTheNextPrint) {
+    buildMap(300, 200);
+    const QDir folder(PrintPreview::printFolder());
+    ASSERT_TRUE(QDir().mkpath(folder.path()));
+    QTemporaryDir outside;
+    const auto age = [](const QString &path, qint64 seconds) {
+        const timespec when[2] = {{0, UTIME_OMIT}, {::time(nullptr) - seconds, 0}};
+        EXPECT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), when, AT_SYMLINK_NOFOLLOW), 0)
+            << path.toStdString();
+    };
+    const auto file = [&](const QString &path, qint64 seconds) {
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write("%PDF") == 4);
+        out.close();
+        age(path, seconds);
+        return path;
+    };
+    const QString old = file(folder.filePath("Old plan.pdf"), 25 * 3600);
+    const QString hidden = file(folder.filePath(".Old notes.pdf"), 25 * 3600);
+    const QString young = file(folder.filePath("Young plan.pdf"), 23 * 3600);
+    ASSERT_TRUE(folder.mkpath("old folder"));
+    const QString inFolder = file(folder.filePath("old folder/kept.pdf"), 25 * 3600);
+    age(folder.filePath("old folder"), 25 * 3600);
+    const QString target = file(outside.filePath("elsewhere.pdf"), 25 * 3600);
+    const QString link = folder.filePath("link.pdf");
+    ASSERT_TRUE(QFile::link(target, link));
+    age(link, 25 * 3600);
+
+    QString opened;
+    PrintPreview::setOpener([&](const QString &printed) {
+        opened = printed;
+        return true;
+    });
+    map.setCustomTitle(QStringLiteral("Today"));
+    ASSERT_TRUE(
+        TiledMindMapRenderingView::printMindMapTiled(&map, false, PrintFitToPage, 1.0, PageFormatA4, 0));
+    PrintPreview::setOpener(nullptr);
+    EXPECT_TRUE(QFile::exists(opened));
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_FALSE(QFile::exists(hidden));
+    EXPECT_TRUE(QFile::exists(young)) << "the viewer may still show it";
+    EXPECT_TRUE(QFile::exists(inFolder)) << "only the folder's own files go";
+    EXPECT_TRUE(QFileInfo(link).isSymLink()) << "a link is not the printer's";
+    EXPECT_TRUE(QFile::exists(target));
+    for (const QString &path : {opened, young, inFolder, link})
+        QFile::remove(path);
+    QDir(folder.filePath("old folder")).removeRecursively();
 }
 
 } // namespace

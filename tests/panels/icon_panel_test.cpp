@@ -1,4 +1,6 @@
 #include "panels/icon_panel_fixture.h"
+#include "platform/string_table.h"
+#include "support/test_support.h"
 
 #include <QPushButton>
 #include <QStackedWidget>
@@ -200,9 +202,16 @@ TEST_F(IconPanelTest, StockIconAsPictureAndPicturesThatCannotBeStored) {
     map->setImageStore(std::make_shared<CustomImageStore>(blocker.fileName()));
     QImage picture(64, 64, QImage::Format_ARGB32);
     picture.fill(Qt::blue);
+    EditorNotificationRecorder notifications;
     commands.addIconFromImage(picture, 0.5);
     commands.iconPickerIconPicked(CustomIconNamePrefix + keys[0], false);
+    commands.iconPickerIconPicked(CustomIconNamePrefix + keys[0], true);
     EXPECT_EQ(topics[1]->iconName(), name);
+    EXPECT_EQ(map->selectedImage(), nullptr);
+    // Each refusal is said, with its reason.
+    EXPECT_EQ(notifications.shown,
+              QStringList(3, localizedString(QStringLiteral("icon_picker_icon_not_added_error")) + u'\n' +
+                                 localizedString(QStringLiteral("icon_picker_icon_not_stored_reason"))));
 }
 
 TEST(IconPickerPanelTest, PagesSizesAndEnabling) {

@@ -365,6 +365,71 @@ TEST_F(PictureInsertionTest, CloudPicturesShowTheProgressWindowUntilTheyArrive) 
     EXPECT_TRUE(a->containedElements().isEmpty());
 }
 
+namespace {
+
+quint32 crc32Of(const QByteArray &bytes) {
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= quint8(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+} // namespace
+
+// A picture file that cannot be read adds nothing and says which file and why.
+TEST_F(PictureInsertionTest, AnUnreadablePictureFileIsNamedWithItsReason) {
+    const QString picture = pictureFile(QStringLiteral("whole.png"), {300, 200});
+    QFile whole(picture);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray png = whole.readAll();
+    const auto write = [&](const QString &name, const QByteArray &bytes) {
+        QFile out(dir.filePath(name));
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+        return out.fileName();
+    };
+    // The same header declaring 40000 × 40000 pixels, its checksum made anew.
+    QByteArray huge = png;
+    QByteArray ihdr = huge.mid(12, 17);
+    const char side[4] = {0, 0, char(0x9C), 0x40};
+    ihdr.replace(4, 4, side, 4).replace(8, 4, side, 4);
+    const quint32 crc = crc32Of(ihdr);
+    const char crcBytes[4] = {char(crc >> 24), char(crc >> 16), char(crc >> 8), char(crc)};
+    huge.replace(12, 17, ihdr).replace(29, 4, crcBytes, 4);
+    const struct Case {
+        const char *name;
+        QString path;
+        QString reason; // empty: the system's reason
+    } cases[] = {
+        {"missing", dir.filePath(QStringLiteral("gone.png")), QString()},
+        {"no picture", write(QStringLiteral("notes.png"), "just some text\n"),
+         localizedString(QStringLiteral("image_file_not_a_picture_reason"))},
+        {"too large", write(QStringLiteral("huge.png"), huge),
+         localizedString(QStringLiteral("image_file_too_large_reason"))},
+        {"cut short", write(QStringLiteral("half.png"), png.left(png.size() / 2)),
+         localizedString(QStringLiteral("image_file_damaged_reason"))},
+    };
+    EditorNotificationRecorder notifications;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        notifications.shown.clear();
+        map->setSelectedElement(a);
+        EXPECT_EQ(add(c.path), nullptr);
+        EXPECT_TRUE(a->containedElements().isEmpty());
+        ASSERT_EQ(notifications.shown.size(), 1);
+        const QStringList lines = notifications.shown.first().split(u'\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(
+            lines[0],
+            localizedString(QStringLiteral("image_file_unreadable_error")).arg(QFileInfo(c.path).fileName()));
+        QFile file(c.path);
+        EXPECT_EQ(lines[1],
+                  c.reason.isEmpty() && !file.open(QIODevice::ReadOnly) ? file.errorString() : c.reason);
+    }
+}
+
 // ---- a topic's own picture ------------------------------------------------
 
 namespace {

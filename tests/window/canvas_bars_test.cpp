@@ -38,6 +38,13 @@ MindMapNode *searchTestTopic(MindMap *map, int index) {
     return map->centralThemes().first()->children().at(index).get();
 }
 
+// A new child with that text under the map's topic of that index.
+MindMapNode *addSearchTestChild(MindMap *map, int index, QPointF at, const QString &text) {
+    MindMapNode *child = map->addNode(searchTestTopic(map, index), at);
+    child->setText(text, TextFormatPlain);
+    return child;
+}
+
 class CanvasBarsTest : public WindowTest {
 protected:
     void SetUp() override {
@@ -55,6 +62,12 @@ protected:
         QTest::qWait(30);
         main->showMapSearchbar();
         return main->searchBarController();
+    }
+    // Opens the main window over the fixture's map as the map of that cloud's storage.
+    MindMap *openMainFrom(const BarsTestCloud &cloud) {
+        mainDocument.storage = cloud.storage.get();
+        openMain();
+        return mainDocument.map.get();
     }
     void typeSearch(const QString &text) {
         QLineEdit *field = main->searchBarController()->searchField();
@@ -263,15 +276,11 @@ TEST_F(CanvasBarsTest, TheChosenIconLeavingThePopupEndsItsFilter) {
 
 TEST_F(CanvasBarsTest, RestoreStateCollapsesAgainOnlyInTheSameMap) {
     BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
-    mainDocument.storage = cloud.storage.get();
-    MindMap *map = mainDocument.map.get();
-    openMain();
+    MindMap *map = openMainFrom(cloud);
     MindMapNode *parent = searchTestTopic(map, 0);
-    MindMapNode *child = map->addNode(parent, QPointF(400, -60));
-    child->setText("hidden needle", TextFormatPlain);
+    addSearchTestChild(map, 0, QPointF(400, -60), "hidden needle");
     MindMapNode *other = searchTestTopic(map, 1);
-    MindMapNode *otherChild = map->addNode(other, QPointF(400, 0));
-    otherChild->setText("second needle", TextFormatPlain);
+    MindMapNode *otherChild = addSearchTestChild(map, 1, QPointF(400, 0), "second needle");
     parent->setCollapsed(true);
     other->setCollapsed(true);
     map->validateElementStates();
@@ -300,6 +309,39 @@ TEST_F(CanvasBarsTest, RestoreStateCollapsesAgainOnlyInTheSameMap) {
     mainDocument.storage = another.storage.get();
     main->hideSearchBar();
     EXPECT_FALSE(parent->collapsed());
+}
+
+TEST_F(CanvasBarsTest, OpeningTheBarLeavesAnUnchangedMapUnchangedAndStillRestoresItsFolding) {
+    // Topics without GUIDs, as an imported map has them.
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    MindMap *map = openMainFrom(cloud);
+    MindMapNode *parent = searchTestTopic(map, 0);
+    MindMapNode *child = addSearchTestChild(map, 0, QPointF(400, -60), "folded needle");
+    parent->setCollapsed(true);
+    searchTestTopic(map, 1)->setIsHidden(true);
+    map->validateElementStates();
+    ASSERT_TRUE(parent->storedGuid().isEmpty());
+    mainDocument.changes = 0;
+
+    main->showMapSearchbar();
+    main->searchBarController()->setRestoreState(true);
+    main->hideSearchBar();
+    main->showMapSearchbar();
+    EXPECT_EQ(mainDocument.changes, 0) << "opening the bar changed nothing";
+    main->hideSearchBar();
+    EXPECT_EQ(mainDocument.changes, 0) << "closing it without a search neither";
+    EXPECT_TRUE(parent->storedGuid().isEmpty());
+
+    // The folding a search undid comes back on close, for topics known by reference only.
+    main->showMapSearchbar();
+    typeSearch("needle");
+    main->searchBarController()->selectNextMatch();
+    ASSERT_EQ(map->selectedElement(), child);
+    EXPECT_FALSE(parent->collapsed());
+    map->setSelectedElement(map->centralThemes().first().get());
+    main->hideSearchBar();
+    EXPECT_TRUE(parent->collapsed());
+    EXPECT_TRUE(searchTestTopic(map, 1)->isHidden());
 }
 
 TEST_F(CanvasBarsTest, TheThreeTogglesAreStoredAndReadAtTheNextStart) {

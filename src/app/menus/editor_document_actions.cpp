@@ -306,6 +306,8 @@ void EditorDocumentActions::printDocument() {
     MindMap *mindMap = map();
     if (!mindMap)
         return;
+    // A text being typed is part of what is printed, and of the sizes the panel offers.
+    m_document->commitEditor();
     const QSizeF mapSize = mindMap->getVisualArea(false).size();
     auto *options = new PrintOptionsViewController(mapSize, selectionSize(false));
     ModalPanelController panel(options, QString(), m_document->editorWindow());

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include "base/file_helpers.h"
 #include "base/mind_map_export_options.h"
 #include "formats/conversions/full_size_image_unembedder.h"
 #include "formats/document/export_formats.h"
@@ -39,13 +40,8 @@ void fail(QuorvixError *error, const QString &reason) {
 // A mail program reads the attachments while the mail is written, for as long
 // as that takes: the folders of shares a day old are done with.
 void removeFinishedShares(const QDir &root) {
-    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
-    const QFileInfoList shares =
-        root.entryInfoList({QStringLiteral("share-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo &share : shares) {
-        if (!share.isSymLink() && share.lastModified() < dayAgo)
-            QDir(share.filePath()).removeRecursively();
-    }
+    removeEntriesChangedBefore(root, {QStringLiteral("share-*")}, OldEntryKind::Folders,
+                               QDateTime::currentDateTime().addDays(-1));
 }
 
 } // namespace

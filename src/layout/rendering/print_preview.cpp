@@ -1,5 +1,6 @@
 #include "layout/rendering/print_preview.h"
 
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "base/file_helpers.h"
 #include "base/string_helpers.h"
 #include "platform/atomic_file.h"
 #include "platform/string_table.h"
@@ -64,6 +66,9 @@ bool PrintPreview::showPdf(const QByteArray &pdf, const QString &jobTitle, Quorv
     };
     if (pdf.isEmpty() || !preparePrivateFolder(printFolder()))
         return fail();
+    // The viewer has long finished with the pages printed a day ago.
+    removeEntriesChangedBefore(QDir(printFolder()), {}, OldEntryKind::RegularFiles,
+                               QDateTime::currentDateTime().addDays(-1));
     QString name = stringByRemovingInvalidFileNameCharsAllowSpaces(jobTitle, true).trimmed();
     if (name.isEmpty())
         name = localizedString(QStringLiteral("mindmap_mindmap"));

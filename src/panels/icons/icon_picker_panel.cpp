@@ -1,5 +1,6 @@
 #include "panels/icons/icon_picker_panel.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QPushButton>
@@ -10,6 +11,8 @@
 
 #include "canvas/mind_map_editor.h"
 #include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/image_utilities.h"
 #include "model/mind_map.h"
 #include "model/node_icon.h"
@@ -35,13 +38,26 @@ void WindowIconCommands::focusCanvas() {
 
 namespace {
 
+// Says over the editor that an icon did not reach the map's pictures: the system's reason when its
+// own file cannot be read, else that the map's pictures could not take it.
+void showIconNotStored(const QString &iconFile) {
+    QString reason = localizedString(QStringLiteral("icon_picker_icon_not_stored_reason"));
+    QFile file(iconFile);
+    if (!iconFile.isEmpty() && !file.open(QIODevice::ReadOnly))
+        reason = file.errorString();
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        localizedString(QStringLiteral("icon_picker_icon_not_added_error")), reason, FeedbackStateError);
+}
+
 // Copies a custom icon's picture into the map's store; answers its key, or
-// empty when it could not be copied.
+// empty (and says so) when it could not be copied.
 QString copyCustomIconIntoMap(MindMap *map, const QString &name) {
     const QString key = name.mid(CustomIconNamePrefix.size());
     const std::shared_ptr<CustomImageStore> icons = CustomImageStore::customIconStore();
-    if (!map->imageStore() || !icons || !map->imageStore()->copyImage(key, icons.get()))
+    if (!map->imageStore() || !icons || !map->imageStore()->copyImage(key, icons.get())) {
+        showIconNotStored(icons ? icons->customImageFilePath(key) : QString());
         return QString();
+    }
     return key;
 }
 
@@ -80,6 +96,8 @@ void WindowIconCommands::addIconFromImage(const QImage &image, double customScal
         const QString key = map->imageStore()->importImage(image, IconImageSizeLimit);
         if (!key.isEmpty())
             map->selectIcon(CustomIconNamePrefix + key, customScale);
+        else
+            showIconNotStored(QString());
     }
     focusCanvas();
 }

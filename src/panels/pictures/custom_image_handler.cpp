@@ -248,7 +248,12 @@ QImage CustomImageHandler::decodeWithSourceCopy(const QString &path) {
 }
 
 MindMapImage *CustomImageHandler::addImageFromFile(const QString &path) {
-    return addImage(decodeWithSourceCopy(path), path, QString());
+    const QImage image = decodeWithSourceCopy(path);
+    if (image.isNull()) {
+        PictureHandler::showUnreadableFile(path);
+        return nullptr;
+    }
+    return addImage(image, path, QString());
 }
 
 PictureHandler::EmbeddedPicture CustomImageHandler::embeddedPictureFromFile(const QString &path) {

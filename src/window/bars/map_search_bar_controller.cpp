@@ -526,7 +526,7 @@ void MapSearchBarController::captureMapState() {
     m_savedMapId = storage->id();
     m_savedIdsCaseSensitive = !storage->provider() || storage->provider()->hasCaseSensitiveIds();
     m_mapStateSlide = std::make_unique<MapSlide>(map);
-    m_mapStateSlide->captureState();
+    m_mapStateSlide->captureFolding();
 }
 
 void MapSearchBarController::restoreMapState() {

@@ -19,6 +19,9 @@
 #include "app/menus/application_commands.h"
 #include "app/menus/editor_document_actions.h"
 #include "app/menus/editor_main_menu.h"
+#include "canvas/inplace_editing_view.h"
+#include "canvas/inplace_editor_text_view.h"
+#include "canvas/mind_map_editor.h"
 #include "canvas/mind_map_viewer.h"
 #include "formats/document/export_formats.h"
 #include "formats/ui/export_save_panel.h"
@@ -512,6 +515,34 @@ TEST_F(MenuCommandsTest, PrintingRunsOnlyWhenThePanelEndsWithOk) {
     }
     actions.setPanelRunner(nullptr);
     PrintPreview::setOpener(nullptr);
+}
+
+TEST_F(MenuCommandsTest, PrintingTakesTheTextBeingTyped) {
+    open();
+    MindMap *map = editor->mindMap();
+    MindMapNode *theme = map->mainCentralTheme();
+    map->setSelectedElement(theme);
+    map->editText();
+    MindMapEditor *canvas = window->mindMapView();
+    ASSERT_TRUE(canvas->isInplaceEditing());
+    QTest::keyClicks(canvas->editingView()->textView(), "Zebrafinch");
+    QString printed;
+    PrintPreview::setOpener([&](const QString &pdf) {
+        printed = pdf;
+        return true;
+    });
+    EditorDocumentActions &actions = menu().documentActions();
+    actions.setPanelRunner([](QDialog *) { return int(QDialog::Accepted); });
+    item("printDocument")->trigger();
+    actions.setPanelRunner(nullptr);
+    PrintPreview::setOpener(nullptr);
+    EXPECT_FALSE(canvas->isInplaceEditing());
+    EXPECT_TRUE(theme->text().endsWith("Zebrafinch")) << theme->text().toStdString();
+    ASSERT_FALSE(printed.isEmpty());
+    QProcess text;
+    text.start("pdftotext", {printed, "-"});
+    ASSERT_TRUE(text.waitForFinished(120000));
+    EXPECT_TRUE(text.readAllStandardOutput().contains("Zebrafinch"));
 }
 
 TEST_F(MenuCommandsTest, ImportTakesExactlyOneFileAndStoreFailuresShowAlerts) {
