@@ -351,6 +351,14 @@ public:
 
 // A map of a theme with more topics than one turn of the event loop writes ahead, so that a
 // snapshot may be left half written when the next command comes.
+// The first topic of the map that shows this text.
+MindMapNode *topicWithText(const MindMap &map, const QString &text) {
+    for (const MindMapNodePtr &node : map.nodes())
+        if (node->text() == text)
+            return node.get();
+    return nullptr;
+}
+
 struct AheadMap {
     UndoDocument document;
     MindMap map{&document};
@@ -366,12 +374,7 @@ struct AheadMap {
         map.validateElementStates();
         document.undo.removeAllActions();
     }
-    MindMapNode *topic(const QString &text) const {
-        for (const MindMapNodePtr &node : map.nodes())
-            if (node->text() == text)
-                return node.get();
-        return nullptr;
-    }
+    MindMapNode *topic(const QString &text) const { return topicWithText(map, text); }
     bool waitUntilTakenAhead() {
         return QTest::qWaitFor([this] { return map.undoStateAheadReady(); }, 60000);
     }
@@ -654,12 +657,7 @@ struct RichMap {
         map.validateElementStates();
         document.undo.removeAllActions();
     }
-    MindMapNode *topic(const QString &text) const {
-        for (const MindMapNodePtr &node : map.nodes())
-            if (node->text() == text)
-                return node.get();
-        return nullptr;
-    }
+    MindMapNode *topic(const QString &text) const { return topicWithText(map, text); }
     QByteArray written() { return QvrxMindMapWriter::writeMindMap(&map); }
     bool holds(const std::weak_ptr<MindMapNode> &node) const {
         const MindMapNodePtr held = node.lock();
