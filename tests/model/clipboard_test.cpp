@@ -476,8 +476,9 @@ TEST_F(ClipboardTest, ParcelsFromOutsideAreCheckedAndFailuresShown) {
         for (MindMapNode *p = node->parent(); p && depth < 10; p = p->parent())
             ++depth;
         EXPECT_LT(depth, 10);
-        if (node.get() != x)
+        if (node.get() != x) {
             EXPECT_NE(node->guid(), existing);
+        }
     }
     EXPECT_EQ(m.map.nodeWithGuid(existing), x);
 
