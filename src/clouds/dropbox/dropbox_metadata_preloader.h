@@ -32,11 +32,7 @@ public:
     static std::shared_ptr<DropboxMetadataPreloader> start(Dropbox *service);
     void run();
     void terminate();
-    bool isTerminated() const { return m_terminated; }
     bool busy() const override { return !m_terminated && !m_currentDbPath.isEmpty(); }
-    // The folders listed by this run, in order.
-    const QStringList &processedDirectories() const { return m_processedDirectories; }
-    QString currentDbPath() const { return m_currentDbPath; }
 
 private:
     void processDirectories();

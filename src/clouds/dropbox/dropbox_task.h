@@ -14,8 +14,6 @@ public:
     ~DropboxTask() override;
     void cancel() override;
     bool isReusableAfterCancel() const override { return false; }
-    DropboxClient *dropboxClient() const { return m_dropboxClient; }
-    void setDropboxClient(DropboxClient *client) { m_dropboxClient = client; }
 
     // The first non-empty of: the service's text for the user; the error
     // content; the connection's failure; the route error; "db_unspecified_error".

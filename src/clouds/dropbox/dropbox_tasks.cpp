@@ -123,18 +123,6 @@ void DropboxAddFolderTask::addFolderReply(const std::optional<DropboxMetadata> &
 
 // ---- DropboxMoveTask ----
 
-QString DropboxMoveTask::stateAsString() const {
-    switch (m_state) {
-    case State::Idle:
-        return QStringLiteral("Idle");
-    case State::Metadata:
-        return QStringLiteral("Metadata");
-    case State::Moving:
-        return QStringLiteral("Moving");
-    }
-    return QString();
-}
-
 void DropboxMoveTask::setState(State state) {
     m_state = state;
     setBusy(state != State::Idle);
@@ -142,11 +130,6 @@ void DropboxMoveTask::setState(State state) {
 
 QString DropboxMoveTask::progressText() const {
     return localizedString(QStringLiteral("dropbox_move_progress"));
-}
-
-void DropboxMoveTask::clearState() {
-    CloudPathMoveTask::clearState();
-    m_sourceMetadata.reset();
 }
 
 void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &targetPath, bool isDirectory) {
@@ -178,10 +161,8 @@ void DropboxMoveTask::metadataReply(const std::optional<DropboxMetadata> &metada
         sourceNotFound();
         return;
     }
-    if (!succeeded(metadata, error))
-        return;
-    m_sourceMetadata = metadata;
-    performMoveOnDropbox();
+    if (succeeded(metadata, error))
+        performMoveOnDropbox();
 }
 
 void DropboxMoveTask::sourceNotFound() {

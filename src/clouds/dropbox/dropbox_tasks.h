@@ -80,16 +80,13 @@ class DropboxMoveTask : public CloudPathMoveTask<DropboxUserTask> {
 public:
     enum class State { Idle = 0, Metadata = 1, Moving = 2 };
     using CloudPathMoveTask::CloudPathMoveTask;
-    QString stateAsString() const override;
     void setState(State state);
     State state() const { return m_state; }
     void moveSourcePath(const QString &sourcePath, const QString &targetPath, bool isDirectory);
     void performMoveOnDropbox();
-    const std::optional<DropboxMetadata> &sourceMetadata() const { return m_sourceMetadata; }
 
 private:
     QString progressText() const override;
-    void clearState() override;
     void setIdle() override { setState(State::Idle); }
     void metadataReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
     void moveReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);
@@ -97,7 +94,6 @@ private:
     void movedOnDropbox(const DropboxMetadata &moved);
 
     State m_state = State::Idle;
-    std::optional<DropboxMetadata> m_sourceMetadata;
 };
 
 } // namespace quorvix

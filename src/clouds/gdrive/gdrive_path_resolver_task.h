@@ -49,10 +49,6 @@ public:
     // Ends the progress and reports failure.
     void terminate();
 
-    QString parentFolderId() const { return m_parentFolderId; }
-    void setParentFolderId(const QString &folderId) { m_parentFolderId = folderId; }
-    QStringList folderStack() const { return m_folderStack; }
-
 private:
     void processFolderStack();
     void locateFileInCurrentParent();

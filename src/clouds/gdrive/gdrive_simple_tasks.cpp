@@ -16,17 +16,16 @@
 namespace quorvix {
 
 GDriveSimpleTasks::GDriveSimpleTasks(GDrive *service, CloudTaskCompletedDelegate *delegate)
-    : m_service(service), m_delegate(delegate) {}
+    : CloudIdDriveTask(service, delegate, {.logsFailures = true}) {}
 
 GDriveSimpleTasks::~GDriveSimpleTasks() {
     cancel();
 }
 
 void GDriveSimpleTasks::cancel() {
-    m_cancelled = true;
     m_serviceTicket.cancel();
     m_serviceTicket = CloudHttpCall();
-    CloudTask::cancel();
+    CloudIdDriveTask::cancel();
 }
 
 QString GDriveSimpleTasks::errorMessage(const GDriveError &error) {
@@ -36,102 +35,65 @@ QString GDriveSimpleTasks::errorMessage(const GDriveError &error) {
     return GDriveError::getDefaultErrorMessage(error);
 }
 
-void GDriveSimpleTasks::taskCompletedWithError(const QString &title, const QString &message) {
-    if (std::exchange(m_reported, true))
-        return;
-    showCloudTaskFailure(title, message, m_service->gdriveProvider()->iconImage(), true);
-    if (m_delegate)
-        m_delegate->cloudTaskCompleted(this);
-}
-
-void GDriveSimpleTasks::taskCompleted() {
-    if (std::exchange(m_reported, true))
-        return;
-    if (m_delegate)
-        m_delegate->cloudTaskCompleted(this);
-}
-
-void GDriveSimpleTasks::addInformation(const QString &title, const QString &message) {
-    logCloudTaskSuccess(title, message, m_service->gdriveProvider()->iconImage());
-}
-
-bool GDriveSimpleTasks::performSanityCheckWithNetwork(bool networkNeeded, const QString &errorTitle) {
+bool GDriveSimpleTasks::start(const CloudCommandTexts &texts, bool networkFirst) {
     if (busy())
         return false;
-    if (!m_service->isInitialized()) {
-        taskCompletedWithError(errorTitle, m_service->gdriveProvider()->cloudDisconnectedStateString());
-        return false;
-    }
-    if (networkNeeded && !m_service->networkAvailable()) {
-        taskCompletedWithError(errorTitle, localizedString(QStringLiteral("no_network_available")));
-        return false;
-    }
-    return true;
+    m_texts = &texts;
+    return !networkFirst || endUnlessReady(service()->isInitialized());
 }
 
 bool GDriveSimpleTasks::startOnItem(const CloudCommandTexts &texts, bool networkFirst, const QString &fileId,
                                     bool isFolder,
                                     const std::function<void(const GDriveFileInfoItemPtr &)> &local) {
-    const QString errorTitle = texts.failureTitle(*m_service->gdriveProvider());
-    if (!performSanityCheckWithNetwork(networkFirst, errorTitle))
+    if (!start(texts, networkFirst) ||
+        !CloudIdDriveTask::startOnItem<GDriveFileInfoItemPtr>(fileId, isFolder, false, local,
+                                                              [this] { return endUnlessReady(true); }))
         return false;
-    if (const GDriveFileInfoItemPtr record = neverUploadedFile(m_service->fileInfo(), fileId, isFolder)) {
-        local(record);
-        taskCompleted();
-        return false;
-    }
-    if (!m_service->networkAvailable()) {
-        taskCompletedWithError(errorTitle, localizedString(QStringLiteral("no_network_available")));
-        return false;
-    }
-    setProgress(texts.progress());
+    setBusy(true);
     return true;
 }
 
 QString GDriveSimpleTasks::itemGone(const QString &fileId, bool isFolder, const QString &parentFolderId) {
+    GDrive *drive = service();
     return forgetCloudItemGone(
-        *m_service->gdriveProvider(), m_service->fileInfo(), fileId, isFolder,
+        provider(), drive->fileInfo(), fileId, isFolder,
         [&] {
-            m_service->folderCache()->folderDeleted(fileId);
-            m_service->dispatchFolderChanged(parentFolderId);
+            drive->folderCache()->folderDeleted(fileId);
+            drive->dispatchFolderChanged(parentFolderId);
         },
-        [&] { m_service->deleteLocalFile(fileId, parentFolderId); });
+        [&] { drive->deleteLocalFile(fileId, parentFolderId); });
 }
 
 void GDriveSimpleTasks::answered() {
     m_serviceTicket = CloudHttpCall();
-    setProgress(QString());
+    setBusy(false);
 }
 
 // ---- add a folder ----
 
 void GDriveSimpleTasks::addFolder(const QString &name, const QString &parentFolderId) {
-    GDriveProvider *provider = m_service->gdriveProvider();
-    const QString errorTitle = provider->createFolderOnCloudError();
-    if (!performSanityCheckWithNetwork(true, errorTitle))
+    if (!start(CloudAddFolderTexts, true))
         return;
-    const QString folderName = m_service->uniqueFolderName(name, parentFolderId);
-    setProgress(CloudAddFolderTexts.progress());
+    GDrive *drive = service();
+    const QString folderName = drive->uniqueFolderName(name, parentFolderId);
+    setBusy(true);
     const QJsonObject file{{QStringLiteral("name"), folderName},
                            {QStringLiteral("mimeType"), GDriveMetadata::FolderMimeType},
                            {QStringLiteral("parents"), QJsonArray{parentFolderId}}};
-    m_serviceTicket = m_service->driveClient()->createFile(
+    m_serviceTicket = drive->driveClient()->createFile(
         file, QString(), QString(), GDriveClient::FolderFields,
-        [this, parentFolderId, errorTitle](const QJsonObject &answer, const GDriveError &error) {
-            if (m_cancelled)
+        [this, drive, parentFolderId](const QJsonObject &answer, const GDriveError &error) {
+            if (isCancelled())
                 return;
             answered();
             if (!error.isNull()) {
-                taskCompletedWithError(errorTitle, errorMessage(error));
+                failed(errorMessage(error));
                 return;
             }
             GDriveMetadata metadata = GDriveMetadata::fromDriveFile(answer);
-            followCloudFolderAdded(m_service, metadata, parentFolderId);
-            QString path = m_service->folderCache()->buildFolderPathDisplayName(metadata.gdriveId());
-            if (path.isEmpty())
-                path = metadata.name();
-            addInformation(m_service->gdriveProvider()->createFolderOnCloudSuccessString(), path);
-            taskCompleted();
+            followCloudFolderAdded(drive, metadata, parentFolderId);
+            const QString path = drive->folderCache()->buildFolderPathDisplayName(metadata.gdriveId());
+            succeeded(path.isEmpty() ? metadata.name() : path);
         });
 }
 
@@ -139,68 +101,58 @@ void GDriveSimpleTasks::addFolder(const QString &name, const QString &parentFold
 
 void GDriveSimpleTasks::renameFile(const QString &fileId, bool isFolder, const QString &newName,
                                    const QString &parentFolderId) {
-    const QString errorTitle = m_service->gdriveProvider()->renameOnCloudError();
+    GDrive *drive = service();
     if (!startOnItem(CloudRenameTexts, false, fileId, isFolder, [&](const GDriveFileInfoItemPtr &record) {
             // Never uploaded: the name goes up with the first upload.
-            m_service->fileInfo()->updateBrowsingInfoWithMetadata(
-                {neverUploadedFileAs<GDriveMetadata>(*record, fileId, newName, record->parentId())});
-            m_service->dispatchFolderChanged(parentFolderId);
-            EditorInterfaces::mindMapRenamed(m_service->gdriveProvider(), fileId, fileId);
+            followNeverUploadedChange<GDriveMetadata>(
+                record, fileId, newName, record->parentId(), {parentFolderId},
+                [drive](const GDriveMetadata &metadata) { drive->fileInfo()->updateBrowsingInfoWithMetadata({metadata}); });
         }))
         return;
-    m_serviceTicket = m_service->driveClient()->updateFile(
+    m_serviceTicket = drive->driveClient()->updateFile(
         fileId, QJsonObject{{QStringLiteral("name"), newName}}, {},
         isFolder ? GDriveClient::FolderFields : GDriveClient::FileFields,
-        [this, fileId, isFolder, newName, parentFolderId, errorTitle](const QJsonObject &answer,
-                                                                      const GDriveError &error) {
-            if (m_cancelled)
+        [this, drive, fileId, isFolder, newName, parentFolderId](const QJsonObject &answer,
+                                                                 const GDriveError &error) {
+            if (isCancelled())
                 return;
             answered();
-            GDriveProvider *provider = m_service->gdriveProvider();
             if (!error.isNull()) {
-                if (error.is404Error()) {
-                    taskCompletedWithError(errorTitle, itemGone(fileId, isFolder, parentFolderId));
-                    return;
-                }
-                taskCompletedWithError(errorTitle, errorMessage(error));
+                failed(error.is404Error() ? itemGone(fileId, isFolder, parentFolderId) : errorMessage(error));
                 return;
             }
             const GDriveMetadata metadata = GDriveMetadata::fromDriveFile(answer);
             followCloudItemChange(
-                m_service, provider, metadata, metadata, fileId, fileId, isFolder,
+                drive, drive->gdriveProvider(), metadata, metadata, fileId, fileId, isFolder,
                 [&metadata](GDriveFolderCache *folders) { folders->updateFileMetadata(metadata); });
-            addInformation(provider->renameOnCloudSuccessString(), newName);
-            m_service->dispatchFolderChanged(parentFolderId);
-            taskCompleted();
+            drive->dispatchFolderChanged(parentFolderId);
+            succeeded(newName);
         });
 }
 
 // ---- move to the trash ----
 
 void GDriveSimpleTasks::deleteFile(const QString &fileId, bool isFolder, const QString &parentFolderId) {
-    const QString errorTitle = m_service->gdriveProvider()->deleteFromCloudErrorString();
+    GDrive *drive = service();
     if (!startOnItem(CloudDeleteTexts, false, fileId, isFolder, [&](const GDriveFileInfoItemPtr &record) {
-            m_service->deleteLocalFile(fileId, record->parentId());
+            drive->deleteLocalFile(fileId, record->parentId());
         }))
         return;
-    m_serviceTicket = m_service->driveClient()->updateFile(
+    m_serviceTicket = drive->driveClient()->updateFile(
         fileId, QJsonObject{{QStringLiteral("trashed"), true}}, {},
         isFolder ? GDriveClient::FolderFields : GDriveClient::FileFields,
-        [this, fileId, isFolder, parentFolderId, errorTitle](const QJsonObject &, const GDriveError &error) {
-            if (m_cancelled)
+        [this, drive, fileId, isFolder, parentFolderId](const QJsonObject &, const GDriveError &error) {
+            if (isCancelled())
                 return;
             answered();
             // A 404 counts as success: the item is gone either way.
             if (!error.isNull() && !error.is404Error()) {
-                taskCompletedWithError(errorTitle, errorMessage(error));
+                failed(errorMessage(error));
                 return;
             }
-            GDrive *service = m_service;
-            forgetDeletedCloudItem(
-                service, service->gdriveProvider(), fileId, isFolder, parentFolderId, false,
-                [service](const QString &id) { service->highPrioritySynchronizeFile(id); });
-            addInformation(m_service->gdriveProvider()->deleteFromCloudSuccessString(), QString());
-            taskCompleted();
+            forgetDeletedCloudItem(drive, drive->gdriveProvider(), fileId, isFolder, parentFolderId, false,
+                                   [drive](const QString &id) { drive->highPrioritySynchronizeFile(id); });
+            succeeded();
         });
 }
 
@@ -208,20 +160,19 @@ void GDriveSimpleTasks::deleteFile(const QString &fileId, bool isFolder, const Q
 
 void GDriveSimpleTasks::moveFile(const QString &fileId, bool isFolder, const QString &fromFolder,
                                  const QString &toFolder) {
+    GDrive *drive = service();
     if (!startOnItem(CloudMoveTexts, true, fileId, isFolder, [&](const GDriveFileInfoItemPtr &record) {
             // Never uploaded: the folder goes up with the first upload; both listings and the
             // open editors learn of the move now, as after a rename.
-            m_service->fileInfo()->update(
-                neverUploadedFileAs<GDriveMetadata>(*record, fileId, record->name(), toFolder));
-            m_service->dispatchFolderChanged(fromFolder);
-            m_service->dispatchFolderChanged(toFolder);
-            EditorInterfaces::mindMapRenamed(m_service->gdriveProvider(), fileId, fileId);
+            followNeverUploadedChange<GDriveMetadata>(
+                record, fileId, record->name(), toFolder, {fromFolder, toFolder},
+                [drive](const GDriveMetadata &metadata) { drive->fileInfo()->update(metadata); });
         }))
         return;
-    m_serviceTicket = m_service->driveClient()->getFile(
+    m_serviceTicket = drive->driveClient()->getFile(
         fileId, QStringLiteral("parents"),
         [this, fileId, isFolder, fromFolder, toFolder](const QJsonObject &answer, const GDriveError &error) {
-            if (m_cancelled)
+            if (isCancelled())
                 return;
             m_serviceTicket = CloudHttpCall();
             if (!error.isNull()) {
@@ -242,10 +193,11 @@ void GDriveSimpleTasks::sendMove(const QString &fileId, bool isFolder, const QSt
     if (!parents.isEmpty())
         parameters.append({QStringLiteral("removeParents"), parents.join(QLatin1Char(','))});
     parameters.append({QStringLiteral("enforceSingleParent"), QStringLiteral("true")});
-    m_serviceTicket = m_service->driveClient()->updateFile(
+    GDrive *drive = service();
+    m_serviceTicket = drive->driveClient()->updateFile(
         fileId, QJsonObject(), parameters, isFolder ? GDriveClient::FolderFields : GDriveClient::FileFields,
-        [this, fileId, isFolder, fromFolder, toFolder](const QJsonObject &answer, const GDriveError &error) {
-            if (m_cancelled)
+        [this, drive, fileId, isFolder, fromFolder, toFolder](const QJsonObject &answer, const GDriveError &error) {
+            if (isCancelled())
                 return;
             answered();
             if (!error.isNull()) {
@@ -255,32 +207,24 @@ void GDriveSimpleTasks::sendMove(const QString &fileId, bool isFolder, const QSt
             GDriveMetadata metadata = GDriveMetadata::fromDriveFile(answer);
             if (metadata.parentIdentifier().isEmpty())
                 metadata.setParentIdentifier(toFolder);
-            GDriveProvider *provider = m_service->gdriveProvider();
             followCloudItemChange(
-                m_service, provider, metadata, metadata, fileId, fileId, isFolder,
+                drive, drive->gdriveProvider(), metadata, metadata, fileId, fileId, isFolder,
                 [&](GDriveFolderCache *folders) { folders->fileMoved(metadata, fromFolder); });
-            m_service->dispatchFolderChanged(fromFolder);
-            m_service->dispatchFolderChanged(toFolder);
-            addInformation(provider->moveOnCloudSuccessString(), metadata.name());
-            taskCompleted();
+            drive->dispatchFolderChanged(fromFolder);
+            drive->dispatchFolderChanged(toFolder);
+            succeeded(metadata.name());
         });
 }
 
 void GDriveSimpleTasks::handleMoveError(const QString &fileId, bool isFolder, const QString &parentFolder,
                                         const GDriveError &error) {
-    GDriveProvider *provider = m_service->gdriveProvider();
-    const QString errorTitle = provider->moveOnCloudError();
-    if (error.code() == 400) {
-        taskCompletedWithError(errorTitle,
-                               localizedString(isFolder ? QStringLiteral("explorer_unable_to_move_folder")
-                                                        : QStringLiteral("explorer_unable_to_move_file")));
-        return;
-    }
-    if (error.is404Error()) {
-        taskCompletedWithError(errorTitle, itemGone(fileId, isFolder, parentFolder));
-        return;
-    }
-    taskCompletedWithError(errorTitle, errorMessage(error));
+    if (error.code() == 400)
+        failed(localizedString(isFolder ? QStringLiteral("explorer_unable_to_move_folder")
+                                        : QStringLiteral("explorer_unable_to_move_file")));
+    else if (error.is404Error())
+        failed(itemGone(fileId, isFolder, parentFolder));
+    else
+        failed(errorMessage(error));
 }
 
 } // namespace quorvix

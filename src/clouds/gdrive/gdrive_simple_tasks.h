@@ -7,14 +7,12 @@
 
 #include "clouds/gdrive/gdrive_error.h"
 #include "clouds/http/cloud_http_client.h"
-#include "store/cloud/cloud_task.h"
+#include "clouds/kit/cloud_id_drive_task.h"
 
 namespace quorvix {
 
-class CloudTaskCompletedDelegate;
 class GDrive;
 class GDriveFileInfoItem;
-struct CloudCommandTexts;
 
 // One of the user's commands on Drive that needs no file content: create a
 // folder, rename, move to the trash, move to another folder. The service makes
@@ -27,7 +25,7 @@ struct CloudCommandTexts;
 // cloudTaskCompleted(), or, on success, a feedback item and cloudTaskCompleted().
 // A request that Drive kept throttling ends with "try again later".
 // cancel() stops the request without a report. Main thread only.
-class GDriveSimpleTasks : public CloudTask {
+class GDriveSimpleTasks : public CloudIdDriveTask<GDrive> {
 public:
     GDriveSimpleTasks(GDrive *service, CloudTaskCompletedDelegate *delegate); // initWithDelegate:
     ~GDriveSimpleTasks() override;
@@ -48,18 +46,16 @@ public:
     static QString errorMessage(const GDriveError &error);
 
 private:
-    void taskCompletedWithError(const QString &title, const QString &message);
-    void taskCompleted();
-    bool performSanityCheckWithNetwork(bool networkNeeded, const QString &errorTitle);
-    // The start of the command `texts` names on an item: false when it has
-    // ended (at work, signed out, offline; a file never uploaded, which
-    // `local` changes here alone). `networkFirst`: offline ends it even for
-    // such a file. Else its progress shows and its request may go.
+    const CloudCommandTexts &texts() const override { return *m_texts; }
+    // The start of the command `texts` names: false when it has ended (at
+    // work, signed out, offline with `networkFirst`; on an item, a file never
+    // uploaded, which `local` changes here alone, or offline). Else its
+    // progress shows and its request may go.
+    bool start(const CloudCommandTexts &texts, bool networkFirst);
     bool startOnItem(const CloudCommandTexts &texts, bool networkFirst, const QString &fileId, bool isFolder,
                      const std::function<void(const std::shared_ptr<GDriveFileInfoItem> &record)> &local);
     // Forgets the ticket and ends the progress text.
     void answered();
-    void addInformation(const QString &title, const QString &message);
     // Drive no longer has the item: forgets it here; the message for the user.
     QString itemGone(const QString &fileId, bool isFolder, const QString &parentFolderId);
     void handleMoveError(const QString &fileId, bool isFolder, const QString &parentFolder,
@@ -67,11 +63,8 @@ private:
     void sendMove(const QString &fileId, bool isFolder, const QString &fromFolder, const QString &toFolder,
                   const QStringList &parents);
 
-    GDrive *m_service;
-    CloudTaskCompletedDelegate *m_delegate;
     CloudHttpCall m_serviceTicket;
-    bool m_cancelled = false;
-    bool m_reported = false;
+    const CloudCommandTexts *m_texts = &CloudAddFolderTexts;
 };
 
 } // namespace quorvix

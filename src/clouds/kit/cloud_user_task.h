@@ -86,13 +86,10 @@ extern const CloudCommandTexts CloudMoveTexts;
 extern const CloudCommandTexts CloudRenameTexts;
 
 // The base of a service's tasks of user commands (`Base` is `CloudTask` or
-// the service's own task base): the command's texts give the progress text,
-// and "Idle" or that text is the task's state.
+// the service's own task base): the command's texts give the progress text.
 template <class Base = CloudTask> class CloudCommandTaskBase : public CloudBusyTask<Base> {
 public:
     using CloudBusyTask<Base>::CloudBusyTask;
-
-    virtual QString stateAsString() const { return this->busy() ? progressText() : QStringLiteral("Idle"); }
 
 protected:
     virtual const CloudCommandTexts &texts() const = 0;

@@ -42,75 +42,19 @@ QString encodedId(const QString &id) {
 } // namespace
 
 OneDriveTask::OneDriveTask(OneDrive *service, CloudTaskCompletedDelegate *delegate)
-    : m_service(service), m_delegate(delegate) {}
+    : CloudIdDriveTask(service, delegate, {.reportsSuccessLater = true}) {}
 
 OneDriveTask::~OneDriveTask() {
-    m_delegate = nullptr;
-    CloudTask::cancel();
+    CloudIdDriveTask::cancel();
 }
 
-void OneDriveTask::cancel() {
-    m_life.renew();
-    m_delegate = nullptr;
-    CloudTask::cancel();
-}
-
-void OneDriveTask::defer(std::function<void()> step) {
-    m_life.later(ReportDelayMs, std::move(step));
-}
-
-QString OneDriveTask::errorTitle() const {
-    return texts().failureTitle(*m_service->oneDriveProvider());
-}
-
-QString OneDriveTask::successTitle() const {
-    return texts().successTitle(*m_service->oneDriveProvider());
-}
-
-void OneDriveTask::taskCompletedWithError(const QString &error) {
-    if (isCancelled())
-        return;
-    OneDriveProvider *provider = m_service->oneDriveProvider();
-    showCloudTaskFailure(errorTitle(), error, provider ? provider->iconImage() : QImage(), false);
-    // The delegate may let the task go; keep it until this call has returned.
+void OneDriveTask::tellDelegate() {
     const auto self = shared_from_this();
-    m_delegate->cloudTaskCompleted(this);
+    CloudIdDriveTask::tellDelegate();
 }
 
-void OneDriveTask::asyncTaskCompletedWithError(const QString &error) {
-    defer([this, error] { taskCompletedWithError(error); });
-}
-
-void OneDriveTask::delayedTaskCompleted() {
-    if (isCancelled())
-        return;
-    OneDriveProvider *provider = m_service->oneDriveProvider();
-    logCloudTaskSuccess(successTitle(), QString(), provider ? provider->iconImage() : QImage());
-    const auto self = shared_from_this();
-    m_delegate->cloudTaskCompleted(this);
-}
-
-void OneDriveTask::completedLocally() {
-    if (isCancelled())
-        return;
-    const auto self = shared_from_this();
-    m_delegate->cloudTaskCompleted(this);
-}
-
-bool OneDriveTask::checkReady(bool deferDisconnected) {
-    if (!m_service->isInitialized() || !m_service->httpClient()) {
-        const QString text = m_service->oneDriveProvider()->cloudDisconnectedStateString();
-        if (deferDisconnected)
-            asyncTaskCompletedWithError(text);
-        else
-            taskCompletedWithError(text);
-        return false;
-    }
-    if (!m_service->networkAvailable()) {
-        taskCompletedWithError(localizedString(QStringLiteral("no_network_available")));
-        return false;
-    }
-    return true;
+bool OneDriveTask::checkReady(bool soon) {
+    return endUnlessReady(service()->isInitialized() && service()->httpClient(), soon);
 }
 
 void OneDriveTask::sendRequest(CloudHttpRequest request, QList<int> okStatuses, bool needsItem,
@@ -120,22 +64,22 @@ void OneDriveTask::sendRequest(CloudHttpRequest request, QList<int> okStatuses, 
     // The answer is handled even after a cancel (the caches follow the
     // drive); the task stays alive until then.
     const auto self = shared_from_this();
-    OneDrive *service = m_service;
+    OneDrive *service = this->service();
     service->httpClient()->send(std::move(request), [self, service, okStatuses, needsItem, onSuccess,
                                                      onRefused](const CloudHttpResponse &response) {
         self->setBusy(false);
         if (response.status == 0) {
             service->checkAuthorizationError(response);
-            self->taskCompletedWithError(response.errorText);
+            self->failed(response.errorText);
             return;
         }
         if (!okStatuses.contains(response.status)) {
             if (onRefused)
                 onRefused();
             if (response.status == 429 || response.status == 503)
-                self->taskCompletedWithError(localizedString(QStringLiteral("onedrive_try_again_later")));
+                self->failed(localizedString(QStringLiteral("onedrive_try_again_later")));
             else
-                self->taskCompletedWithError(QStringLiteral("status = %1").arg(response.status));
+                self->failed(QStringLiteral("status = %1").arg(response.status));
             return;
         }
         OneDriveMetadataPtr item;
@@ -144,14 +88,14 @@ void OneDriveTask::sendRequest(CloudHttpRequest request, QList<int> okStatuses, 
             if (!json.value(QStringLiteral("id")).toString().isEmpty())
                 item = OneDriveMetadata::fromDriveItem(json);
             if (!item) {
-                self->taskCompletedWithError(
+                self->failed(
                     QStringLiteral("Unexpected result in metadata (%1)")
                         .arg(QLatin1String(self->texts().operation)));
                 return;
             }
         }
         onSuccess(item);
-        self->defer([self] { self->delayedTaskCompleted(); });
+        self->succeeded();
     });
 }
 
@@ -159,27 +103,18 @@ void OneDriveTask::sendRequest(CloudHttpRequest request, QList<int> okStatuses, 
 
 void OneDriveTask::changeItem(const QString &id, bool isFolder, const ItemChange &change) {
     OneDrive *drive = service();
-    OneDriveProvider *provider = drive->oneDriveProvider();
-    if (!drive->isInitialized()) {
-        if (change.deferDisconnected)
-            asyncTaskCompletedWithError(provider->cloudDisconnectedStateString());
-        else
-            taskCompletedWithError(provider->cloudDisconnectedStateString());
-        return;
-    }
     const QStringList folders = change.changedFolders;
-    if (const OneDriveFileInfoItemPtr entry = neverUploadedFile(drive->fileInfo(), id, isFolder)) {
+    const auto local = [&](const OneDriveFileInfoItemPtr &entry) {
         // Never uploaded: its first upload takes the new name and folder.
-        drive->fileInfo()->updateBrowsingInfoWithMetadata({std::make_shared<OneDriveMetadata>(
-            neverUploadedFileAs<OneDriveMetadata>(*entry, entry->oneDriveId(), change.localName.value_or(entry->name()),
-                                                  change.localParent.value_or(entry->parentId())))});
-        for (const QString &folder : folders)
-            drive->dispatchFolderChanged(folder);
-        EditorInterfaces::mindMapRenamed(provider, id, id);
-        completedLocally();
-        return;
-    }
-    if (!checkReady(change.deferDisconnected))
+        followNeverUploadedChange<OneDriveMetadata>(
+            entry, id, change.localName.value_or(entry->name()), change.localParent.value_or(entry->parentId()),
+            folders, [drive](const OneDriveMetadata &metadata) {
+                drive->fileInfo()->updateBrowsingInfoWithMetadata({std::make_shared<OneDriveMetadata>(metadata)});
+            });
+    };
+    if (!startOnItem<OneDriveFileInfoItemPtr>(id, isFolder, false, local,
+                                              [&] { return checkReady(change.deferDisconnected); },
+                                              change.deferDisconnected))
         return;
     sendRequest(
         jsonRequest(drive->httpClient(), QByteArrayLiteral("PATCH"), QStringLiteral("items/%1").arg(encodedId(id)),
@@ -228,16 +163,10 @@ void OneDriveRenameTask::renameFile(const QString &id, bool isFolder, const QStr
 
 void OneDriveDeleteTask::deleteFile(const QString &id, bool isFolder, const QString &parentFolderId) {
     OneDrive *drive = service();
-    if (!drive->isInitialized()) {
-        taskCompletedWithError(drive->oneDriveProvider()->cloudDisconnectedStateString());
-        return;
-    }
-    if (const OneDriveFileInfoItemPtr entry = neverUploadedFile(drive->fileInfo(), id, isFolder)) {
-        drive->deleteLocalFile(id, entry->parentId());
-        completedLocally();
-        return;
-    }
-    if (!checkReady())
+    if (!startOnItem<OneDriveFileInfoItemPtr>(
+            id, isFolder, false,
+            [&](const OneDriveFileInfoItemPtr &entry) { drive->deleteLocalFile(id, entry->parentId()); },
+            [this] { return checkReady(); }))
         return;
     CloudHttpRequest request;
     request.method = QByteArrayLiteral("DELETE");
@@ -262,11 +191,11 @@ void OneDriveAddFolderTask::addFolder(const QString &name, const QString &parent
     OneDrive *drive = service();
     if (!checkReady())
         return;
-    m_sentName = drive->uniqueFolderName(name, parentFolderId);
+    const QString sentName = drive->uniqueFolderName(name, parentFolderId);
     sendRequest(
         jsonRequest(drive->httpClient(), QByteArrayLiteral("POST"),
                     QStringLiteral("items/%1/children").arg(encodedId(parentFolderId)),
-                    {{QStringLiteral("name"), m_sentName}, {QStringLiteral("folder"), QJsonObject()}}),
+                    {{QStringLiteral("name"), sentName}, {QStringLiteral("folder"), QJsonObject()}}),
         {200, 201}, true,
         [drive, parentFolderId](const OneDriveMetadataPtr &item) { followCloudFolderAdded(drive, *item, parentFolderId); });
 }

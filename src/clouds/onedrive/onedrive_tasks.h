@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "clouds/http/cloud_http_request.h"
-#include "clouds/kit/cloud_user_task.h"
+#include "clouds/kit/cloud_id_drive_task.h"
 #include "store/cloud/cloud_task.h"
 
 namespace quorvix {
@@ -24,36 +24,19 @@ class OneDriveMetadata;
 // changes the local caches only after the drive confirmed, posts the
 // folder-changed notification for the folders whose listing changed and
 // reports once: an error as an editor notification under the task's error
-// title, a success as a logged feedback item, then the delegate's
-// cloudTaskCompleted. Files never uploaded ("/new/" ids) are handled locally
-// without any request. A cancelled task reports nothing; an answer that was
-// already on its way still updates the caches. Main thread only.
-class OneDriveTask : public CloudCommandTaskBase<CloudTask>, public std::enable_shared_from_this<OneDriveTask> {
+// title, a success as a logged feedback item on the event loop, then the
+// delegate's cloudTaskCompleted. Files never uploaded ("/new/" ids) are
+// handled locally without any request. A cancelled task reports nothing; an
+// answer that was already on its way still updates the caches. Main thread only.
+class OneDriveTask : public CloudIdDriveTask<OneDrive>, public std::enable_shared_from_this<OneDriveTask> {
 public:
-    // Milliseconds by which reports are deferred on the event loop.
-    static constexpr int ReportDelayMs = 1;
-
     OneDriveTask(OneDrive *service, CloudTaskCompletedDelegate *delegate);
     ~OneDriveTask() override;
 
-    // Drops deferred reports and forgets the delegate; a request already sent still ends.
-    void cancel() override;
-    bool isCancelled() const { return m_delegate == nullptr; }
-    CloudTaskCompletedDelegate *delegate() const { return m_delegate; }
-
-    void taskCompletedWithError(const QString &error);
-    void asyncTaskCompletedWithError(const QString &error);
-    void delayedTaskCompleted();
-    // The delegate hears of the end at once, without feedback (local cases).
-    void completedLocally();
-
 protected:
-    // The command's titles.
-    QString errorTitle() const;
-    QString successTitle() const;
-
-    // Service initialised and network available; otherwise the task has ended with the error.
-    bool checkReady(bool deferDisconnected = false);
+    // Signed in with a client, on line; otherwise the task has ended with the
+    // error (`soon`: a signed-out one on the event loop).
+    bool checkReady(bool soon = false);
     // Sends the request. A success status (one of `okStatuses`) goes to `onSuccess`
     // with the answered item (null when `needsItem` is false or no body was
     // expected); a refused status first runs `onRefused` (may be empty). Every
@@ -61,9 +44,6 @@ protected:
     void sendRequest(CloudHttpRequest request, QList<int> okStatuses, bool needsItem,
                      std::function<void(const std::shared_ptr<OneDriveMetadata> &item)> onSuccess,
                      std::function<void()> onRefused = {});
-    // Schedules a step on the event loop; cancel() drops it.
-    void defer(std::function<void()> step);
-
     // A move or a rename: what the PATCH changes and how the caches follow.
     struct ItemChange {
         QJsonObject members;
@@ -82,12 +62,9 @@ protected:
     };
     void changeItem(const QString &id, bool isFolder, const ItemChange &change);
 
-    OneDrive *service() const { return m_service; }
-
 private:
-    OneDrive *m_service;
-    CloudTaskCompletedDelegate *m_delegate;
-    CloudTaskLife m_life;
+    // The delegate may let the task go; it is kept until the call has returned.
+    void tellDelegate() override;
 };
 
 class OneDriveMoveTask : public CloudCommandTask<OneDriveTask, CloudMoveTexts> {
@@ -113,10 +90,6 @@ public:
     using CloudCommandTask::CloudCommandTask;
     // The folder gets a name free in the parent's cached listing ("Plans (1)").
     void addFolder(const QString &name, const QString &parentFolderId);
-    QString sentName() const { return m_sentName; }
-
-private:
-    QString m_sentName;
 };
 
 } // namespace quorvix

@@ -113,10 +113,6 @@ void WebDAVDeleteTask::deleteItem(const QString &fileId, bool isFolder) {
 
 // ---- WebDAVMoveTask ----
 
-QString WebDAVMoveTask::stateAsString() const {
-    return busy() ? QStringLiteral("Moving") : QStringLiteral("Idle");
-}
-
 QString WebDAVMoveTask::unableToMoveText() const {
     return localizedString(m_isFolder ? QStringLiteral("explorer_unable_to_move_folder")
                                       : QStringLiteral("explorer_unable_to_move_file"));

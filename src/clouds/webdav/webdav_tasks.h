@@ -85,7 +85,6 @@ class WebDAVMoveTask : public CloudPathMoveTask<WebDAVUserTask> {
 public:
     using CloudPathMoveTask::CloudPathMoveTask;
 
-    QString stateAsString() const override;
     void moveFile(const QString &sourceFileId, const QString &targetFileId, bool isFolder);
 
     // Moves the local copy and renames what refers to the source; false (the
