@@ -280,6 +280,16 @@ TEST_F(DropboxSync, ServerErrorIsTriedAgain) {
     EXPECT_EQ(readLocal(SyncedPlan), QByteArray("remote version 2"));
 }
 
+TEST_F(DropboxSync, EveryRunRecordsTheFilesLastUseAFailedOneToo) {
+    signedInService();
+    cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));
+    ASSERT_TRUE(service->fileInfo()->get(SyncedPlan)->lastAccessed().isNull());
+    fake.http().enqueue(QStringLiteral("/2/files/get_metadata"), FakeHttpResponse::text(400, "refused"));
+
+    EXPECT_FALSE(sync(SyncedPlan, CloudSyncMode::Poll).error.isNull());
+    EXPECT_FALSE(service->fileInfo()->get(SyncedPlan)->lastAccessed().isNull());
+}
+
 TEST_F(DropboxSync, ThrottledUploadWaitsRetryAfterOnTheClockAndDeletesNothing) {
     signedInService();
     const QString rev1 = fake.putFile(SyncedPlan, "version 1");

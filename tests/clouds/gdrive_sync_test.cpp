@@ -512,6 +512,19 @@ TEST_F(GDriveSync, ThrottlingIsWaitedOutAndNeverCountsAsGoneOrSignedOut) {
     EXPECT_NE(service->fileInfo()->get(id), nullptr);
 }
 
+TEST_F(GDriveSync, OnlyARunThatEndsWellRecordsTheFilesLastUse) {
+    signedInService();
+    const QString id = cachedPlan();
+    fake.http().enqueue(QStringLiteral("/drive/v3/files/") + id,
+                        FakeGDriveServer::driveError(403, QStringLiteral("insufficientFilePermissions"),
+                                                     QStringLiteral("No access.")));
+    EXPECT_FALSE(sync(id, CloudSyncMode::Poll).error.isNull());
+    EXPECT_TRUE(service->fileInfo()->get(id)->lastAccessed().isNull());
+
+    EXPECT_TRUE(sync(id, CloudSyncMode::Poll).error.isNull());
+    EXPECT_FALSE(service->fileInfo()->get(id)->lastAccessed().isNull());
+}
+
 TEST_F(GDriveSync, ARequestWhileBusyIsAnsweredAtOnce) {
     signedInService();
     const QString id = cachedPlan();

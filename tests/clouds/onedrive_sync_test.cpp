@@ -415,6 +415,7 @@ TEST_F(OneDriveSync, TheFirstUploadGivesTheFileItsRealId) {
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->name(), QStringLiteral("Plan 1.qvrx"));
     EXPECT_EQ(record->md5Checksum(), md5Of(data));
+    EXPECT_FALSE(record->lastAccessed().isNull()) << "the run's last use is recorded under the real id";
     EXPECT_FALSE(QFileInfo::exists(newPath));
     EXPECT_EQ(readLocal(realId), data);
     EXPECT_EQ(editor->currentStorage()->id(), realId) << "the open map follows";

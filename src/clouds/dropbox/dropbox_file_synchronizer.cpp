@@ -13,7 +13,7 @@
 namespace quorvix {
 
 DropboxFileSynchronizer::DropboxFileSynchronizer(Dropbox *service, CloudFileSynchronizerDelegate *delegate)
-    : CloudServiceFileSynchronizer(service, delegate, AfterCancel::Spent) {}
+    : CloudServiceFileSynchronizer(service, delegate, AfterCancel::Spent, LastUse::AfterEveryRun) {}
 
 DropboxFileSynchronizer::~DropboxFileSynchronizer() {
     setDelegate(nullptr);
@@ -39,12 +39,6 @@ void DropboxFileSynchronizer::clearServiceState() {
     m_lastModified = Timestamp();
     m_uploadModified = Timestamp();
     m_metadata.reset();
-}
-
-bool DropboxFileSynchronizer::completing(const QString &error) {
-    (void)error;
-    m_service->fileInfo()->updateLastAccessed(m_originalDbPath);
-    return true;
 }
 
 bool DropboxFileSynchronizer::prepareRun() {
@@ -124,7 +118,7 @@ void DropboxFileSynchronizer::metadataReply(const std::optional<DropboxMetadata>
 
 void DropboxFileSynchronizer::metadataLoaded(const DropboxMetadata &metadata) {
     const bool remoteChanged = metadata.rev != m_fileInfo->rev();
-    findEditorsOfFile(Qt::CaseInsensitive, false);
+    findEditorsOfFile(Qt::CaseInsensitive, UnsavedEdits::OfFile);
     const bool localUnchanged = isPracticallyEqualTimestamp(m_lastModified, m_fileInfo->localModified());
     m_metadata = metadata;
     decide(remoteChanged, !localUnchanged);
@@ -172,22 +166,16 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
     // file), nothing is moved or recorded as sent: the copy stays changed and
     // goes up again (an update keeps the revision it made, if any).
     const bool samePath = metadata->pathDisplay.compare(m_fileId, Qt::CaseInsensitive) == 0;
-    const bool copyUnchanged = isPracticallyEqualTimestamp(dropboxFileTimestamp(m_sourceFile), m_uploadModified);
-    const QString notStored = uploadNotStored(dropboxFingerprint(*metadata), copyUnchanged);
-    if (!notStored.isEmpty()) {
-        m_metadata = metadata;
-        if (samePath && state() == CloudSyncStep::Uploading)
-            linkCurrentRevision(m_fileInfo->localModified());
-        // A new map stays new; the damaged file its upload left under its
-        // name is its own, and its next upload replaces that revision.
-        if (samePath && state() == CloudSyncStep::UploadingNewFile)
-            m_service->rememberUnkeptUpload(m_fileId, {QString(), metadata->rev});
-        syncCompleted(notStored);
-        return;
-    }
-    if (state() == CloudSyncStep::UploadingNewFile)
-        m_service->forgetUnkeptUpload(m_fileId);
+    const bool copyUnchanged =
+        isPracticallyEqualTimestamp(dropboxFileTimestamp(m_sourceFile), m_uploadModified);
     m_metadata = metadata;
+    // A new map's own damaged file is the one its upload left under its name.
+    if (!uploadKept(dropboxFingerprint(*metadata), copyUnchanged, state() == CloudSyncStep::UploadingNewFile,
+                    samePath ? UnkeptUpload({QString(), metadata->rev}) : std::nullopt, [&] {
+                        if (samePath && state() == CloudSyncStep::Uploading)
+                            linkCurrentRevision(m_fileInfo->localModified());
+                    }))
+        return;
     if (!samePath) {
         if (!DropboxProvider::isSafeServicePath(metadata->pathDisplay) ||
             m_service->dropboxProvider()->cacheFilePathForFileId(metadata->pathDisplay).isEmpty()) {

@@ -53,7 +53,6 @@ protected:
     void recordLocalBytes() override { linkCurrentRevision(dropboxFileTimestamp(m_sourceFile)); }
     CloudFileGone goneFile() const override;
     void clearServiceState() override;
-    bool completing(const QString &error) override;
 
 private:
     void metadataReply(const std::optional<DropboxMetadata> &metadata, const DropboxError &error);

@@ -58,11 +58,9 @@ void GDriveFileSynchronizer::clearServiceState() {
 }
 
 bool GDriveFileSynchronizer::completing(const QString &error) {
-    if (error.isNull())
-        m_service->fileInfo()->updateLastAccessed(m_fileId);
     // Answers of an ended run are let go.
     dropPendingAnswers();
-    return true;
+    return CloudServiceFileSynchronizer::completing(error);
 }
 
 bool GDriveFileSynchronizer::prepareRun() {
@@ -129,7 +127,7 @@ void GDriveFileSynchronizer::metadataAnswered(const std::optional<GDriveMetadata
     if (!metadataUsable(metadata, error))
         return;
     m_remote = metadata;
-    findEditorsOfFile(Qt::CaseSensitive, true);
+    findEditorsOfFile(Qt::CaseSensitive, UnsavedEdits::OfAnyEditor);
     m_localMd5 = md5HexStringOfFile(m_sourceFile);
     const QString known = m_fileInfo->md5Checksum();
     decide(!sameDigest(known, metadata->md5Checksum()), !sameDigest(known, m_localMd5));

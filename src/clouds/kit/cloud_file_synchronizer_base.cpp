@@ -168,20 +168,27 @@ void CloudFileSynchronizerBase::takeCachedCopy(const QString &path) {
     m_sourceFileExists = !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-void CloudFileSynchronizerBase::findEditorsOfFile(Qt::CaseSensitivity idCase, bool anyEditor) {
+void CloudFileSynchronizerBase::findEditorsOfFile(Qt::CaseSensitivity idCase, UnsavedEdits edits) {
     m_fileOpenInEditor = false;
     m_editorModified = false;
+    QStringList shownIds;
     for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
         MindMapStorage *storage = editor->currentStorage();
         const bool showsFile =
             storage && storage->provider() == syncProvider() && storage->id().compare(m_fileId, idCase) == 0;
         if (showsFile)
             m_fileOpenInEditor = true;
-        // With `anyEditor`, unsaved changes of any editor count: the file may
-        // be about to be committed from it.
-        if ((showsFile || anyEditor) && editor->isEditorModified())
+        if (edits == UnsavedEdits::CommittedFirst) {
+            if (showsFile && !shownIds.contains(storage->id()))
+                shownIds << storage->id();
+        } else if ((showsFile || edits == UnsavedEdits::OfAnyEditor) && editor->isEditorModified()) {
             m_editorModified = true;
+        }
     }
+    // Only an editor of this file whose save failed holds the decision back.
+    for (const QString &shownId : std::as_const(shownIds))
+        if (commitEditorsOfFile(syncProvider(), shownId))
+            m_editorModified = true;
 }
 
 void CloudFileSynchronizerBase::decide(bool remoteChanged, bool localChanged) {
@@ -276,6 +283,10 @@ QString CloudFileSynchronizerBase::uploadNotStored(const CloudFileFingerprint &s
     if (!copyHoldsSentBytes || stored.isEmpty() || cloudDownloadMismatch(m_sourceFile, stored).isEmpty())
         return QString();
     return localizedString(QStringLiteral("cloud_upload_not_stored"));
+}
+
+bool CloudFileSynchronizerBase::copyHoldsUploadedBytes() const {
+    return sameDigest(md5HexStringOfFile(m_sourceFile), m_uploadMd5);
 }
 
 void CloudFileSynchronizerBase::fileGoneFromCloud(const QString &parentId) {

@@ -5,7 +5,9 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -182,9 +184,15 @@ protected:
     void syncCompleted(const QString &error);
     void clearSyncState();
     void deleteTempFile();
+    // Which unsaved changes hold a decision back: those of the editors
+    // showing the file, those of any editor (the file may be about to be
+    // committed from it), or only those an editor showing the file could not
+    // save: such editors save into the cached copy first, so that their edits
+    // count as a change made here.
+    enum class UnsavedEdits { OfFile, OfAnyEditor, CommittedFirst };
     // Sets m_fileOpenInEditor and m_editorModified from the open editors
-    // showing m_fileId; `anyEditor`: unsaved changes of any editor count.
-    void findEditorsOfFile(Qt::CaseSensitivity idCase, bool anyEditor);
+    // showing m_fileId (ids compared with `idCase`).
+    void findEditorsOfFile(Qt::CaseSensitivity idCase, UnsavedEdits edits);
     // Acts on the decision of CloudSyncDecision for the current mode.
     void decide(bool remoteChanged, bool localChanged);
     // A new download file in the private scratch folder as m_tempFile (an
@@ -214,6 +222,8 @@ protected:
     // goes up next anyway). The user's message then, else empty: the upload
     // is not to be recorded as sent.
     QString uploadNotStored(const CloudFileFingerprint &stored, bool copyHoldsSentBytes) const;
+    // The cached copy still holds the bytes of m_uploadMd5.
+    bool copyHoldsUploadedBytes() const;
     // The rule for a file gone from the service: a copy changed here goes to
     // the local store first, and only a copy that is safe to drop goes.
     void fileGoneFromCloud(const QString &parentId);
@@ -266,9 +276,22 @@ private:
 // the file's `Record` in the index is m_fileInfo.
 template <class Service, class Record> class CloudServiceFileSynchronizer : public CloudFileSynchronizerBase {
 protected:
+    // Which runs record the file's last use in the index as they end: none,
+    // those that ended well, or every run.
+    enum class LastUse { NotRecorded, AfterSuccess, AfterEveryRun };
+
     CloudServiceFileSynchronizer(Service *service, CloudFileSynchronizerDelegate *delegate,
-                                 AfterCancel afterCancel = AfterCancel::Reusable)
-        : CloudFileSynchronizerBase(service, delegate, afterCancel), m_service(service) {}
+                                 AfterCancel afterCancel = AfterCancel::Reusable,
+                                 LastUse lastUse = LastUse::AfterSuccess)
+        : CloudFileSynchronizerBase(service, delegate, afterCancel), m_service(service), m_lastUse(lastUse) {}
+
+    // The last use is recorded under m_accessedId, the id the service gave a
+    // new file in this run, else under the file's id.
+    bool completing(const QString &error) override {
+        if (m_lastUse == LastUse::AfterEveryRun || (m_lastUse == LastUse::AfterSuccess && error.isNull()))
+            m_service->fileInfo()->updateLastAccessed(m_accessedId.isEmpty() ? m_fileId : m_accessedId);
+        return true;
+    }
 
     bool recordIsNew() const override { return m_fileInfo->isNew(); }
     // The run's copy of the record of m_fileId.
@@ -279,7 +302,10 @@ protected:
             finish(QStringLiteral("Internal Error: _fileInfo is nil"));
         return m_fileInfo != nullptr;
     }
-    void clearServiceState() override { m_fileInfo.reset(); }
+    void clearServiceState() override {
+        m_fileInfo.reset();
+        m_accessedId.clear();
+    }
 
     void forgetRecord(const QString &fileId) override { m_service->fileInfo()->remove(fileId); }
     void copyReplaced() override {
@@ -300,6 +326,30 @@ protected:
             m_service->fileInfo()->flush();
         setLocalCopyOnServer(id.isNull() ? m_fileId : id);
         finish(QString());
+    }
+    // What an upload left on the service (`stored`) against the bytes sent,
+    // which the copy still holds when `copyHoldsSentBytes` (uploadNotStored).
+    // Not kept: nothing is recorded as sent and the run ends with the user's
+    // message; a new map stays new, its own damaged file `left` (when given)
+    // remembered for its next upload to replace, and `keepEarlier`
+    // records what an update left. Kept: a new map's remembered upload is
+    // forgotten. False when not kept.
+    using UnkeptUpload = std::optional<typename Service::UnkeptUpload>;
+    bool uploadKept(const CloudFileFingerprint &stored, bool copyHoldsSentBytes, bool newMap,
+                    const UnkeptUpload &left = std::nullopt,
+                    const std::function<void()> &keepEarlier = nullptr) {
+        const QString notStored = uploadNotStored(stored, copyHoldsSentBytes);
+        if (notStored.isEmpty()) {
+            if (newMap)
+                m_service->forgetUnkeptUpload(m_fileId);
+            return true;
+        }
+        if (newMap && left)
+            m_service->rememberUnkeptUpload(m_fileId, *left);
+        else if (!newMap && keepEarlier)
+            keepEarlier();
+        finish(notStored);
+        return false;
     }
     // The gone file of an index keyed by paths, named by the path's last
     // component; the copy holds changes made here without a record, with a
@@ -332,6 +382,10 @@ protected:
 
     Service *m_service;
     std::shared_ptr<Record> m_fileInfo;
+    QString m_accessedId;
+
+private:
+    LastUse m_lastUse;
 };
 
 } // namespace quorvix

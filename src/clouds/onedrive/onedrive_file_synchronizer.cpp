@@ -20,9 +20,7 @@
 #include "platform/string_table.h"
 #include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_sync_decision.h"
-#include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
-#include "store/mind_map_storage.h"
 
 namespace quorvix {
 
@@ -49,17 +47,13 @@ void OneDriveFileSynchronizer::stopRequests() {
 
 void OneDriveFileSynchronizer::clearServiceState() {
     CloudServiceFileSynchronizer::clearServiceState();
-    m_accessedId.clear();
     m_downloadedMetadata.reset();
     m_uploadBytes.clear();
 }
 
 bool OneDriveFileSynchronizer::completing(const QString &error) {
-    if (error.isNull())
-        m_service->fileInfo()->updateLastAccessed(m_accessedId.isEmpty() ? m_fileId : m_accessedId);
-    if (auto task = std::exchange(m_uploadTask, nullptr))
-        task->cancel();
-    return true;
+    stopRequests();
+    return CloudServiceFileSynchronizer::completing(error);
 }
 
 void OneDriveFileSynchronizer::finish(const QString &error) {
@@ -192,26 +186,8 @@ void OneDriveFileSynchronizer::metadataReplied(const CloudHttpResponse &response
                 });
 }
 
-void OneDriveFileSynchronizer::commitEditorsOfTheFile() {
-    // The editors showing the file save their unsaved edits into its cached
-    // copy first, so that those count as a local change; only an editor of
-    // this file whose save failed holds the decision back.
-    QStringList shownIds;
-    for (EditorInterface *editor : EditorInterfaces::getEditorInterfaces()) {
-        MindMapStorage *storage = editor->currentStorage();
-        if (storage && storage->provider() == m_service->oneDriveProvider() &&
-            storage->id().compare(m_fileId, Qt::CaseInsensitive) == 0 && !shownIds.contains(storage->id()))
-            shownIds << storage->id();
-    }
-    m_fileOpenInEditor = !shownIds.isEmpty();
-    m_editorModified = false;
-    for (const QString &shownId : std::as_const(shownIds))
-        if (commitEditorsOfFile(m_service->oneDriveProvider(), shownId))
-            m_editorModified = true;
-}
-
 void OneDriveFileSynchronizer::decideOnItem() {
-    commitEditorsOfTheFile();
+    findEditorsOfFile(Qt::CaseInsensitive, UnsavedEdits::CommittedFirst);
     m_localMd5 = sourceMd5();
     const bool localChanged = !m_localMd5.isNull() && !m_fileInfo->md5Checksum().isEmpty() &&
                               !sameDigest(m_localMd5, m_fileInfo->md5Checksum());
@@ -419,21 +395,15 @@ void OneDriveFileSynchronizer::handleNewFileUploadCompleted(const CloudHttpRespo
 void OneDriveFileSynchronizer::newFileUploaded(const OneDriveMetadataPtr &item) {
     // An answer that does not describe the bytes sent (another item's, or a
     // file the drive did not keep whole) moves nothing: the map stays new here
-    // and goes up again.
-    const QString notStored =
-        uploadNotStored(driveFingerprint(), sameDigest(md5HexStringOfFile(m_sourceFile), m_uploadMd5));
-    if (!notStored.isEmpty()) {
-        // An item of the map's name in its folder is the one this upload
-        // made: the next upload replaces it there.
-        const QString parent = m_fileInfo->parentId().isEmpty() ? m_service->folderCache()->rootFolderId()
-                                                                : m_fileInfo->parentId();
-        if (item->name() == m_fileInfo->name() && !item->eTag().isEmpty() &&
-            item->parentIdentifier().compare(parent, Qt::CaseInsensitive) == 0)
-            m_service->rememberUnkeptUpload(m_fileId, {item->oneDriveId(), item->eTag()});
-        finish(notStored);
+    // and goes up again. An item of the map's name in its folder is the one
+    // this upload made: the next upload replaces it there.
+    const QString folder =
+        m_fileInfo->parentId().isEmpty() ? m_service->folderCache()->rootFolderId() : m_fileInfo->parentId();
+    const bool ownItem = item->name() == m_fileInfo->name() && !item->eTag().isEmpty() &&
+                         item->parentIdentifier().compare(folder, Qt::CaseInsensitive) == 0;
+    if (!uploadKept(driveFingerprint(), copyHoldsUploadedBytes(), true,
+                    ownItem ? UnkeptUpload({item->oneDriveId(), item->eTag()}) : std::nullopt))
         return;
-    }
-    m_service->forgetUnkeptUpload(m_fileId);
     OneDriveProvider *provider = m_service->oneDriveProvider();
     const OneDriveFileInfoItem target(item->oneDriveId(), item->extension());
     const QString newPath = provider->cacheFilePathForCacheFileInfo(&target);
@@ -480,15 +450,12 @@ void OneDriveFileSynchronizer::handleExistingFileUploadCompleted(const CloudHttp
                     // When the drive holds other bytes than were sent, its version is
                     // recorded with the digest of the copy's earlier version: the copy
                     // stays changed and goes up again.
-                    const QString notStored = uploadNotStored(
-                        driveFingerprint(), sameDigest(md5HexStringOfFile(m_sourceFile), m_uploadMd5));
-                    if (!notStored.isEmpty()) {
-                        if (!m_fileInfo->md5Checksum().isEmpty() &&
-                            item->oneDriveId().compare(m_fileId, Qt::CaseInsensitive) == 0)
-                            m_service->fileInfo()->update(*item, m_fileInfo->md5Checksum());
-                        finish(notStored);
+                    if (!uploadKept(driveFingerprint(), copyHoldsUploadedBytes(), false, std::nullopt, [&] {
+                            if (!m_fileInfo->md5Checksum().isEmpty() &&
+                                item->oneDriveId().compare(m_fileId, Qt::CaseInsensitive) == 0)
+                                m_service->fileInfo()->update(*item, m_fileInfo->md5Checksum());
+                        }))
                         return;
-                    }
                     // Written with the rest of the index a moment later (one write for a
                     // run of files): after a crash in between, the next pass finds these
                     // bytes on the drive and records them then.

@@ -88,8 +88,6 @@ private:
                      const QString &goneParent, F withItem);
 
     void metadataReplied(const CloudHttpResponse &response);
-    // The editors of the file save into its cached copy; sets m_fileOpenInEditor and m_editorModified.
-    void commitEditorsOfTheFile();
     void decideOnItem();
     void newFileMetadataReplied(const CloudHttpResponse &response);
     void downloadFromOneDrive();
@@ -112,7 +110,6 @@ private:
     OneDriveMetadataPtr m_downloadedMetadata;
     // The bytes of a simple upload (their MD5 is m_uploadMd5).
     QByteArray m_uploadBytes;
-    QString m_accessedId;
     std::shared_ptr<OneDriveLargeFileUploadTask> m_uploadTask;
 };
 

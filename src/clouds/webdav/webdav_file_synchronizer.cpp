@@ -44,8 +44,8 @@ WebDAVUniqueNameFinder::WebDAVUniqueNameFinder(WebDAVCloud *service, const WebDA
     : WebDAVSyncHelper(service, rules, std::move(completion)), m_fileId(fileId), m_fileToTest(fileId) {
     const QString folder = WebDAVCloud::parentFolderId(fileId);
     const auto [base, extension] = CloudSyncDecision::splitExtension(syncLastComponent(fileId));
-    m_base = cloudJoinPath(folder, base);
-    m_extension = extension;
+    m_names.stem = cloudJoinPath(folder, base);
+    m_names.tail = extension;
 }
 
 WebDAVUniqueNameFinder::~WebDAVUniqueNameFinder() {
@@ -64,9 +64,7 @@ void WebDAVUniqueNameFinder::deleteTempFile() {
 }
 
 void WebDAVUniqueNameFinder::assignNextFile() {
-    ++m_index;
-    // The number is put in; the name is never used as a format.
-    m_fileToTest = m_base + QStringLiteral(" (") + QString::number(m_index) + QLatin1Char(')') + m_extension;
+    m_fileToTest = m_names.numbered(++m_index);
 }
 
 bool WebDAVUniqueNameFinder::fileExistsInCache(const QString &candidate) const {
@@ -230,7 +228,7 @@ void WebDAVDirectoryCreator::processQueue() {
 
 WebDAVFileSynchronizer::WebDAVFileSynchronizer(WebDAVCloud *service, const WebDAVServerRules &rules,
                                                CloudFileSynchronizerDelegate *delegate)
-    : CloudServiceFileSynchronizer(service, delegate, AfterCancel::Spent),
+    : CloudServiceFileSynchronizer(service, delegate, AfterCancel::Spent, LastUse::NotRecorded),
       m_rules(rules) {}
 
 WebDAVFileSynchronizer::~WebDAVFileSynchronizer() {
@@ -289,14 +287,10 @@ bool WebDAVFileSynchronizer::prepareRun() {
     return true;
 }
 
-QString WebDAVFileSynchronizer::failureText(const WebDAVResult &result) {
-    return failureTextOf(m_service, result);
-}
-
 bool WebDAVFileSynchronizer::answeredWell(const WebDAVResult &result) {
     if (result.ok())
         return true;
-    syncCompleted(failureText(result));
+    syncCompleted(failureTextOf(m_service, result));
     return false;
 }
 
@@ -330,7 +324,7 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
             fileGoneFromCloud(QString());
             return;
         }
-        syncCompleted(failureText(result));
+        syncCompleted(failureTextOf(m_service, result));
         return;
     }
     if (result.resources.isEmpty() || result.resources.first().isCollection) {
@@ -339,7 +333,7 @@ void WebDAVFileSynchronizer::metadataAnswered(const WebDAVResult &result) {
         return;
     }
     const WebDAVResource &remote = result.resources.first();
-    findEditorsOfFile(Qt::CaseSensitive, true);
+    findEditorsOfFile(Qt::CaseSensitive, UnsavedEdits::OfAnyEditor);
     // Read once: a download chosen now is checked against it when it is done.
     m_localMd5 = md5HexStringOfFile(m_sourceFile);
     const bool localChanged = !sameDigest(m_localMd5, m_fileInfo->md5Checksum());
@@ -417,7 +411,7 @@ void WebDAVFileSynchronizer::uploadLocalVersion() {
 
 void WebDAVFileSynchronizer::versionCheckedBeforePut(const WebDAVResult &result) {
     if (!result.ok() && result.status() != 404) {
-        syncCompleted(failureText(result));
+        syncCompleted(failureTextOf(m_service, result));
         return;
     }
     const QString current =
@@ -482,7 +476,7 @@ void WebDAVFileSynchronizer::putAnswered(const WebDAVResult &result) {
     if (parent.startsWith(QLatin1Char('/')))
         parent.remove(0, 1);
     if (!missingFolder || parent.isEmpty() || m_foldersCreated) {
-        syncCompleted(failureText(result));
+        syncCompleted(failureTextOf(m_service, result));
         return;
     }
     m_creator = std::make_shared<WebDAVDirectoryCreator>(
@@ -549,19 +543,16 @@ void WebDAVFileSynchronizer::uploadRecorded(const WebDAVResult &result) {
         // remembered as its own, to be replaced by its next upload.
         CloudFileFingerprint stored;
         stored.size = written.contentLength;
-        const QString notStored =
-            uploadNotStored(stored, sameDigest(md5HexStringOfFile(m_sourceFile), m_uploadMd5));
-        if (!notStored.isEmpty()) {
-            if (!m_uploadIsNew && m_fileInfo && m_fileInfo->isValid()) {
-                m_service->fileInfo()->update(m_fileId, m_fileInfo->md5Checksum(), webDAVVersionOf(written),
-                                              QDateTime::currentDateTimeUtc());
-                m_service->fileInfo()->save();
-            } else if (m_uploadIsNew) {
-                m_service->rememberUnkeptUpload(m_fileId, {QString(), webDAVVersionOf(written)});
-            }
-            syncCompleted(notStored);
+        if (!uploadKept(stored, copyHoldsUploadedBytes(), m_uploadIsNew,
+                        UnkeptUpload({QString(), webDAVVersionOf(written)}), [&] {
+                            if (!m_fileInfo || !m_fileInfo->isValid())
+                                return;
+                            m_service->fileInfo()->update(m_fileId, m_fileInfo->md5Checksum(),
+                                                          webDAVVersionOf(written),
+                                                          QDateTime::currentDateTimeUtc());
+                            m_service->fileInfo()->save();
+                        }))
             return;
-        }
     } else if (tagsNamed || (written.contentLength >= 0 && written.contentLength != m_uploadSize)) {
         // Someone else's write went over this one right after it (a server
         // that does not keep to conditions takes both; one that names no
@@ -613,7 +604,7 @@ void WebDAVFileSynchronizer::getAnswered(const WebDAVResult &result) {
                 QStringLiteral("%1\n%2").arg(m_service->provider()->fileNotFoundOnCloudError(), m_fileId));
             return;
         }
-        syncCompleted(failureText(result));
+        syncCompleted(failureTextOf(m_service, result));
         return;
     }
     m_downloadMd5 = md5HexStringOfFile(m_tempFile);

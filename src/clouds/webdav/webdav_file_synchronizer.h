@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/file_helpers.h"
 #include "clouds/http/cloud_http_client.h"
 #include "clouds/kit/cloud_file_synchronizer_base.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
@@ -108,9 +109,9 @@ private:
     int m_index = 0;
     QString m_fileId;
     QString m_fileToTest;
-    QString m_base;      // the path without extension
-    QString m_extension; // with its dot, or ""
-    QString m_tempFile;  // the server's copy of the wanted path, read for comparison
+    // The candidates: "<path without extension> (<n>)<extension>".
+    NumberedNames m_names;
+    QString m_tempFile; // the server's copy of the wanted path, read for comparison
     QString m_adoptedETag;
     QString m_ownETag;
 };
@@ -214,8 +215,6 @@ private:
     WebDAVRequestManager *managerOrEnd();
     // Reads the file's properties on the server (depth 0) into `handler`.
     void propfindFile(void (WebDAVFileSynchronizer::*handler)(const WebDAVResult &));
-    // 401: the service disconnects; answers the text to end the job with.
-    QString failureText(const WebDAVResult &result);
     // A failed answer ends the job with its text; false then.
     bool answeredWell(const WebDAVResult &result);
 
