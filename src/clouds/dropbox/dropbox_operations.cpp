@@ -3,6 +3,9 @@
 // the local bookkeeping when a folder or an open map disappears.
 
 #include "clouds/dropbox/dropbox.h"
+
+#include <algorithm>
+
 #include "clouds/dropbox/dropbox_tasks.h"
 #include "clouds/kit/cloud_path_commands.h"
 #include "model/feedback_center.h"
@@ -137,15 +140,13 @@ void Dropbox::folderContentsLoaded(const QList<DropboxMetadata> &entries, const 
             continue;
         // Edits that never reached the service are not thrown away with the copy.
         const bool changedHere = editor->isEditorModified() || copyChangedHere(*record);
-        bool seen = false;
-        for (const Gone &g : std::as_const(gone))
-            seen = seen || g.path.compare(path, Qt::CaseInsensitive) == 0;
-        if (!seen)
+        const auto seen = std::find_if(gone.begin(), gone.end(), [&path](const Gone &g) {
+            return g.path.compare(path, Qt::CaseInsensitive) == 0;
+        });
+        if (seen == gone.end())
             gone.append({path, changedHere});
         else if (changedHere)
-            for (Gone &g : gone)
-                if (g.path.compare(path, Qt::CaseInsensitive) == 0)
-                    g.keepAsNew = true;
+            seen->keepAsNew = true;
     }
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
     for (const Gone &g : std::as_const(gone)) {

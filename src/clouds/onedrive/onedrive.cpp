@@ -44,7 +44,7 @@ void OneDrive::init(const std::shared_ptr<CloudService> &self) {
                 FileInfoWriteBehindMs);
     NotificationCenter::defaultCenter().addObserver(
         OneDriveAuthManagerAccountChangedNotification, m_authManager,
-        [this](const Notification &) { authManagerAccountChanged(); }, this);
+        [this](const Notification &) { performAuthorizedChanged(); }, this);
 }
 
 // ---- the hooks of the cloud framework ----
@@ -68,10 +68,6 @@ void OneDrive::authorize(QObject *presenter) {
 
 void OneDrive::setActivationHandler(std::function<void()> handler) {
     m_authManager->setActivationHandler(std::move(handler));
-}
-
-void OneDrive::authManagerAccountChanged() {
-    performAuthorizedChanged();
 }
 
 bool OneDrive::checkAuthorizationError(const CloudHttpResponse &response) {

@@ -99,7 +99,6 @@ public:
     // Maps never uploaded or changed here go to the local store; then the
     // caches of the previous account are dropped and the service signs out.
     void reauthorizeForAnotherAccount();
-    void authManagerAccountChanged();
 
     // Brings the application to the front when a sign-in ends (the shell sets it).
     void setActivationHandler(std::function<void()> handler);

@@ -155,7 +155,6 @@ public:
     // Present exactly while the service holds credentials.
     WebDAVRequestManager *webDavManager() const { return m_webDavManager.get(); }
     QString davURLPrefix() const { return m_davURLPrefix; }
-    void setDavURLPrefix(const QString &prefix) { m_davURLPrefix = prefix; }
     const WebDAVAuthHelper *authHelper() const { return m_authHelper.get(); }
 
     // ---- names ----
