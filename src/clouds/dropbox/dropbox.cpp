@@ -1,31 +1,18 @@
 #include "clouds/dropbox/dropbox.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include "base/string_helpers.h"
 #include "clouds/auth/cloud_oauth_session.h"
-#include "clouds/dropbox/dropbox_browsing_cache.h"
 #include "clouds/dropbox/dropbox_cache_manager.h"
-#include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_file_synchronizer.h"
 #include "clouds/dropbox/dropbox_metadata_preloader.h"
-#include "clouds/dropbox/dropbox_paths.h"
-#include "clouds/dropbox/dropbox_provider.h"
-#include "clouds/dropbox/dropbox_task.h"
-#include "clouds/http/cloud_http_client.h"
-#include "model/custom_image_store.h"
-#include "model/feedback_center.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
-#include "store/cloud/cloud_services.h"
 #include "store/cloud/cloud_sync_decision.h"
-#include "store/editor_interface.h"
-#include "store/editor_interfaces.h"
-#include "store/mind_map_providers.h"
 
 namespace quorvix {
 
@@ -47,7 +34,6 @@ Dropbox::~Dropbox() {
 
 void Dropbox::init(const std::shared_ptr<CloudService> &self) {
     CloudService::init(self);
-    m_browsingCache = std::make_unique<DropboxBrowsingCache>();
     m_fileInfo = std::make_unique<DropboxFileInfoCache>(
         appSupportFile(QStringLiteral("dropbox-file-info-cache-apfs.xml")));
     convertCaseSensitiveCache();
@@ -106,8 +92,7 @@ void Dropbox::reauthorize() {
 void Dropbox::dropPersonality() {
     if (auto preloader = m_preloader.lock())
         preloader->terminate();
-    CloudIndexedService::dropPersonality();
-    m_browsingCache->clear();
+    CloudPathService::dropPersonality();
     unlink();
 }
 
@@ -126,12 +111,6 @@ bool Dropbox::copyChangedHere(const DropboxFileInfoItem &item) const {
 
 // ---- local bookkeeping ----
 
-void Dropbox::deleteLocalFile(const QString &path) {
-    // The root's cache path is the cache folder itself, which a file's removal leaves alone.
-    forgetLocalCopy(path, m_provider->cacheFilePathForFileId(path));
-    dispatchDirectoryChanged(dropboxParentFolder(path));
-}
-
 void Dropbox::dispatchDirectoryChanged(const QString &folder) {
     QString path = folder;
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
@@ -148,10 +127,6 @@ QString Dropbox::getUniqueFileName(const QString &fileName, const QString &folde
         return cached || m_browsingCache->contains(folder, name);
     };
     return CloudSyncDecision::uniqueFileName(fileName, taken);
-}
-
-QVariantMap Dropbox::userInfoForMRVOperation(int operation) const {
-    return {{QStringLiteral("operation"), operation}};
 }
 
 // ---- the older layout ----

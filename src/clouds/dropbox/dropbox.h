@@ -1,37 +1,25 @@
 #pragma once
 
-#include <QImage>
-#include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
-#include "clouds/auth/cloud_desktop_sign_in.h"
 #include "clouds/auth/cloud_oauth_account.h"
+#include "clouds/dropbox/dropbox_browsing_cache.h"
 #include "clouds/dropbox/dropbox_client.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/dropbox/dropbox_settings.h"
 #include "clouds/kit/cloud_indexed_service.h"
+#include "clouds/kit/cloud_path_service.h"
 
 namespace quorvix {
 
-class AppPaths;
-class CloudHttpClient;
-class CloudOAuthSession;
-class Dropbox;
-class DropboxBrowsingCache;
 class DropboxCacheManager;
 class DropboxFileSynchronizer;
 class DropboxMetadataPreloader;
-struct DropboxMetadata;
-class DropboxFileInfoCache;
-class DropboxFileInfoItem;
-class DropboxProvider;
 
 // Posted through Dropbox::dispatchDirectoryChanged (object: the service; user
 // info "path": the folder with a trailing "/", or "" for an empty path).
@@ -50,7 +38,7 @@ using DropboxClasses = CloudIndexedClasses<DropboxSettings, DropboxFileInfoCache
 // account's tokens in the keychain only, mirrors the files it opened in
 // "dropbox-cache" with their index, chooses the files of the periodic and the
 // quit-time synchronisation and makes the one-file synchronisers.
-class Dropbox : public CloudPathService<CloudIndexedService<Dropbox, DropboxClasses>>,
+class Dropbox : public CloudPathService<CloudIndexedService<Dropbox, DropboxClasses>, DropboxBrowsingCache>,
                 public CloudSharedService<Dropbox, DropboxEnvironment>,
                 public CloudOAuthAccount {
 public:
@@ -79,8 +67,6 @@ public:
     // downloader (nothing happens while it is busy) and finish in syncCompleted();
     // delete, add folder, rename and move run as user tasks, refused while any user task runs.
     void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
-    // A link to a Dropbox file; a PDF link may carry its page after ".pdf#" or ".pdf?".
-    void openCloudLink(const QString &link) override;
     // The source named "sourcePath"; the target provider and folder only when given.
     void copyToCloud(const QString &path, MindMapProvider *targetProvider,
                      const QString &targetDirectory) override;
@@ -105,7 +91,6 @@ public:
     bool checkAuthorizationError(const DropboxError &error);
 
     // ---- caches ----
-    DropboxBrowsingCache *browsingCache() const { return m_browsingCache.get(); }
     bool preloadPending() const { return m_preloadPending; }
     void setPreloadPending(bool pending) { m_preloadPending = pending; }
     // The folder preloader of this run while it runs.
@@ -115,13 +100,7 @@ public:
     void checkPreloadPending();
 
     // ---- local bookkeeping ----
-    // Forgets a file locally: its copy, record and thumbnail; open storages of it close.
-    void deleteLocalFile(const QString &path);
     void dispatchDirectoryChanged(const QString &folder);
-    // Forgets a folder locally: its listings and those below it, its cache
-    // folder, the records under it; open storages of files in it close. The
-    // folder and its parent are reported changed.
-    void directoryDeleted(const QString &folder);
     // The folder is gone from Dropbox (a listing found it so): the maps below
     // it with changes made here go to the local store first, as a gone
     // file's do, and the folder is forgotten only when every one was kept.
@@ -133,7 +112,6 @@ public:
     void folderContentsLoaded(const QList<DropboxMetadata> &entries, const QString &folder);
     // The name, or "name (n).ext" with the first n free in the folder's cache and last listing.
     QString getUniqueFileName(const QString &fileName, const QString &folder) const;
-    QVariantMap userInfoForMRVOperation(int operation) const;
 
 protected:
     // The folder preloader starts once the service is active.
@@ -146,7 +124,12 @@ protected:
     }
     // A path's folder and its change, for the kit's operations on the downloaded copy.
     QString parentFolderOfPath(const QString &path) const override { return dropboxParentFolder(path); }
+    QString cacheFolderOfPath(const QString &folder) const override {
+        return m_provider->cacheFilePathForFileId(folder);
+    }
     void pathFolderChanged(const QString &folder) override { dispatchDirectoryChanged(folder); }
+    // A deleted folder is reported without its trailing "/", so that its parent is found.
+    QString changedFolderOf(const QString &folder) const override;
     QString copySourceKey() const override { return QStringLiteral("sourcePath"); }
 
 private:
@@ -154,7 +137,6 @@ private:
     void unlink();
 
     std::unique_ptr<DropboxClient> m_client;
-    std::unique_ptr<DropboxBrowsingCache> m_browsingCache;
     bool m_preloadPending = true;
     std::weak_ptr<DropboxMetadataPreloader> m_preloader;
 };

@@ -3,17 +3,13 @@
 // the local bookkeeping when a folder or an open map disappears.
 
 #include "clouds/dropbox/dropbox.h"
-#include "clouds/dropbox/dropbox_browsing_cache.h"
-#include "clouds/dropbox/dropbox_file_info_cache.h"
-#include "clouds/dropbox/dropbox_paths.h"
-#include "clouds/dropbox/dropbox_provider.h"
+
+#include <algorithm>
+
 #include "clouds/dropbox/dropbox_tasks.h"
-#include "clouds/kit/cloud_cache_sweep.h"
 #include "clouds/kit/cloud_path_commands.h"
-#include "clouds/kit/cloud_paths.h"
 #include "model/feedback_center.h"
 #include "platform/string_table.h"
-#include "store/cloud/cloud_local_copies.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
 #include "store/mind_map_storage.h"
@@ -55,23 +51,12 @@ void Dropbox::openMindMap(const QString &fileId, const QVariant &info, const QSt
     openMindMapThroughDownloader(fileId, info, editorId);
 }
 
-void Dropbox::openCloudLink(const QString &link) {
-    if (link.isEmpty() || !checkDownloaderAvailable())
-        return;
-    const auto [path, params] = splitPdfPageLink(link);
-    QVariantMap userInfo = userInfoForMRVOperation(2);
-    if (!params.isNull())
-        userInfo.insert(QStringLiteral("params"), params);
-    startDownloaderOperation(path, userInfo);
-}
-
 void Dropbox::copyToCloud(const QString &path, MindMapProvider *targetProvider,
                           const QString &targetDirectory) {
     if (!checkDownloaderAvailable())
         return;
     EditorInterfaces::commitAllEditors();
-    QVariantMap userInfo = userInfoForMRVOperation(5);
-    userInfo.insert(QStringLiteral("sourcePath"), path);
+    QVariantMap userInfo{{QStringLiteral("operation"), 5}, {QStringLiteral("sourcePath"), path}};
     if (targetProvider)
         userInfo.insert(QStringLiteral("targetProvider"), targetProvider->id());
     if (!targetDirectory.isNull())
@@ -123,16 +108,8 @@ void Dropbox::moveFile(const QString &id, bool isFolder, const QString &fromFold
 
 // ---- local bookkeeping ----
 
-void Dropbox::directoryDeleted(const QString &folder) {
-    m_browsingCache->directoryDeleted(folder);
-    removeCloudCacheFolder(m_provider->cacheFilePathForFileId(folder), m_provider->rootDirectory());
-    m_fileInfo->directoryDeleted(folder);
-    m_provider->validateOpenStorages();
-    QString normalized = folder;
-    if (normalized.size() > 1 && normalized.endsWith(QLatin1Char('/')))
-        normalized.chop(1);
-    dispatchDirectoryChanged(dropboxParentFolder(normalized));
-    dispatchDirectoryChanged(normalized);
+QString Dropbox::changedFolderOf(const QString &folder) const {
+    return folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
 }
 
 void Dropbox::folderGoneFromCloud(const QString &folder) {
@@ -162,19 +139,14 @@ void Dropbox::folderContentsLoaded(const QList<DropboxMetadata> &entries, const 
             DropboxBrowsingCache::metadataContainsFilename(entries, cloudPathName(path)))
             continue;
         // Edits that never reached the service are not thrown away with the copy.
-        const Timestamp date = dropboxFileTimestamp(m_provider->cacheFilePathForFileId(path));
-        const bool changedHere =
-            editor->isEditorModified() ||
-            (!date.isNull() && !isPracticallyEqualTimestamp(date, record->localModified()));
-        bool seen = false;
-        for (const Gone &g : std::as_const(gone))
-            seen = seen || g.path.compare(path, Qt::CaseInsensitive) == 0;
-        if (!seen)
+        const bool changedHere = editor->isEditorModified() || copyChangedHere(*record);
+        const auto seen = std::find_if(gone.begin(), gone.end(), [&path](const Gone &g) {
+            return g.path.compare(path, Qt::CaseInsensitive) == 0;
+        });
+        if (seen == gone.end())
             gone.append({path, changedHere});
         else if (changedHere)
-            for (Gone &g : gone)
-                if (g.path.compare(path, Qt::CaseInsensitive) == 0)
-                    g.keepAsNew = true;
+            seen->keepAsNew = true;
     }
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
     for (const Gone &g : std::as_const(gone)) {

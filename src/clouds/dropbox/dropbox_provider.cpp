@@ -2,12 +2,10 @@
 
 #include <QFileInfo>
 
-#include "base/string_helpers.h"
 #include "clouds/dropbox/dropbox.h"
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "platform/string_table.h"
-#include "store/object_format.h"
 
 namespace quorvix {
 
@@ -15,8 +13,6 @@ DropboxProvider::DropboxProvider(Dropbox *service, const QString &rootDirectory)
     : CloudPathProvider(service, ProviderType::Dropbox, rootDirectory,
                     {QStringLiteral("provider_dropbox_title"), QStringLiteral("ic8_48_dropbox"),
                      QStringLiteral("ic8_96_dropbox")}) {}
-
-DropboxProvider::~DropboxProvider() = default;
 
 bool DropboxProvider::isSafeServicePath(const QString &path) {
     QString text = path;
@@ -86,12 +82,6 @@ std::shared_ptr<MindMapSearchCache> DropboxProvider::buildSearchCache() {
             maps.append({item->path(), item->path().section(QLatin1Char('/'), -1), cachePath});
     }
     return refreshSearchCache(maps);
-}
-
-// ---- DropboxStorage ----
-
-void DropboxStorage::mindMapCommitted() {
-    committedToCache<DropboxProvider>(DropboxFileInfoCache::thumbnailHashForPath(id()));
 }
 
 } // namespace quorvix

@@ -9,7 +9,6 @@
 
 namespace quorvix {
 
-class AppPaths;
 class Dropbox;
 class DropboxStorage;
 class MindMapSearchCache;
@@ -20,7 +19,6 @@ class MindMapSearchCache;
 class DropboxProvider : public CloudPathProvider<Dropbox, DropboxStorage> {
 public:
     DropboxProvider(Dropbox *service, const QString &rootDirectory);
-    ~DropboxProvider() override;
 
     // A path the service reported may name a local file only when it begins
     // with "/" and none of its parts is empty, "." or ".." and it holds no NUL
@@ -49,9 +47,6 @@ protected:
 class DropboxStorage : public CloudPathStorage {
 public:
     using CloudPathStorage::CloudPathStorage;
-
-    // A never-uploaded file goes up at once; the thumbnail is dropped.
-    void mindMapCommitted() override;
 };
 
 } // namespace quorvix

@@ -1,31 +1,21 @@
 #include "clouds/gdrive/gdrive.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 
-#include "base/data_helpers.h"
 #include "clouds/gdrive/gdrive_cache_manager.h"
 #include "clouds/gdrive/gdrive_client.h"
 #include "clouds/gdrive/gdrive_file_synchronizer.h"
-#include "clouds/gdrive/gdrive_folder_cache.h"
 #include "clouds/gdrive/gdrive_identifier_pool.h"
 #include "clouds/gdrive/gdrive_initialization_task.h"
 #include "clouds/gdrive/gdrive_provider.h"
 #include "clouds/gdrive/gdrive_simple_tasks.h"
-#include "clouds/http/cloud_http_client.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
-#include "platform/notification_center.h"
-#include "platform/string_table.h"
-#include "store/app_paths.h"
 #include "store/cloud/cloud_sync_decision.h"
 #include "store/editor_interface.h"
-#include "store/editor_interfaces.h"
 #include "store/mind_map_info_item.h"
-#include "store/mind_map_providers.h"
 #include "store/mind_map_store.h"
 #include "store/mind_map_store_folder.h"
 
@@ -87,10 +77,6 @@ void GDrive::dropPersonality() {
     CloudIdDriveService::dropPersonality();
     m_identifierPool->clear();
     m_authHelper->deauthenticate();
-}
-
-std::shared_ptr<CloudInitializationTask> GDrive::instantiateInitializationTask() {
-    return std::make_shared<GDriveInitializationTask>(this, this);
 }
 
 void GDrive::checkOwnPendingEvents() {
@@ -163,20 +149,13 @@ int GDrive::moveUnsentMapsToLocalStore() {
     if (!store || !store->rootFolder())
         return 0;
     const QString title = m_provider->title();
-    MindMapStoreFolderPtr folder;
-    for (const MindMapStoreItemPtr &child : store->rootFolder()->children()) {
-        if (child->isFolder() && child->title() == title) {
-            folder = std::dynamic_pointer_cast<MindMapStoreFolder>(child);
-            break;
-        }
-    }
+    MindMapStoreFolder *folder = store->rootFolder()->subFolderNamed(title);
     store->beginUpdate();
     if (!folder)
-        folder = store->addNewFolder(store->rootFolder().get(), title);
+        folder = store->addNewFolder(store->rootFolder().get(), title).get();
     int moved = 0;
     for (const GDriveFileInfoItemPtr &item : std::as_const(unsent)) {
-        if (store->addMindMapInFolder(folder.get(), m_provider->cacheFilePathForCacheFileInfo(item),
-                                      QString()))
+        if (store->addMindMapInFolder(folder, m_provider->cacheFilePathForCacheFileInfo(item), QString()))
             ++moved;
         else
             qWarning("ERROR: GDrive: the unsent map \"%s\" could not be moved to the local store",

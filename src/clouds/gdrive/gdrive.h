@@ -24,6 +24,7 @@ class GDriveCacheManager;
 class GDriveClient;
 class GDriveFileSynchronizer;
 class GDriveIdentifierPool;
+class GDriveInitializationTask;
 class GDriveSimpleTasks;
 
 // Posted through GDrive::dispatchFolderChanged (object: the service; user
@@ -38,8 +39,8 @@ using GDriveEnvironment = CloudOAuthServiceEnvironment<GDriveSettings>;
 using GDriveClasses =
     CloudIdDriveClasses<CloudIndexedClasses<GDriveSettings, GDriveFileInfoCache, GDriveProvider,
                                             GDriveCacheManager, GDriveFileSynchronizer>,
-                        GDriveFolderCache, GDrivePathResolverTask, GDriveSimpleTasks, GDriveSimpleTasks,
-                        GDriveSimpleTasks>;
+                        GDriveFolderCache, GDrivePathResolverTask, GDriveInitializationTask,
+                        GDriveSimpleTasks, GDriveSimpleTasks, GDriveSimpleTasks>;
 
 // The cloud service of Google Drive: one shared instance. It owns the
 // provider (type 2), the three index files in "AppSupport" (the files it
@@ -75,7 +76,6 @@ public:
     void authorize(QObject *presenter) override;
     void reauthorize() override;
     void dropPersonality() override;
-    std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
 
     // ---- the user's operations ----
     void pathResolver(GDrivePathResolverTask *resolver, const QString &filePath, const QString &gdriveId,

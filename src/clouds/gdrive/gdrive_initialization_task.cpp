@@ -14,7 +14,7 @@
 namespace quorvix {
 
 GDriveInitializationTask::GDriveInitializationTask(GDrive *service, CloudInitializationTaskDelegate *delegate)
-    : CloudReportingInitializationTask(delegate), m_service(service) {}
+    : CloudReportingInitializationTask(delegate ? delegate : service), m_service(service) {}
 
 void GDriveInitializationTask::delayedCompleted() {
     QTimer::singleShot(int(DelayedCompletionSeconds * 1000), m_life.guard([this] { completed(true); }));

@@ -19,7 +19,8 @@ public:
     // Seconds after which a success is reported (never from inside execute()).
     static constexpr double DelayedCompletionSeconds = 0.005;
 
-    GDriveInitializationTask(GDrive *service, CloudInitializationTaskDelegate *delegate); // initWithDelegate:
+    // Tells `delegate` how it ended (the service when none is given).
+    explicit GDriveInitializationTask(GDrive *service, CloudInitializationTaskDelegate *delegate = nullptr);
 
     void execute() override;
     bool busy() const override { return m_call.isRunning(); }

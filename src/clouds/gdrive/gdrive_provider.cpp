@@ -2,11 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
-#include "base/date_helpers.h"
 #include "base/file_helpers.h"
-#include "base/string_helpers.h"
 #include "clouds/common/cloud_files.h"
 #include "clouds/gdrive/gdrive.h"
 #include "clouds/gdrive/gdrive_folder_cache.h"
@@ -15,12 +12,10 @@
 #include "model/feedback_center.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
-#include "store/app_paths.h"
 #include "store/cloud/cloud_sync_decision.h"
 #include "store/mind_map_list_info.h"
 #include "store/mind_map_search_cache.h"
 #include "store/mind_map_search_info.h"
-#include "store/object_format.h"
 
 namespace quorvix {
 
@@ -30,8 +25,6 @@ GDriveProvider::GDriveProvider(GDrive *service, const QString &rootDirectory)
     : CloudIdDriveProvider(service, ProviderType::GoogleDrive, rootDirectory,
                     {QStringLiteral("gdrive_title"), QStringLiteral("ic8_48_google_drive"),
                      QStringLiteral("ic8_96_google_drive")}) {}
-
-GDriveProvider::~GDriveProvider() = default;
 
 QString GDriveProvider::cacheFilePathForCacheFileInfo(const GDriveFileInfoItem *item) const {
     if (!item || item->cacheFileName().isEmpty() || rootDirectory().isEmpty())
@@ -157,10 +150,6 @@ QString GDriveStorage::title() const {
     if (!name.isEmpty())
         return name;
     return id().isNull() ? QStringLiteral("") : id();
-}
-
-void GDriveStorage::mindMapCommitted() {
-    committedToCache<GDriveProvider>(GDriveFileInfoCache::thumbnailHashForGDriveId(id()));
 }
 
 } // namespace quorvix

@@ -11,9 +11,7 @@
 
 namespace quorvix {
 
-class AppPaths;
 class GDrive;
-
 class GDriveStorage;
 
 // The provider of Google Drive (type 2, id "GoogleDrive"). Map ids are Drive
@@ -26,8 +24,7 @@ public:
     // Virtual folder ids that are no Drive folders.
     static const QString HomeFolderId; // "home": the explorer's top level
 
-    GDriveProvider(GDrive *service, const QString &rootDirectory); // initDefault
-    ~GDriveProvider() override;
+    GDriveProvider(GDrive *service, const QString &rootDirectory);
 
     QString cacheFilePathForCacheFileInfo(const GDriveFileInfoItemPtr &item) const;
     QString cacheFilePathForCacheFileInfo(const GDriveFileInfoItem *item) const override;
@@ -68,8 +65,6 @@ public:
 
     // The record's name without extension, else the id.
     QString title() const override;
-    // A never-uploaded file goes up at once; the thumbnail is dropped.
-    void mindMapCommitted() override;
 };
 
 } // namespace quorvix

@@ -36,11 +36,12 @@ struct CloudIndexedClasses {
 };
 
 // A drive's classes: an indexed service's, its folder cache, its path
-// resolver and the tasks of its folder commands.
-template <class Indexed, class FolderCacheClass, class PathResolverClass, class AddFolderTaskClass,
-          class DeleteTaskClass, class MoveTaskClass>
+// resolver, its initialisation task and the tasks of its folder commands.
+template <class Indexed, class FolderCacheClass, class PathResolverClass, class InitializationTaskClass,
+          class AddFolderTaskClass, class DeleteTaskClass, class MoveTaskClass>
 struct CloudIdDriveClasses : Indexed {
     using FolderCache = FolderCacheClass;
+    using InitializationTask = InitializationTaskClass;
     using PathResolver = PathResolverClass;
     using AddFolderTask = AddFolderTaskClass;
     using DeleteTask = DeleteTaskClass;
@@ -124,33 +125,6 @@ private:
             m_fileInfo->itemsList(), periodic, periodic ? openMapKey() : nullptr,
             [](const Item &item) { return item.cacheKey(); },
             [this](const Item &item) { return copyChangedHere(item); });
-    }
-};
-
-// A service whose files are known by their paths (Dropbox, the WebDAV
-// family), over its index service `Base`: a file's duplicate goes beside it
-// under its name, a non-native map is imported under its path's last part,
-// and the folder of a file made available offline is refreshed. The service
-// says which folder holds a path and how a folder's change is told.
-template <class Base> class CloudPathService : public Base {
-protected:
-    using Base::Base;
-
-    // The folder that holds the path.
-    virtual QString parentFolderOfPath(const QString &path) const = 0;
-    // Tells the listings of the folder that its content changed.
-    virtual void pathFolderChanged(const QString &folder) = 0;
-
-    void offlineCopyDownloaded(const QString &path) override {
-        this->m_fileInfo->setOfflineAvailable(path, true);
-        pathFolderChanged(parentFolderOfPath(path));
-    }
-    std::optional<CloudService::DuplicatePlan> duplicatePlan(const QString &path) override {
-        return this->cachedFileDuplicatePlan(path, this->duplicateName(cloudPathName(path)),
-                                             parentFolderOfPath(path));
-    }
-    void doImportNonNativeMindMap(const QString &path, const QString &editorId) override {
-        this->performImportNonNativeMindMap(path, cloudPathName(path), path, parentFolderOfPath(path), editorId);
     }
 };
 
@@ -244,10 +218,10 @@ private:
 // unique names in a folder, the local traces of a file gone from the drive,
 // the files of the synchronisation passes by their MD5 digest, the shared
 // parts of the user's operations and the path-based links resolved first.
-// Its classes (CloudIdDriveClasses) add the folder cache, the path resolver
-// and the tasks of the folder commands, each made with the service as its
-// delegate. The service says what a path-based reference
-// looks like, how a file's thumbnail goes and how a rename is made.
+// Its classes (CloudIdDriveClasses) add the folder cache, the path resolver,
+// the initialisation task and the tasks of the folder commands, each made
+// with the service as its delegate. The service says what a path-based
+// reference looks like, how a file's thumbnail goes and how a rename is made.
 template <class Service, class Classes>
 class CloudIdDriveService : public CloudIndexedService<Service, Classes> {
     using Base = CloudIndexedService<Service, Classes>;
@@ -268,6 +242,11 @@ public:
     bool copyDiffersFromRecord(const Item &item) const {
         const QString md5 = md5HexStringOfFile(this->m_provider->cacheFilePathForCacheFileInfo(&item));
         return !md5.isNull() && md5.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
+    }
+
+    // The initialisation task, with the service as its delegate.
+    std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override {
+        return std::make_shared<typename Classes::InitializationTask>(this->thisService());
     }
 
     // ---- the user's operations ----

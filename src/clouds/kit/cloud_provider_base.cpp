@@ -211,6 +211,11 @@ CloudProviderBase *CloudStorageBase::cloudProvider() const {
     return dynamic_cast<CloudProviderBase *>(provider());
 }
 
+void CloudStorageBase::mindMapCommitted() {
+    if (CloudProviderBase *provider = cloudProvider())
+        provider->mapCommittedToCache(id());
+}
+
 QString CloudStorageBase::titleFromPath() const {
     return QFileInfo(id().section(QLatin1Char('/'), -1)).completeBaseName();
 }

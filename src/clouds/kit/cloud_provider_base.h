@@ -91,6 +91,9 @@ public:
     void followIdChange(const QString &oldId, const QString &newId);
     // A folder was renamed at the service: open storages below it follow.
     void followFolderRename(const QString &oldFolder, const QString &newFolder);
+    // A map was committed into its cached copy: a map never uploaded goes up
+    // at once (while the service is active), and its thumbnail goes.
+    virtual void mapCommittedToCache(const QString &storageId) = 0;
 
 protected:
     // The folder of the reference's map ("" when it is none of this
@@ -139,20 +142,13 @@ public:
     void followIdChange(const QString &oldId, const QString &newId);
     // Moves below the new folder when this storage lies below the old one.
     void followFolderRename(const QString &oldFolder, const QString &newFolder);
+    // Told to the provider.
+    void mindMapCommitted() override;
 
 protected:
     CloudProviderBase *cloudProvider() const;
     // The last part of the id (a path) without its extension.
     QString titleFromPath() const;
-    // The map was committed into its cached copy: told to the service of the
-    // `Provider`, with whether its record was never uploaded and the hash of
-    // the thumbnail that is out of date now.
-    template <class Provider> void committedToCache(const QString &thumbnailHash) {
-        if (auto *provider = dynamic_cast<Provider *>(cloudProvider())) {
-            const auto item = provider->service()->fileInfo()->get(id());
-            provider->service()->storageCommitted(id(), item && item->isNew(), thumbnailHash);
-        }
-    }
 };
 
 // A map of a provider whose storage ids are the service's paths: its title
@@ -197,6 +193,13 @@ public:
     }
 
     Service *service() const { return m_service; }
+
+    void mapCommittedToCache(const QString &storageId) override {
+        const auto item = m_service->fileInfo()->get(storageId);
+        if (m_service->isActive() && item && item->isNew())
+            m_service->highPrioritySynchronizeFile(storageId);
+        m_service->deleteThumbnail(storageId);
+    }
 
 protected:
     // The storage of this service the reference is, or null.

@@ -1,14 +1,9 @@
 #include "clouds/onedrive/onedrive.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
 #include <QTimer>
 
-#include "base/data_helpers.h"
-#include "clouds/http/cloud_http_client.h"
 #include "clouds/onedrive/onedrive_auth_manager.h"
 #include "clouds/onedrive/onedrive_cache_manager.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
@@ -23,13 +18,10 @@
 #include "model/feedback_center.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
-#include "store/app_paths.h"
 #include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_services.h"
 #include "store/cloud/cloud_sync_decision.h"
-#include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
-#include "store/mind_map_providers.h"
 #include "store/mind_map_store.h"
 #include "store/object_format.h"
 
@@ -52,7 +44,7 @@ void OneDrive::init(const std::shared_ptr<CloudService> &self) {
                 FileInfoWriteBehindMs);
     NotificationCenter::defaultCenter().addObserver(
         OneDriveAuthManagerAccountChangedNotification, m_authManager,
-        [this](const Notification &) { authManagerAccountChanged(); }, this);
+        [this](const Notification &) { performAuthorizedChanged(); }, this);
 }
 
 // ---- the hooks of the cloud framework ----
@@ -76,10 +68,6 @@ void OneDrive::authorize(QObject *presenter) {
 
 void OneDrive::setActivationHandler(std::function<void()> handler) {
     m_authManager->setActivationHandler(std::move(handler));
-}
-
-void OneDrive::authManagerAccountChanged() {
-    performAuthorizedChanged();
 }
 
 bool OneDrive::checkAuthorizationError(const CloudHttpResponse &response) {
@@ -149,10 +137,6 @@ void OneDrive::dropPersonality() {
     // Thumbnails named after item ids are not the picture store's own keys.
     cleanupThumbnails();
     m_authManager->deauthorize(nullptr);
-}
-
-std::shared_ptr<CloudInitializationTask> OneDrive::instantiateInitializationTask() {
-    return std::make_shared<OneDriveInitializationTask>(this);
 }
 
 QString OneDrive::fileIdToFileDisplayName(const QString &fileId) {

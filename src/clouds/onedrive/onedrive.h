@@ -26,6 +26,7 @@ class OneDriveCacheManager;
 class OneDriveDeleteTask;
 class OneDriveFileSynchronizer;
 class OneDriveGraphClient;
+class OneDriveInitializationTask;
 class OneDriveMoveTask;
 struct CloudHttpResponse;
 
@@ -41,8 +42,8 @@ using OneDriveEnvironment = CloudOAuthServiceEnvironment<OneDriveSettings>;
 using OneDriveClasses =
     CloudIdDriveClasses<CloudIndexedClasses<OneDriveSettings, OneDriveFileInfoCache, OneDriveProvider,
                                             OneDriveCacheManager, OneDriveFileSynchronizer>,
-                        OneDriveFolderCache, OneDrivePathResolverTask, OneDriveAddFolderTask,
-                        OneDriveDeleteTask, OneDriveMoveTask>;
+                        OneDriveFolderCache, OneDrivePathResolverTask, OneDriveInitializationTask,
+                        OneDriveAddFolderTask, OneDriveDeleteTask, OneDriveMoveTask>;
 
 // The cloud service of OneDrive over the Microsoft Graph: one shared
 // instance. It follows the sign-in of its authentication manager, mirrors the
@@ -75,7 +76,6 @@ public:
     void authorize(QObject *presenter) override;
     void reauthorize() override;
     void dropPersonality() override;
-    std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() override;
     QString fileIdToFileDisplayName(const QString &fileId) override;
     // ---- the user's operations ----
     void pathResolved(OneDrivePathResolverTask *task, const QString &filePath, const QString &oneDriveId,
@@ -99,7 +99,6 @@ public:
     // Maps never uploaded or changed here go to the local store; then the
     // caches of the previous account are dropped and the service signs out.
     void reauthorizeForAnotherAccount();
-    void authManagerAccountChanged();
 
     // Brings the application to the front when a sign-in ends (the shell sets it).
     void setActivationHandler(std::function<void()> handler);

@@ -65,10 +65,6 @@ void OneDriveInitializationTask::reauthorize() {
     delegate->reauthorizeForAnotherAccount();
 }
 
-void OneDriveInitializationTask::asyncReauthorize() {
-    later(&OneDriveInitializationTask::reauthorize);
-}
-
 void OneDriveInitializationTask::retry() {
     setProgress(QString());
     m_retryDelay = std::min(m_retryDelay * 1.5, MaximumRetryDelay);
@@ -91,10 +87,6 @@ void OneDriveInitializationTask::retryTimerFired() {
         return;
     }
     execute();
-}
-
-void OneDriveInitializationTask::asyncRetry() {
-    later(&OneDriveInitializationTask::retry);
 }
 
 void OneDriveInitializationTask::ask(QUrl (*address)(const OneDriveGraphClient &),
@@ -136,7 +128,7 @@ void OneDriveInitializationTask::driveAnswered(const CloudHttpResponse &response
         return;
     }
     if (!signInRefused(response))
-        asyncRetry();
+        later(&OneDriveInitializationTask::retry);
 }
 
 void OneDriveInitializationTask::refreshRootId() {
@@ -151,11 +143,11 @@ void OneDriveInitializationTask::rootAnswered(const CloudHttpResponse &response)
     if (response.status == 200) {
         const QString rootId = response.json().value(QStringLiteral("id")).toString();
         if (rootId.isEmpty()) {
-            asyncRetry();
+            later(&OneDriveInitializationTask::retry);
         } else if (folders->hasRealOneDriveRootFolderId() &&
                    folders->realOneDriveRootFolderId().compare(rootId, Qt::CaseInsensitive) != 0) {
             // Another account's drive.
-            asyncReauthorize();
+            later(&OneDriveInitializationTask::reauthorize);
         } else {
             folders->setRealOneDriveRootFolderId(rootId);
             later(&OneDriveInitializationTask::completedOK);
@@ -165,14 +157,14 @@ void OneDriveInitializationTask::rootAnswered(const CloudHttpResponse &response)
     if (signInRefused(response))
         return;
     if (response.status == 404) {
-        asyncRetry();
+        later(&OneDriveInitializationTask::retry);
         return;
     }
     // Another status or a failed connection: a known drive is used as it is.
     if (folders->hasRealOneDriveRootFolderId())
         later(&OneDriveInitializationTask::completedOK);
     else
-        asyncRetry();
+        later(&OneDriveInitializationTask::retry);
 }
 
 } // namespace quorvix

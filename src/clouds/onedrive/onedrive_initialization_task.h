@@ -41,9 +41,7 @@ private:
     void terminate(const QString &message);
     void asyncTerminate(const QString &message);
     void reauthorize();
-    void asyncReauthorize();
     void retry();
-    void asyncRetry();
     void refreshDrive();
     void refreshRootId();
     // Asks the drive for one item at the client's `address`, its answer going to `answered`.

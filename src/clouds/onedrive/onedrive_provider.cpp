@@ -4,23 +4,16 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "base/date_helpers.h"
 #include "base/file_helpers.h"
-#include "base/string_helpers.h"
 #include "clouds/onedrive/onedrive.h"
 #include "clouds/onedrive/onedrive_file_info_cache.h"
 #include "clouds/onedrive/onedrive_folder_cache.h"
 #include "clouds/onedrive/onedrive_ids.h"
-#include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "platform/quorvix_error.h"
-#include "platform/resource_images.h"
-#include "platform/string_table.h"
-#include "store/app_paths.h"
 #include "store/mind_map_list_info.h"
 #include "store/mind_map_search_cache.h"
 #include "store/mind_map_search_info.h"
-#include "store/object_format.h"
 #include "store/store_files.h"
 
 namespace quorvix {
@@ -29,8 +22,6 @@ OneDriveProvider::OneDriveProvider(OneDrive *service, const QString &rootDirecto
     : CloudIdDriveProvider(service, ProviderType::OneDrive, rootDirectory,
                     {QStringLiteral("onedrive_title"), QStringLiteral("onedrive_16"),
                      QStringLiteral("onedrive_128")}) {}
-
-OneDriveProvider::~OneDriveProvider() = default;
 
 QString OneDriveProvider::cacheFilePathForCacheFileInfo(const OneDriveFileInfoItem *item) const {
     if (!item || !item->isValid() || rootDirectory().isEmpty())
@@ -88,17 +79,6 @@ QString OneDriveStorage::title() const {
     if (!provider)
         return ExternalMindMapStorage::title();
     return QFileInfo(provider->service()->fileIdToFileDisplayName(id())).completeBaseName();
-}
-
-void OneDriveStorage::mindMapCommitted() {
-    auto *provider = dynamic_cast<OneDriveProvider *>(cloudProvider());
-    if (!provider)
-        return;
-    OneDrive *service = provider->service();
-    const OneDriveFileInfoItemPtr item = service->fileInfo()->get(id());
-    if (service->isActive() && item && item->isNew())
-        service->highPrioritySynchronizeFile(id());
-    service->deleteThumbnail(id());
 }
 
 } // namespace quorvix

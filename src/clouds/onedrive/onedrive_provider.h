@@ -9,7 +9,6 @@
 
 namespace quorvix {
 
-class AppPaths;
 class OneDrive;
 class OneDriveFileInfoItem;
 class OneDriveStorage;
@@ -22,7 +21,6 @@ class OneDriveStorage;
 class OneDriveProvider : public CloudIdDriveProvider<OneDrive, OneDriveStorage, OneDriveFileInfoItem> {
 public:
     OneDriveProvider(OneDrive *service, const QString &rootDirectory);
-    ~OneDriveProvider() override;
 
     QString setupTitle() const override { return QStringLiteral("OneDrive Personal"); }
 
@@ -51,8 +49,6 @@ public:
     using CloudIdStorage::CloudIdStorage;
 
     QString title() const override;
-    // A map never uploaded goes up at once; the thumbnail is dropped.
-    void mindMapCommitted() override;
 };
 
 } // namespace quorvix

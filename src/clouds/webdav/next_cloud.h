@@ -10,10 +10,9 @@ namespace quorvix {
 class NextCloud;
 
 // The provider of Nextcloud (type 3, id "Nextcloud").
-class NextCloudProvider : public WebDAVFamilyProvider {
+class NextCloudProvider : public WebDAVProvider {
 public:
-    explicit NextCloudProvider(NextCloud *service); // initWithWebDAVCloud
-    QString title() const override;
+    explicit NextCloudProvider(NextCloud *service);
 };
 
 // NextCloud's parts in the WebDAV family.
@@ -30,13 +29,10 @@ public:
     static const QString DavPrefix; // "/remote.php/webdav"
 
     explicit NextCloud(const WebDAVEnvironment &environment = {});
-    ~NextCloud() override;
 
     // "remote.php/webdav" followed by the path as the server spells it.
     QString buildDavURLString(const QString &davPath) const override;
     WebDAVConnectDialogSettings connectDialogSettings() const override;
-
-private:
 };
 
 } // namespace quorvix

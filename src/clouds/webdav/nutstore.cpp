@@ -3,7 +3,6 @@
 #include <QLocale>
 
 #include "platform/user_defaults.h"
-#include "store/app_paths.h"
 
 namespace quorvix {
 
@@ -23,8 +22,8 @@ bool isChineseLocale() {
 // ---- NutstoreProvider ----
 
 NutstoreProvider::NutstoreProvider(Nutstore *service)
-    : WebDAVFamilyProvider(service, ProviderType::Nutstore, QStringLiteral("nutstore_16"),
-                           QStringLiteral("nutstore_128")) {}
+    : WebDAVProvider(service, ProviderType::Nutstore,
+                     {QString(), QStringLiteral("nutstore_16"), QStringLiteral("nutstore_128")}) {}
 
 QString NutstoreProvider::title() const {
     return isChineseLocale() ? QStringLiteral("坚果云") : QStringLiteral("Nutstore");
@@ -57,8 +56,6 @@ QString Nutstore::displayPath(const QString &path, bool nonChinese) {
 Nutstore::Nutstore(const WebDAVEnvironment &environment)
     : NutstoreService(QStringLiteral("Nutstore"), DavPrefix, environment),
       m_server(environment.nutstoreServer ? *environment.nutstoreServer : serverFromDefaults()) {}
-
-Nutstore::~Nutstore() = default;
 
 QString Nutstore::buildDavURLString(const QString &davPath) const {
     return requestPathWithPrefix(DavPrefix, davPath);

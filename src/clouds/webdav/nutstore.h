@@ -10,9 +10,9 @@ namespace quorvix {
 class Nutstore;
 
 // The provider of Nutstore (type 4, id "Nutstore").
-class NutstoreProvider : public WebDAVFamilyProvider {
+class NutstoreProvider : public WebDAVProvider {
 public:
-    explicit NutstoreProvider(Nutstore *service); // initWithWebDAVCloud
+    explicit NutstoreProvider(Nutstore *service);
     // "坚果云" on a Chinese system, else "Nutstore" (the locale is read each time).
     QString title() const override;
 };
@@ -43,7 +43,6 @@ public:
     static QString displayPath(const QString &path, bool nonChinese);
 
     explicit Nutstore(const WebDAVEnvironment &environment = {});
-    ~Nutstore() override;
 
     QString server() const { return m_server; }
 

@@ -1,12 +1,10 @@
 #include "clouds/webdav/webdav_cloud.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QPointer>
-#include <QSet>
 #include <QTimer>
 #include <QUrl>
 
@@ -82,7 +80,6 @@ WebDAVConnectPrompt *WebDAVCloud::connectPrompt() {
 
 void WebDAVCloud::init(const std::shared_ptr<CloudService> &self) {
     CloudService::init(self);
-    m_browsingCache = std::make_unique<WebDAVBrowsingCache>();
     const QString name = className().toLower();
     m_fileInfo =
         std::make_unique<WebDAVFileInfoCache>(appSupportFile(name + QStringLiteral("-file-info-cache.xml")));
@@ -275,8 +272,7 @@ void WebDAVCloud::reauthorize() {
 }
 
 void WebDAVCloud::dropPersonality() {
-    CloudFileIndexService::dropPersonality();
-    m_browsingCache->clear();
+    CloudPathService::dropPersonality();
     ++m_authorizationGeneration;
     m_authHelper->removeCredential();
     releaseManager();
@@ -441,18 +437,11 @@ void WebDAVCloud::dispatchFolderChanged(const QString &folderId) {
 
 void WebDAVCloud::deleteLocalFile(const QString &fileId) {
     m_browsingCache->fileDeleted(fileId);
-    forgetLocalCopy(fileId, webDAVProvider()->cacheFilePathForFileId(fileId));
-    dispatchFolderChanged(parentFolderId(fileId));
+    CloudPathService::deleteLocalFile(fileId);
 }
 
-void WebDAVCloud::directoryDeleted(const QString &folderId) {
-    WebDAVProvider *provider = webDAVProvider();
-    m_browsingCache->directoryDeleted(folderId);
-    removeCloudCacheFolder(provider->cacheFilePathForFileId(folderId, true), provider->rootDirectory());
-    m_fileInfo->directoryDeleted(folderId);
-    provider->validateOpenStorages();
-    dispatchFolderChanged(parentFolderId(folderId));
-    dispatchFolderChanged(folderId);
+QString WebDAVCloud::cacheFolderOfPath(const QString &folder) const {
+    return webDAVProvider()->cacheFilePathForFileId(folder, true);
 }
 
 QString WebDAVCloud::thumbnailHashForFileId(const QString &fileId) const {
@@ -466,22 +455,10 @@ void WebDAVCloud::openMindMap(const QString &fileId, const QVariant &info, const
         openFromCacheOrDownload(fileId, info, editorId);
 }
 
-void WebDAVCloud::openCloudLink(const QString &link) {
-    if (!checkDownloaderAvailable() || link.isEmpty() || !checkUserTaskIdle())
-        return;
-    // A PDF's page link, as the other services read it: ".PDF#page=3" is a page of "….PDF" too.
-    const auto [fileId, params] = splitPdfPageLink(link);
-    QVariantMap userInfo{{QStringLiteral("operation"), 2}};
-    if (!params.isNull())
-        userInfo.insert(QStringLiteral("params"), params);
-    startDownloaderOperation(fileId, userInfo);
-}
-
 // ---- the second halves, on the downloaded copy ----
 
 QImage WebDAVCloud::downloadErrorIcon() const {
     return QImage();
 }
-
 
 } // namespace quorvix

@@ -12,13 +12,14 @@
 #include <optional>
 
 #include "clouds/kit/cloud_indexed_service.h"
+#include "clouds/kit/cloud_path_service.h"
+#include "clouds/webdav/webdav_browsing_cache.h"
 #include "clouds/webdav/webdav_credentials.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
 
 namespace quorvix {
 
 class WebDAVAddFolderTask;
-class WebDAVBrowsingCache;
 class WebDAVCacheManager;
 class WebDAVDeleteTask;
 class WebDAVMoveTask;
@@ -76,7 +77,8 @@ public:
 // notification. Never made itself: a concrete service supplies its DAV root,
 // its rule for request paths, its provider, its initialisation task and its
 // file synchronizer.
-class WebDAVCloud : public CloudPathService<CloudFileIndexService<WebDAVCloud, WebDAVFileInfoCache>> {
+class WebDAVCloud
+    : public CloudPathService<CloudFileIndexService<WebDAVCloud, WebDAVFileInfoCache>, WebDAVBrowsingCache> {
     Q_OBJECT
 public:
     // The index is written this long after a change together with the
@@ -113,7 +115,6 @@ public:
     void initializationTaskCompleted(CloudInitializationTask *task, bool success) override;
     void cleanupCache() override;
     void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
-    void openCloudLink(const QString &link) override;
 
     // ---- the user's folder commands (one user task at a time; refused ones do nothing) ----
     void addFolder(const QString &name, const QString &parentFolderId) override;
@@ -151,11 +152,9 @@ public:
     void setCaCertificates(const QList<QSslCertificate> &certificates) { m_caCertificates = certificates; }
 
     // ---- fields ----
-    WebDAVBrowsingCache *browsingCache() const { return m_browsingCache.get(); }
     // Present exactly while the service holds credentials.
     WebDAVRequestManager *webDavManager() const { return m_webDavManager.get(); }
     QString davURLPrefix() const { return m_davURLPrefix; }
-    void setDavURLPrefix(const QString &prefix) { m_davURLPrefix = prefix; }
     const WebDAVAuthHelper *authHelper() const { return m_authHelper.get(); }
 
     // ---- names ----
@@ -170,8 +169,6 @@ public:
     void dispatchFolderChanged(const QString &folderId);
     // Forgets a file locally: its copy, record, listing row and thumbnail; editors of it close.
     void deleteLocalFile(const QString &fileId);
-    void directoryDeleted(const QString &folderId);
-    // The local copy was replaced by a newer remote one: open storages reload.
 
     // The DAV path's parent folder ("/" for a file in the root).
     static QString parentFolderId(const QString &path);
@@ -202,7 +199,9 @@ protected:
         return true;
     }
     QString parentFolderOfPath(const QString &path) const override { return parentFolderId(path); }
+    QString cacheFolderOfPath(const QString &folder) const override;
     void pathFolderChanged(const QString &folder) override { dispatchFolderChanged(folder); }
+    bool linksWaitForUserTasks() const override { return true; }
 
 private:
     // Moves or renames the item through the service's move task, the editors committed first.
@@ -214,7 +213,6 @@ private:
 
     QString m_davURLPrefix;
     QList<QSslCertificate> m_caCertificates;
-    std::unique_ptr<WebDAVBrowsingCache> m_browsingCache;
     std::unique_ptr<WebDAVCacheManager> m_cacheManager;
     std::unique_ptr<WebDAVRequestManager> m_webDavManager;
     std::unique_ptr<WebDAVAuthHelper> m_authHelper;

@@ -1,8 +1,5 @@
 #pragma once
 
-#include <QImage>
-#include <QString>
-
 #include <memory>
 
 #include "clouds/webdav/webdav_cloud.h"
@@ -10,32 +7,9 @@
 #include "clouds/webdav/webdav_initialization_task.h"
 #include "clouds/webdav/webdav_provider.h"
 #include "clouds/webdav/webdav_tasks.h"
-#include "platform/resource_images.h"
-#include "store/app_paths.h"
 #include "store/mind_map_providers.h"
 
 namespace quorvix {
-
-// A member's provider: its type, its cache folder named after the service
-// class, and its icons of 16 and 128 pixels by their picture names. The
-// member says its title.
-class WebDAVFamilyProvider : public WebDAVProvider {
-public:
-    QImage iconImage() const override { return m_icon; }
-    QImage largeIcon() const override { return m_largeIcon; }
-
-protected:
-    WebDAVFamilyProvider(WebDAVCloud *service, ProviderType type, const QString &iconName,
-                         const QString &largeIconName)
-        : WebDAVProvider(service, type,
-                         WebDAVProvider::assureCacheRootDirectory(*service->paths(), service->className())),
-          m_icon(ResourceImages::imageNamed(iconName, QSize(16, 16))),
-          m_largeIcon(ResourceImages::imageNamed(largeIconName, QSize(128, 128))) {}
-
-private:
-    const QImage m_icon;
-    const QImage m_largeIcon;
-};
 
 // A member of the WebDAV family by its parts: `Service` (the class deriving
 // from this) makes its `Provider`; the initialisation task, the one-file

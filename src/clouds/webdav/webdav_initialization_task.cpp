@@ -45,23 +45,21 @@ void WebDAVInitializationTask::folderNotMade(const WebDAVResult &result) {
 // ---- Nextcloud ----
 
 void NextCloudInitializationTask::check() {
-    m_call = service()->webDavManager()->propfind(service()->buildDavURLString(SandboxFolder), 0,
-                                                  [this](const WebDAVResult &result) {
-                                                      if (isCancelled())
-                                                          return;
-                                                      if (result.ok()) {
-                                                          completed(true);
-                                                      } else if (result.isTransportFailure()) {
-                                                          if (!previousSuccess())
-                                                              service()->signInFailed(result);
-                                                          completed(false);
-                                                      } else if (result.status() == 401) {
-                                                          service()->signInFailed(result);
-                                                          completed(false);
-                                                      } else {
-                                                          createSandboxDirectory();
-                                                      }
-                                                  });
+    m_call = service()->webDavManager()->propfind(
+        service()->buildDavURLString(SandboxFolder), 0, m_life.guard([this](const WebDAVResult &result) {
+            if (result.ok()) {
+                completed(true);
+            } else if (result.isTransportFailure()) {
+                if (!previousSuccess())
+                    service()->signInFailed(result);
+                completed(false);
+            } else if (result.status() == 401) {
+                service()->signInFailed(result);
+                completed(false);
+            } else {
+                createSandboxDirectory();
+            }
+        }));
 }
 
 void NextCloudInitializationTask::createSandboxDirectory() {
@@ -71,9 +69,7 @@ void NextCloudInitializationTask::createSandboxDirectory() {
         return;
     }
     m_call = manager->mkcol(
-        service()->buildDavURLString(SandboxFolder.mid(1)), [this](const WebDAVResult &result) {
-            if (isCancelled())
-                return;
+        service()->buildDavURLString(SandboxFolder.mid(1)), m_life.guard([this](const WebDAVResult &result) {
             if (result.ok()) {
                 completed(true);
                 return;
@@ -85,16 +81,14 @@ void NextCloudInitializationTask::createSandboxDirectory() {
                 return;
             }
             folderNotMade(result);
-        });
+        }));
 }
 
 // ---- Nutstore ----
 
 void NutstoreInitializationTask::check() {
     m_call = service()->webDavManager()->mkcol(
-        service()->buildDavURLString(SandboxFolder), [this](const WebDAVResult &result) {
-            if (isCancelled())
-                return;
+        service()->buildDavURLString(SandboxFolder), m_life.guard([this](const WebDAVResult &result) {
             if (result.ok()) {
                 completed(true);
             } else if (result.status() == 401 || result.status() == 400) {
@@ -105,7 +99,7 @@ void NutstoreInitializationTask::check() {
             } else {
                 folderNotMade(result);
             }
-        });
+        }));
 }
 
 void NutstoreInitializationTask::confirmExistingFolder(const WebDAVResult &refused) {
@@ -115,14 +109,12 @@ void NutstoreInitializationTask::confirmExistingFolder(const WebDAVResult &refus
         return;
     }
     m_call = manager->propfind(
-        service()->buildDavURLString(SandboxFolder), 0, [this, refused](const WebDAVResult &result) {
-            if (isCancelled())
-                return;
+        service()->buildDavURLString(SandboxFolder), 0, m_life.guard([this, refused](const WebDAVResult &result) {
             if (result.ok() && !result.resources.isEmpty() && result.resources.first().isCollection)
                 completed(true);
             else
                 folderNotMade(refused);
-        });
+        }));
 }
 
 } // namespace quorvix

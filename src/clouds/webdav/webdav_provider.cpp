@@ -1,25 +1,16 @@
 #include "clouds/webdav/webdav_provider.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include "base/data_helpers.h"
-#include "base/string_helpers.h"
-#include "clouds/kit/cloud_paths.h"
 #include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_cloud.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
-#include "model/custom_image_store.h"
 #include "model/feedback_center.h"
-#include "model/image_utilities.h"
-#include "platform/string_table.h"
-#include "store/app_paths.h"
-#include "store/object_format.h"
 
 namespace quorvix {
 
-WebDAVProvider::WebDAVProvider(WebDAVCloud *service, ProviderType type, const QString &rootDirectory)
-    : CloudPathProvider(service, type, rootDirectory) {}
+WebDAVProvider::WebDAVProvider(WebDAVCloud *service, ProviderType type, CloudProviderLook look)
+    : CloudPathProvider(service, type, ensureStoreFolder(*service->paths(), service->className()),
+                        std::move(look)) {}
 
 WebDAVProvider::~WebDAVProvider() {
     disposeAllStorages();
@@ -74,10 +65,6 @@ WebDAVProvider *WebDAVStorage::webDAVProvider() const {
 WebDAVCloud *WebDAVStorage::webDAVCloud() const {
     WebDAVProvider *provider = webDAVProvider();
     return provider ? provider->webDAVCloud() : nullptr;
-}
-
-void WebDAVStorage::mindMapCommitted() {
-    committedToCache<WebDAVProvider>(WebDAVFileInfoCache::thumbnailHashForFileId(id()));
 }
 
 } // namespace quorvix

@@ -9,23 +9,19 @@
 
 namespace quorvix {
 
-class AppPaths;
 class WebDAVCloud;
 class WebDAVStorage;
 
 // The provider of a WebDAV service: storage ids are DAV paths ending in
 // ".qvrx" (compared with letter case); their local copies lie in the cache
 // folder named after the service's class, under hex-encoded names (the
-// cache-path codec). The concrete providers add type, title and icons.
+// cache-path codec). The concrete providers give type, title and icons.
 class WebDAVProvider : public CloudPathProvider<WebDAVCloud, WebDAVStorage> {
 public:
-    WebDAVProvider(WebDAVCloud *service, ProviderType type, const QString &rootDirectory);
+    // The cache folder is the store folder named after the service's class,
+    // made with its parents (null when it cannot be made).
+    WebDAVProvider(WebDAVCloud *service, ProviderType type, CloudProviderLook look);
     ~WebDAVProvider() override;
-
-    // The store folder named after the service's class, made with its parents; null when it cannot be made.
-    static QString assureCacheRootDirectory(const AppPaths &paths, const QString &className) {
-        return ensureStoreFolder(paths, className);
-    }
 
     bool hasCaseSensitiveIds() const override { return true; }
     bool hasCaseSensitivePathLinks() const override { return true; }
@@ -59,8 +55,6 @@ public:
 
     WebDAVProvider *webDAVProvider() const;
     WebDAVCloud *webDAVCloud() const;
-    // A map never uploaded goes up at once (when the service is active); the thumbnail goes.
-    void mindMapCommitted() override;
 };
 
 } // namespace quorvix

@@ -849,13 +849,6 @@ void CloudService::deleteThumbnailsExcept(const QStringList &usedHashes) {
     }
 }
 
-void CloudService::storageCommitted(const QString &fileId, bool neverUploaded, const QString &thumbnailHash) {
-    if (isActive() && neverUploaded)
-        highPrioritySynchronizeFile(fileId);
-    if (m_thumbnailImages)
-        m_thumbnailImages->deleteCustomImage(thumbnailHash);
-}
-
 bool CloudService::openCachedMindMap(const QString &fileId, const QVariant &info, const QString &editorId) {
     const QString cachePath = cachedFilePathForFileId(fileId);
     if (cachePath.isEmpty() || !QFileInfo(cachePath).isFile())

@@ -345,9 +345,6 @@ public:
     QImage thumbnailOrCreate(const QString &fileId, const QString &thumbnailHash);
     // Deletes every kept thumbnail whose hash is none of these.
     void deleteThumbnailsExcept(const QStringList &usedHashes);
-    // A storage of this cloud committed its map: a file never uploaded goes
-    // first into the queue (while active); its thumbnail is drawn anew when next needed.
-    void storageCommitted(const QString &fileId, bool neverUploaded, const QString &thumbnailHash);
     // A map whose cached copy exists opens at once in the editor of that id
     // and is polled first; answers false when there is no cached copy.
     bool openCachedMindMap(const QString &fileId, const QVariant &info, const QString &editorId);
