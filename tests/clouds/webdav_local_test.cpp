@@ -605,6 +605,20 @@ TEST_F(WebDavService, LocalBookkeepingAfterDeletions) {
     // The root itself is never deleted as a folder.
     nextcloud->directoryDeleted(QStringLiteral("/"));
     EXPECT_TRUE(QFileInfo(nextcloud->webDAVProvider()->rootDirectory()).isDir());
+
+    // A listed folder keeps the server's trailing "/": the folder and its parent are told, each once.
+    cacheFile(QStringLiteral("/AB/sub/w.qvrx"), "w", QStringLiteral("e"));
+    QStringList posted;
+    NotificationCenter::defaultCenter().addObserver(
+        WebDAVFolderChangedNotification, nextcloud.get(),
+        [&](const Notification &n) { posted << n.userInfo.value(QStringLiteral("folder-id")).toString(); },
+        this);
+    nextcloud->directoryDeleted(QStringLiteral("/AB/sub/"));
+    NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
+    EXPECT_EQ(posted, (QStringList{QStringLiteral("/AB/"), QStringLiteral("/AB/sub/")}));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(QStringLiteral("/AB/sub/w.qvrx"))));
+    EXPECT_FALSE(nextcloud->fileInfo()->get(QStringLiteral("/AB/sub/w.qvrx")));
+    EXPECT_EQ(readLocal(QStringLiteral("/AB/z.qvrx")), QByteArray("z"));
 }
 
 // A folder of the cache that is a link to a folder elsewhere goes without

@@ -128,8 +128,6 @@ protected:
         return m_provider->cacheFilePathForFileId(folder);
     }
     void pathFolderChanged(const QString &folder) override { dispatchDirectoryChanged(folder); }
-    // A deleted folder is reported without its trailing "/", so that its parent is found.
-    QString changedFolderOf(const QString &folder) const override;
     QString copySourceKey() const override { return QStringLiteral("sourcePath"); }
 
 private:

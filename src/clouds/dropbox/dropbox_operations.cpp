@@ -108,10 +108,6 @@ void Dropbox::moveFile(const QString &id, bool isFolder, const QString &fromFold
 
 // ---- local bookkeeping ----
 
-QString Dropbox::changedFolderOf(const QString &folder) const {
-    return folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
-}
-
 void Dropbox::folderGoneFromCloud(const QString &folder) {
     if (keepChangesBelowGoneCloudFolder(m_fileInfo.get(), m_provider.get(), folder, &DropboxFileInfoCache::normalizeKey,
                                         [this](const DropboxFileInfoItem &record) { return copyChangedHere(record); }))

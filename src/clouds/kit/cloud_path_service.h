@@ -56,7 +56,9 @@ public:
         removeCloudCacheFolder(cacheFolderOfPath(folder), provider->rootDirectory());
         this->m_fileInfo->directoryDeleted(folder);
         provider->validateOpenStorages();
-        const QString changed = changedFolderOf(folder);
+        // A listed folder may keep the server's trailing "/"; its parent is the one above it.
+        const QString changed =
+            folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
         pathFolderChanged(parentFolderOfPath(changed));
         pathFolderChanged(changed);
     }
@@ -76,8 +78,6 @@ protected:
     virtual QString cacheFolderOfPath(const QString &folder) const = 0;
     // Tells the listings of the folder that its content changed.
     virtual void pathFolderChanged(const QString &folder) = 0;
-    // The folder reported changed when `folder` was deleted (with its parent).
-    virtual QString changedFolderOf(const QString &folder) const { return folder; }
     // A link is refused while a user task runs.
     virtual bool linksWaitForUserTasks() const { return false; }
 
