@@ -238,6 +238,35 @@ TEST_F(RearrangeDragTest, DroppingOnTheRearrangeMarkerReordersTheList) {
     EXPECT_EQ(a->childAtIndex(2), a2);
 }
 
+// A marker whose topic leaves the map while the marker shows names no place: the
+// drop is a plain move, and one undo brings the dragged topic back.
+TEST_F(RearrangeDragTest, ADropOnAMarkerThatNamesNoPlaceIsOneUndoableMove) {
+    a->setLayout(LayoutList, DirectionAuto, FlowDefault);
+    map->validateElementStates();
+    const QPointF before = b->location();
+    const QString guid = b->guid(), themeGuid = theme->guid();
+    const QPoint start = at(b);
+    const QPoint gap = at(QPointF(400, 0));
+    press(start);
+    move(start + QPoint(10, 10));
+    move(gap);
+    ASSERT_TRUE(map->rearrangeMarker().visible());
+    ASSERT_NE(b->location(), before) << "the drag moves the topic";
+    map->rearrangeMarker().setRefNode(nullptr); // as the map does when that topic is removed
+    release(gap);
+    EXPECT_EQ(b->parent(), theme);
+    const QPointF dropped = b->location();
+    ASSERT_TRUE(document.undo.canUndo());
+    document.undo.undo();
+    MindMapNode *back = map->nodeWithGuid(guid);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->location(), before);
+    EXPECT_EQ(back->parent(), map->nodeWithGuid(themeGuid));
+    ASSERT_TRUE(document.undo.canRedo());
+    document.undo.redo();
+    EXPECT_EQ(map->nodeWithGuid(guid)->location(), dropped);
+}
+
 // The canvas keeps boxes of its map's branches between the steps of a drag so
 // that each step tests only the branches near the pointer. Passing branches over
 // must never change an answer: compared with the test of every branch over a
