@@ -215,18 +215,24 @@ TEST_F(RearrangeTest, TheMapWalksToTheLayoutRootsAndSkipsRadial) {
 namespace quorvix {
 namespace {
 
-using RearrangeDragTest = test::CanvasTest;
+struct RearrangeDragTest : test::CanvasTest {
+    // Makes A a list and drags B (still held) over the gap between A1 and A2; answers that point.
+    QPoint dragBOverTheGapOfListA() {
+        a->setLayout(LayoutList, DirectionAuto, FlowDefault);
+        map->validateElementStates();
+        const QPoint start = at(b);
+        const QPoint gap = at(QPointF(400, 0));
+        press(start);
+        move(start + QPoint(10, 10));
+        move(gap);
+        return gap;
+    }
+};
 
 // A topic dragged on the canvas between two topics of a list: the marker shows
 // while it is over the gap and the drop makes it a child at that place.
 TEST_F(RearrangeDragTest, DroppingOnTheRearrangeMarkerReordersTheList) {
-    a->setLayout(LayoutList, DirectionAuto, FlowDefault);
-    map->validateElementStates();
-    const QPoint start = at(b);
-    const QPoint gap = at(QPointF(400, 0));
-    press(start);
-    move(start + QPoint(10, 10));
-    move(gap);
+    const QPoint gap = dragBOverTheGapOfListA();
     ASSERT_TRUE(map->rearrangeMarker().visible());
     EXPECT_EQ(map->rearrangeMarker().refNode(), a);
     EXPECT_EQ(map->rearrangeMarker().index(), 1);
@@ -241,15 +247,9 @@ TEST_F(RearrangeDragTest, DroppingOnTheRearrangeMarkerReordersTheList) {
 // A marker whose topic leaves the map while the marker shows names no place: the
 // drop is a plain move, and one undo brings the dragged topic back.
 TEST_F(RearrangeDragTest, ADropOnAMarkerThatNamesNoPlaceIsOneUndoableMove) {
-    a->setLayout(LayoutList, DirectionAuto, FlowDefault);
-    map->validateElementStates();
     const QPointF before = b->location();
     const QString guid = b->guid(), themeGuid = theme->guid();
-    const QPoint start = at(b);
-    const QPoint gap = at(QPointF(400, 0));
-    press(start);
-    move(start + QPoint(10, 10));
-    move(gap);
+    const QPoint gap = dragBOverTheGapOfListA();
     ASSERT_TRUE(map->rearrangeMarker().visible());
     ASSERT_NE(b->location(), before) << "the drag moves the topic";
     map->rearrangeMarker().setRefNode(nullptr); // as the map does when that topic is removed
