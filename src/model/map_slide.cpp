@@ -63,6 +63,7 @@ void MapSlide::forgetState() {
     m_hidden.clear();
     m_unnamedCollapsed.clear();
     m_unnamedHidden.clear();
+    m_wholeTree = false;
 }
 
 void MapSlide::captureState(const QList<MindMapNode *> &nodes) {
@@ -99,6 +100,7 @@ void MapSlide::captureFolding() {
     forgetState();
     if (!m_mindMap)
         return;
+    m_wholeTree = true;
     const QList<MindMapNodePtr> themes = m_mindMap->centralThemes();
     for (const MindMapNodePtr &theme : themes)
         captureFoldingOf(theme);
@@ -113,7 +115,7 @@ void MapSlide::captureFoldingOf(const MindMapNodePtr &node) {
             (topic->isHidden() ? m_hidden : m_collapsed).append(guid);
         else
             (topic->isHidden() ? m_unnamedHidden : m_unnamedCollapsed).append(topic->sharedNode());
-        return Step::PassOver;
+        return m_wholeTree ? Step::Enter : Step::PassOver;
     });
 }
 
@@ -160,10 +162,10 @@ void MapSlide::restoreNodeState(MindMapNode *node, const QSet<QString> &collapse
         // modified) merely by restoring.
         const QString &guid = topic->storedGuid();
         topic->setIsHidden((!guid.isEmpty() && hidden.contains(guid)) || unnamed.hidden.contains(topic));
-        if (topic->isHidden())
+        if (topic->isHidden() && !m_wholeTree)
             return Step::PassOver;
         topic->setCollapsed((!guid.isEmpty() && collapsed.contains(guid)) || unnamed.collapsed.contains(topic));
-        return topic->collapsed() ? Step::PassOver : Step::Enter;
+        return topic->collapsed() && !m_wholeTree ? Step::PassOver : Step::Enter;
     });
 }
 
@@ -191,7 +193,7 @@ bool MapSlide::nodeFoldingMatches(const MindMapNodePtr &node, qsizetype &collaps
         if (guid.isEmpty() || at >= list.size() || list.at(at) != guid)
             return Step::End;
         ++at;
-        return Step::PassOver;
+        return m_wholeTree ? Step::Enter : Step::PassOver;
     });
 }
 
@@ -218,6 +220,7 @@ void MapSlide::setStateGuids(const QStringList &guids, const QStringList &collap
     m_guids = guids;
     m_collapsed = collapsed;
     m_hidden = hidden;
+    m_wholeTree = false;
 }
 
 bool MapSlide::updateAutoFocus() {

@@ -37,9 +37,11 @@ public:
     // collapsed (their branches are not entered), else each child is visited. Depth first, without
     // recursion, as every walk of a slide.
     void captureNodeState(MindMapNode *node);
-    // Records the folding state as captureState does without giving any topic a GUID (which would
-    // change the document): a folded topic without one is remembered by reference, for as long as
-    // it exists.
+    // Records the folding state without giving any topic a GUID (which would change the document):
+    // a folded topic without one is remembered by reference, for as long as it exists. Unlike
+    // captureState it records the whole tree, below folded topics too, and the restore then puts
+    // back every topic: what a search unfolds (a fold or a hidden topic inside a folded branch)
+    // comes back as it was.
     void captureFolding();
     // Applies the recorded folding state to every topic the walk reaches, in one map update.
     void restoreState();
@@ -84,6 +86,7 @@ private:
     QStringList m_hidden;
     QList<std::weak_ptr<MindMapNode>> m_unnamedCollapsed;
     QList<std::weak_ptr<MindMapNode>> m_unnamedHidden;
+    bool m_wholeTree = false; // captured by captureFolding: the walks go below folded topics
     MindMap *m_mindMap = nullptr;
     QImage m_preview;
 };

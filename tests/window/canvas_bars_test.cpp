@@ -344,6 +344,38 @@ TEST_F(CanvasBarsTest, OpeningTheBarLeavesAnUnchangedMapUnchangedAndStillRestore
     EXPECT_TRUE(searchTestTopic(map, 1)->isHidden());
 }
 
+// A search reaches into a folded branch through a fold and a hidden topic inside it;
+// closing the bar puts back the folding inside the branch too, not only the branch's.
+TEST_F(CanvasBarsTest, RestoreStateBringsBackTheFoldingInsideAFoldedBranch) {
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    MindMap *map = openMainFrom(cloud);
+    MindMapNode *branch = searchTestTopic(map, 0);
+    MindMapNode *inner = addSearchTestChild(map, 0, QPointF(400, -60), "inner");
+    MindMapNode *hidden = map->addNode(inner, QPointF(600, -60));
+    MindMapNode *match = map->addNode(hidden, QPointF(800, -60));
+    match->setText(QStringLiteral("deep needle"), TextFormatPlain);
+    hidden->setIsHidden(true);
+    inner->setCollapsed(true);
+    branch->setCollapsed(true);
+    map->validateElementStates();
+
+    main->showMapSearchbar();
+    MapSearchBarController *bar = main->searchBarController();
+    bar->setRestoreState(true);
+    main->hideSearchBar();
+    main->showMapSearchbar();
+    typeSearch("needle");
+    bar->selectNextMatch();
+    ASSERT_EQ(map->selectedElement(), match);
+    ASSERT_FALSE(inner->collapsed());
+    ASSERT_FALSE(hidden->isHidden());
+    map->setSelectedElement(map->centralThemes().first().get());
+    main->hideSearchBar();
+    EXPECT_TRUE(branch->collapsed());
+    EXPECT_TRUE(inner->collapsed());
+    EXPECT_TRUE(hidden->isHidden());
+}
+
 TEST_F(CanvasBarsTest, TheThreeTogglesAreStoredAndReadAtTheNextStart) {
     {
         MapSearchBarController first(nullptr);
