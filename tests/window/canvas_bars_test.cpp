@@ -74,6 +74,18 @@ protected:
         field->clear();
         QTest::keyClicks(field, text);
     }
+    // Turns Restore State on (a bar closed and opened again), searches for "needle" and steps to
+    // the first match; answers the bar.
+    MapSearchBarController *searchNeedleRestoringState() {
+        main->showMapSearchbar();
+        MapSearchBarController *bar = main->searchBarController();
+        bar->setRestoreState(true);
+        main->hideSearchBar();
+        main->showMapSearchbar();
+        typeSearch("needle");
+        bar->selectNextMatch();
+        return bar;
+    }
     InstantBarAnimations instant;
 };
 
@@ -285,13 +297,7 @@ TEST_F(CanvasBarsTest, RestoreStateCollapsesAgainOnlyInTheSameMap) {
     other->setCollapsed(true);
     map->validateElementStates();
 
-    main->showMapSearchbar();
-    MapSearchBarController *bar = main->searchBarController();
-    bar->setRestoreState(true);
-    main->hideSearchBar();
-    main->showMapSearchbar();
-    typeSearch("needle");
-    bar->selectNextMatch();
+    MapSearchBarController *bar = searchNeedleRestoringState();
     bar->selectNextMatch();
     EXPECT_FALSE(parent->collapsed());
     EXPECT_FALSE(other->collapsed());
@@ -359,13 +365,7 @@ TEST_F(CanvasBarsTest, RestoreStateBringsBackTheFoldingInsideAFoldedBranch) {
     branch->setCollapsed(true);
     map->validateElementStates();
 
-    main->showMapSearchbar();
-    MapSearchBarController *bar = main->searchBarController();
-    bar->setRestoreState(true);
-    main->hideSearchBar();
-    main->showMapSearchbar();
-    typeSearch("needle");
-    bar->selectNextMatch();
+    searchNeedleRestoringState();
     ASSERT_EQ(map->selectedElement(), match);
     ASSERT_FALSE(inner->collapsed());
     ASSERT_FALSE(hidden->isHidden());
