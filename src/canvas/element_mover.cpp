@@ -284,9 +284,9 @@ bool ElementMover::endMoveOperation() {
     if (dragged) {
         switch (type) {
         case ElementTypeNode:
-            if (markerShown)
-                map->rearrangeNodeDragEnded(roots, token, start);
-            else
+            // A marker that names no place any more (its topic went during the drag) ends the drag
+            // as a plain move, so that the topics moved so far come back with one undo.
+            if (!markerShown || !map->rearrangeNodeDragEnded(roots, token, start))
                 map->nodeDragEnded(rotating ? nullptr : asNode(weakTarget.lock().get()), roots,
                                    map->hasMultipleSelection(), token);
             break;

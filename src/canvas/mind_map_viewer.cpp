@@ -194,8 +194,13 @@ void MindMapViewer::setModelessEditor(MindMapModelessEditor *editor) {
 
 void MindMapViewer::setHierarchyListener(HierarchyListener *listener) {
     m_hierarchyListener = listener;
-    if (m_mindMap)
-        m_mindMap->setHierarchyListener(listener);
+    if (!m_mindMap)
+        return;
+    m_mindMap->setHierarchyListener(listener);
+    // A listener that comes after the map (an outline first shown long after the map opened)
+    // learns what the map holds now, as one there when the map came does.
+    if (listener)
+        listener->hierarchyChanged();
 }
 
 bool MindMapViewer::isFocused() const {

@@ -20,6 +20,31 @@ void dropMissing(QStringList &list, const MindMap *map) {
     }
 }
 
+// What a walk does after a topic: enter its branch, pass over it, or end.
+enum class Step { Enter, PassOver, End };
+
+// Walks a branch depth first, parents before children, in outline order, without recursion: a
+// chain of topics may be far deeper than the stack allows. Each topic's children are taken when it
+// is entered and the walk holds them, so a step that asks for a GUID or changes folding does not
+// disturb it. False when a step ended the walk.
+template <class Visit> bool walkBranch(const MindMapNodePtr &root, Visit visit) {
+    QList<MindMapNodePtr> stack{root};
+    while (!stack.isEmpty()) {
+        const MindMapNodePtr node = stack.takeLast();
+        if (!node)
+            continue;
+        const Step step = visit(node.get());
+        if (step == Step::End)
+            return false;
+        if (step == Step::PassOver)
+            continue;
+        const QList<MindMapNodePtr> children = node->children();
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            stack.append(children.at(i));
+    }
+    return true;
+}
+
 } // namespace
 
 void MapSlide::setAutoFocusHandler(AutoFocusHandler handler) {
@@ -38,6 +63,7 @@ void MapSlide::forgetState() {
     m_hidden.clear();
     m_unnamedCollapsed.clear();
     m_unnamedHidden.clear();
+    m_wholeTree = false;
 }
 
 void MapSlide::captureState(const QList<MindMapNode *> &nodes) {
@@ -57,42 +83,40 @@ void MapSlide::captureState(const QList<MindMapNode *> &nodes) {
 void MapSlide::captureNodeState(MindMapNode *node) {
     if (!node)
         return;
-    if (node->isHidden()) {
-        m_hidden.append(node->guid());
-        return;
-    }
-    if (node->collapsed()) {
-        m_collapsed.append(node->guid());
-        return;
-    }
-    const QList<MindMapNodePtr> children = node->children();
-    for (const MindMapNodePtr &child : children)
-        captureNodeState(child.get());
+    walkBranch(node->sharedNode(), [this](MindMapNode *topic) {
+        if (topic->isHidden()) {
+            m_hidden.append(topic->guid());
+            return Step::PassOver;
+        }
+        if (topic->collapsed()) {
+            m_collapsed.append(topic->guid());
+            return Step::PassOver;
+        }
+        return Step::Enter;
+    });
 }
 
 void MapSlide::captureFolding() {
     forgetState();
     if (!m_mindMap)
         return;
+    m_wholeTree = true;
     const QList<MindMapNodePtr> themes = m_mindMap->centralThemes();
     for (const MindMapNodePtr &theme : themes)
         captureFoldingOf(theme);
 }
 
 void MapSlide::captureFoldingOf(const MindMapNodePtr &node) {
-    if (!node)
-        return;
-    if (node->isHidden() || node->collapsed()) {
-        const QString &guid = node->storedGuid();
+    walkBranch(node, [this](MindMapNode *topic) {
+        if (!topic->isHidden() && !topic->collapsed())
+            return Step::Enter;
+        const QString &guid = topic->storedGuid();
         if (!guid.isEmpty())
-            (node->isHidden() ? m_hidden : m_collapsed).append(guid);
+            (topic->isHidden() ? m_hidden : m_collapsed).append(guid);
         else
-            (node->isHidden() ? m_unnamedHidden : m_unnamedCollapsed).append(node);
-        return;
-    }
-    const QList<MindMapNodePtr> children = node->children();
-    for (const MindMapNodePtr &child : children)
-        captureFoldingOf(child);
+            (topic->isHidden() ? m_unnamedHidden : m_unnamedCollapsed).append(topic->sharedNode());
+        return m_wholeTree ? Step::Enter : Step::PassOver;
+    });
 }
 
 MapSlide::UnnamedFolding MapSlide::unnamedFolding() const {
@@ -132,19 +156,17 @@ void MapSlide::restoreNodeState(MindMapNode *node, const QSet<QString> &collapse
                                 const QSet<QString> &hidden, const UnnamedFolding &unnamed) {
     if (!node)
         return;
-    // A topic captured without a GUID is on the lists only by reference (it may have been given one
-    // since); the stored GUID is read so that no new one is made (which would mark the map
-    // modified) merely by restoring.
-    const QString &guid = node->storedGuid();
-    node->setIsHidden((!guid.isEmpty() && hidden.contains(guid)) || unnamed.hidden.contains(node));
-    if (node->isHidden())
-        return;
-    node->setCollapsed((!guid.isEmpty() && collapsed.contains(guid)) || unnamed.collapsed.contains(node));
-    if (node->collapsed())
-        return;
-    const QList<MindMapNodePtr> children = node->children();
-    for (const MindMapNodePtr &child : children)
-        restoreNodeState(child.get(), collapsed, hidden, unnamed);
+    walkBranch(node->sharedNode(), [&](MindMapNode *topic) {
+        // A topic captured without a GUID is on the lists only by reference (it may have been given
+        // one since); the stored GUID is read so that no new one is made (which would mark the map
+        // modified) merely by restoring.
+        const QString &guid = topic->storedGuid();
+        topic->setIsHidden((!guid.isEmpty() && hidden.contains(guid)) || unnamed.hidden.contains(topic));
+        if (topic->isHidden() && !m_wholeTree)
+            return Step::PassOver;
+        topic->setCollapsed((!guid.isEmpty() && collapsed.contains(guid)) || unnamed.collapsed.contains(topic));
+        return topic->collapsed() && !m_wholeTree ? Step::PassOver : Step::Enter;
+    });
 }
 
 bool MapSlide::foldingMatchesMap() const {
@@ -153,31 +175,26 @@ bool MapSlide::foldingMatchesMap() const {
     qsizetype collapsedAt = 0;
     qsizetype hiddenAt = 0;
     for (const MindMapNodePtr &theme : m_mindMap->centralThemes()) {
-        if (!nodeFoldingMatches(theme.get(), collapsedAt, hiddenAt))
+        if (!nodeFoldingMatches(theme, collapsedAt, hiddenAt))
             return false;
     }
     return collapsedAt == m_collapsed.size() && hiddenAt == m_hidden.size();
 }
 
-bool MapSlide::nodeFoldingMatches(const MindMapNode *node, qsizetype &collapsedAt,
+bool MapSlide::nodeFoldingMatches(const MindMapNodePtr &node, qsizetype &collapsedAt,
                                   qsizetype &hiddenAt) const {
-    if (!node)
-        return true;
-    if (node->isHidden() || node->collapsed()) {
+    return walkBranch(node, [&](const MindMapNode *topic) {
+        if (!topic->isHidden() && !topic->collapsed())
+            return Step::Enter;
         // A topic without a GUID yet would get a new one on capture: never one of ours.
-        const QString &guid = node->storedGuid();
-        QStringList const &list = node->isHidden() ? m_hidden : m_collapsed;
-        qsizetype &at = node->isHidden() ? hiddenAt : collapsedAt;
+        const QString &guid = topic->storedGuid();
+        QStringList const &list = topic->isHidden() ? m_hidden : m_collapsed;
+        qsizetype &at = topic->isHidden() ? hiddenAt : collapsedAt;
         if (guid.isEmpty() || at >= list.size() || list.at(at) != guid)
-            return false;
+            return Step::End;
         ++at;
-        return true;
-    }
-    for (const MindMapNodePtr &child : node->children()) {
-        if (!nodeFoldingMatches(child.get(), collapsedAt, hiddenAt))
-            return false;
-    }
-    return true;
+        return m_wholeTree ? Step::Enter : Step::PassOver;
+    });
 }
 
 QList<MindMapNode *> MapSlide::getNodes() const {
@@ -203,6 +220,7 @@ void MapSlide::setStateGuids(const QStringList &guids, const QStringList &collap
     m_guids = guids;
     m_collapsed = collapsed;
     m_hidden = hidden;
+    m_wholeTree = false;
 }
 
 bool MapSlide::updateAutoFocus() {

@@ -33,12 +33,15 @@ public:
     // Records the folding state of the whole map and, in the given order, the GUIDs of the slide's
     // topics. Without topics only the folding state is recorded.
     void captureState(const QList<MindMapNode *> &nodes = {});
-    // The recursive step of the capture: a hidden topic is recorded as hidden, else a collapsed one as
-    // collapsed (their branches are not entered), else each child is visited.
+    // The capture of one branch: a hidden topic is recorded as hidden, else a collapsed one as
+    // collapsed (their branches are not entered), else each child is visited. Depth first, without
+    // recursion, as every walk of a slide.
     void captureNodeState(MindMapNode *node);
-    // Records the folding state as captureState does without giving any topic a GUID (which would
-    // change the document): a folded topic without one is remembered by reference, for as long as
-    // it exists.
+    // Records the folding state without giving any topic a GUID (which would change the document):
+    // a folded topic without one is remembered by reference, for as long as it exists. Unlike
+    // captureState it records the whole tree, below folded topics too, and the restore then puts
+    // back every topic: what a search unfolds (a fold or a hidden topic inside a folded branch)
+    // comes back as it was.
     void captureFolding();
     // Applies the recorded folding state to every topic the walk reaches, in one map update.
     void restoreState();
@@ -64,7 +67,8 @@ public:
     const QStringList &hidden() const { return m_hidden; }
 
 private:
-    bool nodeFoldingMatches(const MindMapNode *node, qsizetype &collapsedAt, qsizetype &hiddenAt) const;
+    bool nodeFoldingMatches(const std::shared_ptr<MindMapNode> &node, qsizetype &collapsedAt,
+                            qsizetype &hiddenAt) const;
     // The folded topics without a GUID that captureFolding remembered, alive during a restore.
     struct UnnamedFolding {
         QList<std::shared_ptr<MindMapNode>> held;
@@ -82,6 +86,7 @@ private:
     QStringList m_hidden;
     QList<std::weak_ptr<MindMapNode>> m_unnamedCollapsed;
     QList<std::weak_ptr<MindMapNode>> m_unnamedHidden;
+    bool m_wholeTree = false; // captured by captureFolding: the walks go below folded topics
     MindMap *m_mindMap = nullptr;
     QImage m_preview;
 };

@@ -521,7 +521,9 @@ public:
                                 const QPointF &point);
     bool hitTestRearrangeMarkerForNode(MindMapNode *node, MindMapNode *draggedNode,
                                        const QList<MindMapNode *> &rootNodes, const QPointF &point);
-    void rearrangeNodeDragEnded(const QList<MindMapNode *> &rootNodes, const QByteArray &undoState,
+    // False when the marker names no place (its topic gone, its index out of range): nothing was
+    // changed and the gesture's undo state is left to the caller.
+    bool rearrangeNodeDragEnded(const QList<MindMapNode *> &rootNodes, const QByteArray &undoState,
                                 const QPointF &dragStart);
     MindMapNode *canDragChangeContainmentParent(ContainedElement *element, const QPointF &point);
     void containedElementDragEnded(MindMapNode *target, const QList<ContainedElement *> &draggedElements,

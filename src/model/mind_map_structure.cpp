@@ -468,15 +468,15 @@ bool MindMap::hitTestRearrangeMarkerForNode(MindMapNode *node, MindMapNode *drag
     return false;
 }
 
-void MindMap::rearrangeNodeDragEnded(const QList<MindMapNode *> &rootNodes, const QByteArray &undoState,
+bool MindMap::rearrangeNodeDragEnded(const QList<MindMapNode *> &rootNodes, const QByteArray &undoState,
                                      const QPointF &dragStart) {
     MindMapNode *ref = m_rearrangeMarker.refNode();
     const qint64 markerIndex = m_rearrangeMarker.index();
     if (!ref || markerIndex < 0 || markerIndex > ref->childCount() - 1)
-        return;
+        return false;
     MindMapNode *markerChild = ref->childAtIndex(markerIndex);
     if (!markerChild)
-        return;
+        return false;
     beginUpdate();
     for (MindMapNode *node : rootNodes) {
         if (!node->isValidParentNode(ref))
@@ -520,6 +520,7 @@ void MindMap::rearrangeNodeDragEnded(const QList<MindMapNode *> &rootNodes, cons
     setDelayedUndoOperation(localizedString(QStringLiteral("undoable_op_change_parent")));
     endUpdate();
     pushDelayedUndoableOperation(undoState);
+    return true;
 }
 
 // ---- dropping free pictures and texts -------------------------------------

@@ -215,18 +215,24 @@ TEST_F(RearrangeTest, TheMapWalksToTheLayoutRootsAndSkipsRadial) {
 namespace quorvix {
 namespace {
 
-using RearrangeDragTest = test::CanvasTest;
+struct RearrangeDragTest : test::CanvasTest {
+    // Makes A a list and drags B (still held) over the gap between A1 and A2; answers that point.
+    QPoint dragBOverTheGapOfListA() {
+        a->setLayout(LayoutList, DirectionAuto, FlowDefault);
+        map->validateElementStates();
+        const QPoint start = at(b);
+        const QPoint gap = at(QPointF(400, 0));
+        press(start);
+        move(start + QPoint(10, 10));
+        move(gap);
+        return gap;
+    }
+};
 
 // A topic dragged on the canvas between two topics of a list: the marker shows
 // while it is over the gap and the drop makes it a child at that place.
 TEST_F(RearrangeDragTest, DroppingOnTheRearrangeMarkerReordersTheList) {
-    a->setLayout(LayoutList, DirectionAuto, FlowDefault);
-    map->validateElementStates();
-    const QPoint start = at(b);
-    const QPoint gap = at(QPointF(400, 0));
-    press(start);
-    move(start + QPoint(10, 10));
-    move(gap);
+    const QPoint gap = dragBOverTheGapOfListA();
     ASSERT_TRUE(map->rearrangeMarker().visible());
     EXPECT_EQ(map->rearrangeMarker().refNode(), a);
     EXPECT_EQ(map->rearrangeMarker().index(), 1);
@@ -236,6 +242,29 @@ TEST_F(RearrangeDragTest, DroppingOnTheRearrangeMarkerReordersTheList) {
     ASSERT_EQ(b->parent(), a);
     EXPECT_EQ(a->indexOfChild(b), 1);
     EXPECT_EQ(a->childAtIndex(2), a2);
+}
+
+// A marker whose topic leaves the map while the marker shows names no place: the
+// drop is a plain move, and one undo brings the dragged topic back.
+TEST_F(RearrangeDragTest, ADropOnAMarkerThatNamesNoPlaceIsOneUndoableMove) {
+    const QPointF before = b->location();
+    const QString guid = b->guid(), themeGuid = theme->guid();
+    const QPoint gap = dragBOverTheGapOfListA();
+    ASSERT_TRUE(map->rearrangeMarker().visible());
+    ASSERT_NE(b->location(), before) << "the drag moves the topic";
+    map->rearrangeMarker().setRefNode(nullptr); // as the map does when that topic is removed
+    release(gap);
+    EXPECT_EQ(b->parent(), theme);
+    const QPointF dropped = b->location();
+    ASSERT_TRUE(document.undo.canUndo());
+    document.undo.undo();
+    MindMapNode *back = map->nodeWithGuid(guid);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->location(), before);
+    EXPECT_EQ(back->parent(), map->nodeWithGuid(themeGuid));
+    ASSERT_TRUE(document.undo.canRedo());
+    document.undo.redo();
+    EXPECT_EQ(map->nodeWithGuid(guid)->location(), dropped);
 }
 
 // The canvas keeps boxes of its map's branches between the steps of a drag so

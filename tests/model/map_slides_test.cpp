@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <QThread>
+
 #include "counting_document.h"
 #include "model/map_slides.h"
 #include "model/mind_map.h"
@@ -171,6 +173,51 @@ TEST(MapSlide, FoldingMatchesTheMapOnlyWhenACaptureWouldRecordTheSameLists) {
     }
     MapSlide none(nullptr);
     EXPECT_TRUE(none.foldingMatchesMap());
+}
+
+// A chain as deep as a map may be: every walk of a slide (capture with and without
+// GUIDs, the check against the map, the restore) runs on a thread whose stack a
+// recursive walk of the chain would overrun.
+TEST(MapSlide, WalksOfAChainAsDeepAsAMapAllowsNeedNoDeepStack) {
+    constexpr int depth = 20000;
+    MindMap map;
+    map.newMindMap(QString(), false);
+    map.beginUpdate();
+    QList<MindMapNode *> chain{map.addNode(nullptr, {}, true)};
+    for (int i = 0; i < depth; ++i)
+        chain.append(map.addNode(chain.last(), {}, true));
+    for (const MindMapNodePtr &each : map.nodes())
+        each->loaded();
+    map.rethinkCentralThemes();
+    map.endUpdate();
+    MindMapNode *hidden = chain.at(depth - 2), *folded = chain.at(depth - 1);
+    hidden->setIsHidden(true);
+
+    MapSlide named(&map), unnamed(&map);
+    bool matchedHidden = false, matchedFolded = false;
+    QThread *walker = QThread::create([&] {
+        unnamed.captureFolding(); // the chain's topics have no GUID yet: remembered by reference
+        named.captureState({chain.first()});
+        matchedHidden = named.foldingMatchesMap();
+        hidden->setIsHidden(false);
+        folded->setCollapsed(true);
+        matchedFolded = named.foldingMatchesMap();
+        named.restoreState();
+    });
+    walker->setStackSize(256 * 1024);
+    walker->start();
+    ASSERT_TRUE(walker->wait());
+    delete walker;
+
+    EXPECT_TRUE(matchedHidden);
+    EXPECT_FALSE(matchedFolded);
+    EXPECT_EQ(named.hidden(), QStringList{hidden->guid()});
+    EXPECT_TRUE(named.collapsed().isEmpty());
+    EXPECT_TRUE(hidden->isHidden());
+    EXPECT_TRUE(folded->collapsed()); // below the hidden topic: left as it is
+    hidden->setIsHidden(false);
+    unnamed.restoreState();
+    EXPECT_TRUE(hidden->isHidden());
 }
 
 TEST(MapSlide, RestoringDoesNotMakeGuidsOrMarkTheMapModified) {

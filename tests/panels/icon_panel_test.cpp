@@ -214,6 +214,26 @@ TEST_F(IconPanelTest, StockIconAsPictureAndPicturesThatCannotBeStored) {
                                  localizedString(QStringLiteral("icon_picker_icon_not_stored_reason"))));
 }
 
+// An own icon whose stored file no longer holds its picture is refused as damaged,
+// not blamed on the map's picture folder.
+TEST_F(IconPanelTest, ADamagedOwnIconIsRefusedAndSaidToBeDamaged) {
+    WindowIconCommands commands(window);
+    map->setSelectedElement(topics[1]);
+    const QString stored = CustomImageStore::customIconStore()->customImageFilePath(keys[0]);
+    QFile file(stored);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek(file.size() / 2));
+    ASSERT_EQ(file.write("damage"), 6);
+    file.close();
+    EditorNotificationRecorder notifications;
+    commands.iconPickerIconPicked(CustomIconNamePrefix + keys[0], false);
+    EXPECT_TRUE(topics[1]->iconName().isEmpty());
+    EXPECT_FALSE(QFile::exists(map->imageStore()->customImageFilePath(keys[0])));
+    EXPECT_EQ(notifications.shown,
+              QStringList{localizedString(QStringLiteral("icon_picker_icon_not_added_error")) + u'\n' +
+                          localizedString(QStringLiteral("icon_picker_icon_damaged_reason"))});
+}
+
 TEST(IconPickerPanelTest, PagesSizesAndEnabling) {
     resetIconLists();
     UserDefaults::standardUserDefaults().setString(IconPickerSelectedTabKey, QStringLiteral("no-such-page"));

@@ -74,6 +74,18 @@ protected:
         field->clear();
         QTest::keyClicks(field, text);
     }
+    // Turns Restore State on (a bar closed and opened again), searches for "needle" and steps to
+    // the first match; answers the bar.
+    MapSearchBarController *searchNeedleRestoringState() {
+        main->showMapSearchbar();
+        MapSearchBarController *bar = main->searchBarController();
+        bar->setRestoreState(true);
+        main->hideSearchBar();
+        main->showMapSearchbar();
+        typeSearch("needle");
+        bar->selectNextMatch();
+        return bar;
+    }
     InstantBarAnimations instant;
 };
 
@@ -285,13 +297,7 @@ TEST_F(CanvasBarsTest, RestoreStateCollapsesAgainOnlyInTheSameMap) {
     other->setCollapsed(true);
     map->validateElementStates();
 
-    main->showMapSearchbar();
-    MapSearchBarController *bar = main->searchBarController();
-    bar->setRestoreState(true);
-    main->hideSearchBar();
-    main->showMapSearchbar();
-    typeSearch("needle");
-    bar->selectNextMatch();
+    MapSearchBarController *bar = searchNeedleRestoringState();
     bar->selectNextMatch();
     EXPECT_FALSE(parent->collapsed());
     EXPECT_FALSE(other->collapsed());
@@ -342,6 +348,32 @@ TEST_F(CanvasBarsTest, OpeningTheBarLeavesAnUnchangedMapUnchangedAndStillRestore
     main->hideSearchBar();
     EXPECT_TRUE(parent->collapsed());
     EXPECT_TRUE(searchTestTopic(map, 1)->isHidden());
+}
+
+// A search reaches into a folded branch through a fold and a hidden topic inside it;
+// closing the bar puts back the folding inside the branch too, not only the branch's.
+TEST_F(CanvasBarsTest, RestoreStateBringsBackTheFoldingInsideAFoldedBranch) {
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    MindMap *map = openMainFrom(cloud);
+    MindMapNode *branch = searchTestTopic(map, 0);
+    MindMapNode *inner = addSearchTestChild(map, 0, QPointF(400, -60), "inner");
+    MindMapNode *hidden = map->addNode(inner, QPointF(600, -60));
+    MindMapNode *match = map->addNode(hidden, QPointF(800, -60));
+    match->setText(QStringLiteral("deep needle"), TextFormatPlain);
+    hidden->setIsHidden(true);
+    inner->setCollapsed(true);
+    branch->setCollapsed(true);
+    map->validateElementStates();
+
+    searchNeedleRestoringState();
+    ASSERT_EQ(map->selectedElement(), match);
+    ASSERT_FALSE(inner->collapsed());
+    ASSERT_FALSE(hidden->isHidden());
+    map->setSelectedElement(map->centralThemes().first().get());
+    main->hideSearchBar();
+    EXPECT_TRUE(branch->collapsed());
+    EXPECT_TRUE(inner->collapsed());
+    EXPECT_TRUE(hidden->isHidden());
 }
 
 TEST_F(CanvasBarsTest, TheThreeTogglesAreStoredAndReadAtTheNextStart) {

@@ -105,6 +105,28 @@ TEST_F(OutlinerTest, StoredModesOutsideTheRangeOpenTheHierarchyAndAChoiceIsStore
     EXPECT_EQ(defaults.integerForKey(OutlinerViewController::ModeKey), 4);
 }
 
+// A window that opens on another tab makes its outline only when the user asks for
+// it, after the map is shown: the list still shows the map's topics.
+TEST_F(OutlinerTest, AnOutlineFirstShownAfterTheMapListsItsTopics) {
+    for (const char *first : {"Note", "Style"}) {
+        SCOPED_TRACE(first);
+        UserDefaults::standardUserDefaults().setString(QStringLiteral("mainwindow.inspector.activetab"),
+                                                       QString::fromLatin1(first));
+        openMain();
+        ASSERT_EQ(main->builtInspectorPanel(InspectorTabIdentifier::Outline), nullptr);
+        main->showInspectorPanelWithIdentifier(InspectorTabIdentifier::Outline);
+        auto *outliner =
+            dynamic_cast<OutlinerViewController *>(main->inspectorPanel(InspectorTabIdentifier::Outline));
+        ASSERT_NE(outliner, nullptr);
+        EXPECT_TRUE(outliner->isEnabled());
+        outliner->outlineView()->expandAll();
+        EXPECT_EQ(rowTexts(outliner), QStringList{QStringLiteral("Theme")});
+        EXPECT_EQ(outliner->adapter()->rowCount(outliner->adapter()->index(0, 0)), 3);
+        main.reset();
+        test::clearWindowDefaults();
+    }
+}
+
 TEST_F(OutlinerTest, ValidationFollowsModeSelectionPlaceReadOnlyAndFocus) {
     MindMapNode *sub = map()->addNode(topic(0), QPointF(300, 0));
     sub->setText(QStringLiteral("Sub"), TextFormatPlain);

@@ -110,6 +110,25 @@ TEST_F(SlidesPanelTest, ANewMapShowsOnlyTheEmptyListButtonWhichAddsDefaultSlides
     EXPECT_GT(mainDocument.changes, 0);
 }
 
+// Building slides opens every branch for its picture; below a folded branch the map
+// keeps the folding it had: nested folds stay folded, hidden topics hidden.
+TEST_F(SlidesPanelTest, DefaultSlidesLeaveTheFoldingBelowAFoldedBranchAsItWas) {
+    MindMapNode *inner = map()->addNode(topic(1), QPointF(400, 0));
+    map()->addNode(inner, QPointF(600, 0));
+    MindMapNode *hidden = map()->addNode(topic(1), QPointF(400, 40));
+    inner->setCollapsed(true);
+    hidden->setIsHidden(true);
+    topic(1)->setCollapsed(true);
+    map()->validateElementStates();
+    SlidesViewController *slides = openSlides();
+    slides->addDefaultSlides();
+    ASSERT_EQ(slideList()->count(), 3);
+    EXPECT_TRUE(topic(1)->collapsed());
+    EXPECT_TRUE(inner->collapsed());
+    EXPECT_TRUE(hidden->isHidden());
+    EXPECT_FALSE(inner->children().first()->isVisible());
+}
+
 TEST_F(SlidesPanelTest, ChildrenOneByOneAndTakingNeedATopicSelection) {
     SlidesViewController *slides = openSlides();
     map()->setSelectedElement(nullptr);

@@ -39,12 +39,18 @@ void WindowIconCommands::focusCanvas() {
 namespace {
 
 // Says over the editor that an icon did not reach the map's pictures: the system's reason when its
-// own file cannot be read, else that the map's pictures could not take it.
-void showIconNotStored(const QString &iconFile) {
+// own file cannot be read, that it is damaged when its file no longer holds the picture its key
+// names, else that the map's pictures could not take it.
+void showIconNotStored(const QString &iconFile, const QString &key = QString()) {
     QString reason = localizedString(QStringLiteral("icon_picker_icon_not_stored_reason"));
     QFile file(iconFile);
-    if (!iconFile.isEmpty() && !file.open(QIODevice::ReadOnly))
-        reason = file.errorString();
+    if (!iconFile.isEmpty()) {
+        if (!file.open(QIODevice::ReadOnly))
+            reason = file.errorString();
+        else if (const QString stem = safeImageFileStem(key);
+                 isContentKey(stem) && sha1Hex(file.readAll()) != stem)
+            reason = localizedString(QStringLiteral("icon_picker_icon_damaged_reason"));
+    }
     FeedbackCenter::feedbackCenter().showEditorNotification(
         localizedString(QStringLiteral("icon_picker_icon_not_added_error")), reason, FeedbackStateError);
 }
@@ -55,7 +61,7 @@ QString copyCustomIconIntoMap(MindMap *map, const QString &name) {
     const QString key = name.mid(CustomIconNamePrefix.size());
     const std::shared_ptr<CustomImageStore> icons = CustomImageStore::customIconStore();
     if (!map->imageStore() || !icons || !map->imageStore()->copyImage(key, icons.get())) {
-        showIconNotStored(icons ? icons->customImageFilePath(key) : QString());
+        showIconNotStored(icons ? icons->customImageFilePath(key) : QString(), key);
         return QString();
     }
     return key;

@@ -63,12 +63,15 @@ const QStringList &panelActions() {
 }
 
 // The map's hidden and collapsed topics, saved while a slide's state is applied and put back after.
+// Every topic's own state is saved, not only the folded topics a slide records: applying a slide or
+// building slides opens branches the map has folded, and what lies below them must come back as it
+// was (a nested fold folded, a hidden topic hidden).
 class SavedMapState {
 public:
-    explicit SavedMapState(MindMap *map) : m_map(map), m_saved(map) { m_map->beginUpdate(); }
+    explicit SavedMapState(MindMap *map) : m_map(map) { m_map->beginUpdate(); }
     ~SavedMapState() {
         if (m_changed)
-            m_saved.restoreState();
+            restore();
         m_map->endUpdate();
         if (m_changed)
             m_map->validateElementStates();
@@ -86,13 +89,33 @@ public:
     void willChange() {
         if (m_changed)
             return;
-        m_saved.captureState();
+        // Parents before children, so that each topic's visibility is worked out from its parent's
+        // state as it is put back.
+        QList<MindMapNode *> topics;
+        for (const MindMapNodePtr &theme : m_map->centralThemes())
+            theme->collectNodeAndChildrenInArray(topics);
+        m_saved.reserve(topics.size());
+        for (MindMapNode *topic : std::as_const(topics))
+            m_saved.append({topic->sharedNode(), topic->isHidden(), topic->collapsed()});
         m_changed = true;
     }
 
 private:
+    struct Folding {
+        std::weak_ptr<MindMapNode> topic;
+        bool hidden;
+        bool collapsed;
+    };
+    void restore() {
+        for (const Folding &folding : std::as_const(m_saved))
+            if (const MindMapNodePtr topic = folding.topic.lock()) {
+                topic->setIsHidden(folding.hidden);
+                topic->setCollapsed(folding.collapsed);
+            }
+    }
+
     MindMap *m_map;
-    MapSlide m_saved;
+    QList<Folding> m_saved;
     bool m_changed = false;
 };
 
