@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <vector>
+
 namespace quorvix {
 
 namespace {
@@ -30,8 +32,8 @@ QStringView trimmedLine(const QString &line) {
     return QStringView(line).mid(start, end - start);
 }
 
-void emitNode(QString &buffer, const MindMapNode *node, int levelOffset) {
-    const QString indent(qMax(0, node->nodeLevel() - levelOffset), QChar(u'\t'));
+void emitLine(QString &buffer, const MindMapNode *node, int indentation) {
+    const QString indent(indentation, QChar(u'\t'));
     buffer += indent + outlineLineText(node) + u'\n';
     if (node->hasNote()) {
         buffer += indent + QStringLiteral("[\n");
@@ -43,8 +45,29 @@ void emitNode(QString &buffer, const MindMapNode *node, int levelOffset) {
         }
         buffer += indent + QStringLiteral("]\n");
     }
-    for (const MindMapNodePtr &child : node->children())
-        emitNode(buffer, child.get(), levelOffset);
+}
+
+// The branch in depth-first order, walked with a stack of its own: a branch may be deeper than
+// the thread's stack would take by recursion.
+void emitBranch(QString &buffer, const MindMapNode *root) {
+    struct Open {
+        const MindMapNode *node;
+        qsizetype next; // the child written next
+    };
+    std::vector<Open> open;
+    emitLine(buffer, root, 0);
+    open.push_back(Open{root, 0});
+    while (!open.empty()) {
+        Open &top = open.back();
+        const QList<MindMapNodePtr> &children = top.node->children();
+        if (top.next >= children.size()) {
+            open.pop_back();
+            continue;
+        }
+        const MindMapNode *child = children.at(top.next++).get();
+        emitLine(buffer, child, int(open.size()));
+        open.push_back(Open{child, 0}); // `top` is not used after this
+    }
 }
 
 } // namespace
@@ -62,7 +85,7 @@ QByteArray PlainTextOutline::exportMindMap(MindMap *map, bool selectionOnly) {
     QString buffer;
     // Every branch starts without indentation, so that none reads as a child of the one before.
     for (const MindMapNode *root : std::as_const(roots))
-        emitNode(buffer, root, root->nodeLevel());
+        emitBranch(buffer, root);
     return buffer.toUtf8();
 }
 

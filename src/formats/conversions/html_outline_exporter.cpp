@@ -10,6 +10,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <vector>
+
 namespace quorvix {
 
 namespace {
@@ -56,6 +58,32 @@ QByteArray HtmlOutlineExporter::getMindMapAsData(bool selectionOnly) {
 }
 
 void HtmlOutlineExporter::insertNode(MindMapNode *node, XmlElement &list) {
+    // A branch may be deeper than the thread's stack would take by recursion: its topics are
+    // walked with a stack of their own, each topic's item made before those of its children.
+    struct Open {
+        MindMapNode *node;
+        XmlElement children; // the list of the topic's children, made with the first of them
+        XmlElement item;
+        qsizetype next;      // the child written next
+    };
+    std::vector<Open> open;
+    open.push_back(Open{node, XmlElement(), insertItem(node, list), 0});
+    while (!open.empty()) {
+        Open &top = open.back();
+        const QList<MindMapNodePtr> &children = top.node->children();
+        if (top.next >= children.size()) {
+            open.pop_back();
+            continue;
+        }
+        if (top.children.isNull())
+            top.children = top.item.addChild("ol");
+        MindMapNode *child = children.at(top.next++).get();
+        XmlElement item = insertItem(child, top.children);
+        open.push_back(Open{child, XmlElement(), item, 0}); // `top` is not used after this
+    }
+}
+
+XmlElement HtmlOutlineExporter::insertItem(MindMapNode *node, XmlElement &list) {
     XmlElement item = list.addChild("li");
     addLines(item, node->textAsPlainText());
     if (const DiagramLink *link = node->diagramLink(); link && link->linkType() == LinkURL) {
@@ -73,11 +101,7 @@ void HtmlOutlineExporter::insertNode(MindMapNode *node, XmlElement &list) {
         XmlElement note = item.addChild("p");
         addLines(note, node->noteAsPlainText());
     }
-    if (node->childCount() > 0) {
-        XmlElement children = item.addChild("ol");
-        for (const MindMapNodePtr &child : node->children())
-            insertNode(child.get(), children);
-    }
+    return item;
 }
 
 } // namespace quorvix
