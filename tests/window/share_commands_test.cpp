@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
+#include <QDirIterator>
 #include <QRadioButton>
 #include <QProcess>
 #include <QStandardPaths>
@@ -110,6 +111,38 @@ TEST_F(ShareCommandsTest, TheViewerTextAndAddressComeBeforeTheMapAndTheSubjectIs
     QFile attached(arguments.at(body + 4));
     ASSERT_TRUE(attached.open(QIODevice::ReadOnly));
     EXPECT_EQ(attached.readAll(), "PK-native");
+}
+
+// A mail is written for as long as it takes, across a restart of the application (which empties
+// the scratch folder): the attachments stay where the mail program was told they are, each under
+// the map's own name however often the map was shared, and nobody else reads them.
+TEST_F(ShareCommandsTest, AttachmentsOutliveTheNextStartAndKeepTheMapsName) {
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    cloud.storage->exportData = "PK-native";
+    mainDocument.storage = cloud.storage.get();
+    openMain();
+    QStringList attached;
+    for (int share = 0; share < 2; ++share) {
+        FakeMailProgram mail;
+        answerSharePanel(shareTestFormats({ExportFormatQvrx, ExportFormatTxt}), false);
+        ASSERT_TRUE(main->sendEmailMessage());
+        const QStringList arguments = mail.arguments();
+        for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
+            if (arguments.at(i) == "--attach")
+                attached << arguments.at(i + 1);
+    }
+    ASSERT_EQ(attached.size(), 4);
+    AppPaths::instance().emptyScratchDirectory(); // as the next start does
+    const QString title = mainDocument.map->exportFileName();
+    for (const QString &path : std::as_const(attached)) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(QFileInfo(path).completeBaseName(), QFileInfo(ShareService::attachmentFileName(title, "txt")).completeBaseName());
+        EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                                                    QFileDevice::ExeGroup | QFileDevice::ExeOther),
+                  QFileDevice::Permissions());
+    }
+    EXPECT_NE(QFileInfo(attached.at(0)).path(), QFileInfo(attached.at(2)).path());
 }
 
 TEST_F(ShareCommandsTest, AViewerAddressThatIsNotHttpsIsLeftOut) {
@@ -233,8 +266,16 @@ TEST_F(ShareCommandsTest, APictureWhoseFileCannotBeWrittenSharesNothingAndLeaves
     mainDocument.storage = cloud.storage.get();
     openMain();
     RecordingFeedback feedback;
-    const QDir scratch(AppPaths::instance().scratchDirectory());
-    const auto pictureFiles = [&] { return scratch.entryList({"*.png*", ".*.png*"}, QDir::Files | QDir::Hidden); };
+    // Wherever an attachment may be written: the scratch folder and the shares' folders.
+    const auto pictureFiles = [] {
+        QStringList found;
+        for (const QString &root : {AppPaths::instance().scratchDirectory(), ShareService::instance().attachmentsRoot()}) {
+            QDirIterator files(root, {"*.png*", ".*.png*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (files.hasNext())
+                found << files.next();
+        }
+        return found;
+    };
     const QStringList before = pictureFiles(); // an earlier share's attachment may wait for its mail
     const QByteArray picture =
         mainDocument.map->exportDataOfFormat(ExportFormatPng, storedShareTestOptions(mainDocument.map.get()));
