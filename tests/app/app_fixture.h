@@ -34,7 +34,13 @@ struct AppFixture : ::testing::Test {
     int terminations = 0;
     QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
 
+    QString previousSettings;
+
     void SetUp() override {
+        // Settings of this test's own: what earlier tests stored (counters, the appearance, the
+        // maps to reopen) is not what a start finds here.
+        previousSettings = UserDefaults::standardUserDefaults().storageFile();
+        UserDefaults::standardUserDefaults().setStorageFile(dir.filePath("settings.ini"));
         RecentHistoryList::instance().clear();
         FeedbackCenter::feedbackCenter().clearFeedbackItems();
         controller = std::make_unique<QvrDocumentController>(services);
@@ -52,6 +58,7 @@ struct AppFixture : ::testing::Test {
             MindMapProviders::instance().unregisterProvider(services->local.get());
         if (services->files)
             MindMapProviders::instance().unregisterProvider(services->files.get());
+        UserDefaults::standardUserDefaults().setStorageFile(previousSettings);
     }
 
     FileTestProvider *local() const { return services->local.get(); }
