@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/app_notifications.h"
 #include "app/history_list.h"
 #include "app/menus/editor_main_menu.h"
 #include "app/qv1_editor_document.h"
@@ -59,6 +60,8 @@ struct AppFixture : ::testing::Test {
         if (services->files)
             MindMapProviders::instance().unregisterProvider(services->files.get());
         UserDefaults::standardUserDefaults().setStorageFile(previousSettings);
+        // The process runs on after a quit a test made: the next test's quit is announced again.
+        postQuitCancelledNotification();
     }
 
     FileTestProvider *local() const { return services->local.get(); }
