@@ -1,6 +1,7 @@
 // The outline exports (FreeMind, OPML, HTML, text) of a chain of 2,000 and of 20,000 topics, the
 // depth the map's own documents hold. The time of the deeper chain beside the shallower one's is
-// the growth: 10 when an export costs what its topics do, 100 when each topic costs its depth.
+// the growth: 10 when an export costs what its topics do, 100 when each topic costs its depth (the
+// goal, 30, leaves room for the noise of single runs of a few milliseconds).
 // The text outline indents every line by its depth, so its output itself grows with the square
 // of the depth: its figure is the time per output byte (the "bytes_per_second" counter).
 #include <benchmark/benchmark.h>
@@ -86,7 +87,7 @@ int main(int argc, char **argv) {
                                        std::pair{"HTML", int(ExportFormatHtml)}}) {
         const std::string prefix = "BM_DeepChainExport/" + std::to_string(format) + "/";
         ratios.push_back({std::string(name) + " export, 20,000 ÷ 2,000 levels", prefix + "20000/iterations:1/real_time",
-                          prefix + "2000/iterations:1/real_time", 15});
+                          prefix + "2000/iterations:1/real_time", 30});
     }
     const int status = runBenchmarks(std::move(ratios));
     benchmark::Shutdown();

@@ -1,10 +1,10 @@
 #include "model/plain_text_outline.h"
 
+#include "model/branch_walk.h"
 #include "model/mind_map.h"
 
 #include <QRegularExpression>
 
-#include <vector>
 
 namespace quorvix {
 
@@ -47,27 +47,14 @@ void emitLine(QString &buffer, const MindMapNode *node, int indentation) {
     }
 }
 
-// The branch in depth-first order, walked with a stack of its own: a branch may be deeper than
-// the thread's stack would take by recursion.
+// The branch in depth-first order, without recursion (a branch may be deeper than the thread's
+// stack would take).
 void emitBranch(QString &buffer, const MindMapNode *root) {
-    struct Open {
-        const MindMapNode *node;
-        qsizetype next; // the child written next
-    };
-    std::vector<Open> open;
     emitLine(buffer, root, 0);
-    open.push_back(Open{root, 0});
-    while (!open.empty()) {
-        Open &top = open.back();
-        const QList<MindMapNodePtr> &children = top.node->children();
-        if (top.next >= children.size()) {
-            open.pop_back();
-            continue;
-        }
-        const MindMapNode *child = children.at(top.next++).get();
-        emitLine(buffer, child, int(open.size()));
-        open.push_back(Open{child, 0}); // `top` is not used after this
-    }
+    walkBranchBelow(root, 0, [&buffer](const MindMapNode *child, int &aboveIndentation) -> std::optional<int> {
+        emitLine(buffer, child, aboveIndentation + 1);
+        return aboveIndentation + 1;
+    });
 }
 
 } // namespace

@@ -58,6 +58,15 @@ public:
     QByteArray oldPath;
 };
 
+// The files the mail program was asked to attach, in order.
+QStringList attachedFiles(const QStringList &arguments) {
+    QStringList files;
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments.at(i) == "--attach")
+            files << arguments.at(i + 1);
+    return files;
+}
+
 quint32 shareTestFormats(std::initializer_list<int> codes) {
     quint32 set = 0;
     for (int code : codes)
@@ -126,10 +135,7 @@ TEST_F(ShareCommandsTest, AttachmentsOutliveTheNextStartAndKeepTheMapsName) {
         FakeMailProgram mail;
         answerSharePanel(shareTestFormats({ExportFormatQvrx, ExportFormatTxt}), false);
         ASSERT_TRUE(main->sendEmailMessage());
-        const QStringList arguments = mail.arguments();
-        for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
-            if (arguments.at(i) == "--attach")
-                attached << arguments.at(i + 1);
+        attached << attachedFiles(mail.arguments());
     }
     ASSERT_EQ(attached.size(), 4);
     AppPaths::instance().emptyScratchDirectory(); // as the next start does
@@ -233,11 +239,8 @@ TEST_F(ShareCommandsTest, APictureIsEncodedIntoItsAttachmentWithTheFilesInFormat
     openMain();
     answerSharePanel(shareTestFormats({ExportFormatPng, ExportFormatQvrx, ExportFormatPdf}), false);
     ASSERT_TRUE(main->sendEmailMessage());
-    QStringList attached;
     const QStringList arguments = mail.arguments();
-    for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
-        if (arguments.at(i) == "--attach")
-            attached << arguments.at(i + 1);
+    const QStringList attached = attachedFiles(arguments);
     ASSERT_EQ(attached.size(), 3) << arguments.join("|").toStdString();
     EXPECT_TRUE(attached.at(0).endsWith(".qvrx"));
     EXPECT_TRUE(attached.at(1).endsWith(".pdf"));

@@ -1,6 +1,7 @@
 #include "formats/conversions/html_outline_exporter.h"
 
 #include "layout/mind_map_paint_selection.h"
+#include "model/branch_walk.h"
 #include "model/diagram_link.h"
 #include "model/mind_map.h"
 #include "platform/link_opener.h"
@@ -9,8 +10,6 @@
 
 #include <QRegularExpression>
 #include <QUrl>
-
-#include <vector>
 
 namespace quorvix {
 
@@ -58,29 +57,19 @@ QByteArray HtmlOutlineExporter::getMindMapAsData(bool selectionOnly) {
 }
 
 void HtmlOutlineExporter::insertNode(MindMapNode *node, XmlElement &list) {
-    // A branch may be deeper than the thread's stack would take by recursion: its topics are
-    // walked with a stack of their own, each topic's item made before those of its children.
-    struct Open {
-        MindMapNode *node;
-        XmlElement children; // the list of the topic's children, made with the first of them
+    // A branch may be deeper than the thread's stack would take by recursion: it is walked
+    // without, each topic's item made before those of its children, whose list the first of them
+    // makes.
+    struct Item {
         XmlElement item;
-        qsizetype next;      // the child written next
+        XmlElement children;
     };
-    std::vector<Open> open;
-    open.push_back(Open{node, XmlElement(), insertItem(node, list), 0});
-    while (!open.empty()) {
-        Open &top = open.back();
-        const QList<MindMapNodePtr> &children = top.node->children();
-        if (top.next >= children.size()) {
-            open.pop_back();
-            continue;
-        }
-        if (top.children.isNull())
-            top.children = top.item.addChild("ol");
-        MindMapNode *child = children.at(top.next++).get();
-        XmlElement item = insertItem(child, top.children);
-        open.push_back(Open{child, XmlElement(), item, 0}); // `top` is not used after this
-    }
+    walkBranchBelow(node, Item{insertItem(node, list), XmlElement()},
+                    [this](MindMapNode *child, Item &above) -> std::optional<Item> {
+                        if (above.children.isNull())
+                            above.children = above.item.addChild("ol");
+                        return Item{insertItem(child, above.children), XmlElement()};
+                    });
 }
 
 XmlElement HtmlOutlineExporter::insertItem(MindMapNode *node, XmlElement &list) {
