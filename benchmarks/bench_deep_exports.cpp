@@ -61,7 +61,8 @@ void BM_DeepChainExport(benchmark::State &state) {
 }
 
 void deepChainArguments(benchmark::internal::Benchmark *benchmark) {
-    for (int format : {int(ExportFormatMm), int(ExportFormatOpml), int(ExportFormatHtml), int(ExportFormatTxt)})
+    for (int format :
+         {int(ExportFormatMm), int(ExportFormatOpml), int(ExportFormatHtml), int(ExportFormatTxt)})
         for (int depth : {2000, 20000})
             benchmark->Args({format, depth});
 }
@@ -82,12 +83,13 @@ int main(int argc, char **argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     std::vector<Ratio> ratios;
-    for (const auto &[name, format] : {std::pair{"FreeMind", int(ExportFormatMm)},
-                                       std::pair{"OPML", int(ExportFormatOpml)},
-                                       std::pair{"HTML", int(ExportFormatHtml)}}) {
+    for (const auto &[name, format] :
+         {std::pair{"FreeMind", int(ExportFormatMm)}, std::pair{"OPML", int(ExportFormatOpml)},
+          std::pair{"HTML", int(ExportFormatHtml)}}) {
         const std::string prefix = "BM_DeepChainExport/" + std::to_string(format) + "/";
-        ratios.push_back({std::string(name) + " export, 20,000 ÷ 2,000 levels", prefix + "20000/iterations:1/real_time",
-                          prefix + "2000/iterations:1/real_time", 30});
+        ratios.push_back({std::string(name) + " export, 20,000 ÷ 2,000 levels",
+                          prefix + "20000/iterations:1/real_time", prefix + "2000/iterations:1/real_time",
+                          30});
     }
     const int status = runBenchmarks(std::move(ratios));
     benchmark::Shutdown();

@@ -5,7 +5,6 @@
 
 #include <QRegularExpression>
 
-
 namespace quorvix {
 
 namespace {
@@ -51,10 +50,11 @@ void emitLine(QString &buffer, const MindMapNode *node, int indentation) {
 // stack would take).
 void emitBranch(QString &buffer, const MindMapNode *root) {
     emitLine(buffer, root, 0);
-    walkBranchBelow(root, 0, [&buffer](const MindMapNode *child, int &aboveIndentation) -> std::optional<int> {
-        emitLine(buffer, child, aboveIndentation + 1);
-        return aboveIndentation + 1;
-    });
+    walkBranchBelow(root, 0,
+                    [&buffer](const MindMapNode *child, int &aboveIndentation) -> std::optional<int> {
+                        emitLine(buffer, child, aboveIndentation + 1);
+                        return aboveIndentation + 1;
+                    });
 }
 
 } // namespace

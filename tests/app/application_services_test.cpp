@@ -53,7 +53,8 @@ struct ApplicationServicesTest : ::testing::Test {
 
     static QString testName() {
         const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-        return QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(info->name());
+        return QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
+               QString::fromLatin1(info->name());
     }
 
     void SetUp() override {

@@ -672,7 +672,8 @@ TEST(OutlineFormats, DeepMapsReadBackFromTheirOutlineFiles) {
         for (const Format &f : formats) {
             SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(levels) + " levels");
             const QByteArray data = map.exportDataOfFormat(f.exportFormat);
-            if (levels == 2000 && f.format != MindMapFormatText && test::toolAvailable(QStringLiteral("xmllint")))
+            if (levels == 2000 && f.format != MindMapFormatText &&
+                test::toolAvailable(QStringLiteral("xmllint")))
                 expectWellFormedXml(data, QStringLiteral("deep"), {QStringLiteral("--huge")});
             MindMap back;
             QuorvixError error;
@@ -813,8 +814,8 @@ TEST(OutlineFormats, HostileFilesAreRefusedWithoutAPartialMap) {
         // it is UTF-8 is held to it.
         {"invalid UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><map><node TEXT=\"caf\xc3\x28\"/></map>",
          MindMapFormatFreeMind, XmlErrorParse},
-        {"invalid UTF-8 in OPML", "<opml><body><outline text=\"caf\xc3\x28\"/></body></opml>", MindMapFormatOpml,
-         XmlErrorParse},
+        {"invalid UTF-8 in OPML", "<opml><body><outline text=\"caf\xc3\x28\"/></body></opml>",
+         MindMapFormatOpml, XmlErrorParse},
         {"an attribute beyond the limit", longValue, MindMapFormatOpml, ConversionErrorValueTooLong},
         {"a file beyond the limit", "<opml><body>" + QByteArray(3000, ' ') + "</body></opml>",
          MindMapFormatOpml, ConversionErrorTooLarge},

@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
-#include <QRadioButton>
 #include <QProcess>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -143,9 +143,11 @@ TEST_F(ShareCommandsTest, AttachmentsOutliveTheNextStartAndKeepTheMapsName) {
     for (const QString &path : std::as_const(attached)) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_TRUE(QFile::exists(path));
-        EXPECT_EQ(QFileInfo(path).completeBaseName(), QFileInfo(ShareService::attachmentFileName(title, "txt")).completeBaseName());
-        EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
-                                                                    QFileDevice::ExeGroup | QFileDevice::ExeOther),
+        EXPECT_EQ(QFileInfo(path).completeBaseName(),
+                  QFileInfo(ShareService::attachmentFileName(title, "txt")).completeBaseName());
+        EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() &
+                      (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup |
+                       QFileDevice::ExeOther),
                   QFileDevice::Permissions());
     }
     EXPECT_NE(QFileInfo(attached.at(0)).path(), QFileInfo(attached.at(2)).path());
@@ -272,8 +274,10 @@ TEST_F(ShareCommandsTest, APictureWhoseFileCannotBeWrittenSharesNothingAndLeaves
     // Wherever an attachment may be written: the scratch folder and the shares' folders.
     const auto pictureFiles = [] {
         QStringList found;
-        for (const QString &root : {AppPaths::instance().scratchDirectory(), ShareService::instance().attachmentsRoot()}) {
-            QDirIterator files(root, {"*.png*", ".*.png*"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        for (const QString &root :
+             {AppPaths::instance().scratchDirectory(), ShareService::instance().attachmentsRoot()}) {
+            QDirIterator files(root, {"*.png*", ".*.png*"}, QDir::Files | QDir::Hidden,
+                               QDirIterator::Subdirectories);
             while (files.hasNext())
                 found << files.next();
         }

@@ -3,7 +3,6 @@
 #include "model/branch_walk.h"
 #include "model/mind_map.h"
 
-
 namespace quorvix {
 
 XmlElement CustomMindMapExporter::initializeRootElement(XmlElement root) {
@@ -29,12 +28,13 @@ void CustomMindMapExporter::insertMindMapNode(MindMapNode *node, XmlElement &par
     XmlElement element = createNodeElement(node, parent);
     if (element.isNull())
         return;
-    walkBranchBelow(node, element, [this](MindMapNode *child, XmlElement &above) -> std::optional<XmlElement> {
-        XmlElement childElement = createNodeElement(child, above);
-        if (childElement.isNull())
-            return std::nullopt;
-        return childElement;
-    });
+    walkBranchBelow(node, element,
+                    [this](MindMapNode *child, XmlElement &above) -> std::optional<XmlElement> {
+                        XmlElement childElement = createNodeElement(child, above);
+                        if (childElement.isNull())
+                            return std::nullopt;
+                        return childElement;
+                    });
 }
 
 } // namespace quorvix

@@ -116,7 +116,8 @@ QStringList ShareService::writeAttachments(const QString &title,
     const QDir dir(folder);
     QStringList paths;
     for (const auto &file : files) {
-        const QString name = FullSizeImageUnembedder::uniqueFileName(attachmentFileName(title, file.first), folder);
+        const QString name =
+            FullSizeImageUnembedder::uniqueFileName(attachmentFileName(title, file.first), folder);
         const QString path = dir.filePath(name);
         if (!writeFileAtomically(path, file.second)) {
             fail(error, localizedString(QStringLiteral("share_write_error")).arg(name));
