@@ -123,6 +123,17 @@ MindMapNode *MindMapNode::getRootNode() {
 
 namespace {
 quint64 g_treeGeneration = 1;
+
+// The cache of a topic that was linked to or unlinked from its parent is stale, and so is every
+// topic's when the topic has children: they are its branch, whose levels all changed. A topic
+// without children is no topic's ancestor, so only its own cache goes: adding topics one below
+// the other then costs no walk to the root each.
+void invalidateAfterRelinking(quint64 &childGeneration, bool childHasChildren) {
+    if (childHasChildren)
+        ++g_treeGeneration;
+    else
+        childGeneration = 0;
+}
 } // namespace
 
 void MindMapNode::treeChanged() {
@@ -270,7 +281,7 @@ void MindMapNode::insertChildNode(MindMapNode *child) {
         return;
     m_children.append(child->sharedNode());
     child->m_parent = this;
-    treeChanged();
+    invalidateAfterRelinking(child->m_treeCache.generation, !child->m_children.isEmpty());
     noteOutlineChanged();
     child->invalidateAutoNumberPath(); // the joining branch is renumbered too
     hierarchyChanged();
@@ -283,7 +294,7 @@ void MindMapNode::removeChildNode(MindMapNode *child) {
     const MindMapNodePtr held = m_children.at(index); // keep it alive while we unlink
     child->m_parent = nullptr;
     m_children.removeAt(index);
-    treeChanged();
+    invalidateAfterRelinking(child->m_treeCache.generation, !child->m_children.isEmpty());
     noteOutlineChanged();
     if (m_children.isEmpty()) {
         m_collapsed = false;

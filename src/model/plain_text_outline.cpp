@@ -1,5 +1,6 @@
 #include "model/plain_text_outline.h"
 
+#include "model/branch_walk.h"
 #include "model/mind_map.h"
 
 #include <QRegularExpression>
@@ -30,8 +31,8 @@ QStringView trimmedLine(const QString &line) {
     return QStringView(line).mid(start, end - start);
 }
 
-void emitNode(QString &buffer, const MindMapNode *node, int levelOffset) {
-    const QString indent(qMax(0, node->nodeLevel() - levelOffset), QChar(u'\t'));
+void emitLine(QString &buffer, const MindMapNode *node, int indentation) {
+    const QString indent(indentation, QChar(u'\t'));
     buffer += indent + outlineLineText(node) + u'\n';
     if (node->hasNote()) {
         buffer += indent + QStringLiteral("[\n");
@@ -43,8 +44,17 @@ void emitNode(QString &buffer, const MindMapNode *node, int levelOffset) {
         }
         buffer += indent + QStringLiteral("]\n");
     }
-    for (const MindMapNodePtr &child : node->children())
-        emitNode(buffer, child.get(), levelOffset);
+}
+
+// The branch in depth-first order, without recursion (a branch may be deeper than the thread's
+// stack would take).
+void emitBranch(QString &buffer, const MindMapNode *root) {
+    emitLine(buffer, root, 0);
+    walkBranchBelow(root, 0,
+                    [&buffer](const MindMapNode *child, int &aboveIndentation) -> std::optional<int> {
+                        emitLine(buffer, child, aboveIndentation + 1);
+                        return aboveIndentation + 1;
+                    });
 }
 
 } // namespace
@@ -62,7 +72,7 @@ QByteArray PlainTextOutline::exportMindMap(MindMap *map, bool selectionOnly) {
     QString buffer;
     // Every branch starts without indentation, so that none reads as a child of the one before.
     for (const MindMapNode *root : std::as_const(roots))
-        emitNode(buffer, root, root->nodeLevel());
+        emitBranch(buffer, root);
     return buffer.toUtf8();
 }
 

@@ -125,15 +125,65 @@ xmlNode *nextElement(xmlNode *n, QByteArrayView name) {
     return nullptr;
 }
 
+// Whether some element of a document declares a namespace, kept in the document's user field.
+// Building a document without any (every export) then never searches the ancestors of each new
+// element for one: that search would make building a deep document cost the square of its depth.
+enum class NamespaceState : quintptr { Unknown = 0, None = 1, Declared = 2 };
+
+void setNamespaceState(xmlDoc *doc, NamespaceState state) {
+    doc->_private = reinterpret_cast<void *>(quintptr(state));
+}
+
+// Whether an element of the subtree of `top` declares a namespace; walked without recursion.
+bool subtreeDeclaresNamespace(xmlNode *top) {
+    for (xmlNode *node = top; node;) {
+        if (node->type == XML_ELEMENT_NODE) {
+            if (node->nsDef)
+                return true;
+            if (node->children) {
+                node = node->children;
+                continue;
+            }
+        }
+        while (node != top && !node->next)
+            node = node->parent;
+        if (node == top)
+            return false;
+        node = node->next;
+    }
+    return false;
+}
+
+// Whether a name looked up in the document may be bound: the tree is looked at once, then the
+// building operations keep the answer.
+bool mayDeclareNamespaces(xmlDoc *doc) {
+    if (!doc)
+        return true;
+    auto state = NamespaceState(reinterpret_cast<quintptr>(doc->_private));
+    if (state == NamespaceState::Unknown) {
+        state = NamespaceState::None;
+        for (xmlNode *node = doc->children; node && state == NamespaceState::None; node = node->next)
+            if (subtreeDeclaresNamespace(node))
+                state = NamespaceState::Declared;
+        setNamespaceState(doc, state);
+    }
+    return state == NamespaceState::Declared;
+}
+
 xmlNode *newElement(xmlNode *parent, QByteArrayView qualifiedName) {
     xmlNs *ns = nullptr;
     QByteArrayView local = qualifiedName;
+    const bool mayBeBound = mayDeclareNamespaces(parent->doc);
     if (const qsizetype colon = qualifiedName.indexOf(':'); colon > 0) {
-        Utf8Buffer buffer;
-        ns = xmlSearchNs(parent->doc, parent, terminated(qualifiedName.first(colon), buffer));
+        // The "xml" prefix is always bound, without a declaration.
+        const QByteArrayView prefix = qualifiedName.first(colon);
+        if (mayBeBound || prefix == "xml") {
+            Utf8Buffer buffer;
+            ns = xmlSearchNs(parent->doc, parent, terminated(prefix, buffer));
+        }
         if (ns)
             local = qualifiedName.sliced(colon + 1);
-    } else {
+    } else if (mayBeBound) {
         ns = xmlSearchNs(parent->doc, parent, nullptr); // the default namespace in scope, if any
     }
     xmlNode *child = xmlNewDocNodeEatName(parent->doc, ns, ownedName(parent->doc, local), nullptr);
@@ -413,12 +463,16 @@ XmlElement XmlElement::addCopyOf(const XmlElement &other) {
         return XmlElement();
     xmlNode *added = xmlAddChild(m_node, copy);
     xmlReconciliateNs(m_node->doc, added);
+    if (m_node->doc && m_node->doc->_private && subtreeDeclaresNamespace(added))
+        setNamespaceState(m_node->doc, NamespaceState::Declared);
     return XmlElement(added);
 }
 
 void XmlElement::declareNamespace(QByteArrayView prefix, QByteArrayView uri) {
     if (!m_node)
         return;
+    if (m_node->doc)
+        setNamespaceState(m_node->doc, NamespaceState::Declared);
     Utf8Buffer prefixBuffer, uriBuffer;
     xmlNs *ns = xmlNewNs(m_node, terminated(uri, uriBuffer),
                          prefix.isEmpty() ? nullptr : terminated(prefix, prefixBuffer));

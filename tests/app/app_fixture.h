@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/app_notifications.h"
 #include "app/history_list.h"
 #include "app/menus/editor_main_menu.h"
 #include "app/qv1_editor_document.h"
@@ -34,7 +35,13 @@ struct AppFixture : ::testing::Test {
     int terminations = 0;
     QDateTime now = QDateTime(QDate(2024, 5, 1), QTime(9, 0), Qt::UTC);
 
+    QString previousSettings;
+
     void SetUp() override {
+        // Settings of this test's own: what earlier tests stored (counters, the appearance, the
+        // maps to reopen) is not what a start finds here.
+        previousSettings = UserDefaults::standardUserDefaults().storageFile();
+        UserDefaults::standardUserDefaults().setStorageFile(dir.filePath("settings.ini"));
         RecentHistoryList::instance().clear();
         FeedbackCenter::feedbackCenter().clearFeedbackItems();
         controller = std::make_unique<QvrDocumentController>(services);
@@ -52,6 +59,9 @@ struct AppFixture : ::testing::Test {
             MindMapProviders::instance().unregisterProvider(services->local.get());
         if (services->files)
             MindMapProviders::instance().unregisterProvider(services->files.get());
+        UserDefaults::standardUserDefaults().setStorageFile(previousSettings);
+        // The process runs on after a quit a test made: the next test's quit is announced again.
+        postQuitCancelledNotification();
     }
 
     FileTestProvider *local() const { return services->local.get(); }

@@ -42,13 +42,33 @@ using namespace quorvix::test;
 
 namespace {
 
+// Set in the process a test of this suite runs in, to that test's name.
+constexpr const char *kOwnProcessVariable = "QUORVIX_TEST_OWN_PROCESS";
+
 struct ApplicationServicesTest : ::testing::Test {
     QTemporaryDir sandbox;
     std::shared_ptr<ApplicationServices> services;
     std::unique_ptr<QvrDocumentController> controller;
+    bool ranElsewhere = false;
+
+    static QString testName() {
+        const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+        return QString::fromLatin1(info->test_suite_name()) + QLatin1Char('.') +
+               QString::fromLatin1(info->name());
+    }
 
     void SetUp() override {
-        // Each test runs in a process of its own: the data root is the sandbox's.
+        // The data root, the store and the recent list are the process's, fixed at their first use:
+        // each test runs in a process of its own, with the sandbox as its data root, so that no
+        // test sees another's maps, files or settings, whatever ran before it.
+        if (qEnvironmentVariable(kOwnProcessVariable) != testName()) {
+            ranElsewhere = true;
+            qputenv(kOwnProcessVariable, testName().toUtf8());
+            const ChildTestResult child = runTestInChildProcess(testName());
+            qunsetenv(kOwnProcessVariable);
+            EXPECT_TRUE(child.passed) << child.output.toStdString();
+            return;
+        }
         qputenv("QUORVIX_DATA_ROOT", sandbox.filePath(QStringLiteral("data")).toUtf8());
         QDir().mkpath(sandbox.filePath(QStringLiteral("data")));
         services = std::make_shared<ApplicationServices>();
@@ -90,6 +110,8 @@ struct ApplicationServicesTest : ::testing::Test {
 };
 
 TEST_F(ApplicationServicesTest, AMapOnDiskIsOpenedEditedAndSavedInPlaceFromTheEditor) {
+    if (ranElsewhere)
+        return;
     EXPECT_EQ(services->dataRootDirectory(), sandbox.filePath(QStringLiteral("data")));
     const auto files = MindMapProviders::instance().getProviderById(QStringLiteral("Files"));
     ASSERT_TRUE(files);
@@ -126,6 +148,8 @@ TEST_F(ApplicationServicesTest, AMapOnDiskIsOpenedEditedAndSavedInPlaceFromTheEd
 }
 
 TEST_F(ApplicationServicesTest, AMissingFileIsReportedAndNothingIsRecorded) {
+    if (ranElsewhere)
+        return;
     QuorvixError error;
     EXPECT_TRUE(
         services->openFileWithFilesProvider(sandbox.filePath(QStringLiteral("none.qvrx")), &error).isEmpty());
@@ -135,6 +159,8 @@ TEST_F(ApplicationServicesTest, AMissingFileIsReportedAndNothingIsRecorded) {
 }
 
 TEST_F(ApplicationServicesTest, TheFileMenuOpensRecentMaps) {
+    if (ranElsewhere)
+        return;
     controller->setWindowHostFactory(nullptr); // a real window with its menus
     QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
     auto *window = dynamic_cast<EditorWindowController *>(editor->windowHost());
@@ -166,6 +192,8 @@ const QByteArray OpmlPlan = "<?xml version=\"1.0\"?><opml version=\"1.0\"><head>
                             "<body><outline text=\"Plan\"><outline text=\"Step\"/></outline></body></opml>";
 
 TEST_F(ApplicationServicesTest, OutlinesHandedOverOpenAsNewMapsOfTheStoreWithTheirTexts) {
+    if (ranElsewhere)
+        return;
     QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
     struct Case {
         QString fileName;
@@ -195,6 +223,8 @@ TEST_F(ApplicationServicesTest, OutlinesHandedOverOpenAsNewMapsOfTheStoreWithThe
 }
 
 TEST_F(ApplicationServicesTest, AnOutlineWhoseStoreFileCannotBeWrittenIsShownAndLosesNothing) {
+    if (ranElsewhere)
+        return;
     QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
     controller->openDocumentWithContentsOfURL(
         QUrl::fromLocalFile(writeFile(QStringLiteral("Trip.mm"), FreeMindTrip)));
@@ -227,6 +257,8 @@ TEST_F(ApplicationServicesTest, AnOutlineWhoseStoreFileCannotBeWrittenIsShownAnd
 }
 
 TEST_F(ApplicationServicesTest, AnOutlineOnTheCommandLineIsTheMapTheFirstWindowShows) {
+    if (ranElsewhere)
+        return;
     // An empty store would otherwise show the getting-started map.
     controller->openDocumentWithContentsOfURL(
         QUrl::fromLocalFile(writeFile(QStringLiteral("Trip.mm"), FreeMindTrip)));
@@ -245,6 +277,8 @@ TEST_F(ApplicationServicesTest, AnOutlineOnTheCommandLineIsTheMapTheFirstWindowS
 }
 
 TEST_F(ApplicationServicesTest, AFileThatDoesNotConvertShowsItsOwnReasonAndLeavesNoMap) {
+    if (ranElsewhere)
+        return;
     const QString cut = writeFile(QStringLiteral("cut.mm"), "<map version=\"0.9.0\"><node TEXT=\"a\"><node");
     const QString other = writeFile(QStringLiteral("other.mm"), "<MAP><node TEXT=\"a\"/></MAP>");
     // At launch and while running.
@@ -272,6 +306,8 @@ TEST_F(ApplicationServicesTest, AFileThatDoesNotConvertShowsItsOwnReasonAndLeave
 }
 
 TEST_F(ApplicationServicesTest, FileImportOpensTheConvertedMapAndAlertsTheReasonOfAFailure) {
+    if (ranElsewhere)
+        return;
     QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
     ApplicationCommands &commands = ApplicationCommands::shared();
     commands.setController(controller.get());
@@ -295,6 +331,8 @@ TEST_F(ApplicationServicesTest, FileImportOpensTheConvertedMapAndAlertsTheReason
 }
 
 TEST_F(ApplicationServicesTest, AFileDroppedOnAWindowWithoutAMapOpens) {
+    if (ranElsewhere)
+        return;
     controller->setWindowHostFactory(nullptr); // a real window
     QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
     auto *window = dynamic_cast<EditorWindowController *>(editor->windowHost());
@@ -327,6 +365,8 @@ TEST_F(ApplicationServicesTest, AFileDroppedOnAWindowWithoutAMapOpens) {
 // The name typed without its extension gets it before the panel checks what is
 // there: a map of that name is replaced only when the user agreed, never in silence.
 TEST_F(ApplicationServicesTest, ANewMapFileNamedWithoutItsExtensionReplacesAMapOnlyWhenTheUserAgrees) {
+    if (ranElsewhere)
+        return;
     const QString existing = mapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Precious"));
     DocumentPanels *panels = DocumentServices::instance().panels();
     ASSERT_TRUE(panels);
@@ -369,6 +409,8 @@ TEST_F(ApplicationServicesTest, ANewMapFileNamedWithoutItsExtensionReplacesAMapO
 // ---- a file of the store's own folder --------------------------------------------------
 
 TEST_F(ApplicationServicesTest, OpenOnAFileOfTheStoreShowsTheStoreMapInTheSameEditor) {
+    if (ranElsewhere)
+        return;
     controller->setWindowHostFactory(nullptr); // a real window with its Open… panel
     const QString guid = services->importGettingStartedMindMap();
     ASSERT_FALSE(guid.isEmpty());

@@ -200,14 +200,15 @@ TEST_F(ControllerTest, EveryTenthQuitCleansUpLocalPictures) {
 
 TEST_F(ControllerTest, TheWillTerminateNotificationIsPostedOnce) {
     int posted = 0;
-    NotificationCenter::defaultCenter().addObserver(WillTerminateNotification, nullptr,
-                                                    [&](const Notification &) { ++posted; });
+    const auto observer = NotificationCenter::defaultCenter().addObserver(
+        WillTerminateNotification, nullptr, [&](const Notification &) { ++posted; });
     QV1EditorDocument *main = newEditor();
     main->canCloseDocument(); // closing the main editor's window starts the shutdown
     controller->mainWindowWillClose();
     QCoreApplication::processEvents(); // the quit that follows the last window
     controller->requestQuit();
     controller->applicationWillTerminate();
+    NotificationCenter::defaultCenter().removeObserver(observer); // it counts into this test only
     EXPECT_EQ(posted, 1);
     EXPECT_EQ(terminations, 1);
 }

@@ -16,6 +16,7 @@
 #include "formats/conversions/opml_mind_map_importer.h"
 #include "formats/conversions/plain_text_importer.h"
 #include "formats/document/export_formats.h"
+#include "formats/document/qvrx_mind_map_reader.h"
 #include "model/diagram_link.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
@@ -649,14 +650,15 @@ TEST(FreeMind, FilesThatNameNoEncodingAndAreNotUtf8AreReadAsLatin1) {
 // A map of any depth the map's own documents hold comes back from the outlines written of it.
 // libxml2's default cap (and xmllint's without --huge) is 256 elements: the files are well-formed,
 // and xmllint reads them with --huge.
-TEST(OutlineFormats, DeepMapsReadBackFromTheirOpmlAndFreeMindFiles) {
+TEST(OutlineFormats, DeepMapsReadBackFromTheirOutlineFiles) {
     struct Format {
         const char *name;
         int exportFormat;
         int format;
     };
     const Format formats[] = {{"OPML", ExportFormatOpml, MindMapFormatOpml},
-                              {"FreeMind", ExportFormatMm, MindMapFormatFreeMind}};
+                              {"FreeMind", ExportFormatMm, MindMapFormatFreeMind},
+                              {"text", ExportFormatTxt, MindMapFormatText}};
     for (const int levels : {300, 2000}) {
         MindMap map;
         map.newMindMap(QString(), true, QStringLiteral("Level 1"));
@@ -670,7 +672,8 @@ TEST(OutlineFormats, DeepMapsReadBackFromTheirOpmlAndFreeMindFiles) {
         for (const Format &f : formats) {
             SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(levels) + " levels");
             const QByteArray data = map.exportDataOfFormat(f.exportFormat);
-            if (levels == 2000 && test::toolAvailable(QStringLiteral("xmllint")))
+            if (levels == 2000 && f.format != MindMapFormatText &&
+                test::toolAvailable(QStringLiteral("xmllint")))
                 expectWellFormedXml(data, QStringLiteral("deep"), {QStringLiteral("--huge")});
             MindMap back;
             QuorvixError error;
@@ -689,6 +692,12 @@ TEST(OutlineFormats, DeepMapsReadBackFromTheirOpmlAndFreeMindFiles) {
             EXPECT_EQ(back.centralThemes().first()->children().last()->textAsPlainText(), QStringLiteral("Side"));
         }
     }
+    // A text line as deep as the map's own documents nest topics is read (one level more is not).
+    MindMap atLimit;
+    QuorvixError error;
+    EXPECT_TRUE(readInto(atLimit, "top\n" + QByteArray(kMaximumTopicDepth - 1, '\t') + "deep\n",
+                         MindMapFormatText, &error))
+        << error.failureReason.toStdString();
 }
 
 // As deep as the map's own documents nest topics, an outline is read.
@@ -783,7 +792,8 @@ TEST(OutlineFormats, HostileFilesAreRefusedWithoutAPartialMap) {
     QByteArray deepXml = "<map>";
     for (int i = 0; i < 10000; ++i)
         deepXml += "<node TEXT=\"n\">";
-    const QByteArray deepText = "top\n" + QByteArray(10000, '\t') + "deep\n";
+    // Tabs that ask for one level more than the map's own documents nest.
+    const QByteArray deepText = "top\n" + QByteArray(kMaximumTopicDepth, '\t') + "deep\n";
     const QByteArray longValue =
         "<opml><body><outline text=\"" + QByteArray(5000, 'x') + "\"/></body></opml>";
 
@@ -799,13 +809,13 @@ TEST(OutlineFormats, HostileFilesAreRefusedWithoutAPartialMap) {
         {"external entity in an attribute", external, MindMapFormatFreeMind, XmlErrorParse},
         {"external entity in text", externalInText, MindMapFormatFreeMind, ConversionErrorEntities},
         {"10,000 nested elements", deepXml, MindMapFormatFreeMind, XmlErrorParse},
-        {"10,000 outline levels", deepText, MindMapFormatText, ConversionErrorTooDeep},
+        {"outline levels beyond the map's own", deepText, MindMapFormatText, ConversionErrorTooDeep},
         // A FreeMind file that names no encoding and is no UTF-8 is read as Latin-1; one that says
         // it is UTF-8 is held to it.
         {"invalid UTF-8", "<?xml version=\"1.0\" encoding=\"UTF-8\"?><map><node TEXT=\"caf\xc3\x28\"/></map>",
          MindMapFormatFreeMind, XmlErrorParse},
-        {"invalid UTF-8 in OPML", "<opml><body><outline text=\"caf\xc3\x28\"/></body></opml>", MindMapFormatOpml,
-         XmlErrorParse},
+        {"invalid UTF-8 in OPML", "<opml><body><outline text=\"caf\xc3\x28\"/></body></opml>",
+         MindMapFormatOpml, XmlErrorParse},
         {"an attribute beyond the limit", longValue, MindMapFormatOpml, ConversionErrorValueTooLong},
         {"a file beyond the limit", "<opml><body>" + QByteArray(3000, ' ') + "</body></opml>",
          MindMapFormatOpml, ConversionErrorTooLarge},

@@ -247,6 +247,23 @@ TEST(MindMapNode, TreeNavigationAndLevels) {
     EXPECT_EQ(root->childAtIndex(0), b);
     root->moveChildFromIndex(0, 5); // target outside the children: ignored
     EXPECT_EQ(root->childAtIndex(0), b);
+
+    // Levels and the laying-out ancestor follow every relinking, of a lone topic and of a branch,
+    // once they were asked for.
+    root->setLayout(LayoutStrictHorizontal, 0, 0);
+    EXPECT_EQ(b->autoLayoutParent(), root);
+    b->linkToParent(a1);
+    EXPECT_EQ(b->nodeLevel(), 3);
+    EXPECT_EQ(b->autoLayoutParent(), root);
+    a1->linkToParent(second); // a1 and b below it
+    EXPECT_EQ(a1->nodeLevel(), 1);
+    EXPECT_EQ(b->nodeLevel(), 2);
+    EXPECT_EQ(b->autoLayoutParent(), b);
+    b->linkToParent(nullptr);
+    EXPECT_EQ(b->nodeLevel(), 0);
+    b->linkToParent(a);
+    EXPECT_EQ(b->nodeLevel(), 2);
+    EXPECT_EQ(b->effectiveLayoutMode(), LayoutStrictHorizontal);
 }
 
 TEST(MindMapNode, FreshTopicHoldsNewNodeUpdateState) {

@@ -387,6 +387,34 @@ TEST(XmlXPath, BuildsNamespacedDocuments) {
     EXPECT_EQ(back.selectElements("//d:getetag", {{"d", "DAV:"}}).size(), 1) << xml.constData();
 }
 
+// A new element joins the namespace in scope where it is added, however the namespace came into
+// the document: read with it, declared after elements were added, or copied in from another one.
+TEST(XmlXPath, NewElementsJoinTheNamespaceInScope) {
+    const XmlDocument read = XmlDocument::fromData("<a xmlns=\"urn:d\" xmlns:p=\"urn:p\"><b><c/></b></a>");
+    XmlElement c = read.rootElement().firstChildElement().firstChildElement();
+    EXPECT_EQ(c.addChild("x").namespaceUri(), "urn:d");
+    const XmlElement prefixed = c.addChild("p:y");
+    EXPECT_EQ(prefixed.namespaceUri(), "urn:p");
+    EXPECT_EQ(prefixed.name(), "p:y");
+
+    XmlDocument built("root");
+    XmlElement deep = built.rootElement();
+    for (int i = 0; i < 5; ++i)
+        deep = deep.addChild("level");
+    EXPECT_TRUE(deep.addChild("plain").namespaceUri().isEmpty());
+    deep.declareNamespace({}, "urn:late");
+    EXPECT_EQ(deep.addChild("late").namespaceUri(), "urn:late");
+    EXPECT_TRUE(deep.parentElement().addChild("above").namespaceUri().isEmpty());
+
+    XmlDocument plain("root");
+    XmlElement top = plain.rootElement();
+    EXPECT_TRUE(top.addChild("first").namespaceUri().isEmpty());
+    const XmlDocument source = XmlDocument::fromData("<q:a xmlns:q=\"urn:q\"/>");
+    XmlElement copy = top.addCopyOf(source.rootElement());
+    EXPECT_EQ(copy.addChild("q:inside").namespaceUri(), "urn:q");
+    EXPECT_TRUE(top.addChild("q:outside").namespaceUri().isEmpty());
+}
+
 // Reading without a tree (scan) and streamed accepts and refuses exactly what fromData() does, with
 // the same caps, and gives the same tree where nothing is released.
 TEST(XmlStreamed, ScanAndStreamedReadingAgreeWithTheTreeParser) {

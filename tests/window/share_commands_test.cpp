@@ -6,8 +6,9 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
-#include <QRadioButton>
+#include <QDirIterator>
 #include <QProcess>
+#include <QRadioButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -56,6 +57,15 @@ public:
     QString record;
     QByteArray oldPath;
 };
+
+// The files the mail program was asked to attach, in order.
+QStringList attachedFiles(const QStringList &arguments) {
+    QStringList files;
+    for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
+        if (arguments.at(i) == "--attach")
+            files << arguments.at(i + 1);
+    return files;
+}
 
 quint32 shareTestFormats(std::initializer_list<int> codes) {
     quint32 set = 0;
@@ -110,6 +120,37 @@ TEST_F(ShareCommandsTest, TheViewerTextAndAddressComeBeforeTheMapAndTheSubjectIs
     QFile attached(arguments.at(body + 4));
     ASSERT_TRUE(attached.open(QIODevice::ReadOnly));
     EXPECT_EQ(attached.readAll(), "PK-native");
+}
+
+// A mail is written for as long as it takes, across a restart of the application (which empties
+// the scratch folder): the attachments stay where the mail program was told they are, each under
+// the map's own name however often the map was shared, and nobody else reads them.
+TEST_F(ShareCommandsTest, AttachmentsOutliveTheNextStartAndKeepTheMapsName) {
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    cloud.storage->exportData = "PK-native";
+    mainDocument.storage = cloud.storage.get();
+    openMain();
+    QStringList attached;
+    for (int share = 0; share < 2; ++share) {
+        FakeMailProgram mail;
+        answerSharePanel(shareTestFormats({ExportFormatQvrx, ExportFormatTxt}), false);
+        ASSERT_TRUE(main->sendEmailMessage());
+        attached << attachedFiles(mail.arguments());
+    }
+    ASSERT_EQ(attached.size(), 4);
+    AppPaths::instance().emptyScratchDirectory(); // as the next start does
+    const QString title = mainDocument.map->exportFileName();
+    for (const QString &path : std::as_const(attached)) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_TRUE(QFile::exists(path));
+        EXPECT_EQ(QFileInfo(path).completeBaseName(),
+                  QFileInfo(ShareService::attachmentFileName(title, "txt")).completeBaseName());
+        EXPECT_EQ(QFileInfo(QFileInfo(path).path()).permissions() &
+                      (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeGroup |
+                       QFileDevice::ExeOther),
+                  QFileDevice::Permissions());
+    }
+    EXPECT_NE(QFileInfo(attached.at(0)).path(), QFileInfo(attached.at(2)).path());
 }
 
 TEST_F(ShareCommandsTest, AViewerAddressThatIsNotHttpsIsLeftOut) {
@@ -200,11 +241,8 @@ TEST_F(ShareCommandsTest, APictureIsEncodedIntoItsAttachmentWithTheFilesInFormat
     openMain();
     answerSharePanel(shareTestFormats({ExportFormatPng, ExportFormatQvrx, ExportFormatPdf}), false);
     ASSERT_TRUE(main->sendEmailMessage());
-    QStringList attached;
     const QStringList arguments = mail.arguments();
-    for (qsizetype i = 0; i + 1 < arguments.size(); ++i)
-        if (arguments.at(i) == "--attach")
-            attached << arguments.at(i + 1);
+    const QStringList attached = attachedFiles(arguments);
     ASSERT_EQ(attached.size(), 3) << arguments.join("|").toStdString();
     EXPECT_TRUE(attached.at(0).endsWith(".qvrx"));
     EXPECT_TRUE(attached.at(1).endsWith(".pdf"));
@@ -233,8 +271,18 @@ TEST_F(ShareCommandsTest, APictureWhoseFileCannotBeWrittenSharesNothingAndLeaves
     mainDocument.storage = cloud.storage.get();
     openMain();
     RecordingFeedback feedback;
-    const QDir scratch(AppPaths::instance().scratchDirectory());
-    const auto pictureFiles = [&] { return scratch.entryList({"*.png*", ".*.png*"}, QDir::Files | QDir::Hidden); };
+    // Wherever an attachment may be written: the scratch folder and the shares' folders.
+    const auto pictureFiles = [] {
+        QStringList found;
+        for (const QString &root :
+             {AppPaths::instance().scratchDirectory(), ShareService::instance().attachmentsRoot()}) {
+            QDirIterator files(root, {"*.png*", ".*.png*"}, QDir::Files | QDir::Hidden,
+                               QDirIterator::Subdirectories);
+            while (files.hasNext())
+                found << files.next();
+        }
+        return found;
+    };
     const QStringList before = pictureFiles(); // an earlier share's attachment may wait for its mail
     const QByteArray picture =
         mainDocument.map->exportDataOfFormat(ExportFormatPng, storedShareTestOptions(mainDocument.map.get()));

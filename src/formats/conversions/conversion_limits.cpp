@@ -10,6 +10,8 @@ namespace quorvix {
 
 static_assert(ConversionLimits{}.maximumXmlDepth == kMaximumTopicDepth + 8,
               "XML outlines nest their topics as deep as the map's own documents");
+static_assert(ConversionLimits{}.maximumTextDepth == kMaximumTopicDepth,
+              "text outlines nest their topics as deep as the map's own documents");
 
 namespace {
 
@@ -55,6 +57,11 @@ bool ConversionLimits::checkPdfSize(qint64 size, QuorvixError *error) const {
 
 bool ConversionLimits::checkDepth(qint64 depth, QuorvixError *error) const {
     return withinLimit(depth, maximumDepth, LimitUnit::Count, ConversionErrorTooDeep,
+                       "conversion_error_too_deep", error);
+}
+
+bool ConversionLimits::checkTextDepth(qint64 levels, QuorvixError *error) const {
+    return withinLimit(levels, maximumTextDepth, LimitUnit::Count, ConversionErrorTooDeep,
                        "conversion_error_too_deep", error);
 }
 

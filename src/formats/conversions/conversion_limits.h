@@ -19,8 +19,11 @@ class ConversionLimits {
 public:
     qint64 maximumDocumentSize = 128ll * 1024 * 1024; // an XML, text or property-list file, in bytes
     qint64 maximumPdfSize = 512ll * 1024 * 1024;      // a PDF whose outline is imported, in bytes
-    int maximumDepth = 256;                           // outline levels of text and PDF outlines,
-                                                      // nesting of older property-list maps
+    int maximumDepth = 256;                           // outline levels of PDF outlines, nesting of
+                                                      // older property-list maps
+    // Levels of a text outline: as deep as the map's own documents nest topics, so that every map
+    // written as text reads back (its lines are read without recursion).
+    int maximumTextDepth = 20000;
     // Element nesting of an XML outline (OPML, FreeMind): topics as deep as the map's own documents
     // may nest them, with room for the elements around the topics and inside the deepest one, so
     // that every map these formats are written from reads back. (Readers that keep libxml2's
@@ -36,6 +39,7 @@ public:
     bool checkDocumentSize(qint64 size, QuorvixError *error) const;
     bool checkPdfSize(qint64 size, QuorvixError *error) const;
     bool checkDepth(qint64 depth, QuorvixError *error) const;
+    bool checkTextDepth(qint64 levels, QuorvixError *error) const;
     bool checkValueLength(qint64 length, QuorvixError *error) const;
     // Counted while importing: `count` topics made or about to be made.
     bool checkTopicCount(qint64 count, QuorvixError *error) const;

@@ -1,8 +1,7 @@
 #include "formats/conversions/custom_mind_map_exporter.h"
 
+#include "model/branch_walk.h"
 #include "model/mind_map.h"
-
-#include <vector>
 
 namespace quorvix {
 
@@ -25,31 +24,17 @@ QByteArray CustomMindMapExporter::getMindMapAsData() {
 }
 
 void CustomMindMapExporter::insertMindMapNode(MindMapNode *node, XmlElement &parent) {
-    // A branch may be deeper than the thread's stack would take by recursion (commands can deepen
-    // a map without end): its topics are walked with a stack of their own, each topic's element
-    // made before those of its children, in order.
-    struct Open {
-        MindMapNode *node;
-        XmlElement element;
-        qsizetype next; // the child written next
-    };
-    std::vector<Open> open;
+    // Commands can deepen a map without end: the branch is walked without recursion.
     XmlElement element = createNodeElement(node, parent);
     if (element.isNull())
         return;
-    open.push_back(Open{node, element, 0});
-    while (!open.empty()) {
-        Open &top = open.back();
-        const QList<MindMapNodePtr> &children = top.node->children();
-        if (top.next >= children.size()) {
-            open.pop_back();
-            continue;
-        }
-        MindMapNode *child = children.at(top.next++).get();
-        XmlElement childElement = createNodeElement(child, top.element);
-        if (!childElement.isNull())
-            open.push_back(Open{child, childElement, 0}); // `top` is not used after this
-    }
+    walkBranchBelow(node, element,
+                    [this](MindMapNode *child, XmlElement &above) -> std::optional<XmlElement> {
+                        XmlElement childElement = createNodeElement(child, above);
+                        if (childElement.isNull())
+                            return std::nullopt;
+                        return childElement;
+                    });
 }
 
 } // namespace quorvix

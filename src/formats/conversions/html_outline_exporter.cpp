@@ -1,6 +1,7 @@
 #include "formats/conversions/html_outline_exporter.h"
 
 #include "layout/mind_map_paint_selection.h"
+#include "model/branch_walk.h"
 #include "model/diagram_link.h"
 #include "model/mind_map.h"
 #include "platform/link_opener.h"
@@ -56,6 +57,22 @@ QByteArray HtmlOutlineExporter::getMindMapAsData(bool selectionOnly) {
 }
 
 void HtmlOutlineExporter::insertNode(MindMapNode *node, XmlElement &list) {
+    // A branch may be deeper than the thread's stack would take by recursion: it is walked
+    // without, each topic's item made before those of its children, whose list the first of them
+    // makes.
+    struct Item {
+        XmlElement item;
+        XmlElement children;
+    };
+    walkBranchBelow(node, Item{insertItem(node, list), XmlElement()},
+                    [this](MindMapNode *child, Item &above) -> std::optional<Item> {
+                        if (above.children.isNull())
+                            above.children = above.item.addChild("ol");
+                        return Item{insertItem(child, above.children), XmlElement()};
+                    });
+}
+
+XmlElement HtmlOutlineExporter::insertItem(MindMapNode *node, XmlElement &list) {
     XmlElement item = list.addChild("li");
     addLines(item, node->textAsPlainText());
     if (const DiagramLink *link = node->diagramLink(); link && link->linkType() == LinkURL) {
@@ -73,11 +90,7 @@ void HtmlOutlineExporter::insertNode(MindMapNode *node, XmlElement &list) {
         XmlElement note = item.addChild("p");
         addLines(note, node->noteAsPlainText());
     }
-    if (node->childCount() > 0) {
-        XmlElement children = item.addChild("ol");
-        for (const MindMapNodePtr &child : node->children())
-            insertNode(child.get(), children);
-    }
+    return item;
 }
 
 } // namespace quorvix

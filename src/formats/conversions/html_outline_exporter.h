@@ -27,7 +27,10 @@ public:
     static QUrl activeLinkAddress(const QString &address);
 
 private:
+    // Adds the item of the topic's branch to the list.
     void insertNode(MindMapNode *node, XmlElement &list);
+    // Adds the topic's own item (text, address and note) to the list.
+    XmlElement insertItem(MindMapNode *node, XmlElement &list);
 
     QString m_linkText;
 };

@@ -39,7 +39,8 @@ bool PlainTextImporter::convertTextLines(QuorvixError *error) {
     const ConversionLimits &limits = ConversionLimits::current();
     // First every line is checked, so that a file beyond the limits makes no topic at all.
     for (const QString &line : std::as_const(m_buffer)) {
-        if (!limits.checkDepth(PlainTextOutline::leadTabCount(line), error) ||
+        // A line's tabs ask for its level: one tab, the second level.
+        if (!limits.checkTextDepth(qint64(PlainTextOutline::leadTabCount(line)) + 1, error) ||
             !limits.checkValueLength(line.size(), error))
             return false;
     }

@@ -94,26 +94,34 @@ QString ShareService::attachmentsRoot() const {
     return root;
 }
 
-QStringList ShareService::writeAttachments(const QString &title,
-                                           const QList<QPair<QString, QByteArray>> &files,
-                                           QuorvixError *error) {
+QString ShareService::newShareFolder(QuorvixError *error) {
     const QDir root(attachmentsRoot());
     removeFinishedShares(root);
     // A folder of its own for each share (0700), so names never collide and nobody else reads them.
     QTemporaryDir dir(root.filePath(QStringLiteral("share-XXXXXX")));
     if (!dir.isValid()) {
         fail(error, localizedString(QStringLiteral("share_folder_error")));
-        return {};
+        return QString();
     }
     dir.setAutoRemove(false);
+    return dir.path();
+}
+
+QStringList ShareService::writeAttachments(const QString &title,
+                                           const QList<QPair<QString, QByteArray>> &files,
+                                           QuorvixError *error) {
+    const QString folder = newShareFolder(error);
+    if (folder.isEmpty())
+        return {};
+    const QDir dir(folder);
     QStringList paths;
     for (const auto &file : files) {
         const QString name =
-            FullSizeImageUnembedder::uniqueFileName(attachmentFileName(title, file.first), dir.path());
+            FullSizeImageUnembedder::uniqueFileName(attachmentFileName(title, file.first), folder);
         const QString path = dir.filePath(name);
         if (!writeFileAtomically(path, file.second)) {
             fail(error, localizedString(QStringLiteral("share_write_error")).arg(name));
-            QDir(dir.path()).removeRecursively();
+            QDir(folder).removeRecursively();
             return {};
         }
         paths.append(path);

@@ -44,8 +44,13 @@ public:
 
     // A file name for an attachment: the map's title made safe for a file name, and the extension.
     static QString attachmentFileName(const QString &title, const QString &extension);
-    // Writes the files (extension and data in order) into a new private folder;
-    // answers their paths, empty on failure. The folders of shares a day old go first.
+    // A new folder of one share's attachments (private to the user), in which every attachment
+    // keeps the map's own name. A mail program reads the attachments while the mail is written,
+    // for as long as that takes, across restarts of the application: the folder stays a day, and
+    // the folders of shares a day old go when it is made. Null with *error on failure.
+    QString newShareFolder(QuorvixError *error = nullptr);
+    // Writes the files (extension and data in order) into a new share folder;
+    // answers their paths, empty on failure.
     QStringList writeAttachments(const QString &title, const QList<QPair<QString, QByteArray>> &files,
                                  QuorvixError *error = nullptr);
     // The arguments of xdg-email composing a mail with these attachments.

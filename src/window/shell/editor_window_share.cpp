@@ -130,8 +130,11 @@ bool EditorWindowController::shareExports(MindMap *map, MindMapStorage *storage,
                                           const MindMapExportOptions &options, const QString &service) {
     QStringList texts;
     QStringList files;
-    bool failed = false;
     const QString title = map->exportFileName();
+    // The attachments go into a folder of this share's own, where the mail program still finds
+    // them after the application was started again (which empties the scratch folder).
+    const QString folder = ShareService::instance().newShareFolder();
+    bool failed = folder.isEmpty();
     // The pictures first. A picture is encoded straight into its file, and each file is flushed to
     // the disk and put in place on a thread of its own while the next format is exported, so that
     // neither the largest file's write nor its flush comes last.
@@ -144,14 +147,12 @@ bool EditorWindowController::shareExports(MindMap *map, MindMapStorage *storage,
     std::vector<std::unique_ptr<AtomicFile>> pictures;
     std::map<int, std::pair<QString, std::future<bool>>> writes;
     for (int format : std::as_const(order)) {
-        // A name of the map's title made safe, free in the scratch folder (each format has its own
-        // extension, so the names of writes under way cannot meet).
-        const QString path = AppPaths::instance().uniqueFileInScratchDirectory(
-            ShareService::attachmentFileName(title, exportFormatExtension(format)));
-        if (path.isEmpty()) {
-            failed = true;
-            continue;
-        }
+        if (folder.isEmpty())
+            break;
+        // The map's title made safe for a file name: each format has its own extension, so the
+        // names of one share never meet.
+        const QString path =
+            QDir(folder).filePath(ShareService::attachmentFileName(title, exportFormatExtension(format)));
         if (isBitmapImageExportFormat(format)) {
             AtomicFile *file = pictures.emplace_back(std::make_unique<AtomicFile>(path)).get();
             const QByteArray type = format == ExportFormatPng ? QByteArrayLiteral("png") : QByteArrayLiteral("tiff");

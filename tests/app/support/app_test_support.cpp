@@ -155,8 +155,23 @@ void FileTestProvider::finishInitialization() {
 
 // ---- registry -------------------------------------------------------------
 
+void registerTestProvider(const std::shared_ptr<MindMapProvider> &provider) {
+    // The providers the process registered once (the first window registers the clouds' and the
+    // Files provider) stay, behind the test's own of the same id, which is found first.
+    MindMapProviders &providers = MindMapProviders::instance();
+    QList<std::shared_ptr<MindMapProvider>> behind;
+    for (const auto &registered : providers.providers())
+        if (registered != provider && registered->id() == provider->id())
+            behind << registered;
+    for (const auto &registered : std::as_const(behind))
+        providers.unregisterProvider(registered.get());
+    providers.registerProvider(provider);
+    for (const auto &registered : std::as_const(behind))
+        providers.registerProvider(registered);
+}
+
 ScopedProvider::ScopedProvider(std::shared_ptr<MindMapProvider> provider) : m_provider(std::move(provider)) {
-    MindMapProviders::instance().registerProvider(m_provider);
+    registerTestProvider(m_provider);
 }
 
 ScopedProvider::~ScopedProvider() {
@@ -186,7 +201,7 @@ QString TestShellServices::localStoreDirectory() const {
 void TestShellServices::openLocalStore() {
     if (!local) {
         local = std::make_shared<FileTestProvider>(ProviderType::Local, localStoreDirectory());
-        MindMapProviders::instance().registerProvider(local);
+        registerTestProvider(local);
     }
 }
 
@@ -219,7 +234,7 @@ QString TestShellServices::openFileWithFilesProvider(const QString &path, Quorvi
     if (!files) {
         files = std::make_shared<FileTestProvider>(ProviderType::Files, QDir(m_dataRoot).filePath("Files"));
         files->caseSensitiveIds = true;
-        MindMapProviders::instance().registerProvider(files);
+        registerTestProvider(files);
     }
     const QString id = QFileInfo(path).completeBaseName();
     saveWhole(files->filePath(id), data);

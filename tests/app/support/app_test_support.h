@@ -70,7 +70,10 @@ public:
     QHash<QString, QString> retitled;
 };
 
-// Registers a provider for the life of the object.
+// Registers a test's provider ahead of any the process registered with the same id.
+void registerTestProvider(const std::shared_ptr<MindMapProvider> &provider);
+
+// Registers a provider for the life of the object (as registerTestProvider).
 class ScopedProvider {
 public:
     explicit ScopedProvider(std::shared_ptr<MindMapProvider> provider);
