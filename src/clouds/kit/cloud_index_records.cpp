@@ -72,4 +72,32 @@ bool readCloudIndexElements(const QByteArray &data, CloudIndexRoot root, const c
     return true;
 }
 
+std::optional<bool> scanCloudIndexElements(const QByteArray &data, CloudIndexRoot root, const char *elementName,
+                                           const std::function<void(const XmlStartTag &tag)> &element) {
+    if (data.isEmpty())
+        return false;
+    if (data.contains('&'))
+        return std::nullopt;
+    bool rootSeen = false;
+    bool rootNamed = true;
+    const bool read = XmlDocument::scan(data, [&](const XmlStartTag &tag) {
+        if (tag.depth() == 0) {
+            rootSeen = true;
+            rootNamed = tag.hasName(root.name);
+        } else if (rootNamed && tag.depth() == 1 && tag.hasName(elementName)) {
+            element(tag);
+        }
+    });
+    if (!rootNamed)
+        return std::nullopt;
+    return read && rootSeen;
+}
+
+QString cloudIndexAttributeText(const XmlStartTag &tag, const char *name) {
+    const std::optional<QByteArrayView> value = tag.attribute(name);
+    if (!value)
+        return QString();
+    return value->isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(*value);
+}
+
 } // namespace quorvix

@@ -117,28 +117,60 @@ void addCloudIndexElements(XmlElement &root, const char *elementName,
     }
 }
 
+// Calls `element` with the attributes (`attribute(name)`: its text, null when
+// absent) of each element of that name just below the root, reading the data
+// without building a tree. None when the tree must read it instead: the data
+// holds a reference ("&#38;"), which the tree resolves, or its root is not
+// named exactly `root.name` (another letter case, a namespace prefix).
+std::optional<bool> scanCloudIndexElements(const QByteArray &data, CloudIndexRoot root, const char *elementName,
+                                           const std::function<void(const XmlStartTag &tag)> &element);
+// The text of a scanned attribute as the tree gives it: null when absent, else never null.
+QString cloudIndexAttributeText(const XmlStartTag &tag, const char *name);
+
 // Reads the "file" records of a file index: `make` gives the record of an
 // element from its key attributes (none to leave it out), which takes the
-// fields of the table and is kept when valid.
+// fields of the table and is kept when valid. The records are scanned, or
+// read from the tree where the scan cannot read them alike.
 template <typename Record, std::size_t N, typename Cache, typename Make>
 bool readCloudFileIndex(const QByteArray &data, CloudIndexRoot root, Cache *cache,
                         const CloudIndexField<Record> (&fields)[N], Make make) {
-    return cache && readCloudIndexElements(data, root, "file", nullptr, [&](const XmlElement &file) {
-               const std::shared_ptr<Record> item = make(file);
-               if (!item)
-                   return;
-               takeCloudIndexFields(*item, file, fields);
-               if (item->isValid())
-                   cache->itemLoaded(item);
-           });
+    if (!cache)
+        return false;
+    const auto read = [&](const auto &attribute) -> std::shared_ptr<Record> {
+        const std::shared_ptr<Record> item = make(attribute);
+        if (!item)
+            return nullptr;
+        for (const CloudIndexField<Record> &field : fields) {
+            if (field.take)
+                field.take(*item, attribute(field.name));
+        }
+        return item->isValid() ? item : nullptr;
+    };
+    QList<std::shared_ptr<Record>> items;
+    const std::optional<bool> scanned = scanCloudIndexElements(data, root, "file", [&](const XmlStartTag &tag) {
+        if (auto item = read([&tag](const char *name) { return cloudIndexAttributeText(tag, name); }))
+            items.append(std::move(item));
+    });
+    if (scanned) {
+        if (*scanned) {
+            cache->reserve(int(items.size()));
+            for (const std::shared_ptr<Record> &item : std::as_const(items))
+                cache->itemLoaded(item);
+        }
+        return *scanned;
+    }
+    return readCloudIndexElements(data, root, "file", nullptr, [&](const XmlElement &file) {
+        if (auto item = read([&file](const char *name) { return file.attribute(name); }))
+            cache->itemLoaded(item);
+    });
 }
 
 // The records of an index keyed by paths: "path" makes the record.
 template <typename Record, std::size_t N, typename Cache>
 bool readCloudPathFileIndex(const QByteArray &data, CloudIndexRoot root, Cache *cache,
                             const CloudIndexField<Record> (&fields)[N]) {
-    return readCloudFileIndex(data, root, cache, fields, [](const XmlElement &file) {
-        const QString path = file.attribute("path");
+    return readCloudFileIndex(data, root, cache, fields, [](const auto &attribute) {
+        const QString path = attribute("path");
         return path.isNull() ? nullptr : std::make_shared<Record>(path);
     });
 }
@@ -150,9 +182,9 @@ template <typename Record, std::size_t N, typename Cache>
 bool readCloudIdFileIndex(const QByteArray &data, CloudIndexRoot root, Cache *cache,
                           const CloudIndexField<Record> (&fields)[N]) {
     return readCloudFileIndex(
-        data, root, cache, fields, [](const XmlElement &file) -> std::shared_ptr<Record> {
-            const QString id = file.attribute("id");
-            const QString extension = file.attribute("ext");
+        data, root, cache, fields, [](const auto &attribute) -> std::shared_ptr<Record> {
+            const QString id = attribute("id");
+            const QString extension = attribute("ext");
             if (id.isEmpty() || extension.isEmpty())
                 return nullptr;
             auto item = std::make_shared<Record>(id, extension);
