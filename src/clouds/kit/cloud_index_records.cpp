@@ -1,5 +1,7 @@
 #include "clouds/kit/cloud_index_records.h"
 
+#include <algorithm>
+
 namespace quorvix {
 
 namespace {
@@ -43,6 +45,12 @@ Timestamp cloudIndexTimestamp(const QString &text) {
         return Timestamp();
     bool ok = false;
     const double seconds = text.trimmed().toDouble(&ok);
+    return ok ? Timestamp::fromSecondsSinceReferenceDate(seconds) : Timestamp();
+}
+
+Timestamp cloudIndexTimestamp(QByteArrayView ascii) {
+    bool ok = false;
+    const double seconds = ascii.trimmed().toDouble(&ok);
     return ok ? Timestamp::fromSecondsSinceReferenceDate(seconds) : Timestamp();
 }
 
@@ -93,11 +101,14 @@ std::optional<bool> scanCloudIndexElements(const QByteArray &data, CloudIndexRoo
     return read && rootSeen;
 }
 
-QString cloudIndexAttributeText(const XmlStartTag &tag, const char *name) {
-    const std::optional<QByteArrayView> value = tag.attribute(name);
+QString cloudIndexAttributeText(std::optional<QByteArrayView> value) {
     if (!value)
         return QString();
     return value->isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(*value);
+}
+
+bool isCloudIndexAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return uchar(byte) < 0x80; });
 }
 
 } // namespace quorvix
