@@ -139,7 +139,7 @@ TEST_F(CloudCacheFiles, HandWrittenFilesComeOutInTheStoredForm) {
 
 // A file index without any reference is read by a scan without a tree, one
 // with a reference through the tree: both take the same records, an empty
-// attribute (present, so not null) included.
+// attribute (present, so not null) and a date between no-break spaces included.
 TEST_F(CloudCacheFiles, ScannedAndTreeReadFileIndexesAgree) {
     for (const CacheFileCase &entry : cacheFileCases()) {
         if (QByteArray(entry.fixture).contains("folders"))
@@ -149,7 +149,8 @@ TEST_F(CloudCacheFiles, ScannedAndTreeReadFileIndexesAgree) {
             QString text = QString::fromUtf8(readFile(fixturePath(prefix) + QLatin1String(entry.fixture)));
             text.replace(QRegularExpression(QStringLiteral("&[^;]*;")), QStringLiteral("x"));
             text.replace(QLatin1String("</file-cache>"),
-                         QLatin1String("<file path=\"/Quorvix/Empty.qvrx\" md5=\"\" rev=\"\"/></file-cache>"));
+                         QStringLiteral("<file path=\"/Quorvix/Empty.qvrx\" md5=\"\" rev=\"\""
+                                        " access=\"\u00a0760000100.5\u00a0\" offline=\"TRUE\"/></file-cache>"));
             const QByteArray scanned = text.toUtf8();
             ASSERT_FALSE(scanned.contains('&'));
             QByteArray tree = scanned;
