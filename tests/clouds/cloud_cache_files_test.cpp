@@ -6,9 +6,11 @@
 
 #include <QFile>
 #include <QHashSeed>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <string>
 
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/gdrive/gdrive_file_info_cache.h"
@@ -22,8 +24,8 @@ namespace quorvix::test {
 
 namespace {
 
-// Loads the file, checks what it holds and writes it again; answers the record count.
-using CacheRoundTrip = std::function<int(const QString &fileName)>;
+// Loads the file, checks what it holds (when asked) and writes it again; answers the record count.
+using CacheRoundTrip = std::function<int(const QString &fileName, bool check)>;
 
 struct CacheFileCase {
     // Under data/clouds/cache_files, with "hand-" before it a hand-written file
@@ -36,9 +38,10 @@ struct CacheFileCase {
 
 // Loads the service's cache from the file, runs its checks and saves it again.
 template <typename Cache> CacheRoundTrip roundTrip(void (*check)(const Cache &cache)) {
-    return [check](const QString &fileName) {
+    return [check](const QString &fileName, bool checked) {
         Cache cache(fileName);
-        check(cache);
+        if (checked)
+            check(cache);
         cache.save();
         return cache.count();
     };
@@ -117,7 +120,7 @@ TEST_F(CloudCacheFiles, EarlierFilesReadBackAndAreWrittenByteForByte) {
         ASSERT_FALSE(fixture.isEmpty());
         const QString fileName = m_dir.filePath(QLatin1String(entry.fileName));
         ASSERT_TRUE(writeFile(fileName, fixture));
-        EXPECT_EQ(entry.roundTrip(fileName), entry.records);
+        EXPECT_EQ(entry.roundTrip(fileName, true), entry.records);
         EXPECT_EQ(readFile(fileName), fixture);
         QFile::remove(fileName);
     }
@@ -128,9 +131,43 @@ TEST_F(CloudCacheFiles, HandWrittenFilesComeOutInTheStoredForm) {
         SCOPED_TRACE(entry.fixture);
         const QString fileName = m_dir.filePath(QLatin1String(entry.fileName));
         ASSERT_TRUE(writeFile(fileName, readFile(fixturePath("hand-") + QLatin1String(entry.fixture))));
-        EXPECT_EQ(entry.roundTrip(fileName), entry.records);
+        EXPECT_EQ(entry.roundTrip(fileName, true), entry.records);
         EXPECT_EQ(readFile(fileName), readFile(fixturePath(entry.fixture)));
         QFile::remove(fileName);
+    }
+}
+
+// A file index without any reference is read by a scan without a tree, one
+// with a reference through the tree: both take the same records, an empty
+// attribute (present, so not null) and a date between no-break spaces included.
+TEST_F(CloudCacheFiles, ScannedAndTreeReadFileIndexesAgree) {
+    for (const CacheFileCase &entry : cacheFileCases()) {
+        if (QByteArray(entry.fixture).contains("folders"))
+            continue;
+        for (const char *prefix : {"", "hand-"}) {
+            SCOPED_TRACE(std::string(prefix) + entry.fixture);
+            QString text = QString::fromUtf8(readFile(fixturePath(prefix) + QLatin1String(entry.fixture)));
+            text.replace(QRegularExpression(QStringLiteral("&[^;]*;")), QStringLiteral("x"));
+            text.replace(QLatin1String("</file-cache>"),
+                         QStringLiteral("<file path=\"/Quorvix/Empty.qvrx\" md5=\"\" rev=\"\""
+                                        " access=\"\u00a0760000100.5\u00a0\" offline=\"TRUE\"/></file-cache>"));
+            const QByteArray scanned = text.toUtf8();
+            ASSERT_FALSE(scanned.contains('&'));
+            QByteArray tree = scanned;
+            tree.replace("<file-cache>", "<file-cache><!-- &#38; -->");
+            QByteArray written[2];
+            int counts[2] = {0, 0};
+            for (int i = 0; i < 2; ++i) {
+                const QString fileName = m_dir.filePath(QLatin1String(entry.fileName));
+                ASSERT_TRUE(writeFile(fileName, i == 0 ? scanned : tree));
+                counts[i] = entry.roundTrip(fileName, false);
+                written[i] = readFile(fileName);
+                QFile::remove(fileName);
+            }
+            EXPECT_GT(counts[0], 0);
+            EXPECT_EQ(counts[0], counts[1]);
+            EXPECT_EQ(written[0], written[1]);
+        }
     }
 }
 

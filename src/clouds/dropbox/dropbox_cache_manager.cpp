@@ -1,12 +1,5 @@
 #include "clouds/dropbox/dropbox_cache_manager.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStorageInfo>
-
-#include <algorithm>
-
 #include "clouds/dropbox/dropbox_file_info_cache.h"
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
@@ -32,69 +25,48 @@ QString DropboxCacheManager::dbKeyPathForCacheFilePath(const QString &path) cons
     return path;
 }
 
+// What the walk of the cache folder takes from the Dropbox index: a copy's key
+// is its path below the root; a map with no record never reached the service
+// (the program stopped before its record was written) and goes to the local
+// store; a copy open, never uploaded, wanted offline or changed here stays.
+struct DropboxCacheManager::Walk {
+    static constexpr bool EmptyWithOthers = false;
+    DropboxCacheManager *manager;
+
+    QString keyOf(const QString &, const QString &path, const CloudCacheEntry &) const {
+        return manager->dbKeyPathForCacheFilePath(path);
+    }
+    void folderGone(const QString &key) const { manager->m_fileInfo->directoryDeleted(key); }
+    QString nameOf(const CloudCacheEntry &entry) const { return entry.name; }
+    static Timestamp modified(const CloudCacheEntry &entry) {
+        return Timestamp::fromSecondsSinceReferenceDate(double(entry.modifiedSeconds) +
+                                                        double(entry.modifiedNanoseconds) / 1e9 -
+                                                        Timestamp::referenceMSecsSinceEpoch / 1000.0);
+    }
+    bool mustStay(const DropboxFileInfoItem &record, const QString &key, const CloudCacheEntry &entry) const {
+        return manager->isOpenInEditor(DropboxFileInfoCache::normalizeKey(key)) || record.isNew() ||
+               record.offlineAvailable() || !isPracticallyEqualTimestamp(record.localModified(), modified(entry));
+    }
+    DropboxFileTime fileTime(const DropboxFileInfoItem &record, const QString &path, const QString &key,
+                             const CloudCacheEntry &entry) const {
+        Timestamp access = modified(entry);
+        const Timestamp lastAccessed = record.lastAccessed();
+        if (!lastAccessed.isNull() && lastAccessed.secondsSinceReferenceDate() > access.secondsSinceReferenceDate())
+            access = lastAccessed;
+        return {path, key, access, entry.size};
+    }
+};
+
 void DropboxCacheManager::cleanupCache() {
     m_root = m_provider ? m_provider->rootDirectory() : QString();
     if (m_root.endsWith(QLatin1Char('/')))
         m_root.chop(1);
     beginSweep(&DropboxFileInfoCache::normalizeKey);
     if (!m_root.isEmpty())
-        collectFilesInDirectory(m_root, true);
-    processFiles();
+        sweepCacheTree(m_root, QString(), true, Walk{this});
+    m_lastBudget = evictOverVolumeBudget(m_root, MaximumBudget);
     removeStrayCacheItems();
     endSweep();
-}
-
-void DropboxCacheManager::collectFilesInDirectory(const QString &folder, bool isRoot) {
-    // Links and anything else stay as they are, and so does the folder that holds them.
-    const std::optional<CloudCacheFolderEntries> listing = listCloudCacheFolder(folder);
-    if (!listing)
-        return;
-    if (listing->entries.isEmpty() && !listing->othersSeen) {
-        if (!isRoot) {
-            m_fileInfo->directoryDeleted(dbKeyPathForCacheFilePath(folder));
-            QDir().rmdir(folder);
-        }
-        return;
-    }
-    const QString prefix = folder + QLatin1Char('/');
-    for (const CloudCacheEntry &entry : listing->entries)
-        if (entry.isDirectory)
-            collectFilesInDirectory(prefix + entry.name, false);
-    for (const CloudCacheEntry &entry : listing->entries) {
-        if (entry.isDirectory)
-            continue;
-        const QString path = prefix + entry.name;
-        const QString key = dbKeyPathForCacheFilePath(path);
-        const DropboxFileInfoItemPtr record = m_fileInfo->get(key);
-        if (!record) {
-            // A map with no record never reached the service (the program
-            // stopped before its record was written): it goes to the local store.
-            removeUnrecordedCloudCopy(m_provider, path, key.section(QLatin1Char('/'), -1));
-            continue;
-        }
-        record->setMarked(true);
-        const qint64 size = entry.size;
-        const Timestamp date = Timestamp::fromSecondsSinceReferenceDate(
-            double(entry.modifiedSeconds) + double(entry.modifiedNanoseconds) / 1e9 -
-            Timestamp::referenceMSecsSinceEpoch / 1000.0);
-        if (isOpenInEditor(DropboxFileInfoCache::normalizeKey(key)) || record->isNew() ||
-            record->offlineAvailable() || !isPracticallyEqualTimestamp(record->localModified(), date)) {
-            // Open, never uploaded, wanted offline, or changed here: it stays.
-            copyStays(size);
-            continue;
-        }
-        Timestamp access = date;
-        const Timestamp lastAccessed = record->lastAccessed();
-        if (!lastAccessed.isNull() &&
-            lastAccessed.secondsSinceReferenceDate() > date.secondsSinceReferenceDate())
-            access = lastAccessed;
-        copyMayGo({path, key, access, size});
-    }
-}
-
-void DropboxCacheManager::processFiles() {
-    m_lastBudget = budgetForVolumeSize(volumeSizeOf(m_root));
-    evictOverBudget(m_lastBudget);
 }
 
 } // namespace quorvix

@@ -47,8 +47,7 @@ public:
     qint64 lastBudget() const { return m_lastBudget; }
 
 private:
-    void collectFilesInDirectory(const QString &folder, bool isRoot);
-    void processFiles();
+    struct Walk;
 
     QString m_root;
     qint64 m_lastBudget = 0;

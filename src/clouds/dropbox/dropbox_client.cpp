@@ -3,9 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "clouds/auth/cloud_oauth_session.h"
 #include "clouds/common/cloud_files.h"
-#include "clouds/http/cloud_api_calls.h"
 
 namespace quorvix {
 
@@ -93,9 +91,6 @@ DropboxError DropboxError::fromResponse(const CloudHttpResponse &response) {
     return error;
 }
 
-DropboxClient::DropboxClient(CloudOAuthSession *session, const DropboxSettings &settings)
-    : m_session(session), m_settings(settings) {}
-
 QByteArray DropboxClient::apiArgHeader(const QJsonObject &argument) {
     const QString text = QString::fromUtf8(QJsonDocument(argument).toJson(QJsonDocument::Compact));
     QByteArray header;
@@ -139,15 +134,9 @@ CloudHttpRequest DropboxClient::rpcRequest(const QString &route, const QJsonObje
     return request;
 }
 
-template <class Read, class Done>
-CloudHttpCall DropboxClient::send(const CloudHttpRequest &request, Read read, Done done, Progress progress) {
-    return m_session->send(request, cloudAnswerReader<DropboxError>(std::move(read), std::move(done)),
-                           std::move(progress));
-}
-
 CloudHttpCall DropboxClient::rpcMetadata(const QString &route, const QJsonObject &argument,
                                          const QString &resultKey, MetadataCompletion done) {
-    return send(rpcRequest(route, argument),
+    return sendReading(rpcRequest(route, argument),
                 [resultKey](const CloudHttpResponse &response) {
                     const QJsonObject result = response.json();
                     return DropboxMetadata::fromJson(resultKey.isEmpty() ? result
@@ -158,7 +147,7 @@ CloudHttpCall DropboxClient::rpcMetadata(const QString &route, const QJsonObject
 
 CloudHttpCall DropboxClient::rpcList(const QString &route, const QJsonObject &argument,
                                      const QString &entriesKey, ListCompletion done) {
-    return send(
+    return sendReading(
         rpcRequest(route, argument),
         [entriesKey](const CloudHttpResponse &response) { return listResult(response.json(), entriesKey); },
         std::move(done));
@@ -185,7 +174,7 @@ CloudHttpCall DropboxClient::upload(const QString &path, WriteMode mode, const Q
     request.inactivityTimeoutSeconds = TransferInactivitySeconds;
     request.setHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/octet-stream"));
     request.setHeader(QByteArrayLiteral("Dropbox-API-Arg"), apiArgHeader(argument));
-    return send(
+    return sendReading(
         request,
         [](const CloudHttpResponse &response) { return metadataTagged(response.json(), QStringLiteral("file")); },
         std::move(done), std::move(progress));
@@ -198,7 +187,7 @@ CloudHttpCall DropboxClient::download(const QString &path, const QString &localF
     request.method = QByteArrayLiteral("POST");
     request.inactivityTimeoutSeconds = TransferInactivitySeconds;
     request.setHeader(QByteArrayLiteral("Dropbox-API-Arg"), apiArgHeader(pathArgument(path)));
-    return send(
+    return sendReading(
         request,
         [](const CloudHttpResponse &response) {
             return DropboxMetadata::fromApiResult(response.header(QByteArrayLiteral("Dropbox-API-Result")));
@@ -253,7 +242,7 @@ CloudHttpCall DropboxClient::deleteV2(const QString &path, MetadataCompletion do
 CloudHttpCall DropboxClient::createFolderV2(const QString &path, bool autorename, MetadataCompletion done) {
     QJsonObject argument = pathArgument(path);
     argument.insert(QStringLiteral("autorename"), autorename);
-    return send(rpcRequest(QStringLiteral("files/create_folder_v2"), argument),
+    return sendReading(rpcRequest(QStringLiteral("files/create_folder_v2"), argument),
                 [](const CloudHttpResponse &response) {
                     return metadataTagged(response.json().value(QStringLiteral("metadata")).toObject(),
                                           QStringLiteral("folder"));

@@ -9,11 +9,9 @@
 #include <optional>
 
 #include "clouds/dropbox/dropbox_settings.h"
-#include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_api_client.h"
 
 namespace quorvix {
-
-class CloudOAuthSession;
 
 // An entry of Dropbox's metadata: a file, a folder or a deleted entry.
 struct DropboxMetadata {
@@ -77,7 +75,7 @@ struct DropboxListResult {
 // header (non-ASCII characters escaped) and the download's metadata comes in
 // "Dropbox-API-Result". A route error is a 409 with "error_summary".
 // Completions come on the main thread from the event loop.
-class DropboxClient {
+class DropboxClient : public CloudApiClient<DropboxSettings, DropboxError> {
 public:
     // Seconds an upload or download may show no sign of life.
     static constexpr double TransferInactivitySeconds = 300.0;
@@ -87,12 +85,8 @@ public:
     using MetadataCompletion =
         std::function<void(const std::optional<DropboxMetadata> &metadata, const DropboxError &error)>;
     using ListCompletion = std::function<void(const DropboxListResult &result, const DropboxError &error)>;
-    using Progress = CloudHttpClient::Progress;
 
-    DropboxClient(CloudOAuthSession *session, const DropboxSettings &settings);
-
-    CloudOAuthSession *session() const { return m_session; }
-    const DropboxSettings &settings() const { return m_settings; }
+    using CloudApiClient::CloudApiClient;
 
     CloudHttpCall getMetadata(const QString &path, MetadataCompletion done);
     // Uploads the local file to `path`: mode add, or update of the revision `rev`.
@@ -124,16 +118,10 @@ public:
 
 private:
     CloudHttpRequest rpcRequest(const QString &route, const QJsonObject &argument) const;
-    // Sends the request; an answer that is ok becomes the completion's value through `read`.
-    template <class Read, class Done>
-    CloudHttpCall send(const CloudHttpRequest &request, Read read, Done done, Progress progress = {});
     CloudHttpCall rpcMetadata(const QString &route, const QJsonObject &argument, const QString &resultKey,
                               MetadataCompletion done);
     CloudHttpCall rpcList(const QString &route, const QJsonObject &argument, const QString &entriesKey,
                           ListCompletion done);
-
-    CloudOAuthSession *m_session;
-    DropboxSettings m_settings;
 };
 
 } // namespace quorvix

@@ -69,22 +69,6 @@ QString DropboxFileInfoCache::thumbnailHashForPath(const QString &path) {
 
 // ---- DropboxFileInfoCacheFiler ----
 
-namespace {
-
-Timestamp dropboxScannedDate(std::optional<QByteArrayView> value) {
-    if (!value)
-        return Timestamp();
-    bool ok = false;
-    const double seconds = value->trimmed().toDouble(&ok);
-    return ok ? Timestamp::fromSecondsSinceReferenceDate(seconds) : Timestamp();
-}
-
-bool dropboxScannedFlag(std::optional<QByteArrayView> value) {
-    return value && value->compare("true", Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 // The attributes of a "file" in their order; the path makes the item.
 const CloudIndexField<DropboxFileInfoItem> DropboxFileInfoCacheFiler::Fields[5] = {
     cloudKeyField<DropboxFileInfoItem, &DropboxFileInfoItem::path>("path"),
@@ -94,51 +78,5 @@ const CloudIndexField<DropboxFileInfoItem> DropboxFileInfoCacheFiler::Fields[5] 
     cloudOfflineField<DropboxFileInfoItem>(),
     cloudTextField<DropboxFileInfoItem, &DropboxFileInfoItem::rev, &DropboxFileInfoItem::setRev>("rev"),
 };
-
-void DropboxFileInfoCacheFiler::loadCacheFromData(const QByteArray &data) {
-    if (data.isEmpty() || !m_cache)
-        return;
-    // Read without building a tree; values with references ("&#38;") and a
-    // root in other letter case take the tree's way, which resolves them.
-    QList<DropboxFileInfoItemPtr> items;
-    bool needsTree = false;
-    bool rootSeen = false;
-    const auto onStartTag = [&](const XmlStartTag &tag) {
-        if (needsTree)
-            return;
-        if (tag.depth() == 0) {
-            rootSeen = true;
-            needsTree = !tag.hasName("file-cache");
-            return;
-        }
-        if (tag.depth() != 1 || !tag.hasName("file"))
-            return;
-        const auto path = tag.attribute("path");
-        const auto rev = tag.attribute("rev");
-        if ((path && path->contains('&')) || (rev && rev->contains('&'))) {
-            needsTree = true;
-            return;
-        }
-        if (!path)
-            return;
-        auto item = std::make_shared<DropboxFileInfoItem>(QString::fromUtf8(*path));
-        if (rev)
-            item->setRev(QString::fromUtf8(*rev));
-        item->setLocalModified(dropboxScannedDate(tag.attribute("modified")));
-        item->setLastAccessed(dropboxScannedDate(tag.attribute("access")));
-        item->setOfflineAvailable(dropboxScannedFlag(tag.attribute("offline")));
-        if (item->isValid())
-            items.append(std::move(item));
-    };
-    if (!XmlDocument::scan(data, onStartTag) || !rootSeen)
-        return;
-    if (!needsTree) {
-        m_cache->reserve(int(items.size()));
-        for (const DropboxFileInfoItemPtr &item : std::as_const(items))
-            m_cache->itemLoaded(item);
-        return;
-    }
-    readCloudPathFileIndex(data, {"file-cache"}, m_cache, Fields);
-}
 
 } // namespace quorvix

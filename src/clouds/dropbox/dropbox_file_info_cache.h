@@ -47,7 +47,7 @@ public:
     static constexpr const char *WriterName = "DropboxFileInfoCacheFiler.saveCache";
     static const CloudIndexField<DropboxFileInfoItem> Fields[5];
     using CloudFileIndexFiler::CloudFileIndexFiler; // initWithCache
-    void loadCacheFromData(const QByteArray &data);
+    static constexpr CloudIndexRoot Root{"file-cache"};
 };
 
 // The index of every Dropbox file with a local copy in "dropbox-cache", kept

@@ -4,9 +4,7 @@
 #include <QJsonDocument>
 #include <QUuid>
 
-#include "clouds/auth/cloud_oauth_session.h"
 #include "clouds/common/cloud_listing_bounds.h"
-#include "clouds/http/cloud_api_calls.h"
 
 namespace quorvix {
 
@@ -97,9 +95,6 @@ QString GDriveClient::escapeQueryValue(const QString &text) {
     return escaped;
 }
 
-GDriveClient::GDriveClient(CloudOAuthSession *session, const GDriveSettings &settings)
-    : m_session(session), m_settings(settings) {}
-
 QUrl GDriveClient::url(const QString &path, const QList<QPair<QString, QString>> &query) const {
     // Every value fully percent-encoded ("+" and "&" in a search query too).
     return cloudApiUrl(m_settings.apiUrl, path, query);
@@ -116,18 +111,11 @@ CloudHttpRequest GDriveClient::request(const QByteArray &method, const QUrl &url
     return request;
 }
 
-CloudHttpCall GDriveClient::send(const CloudHttpRequest &request,
-                                 std::function<void(const CloudHttpResponse &response)> done,
-                                 Progress progress) {
-    return m_session->send(request, std::move(done), std::move(progress));
-}
-
 CloudHttpCall GDriveClient::sendForFile(const CloudHttpRequest &request, FileCompletion done,
                                         Progress progress) {
-    return send(request,
-                cloudAnswerReader<GDriveError>([](const CloudHttpResponse &response) { return response.json(); },
-                                               std::move(done)),
-                std::move(progress));
+    return sendReading(
+        request, [](const CloudHttpResponse &response) { return response.json(); }, std::move(done),
+        std::move(progress));
 }
 
 CloudHttpCall GDriveClient::getFile(const QString &fileId, const QString &fields, FileCompletion done) {
@@ -205,19 +193,18 @@ CloudHttpCall GDriveClient::updateFile(const QString &fileId, const QJsonObject 
 }
 
 CloudHttpCall GDriveClient::generateIds(int count, IdsCompletion done) {
-    return send(request("GET", url(QStringLiteral("/drive/v3/files/generateIds"),
-                                   {{QStringLiteral("count"), QString::number(count)},
-                                    {QStringLiteral("space"), QStringLiteral("drive")}})),
-                cloudAnswerReader<GDriveError>(
-                    [](const CloudHttpResponse &response) {
-                        QStringList ids;
-                        for (const QJsonValue &id : response.json().value(QStringLiteral("ids")).toArray()) {
-                            if (!id.toString().isEmpty())
-                                ids << id.toString();
-                        }
-                        return ids;
-                    },
-                    std::move(done)));
+    return sendReading(request("GET", url(QStringLiteral("/drive/v3/files/generateIds"),
+                                          {{QStringLiteral("count"), QString::number(count)},
+                                           {QStringLiteral("space"), QStringLiteral("drive")}})),
+                       [](const CloudHttpResponse &response) {
+                           QStringList ids;
+                           for (const QJsonValue &id : response.json().value(QStringLiteral("ids")).toArray()) {
+                               if (!id.toString().isEmpty())
+                                   ids << id.toString();
+                           }
+                           return ids;
+                       },
+                       std::move(done));
 }
 
 CloudHttpCall GDriveClient::listFiles(const QString &query, const QString &fields, ListCompletion done) {

@@ -9,11 +9,9 @@
 
 #include "clouds/gdrive/gdrive_error.h"
 #include "clouds/gdrive/gdrive_settings.h"
-#include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_api_client.h"
 
 namespace quorvix {
-
-class CloudOAuthSession;
 
 // The calls of the Drive v3 web interface the program makes, over the OAuth
 // session of the signed-in account: files.get (fields, or the content with
@@ -25,7 +23,7 @@ class CloudOAuthSession;
 // rate-limit reason) and server failures (5xx) are tried again after the
 // answer's Retry-After or a growing wait. Completions come on the main
 // thread from the event loop; a cancelled call reports nothing.
-class GDriveClient {
+class GDriveClient : public CloudApiClient<GDriveSettings, GDriveError> {
 public:
     // Seconds a request may show no sign of life.
     static constexpr double InactivitySeconds = 300.0;
@@ -38,16 +36,12 @@ public:
     using ListCompletion = std::function<void(const QList<QJsonObject> &files, const GDriveError &error)>;
     using IdsCompletion = std::function<void(const QStringList &ids, const GDriveError &error)>;
     using Completion = std::function<void(const GDriveError &error)>;
-    using Progress = CloudHttpClient::Progress;
 
-    GDriveClient(CloudOAuthSession *session, const GDriveSettings &settings);
+    using CloudApiClient::CloudApiClient;
 
     // A text made safe for a quoted value of a files.list query: every "'"
     // and every "\" gets a "\" in front; everything else stays as it is.
     static QString escapeQueryValue(const QString &text);
-
-    CloudOAuthSession *session() const { return m_session; }
-    const GDriveSettings &settings() const { return m_settings; }
 
     CloudHttpCall getFile(const QString &fileId, const QString &fields, FileCompletion done);
     // The content of the file streamed into the local file (made or truncated);
@@ -75,12 +69,7 @@ private:
     friend class GDriveListChain;
     QUrl url(const QString &path, const QList<QPair<QString, QString>> &query) const;
     CloudHttpRequest request(const QByteArray &method, const QUrl &url) const;
-    CloudHttpCall send(const CloudHttpRequest &request,
-                       std::function<void(const CloudHttpResponse &response)> done, Progress progress = {});
     CloudHttpCall sendForFile(const CloudHttpRequest &request, FileCompletion done, Progress progress = {});
-
-    CloudOAuthSession *m_session;
-    GDriveSettings m_settings;
 };
 
 } // namespace quorvix

@@ -1,9 +1,6 @@
 #include "clouds/gdrive/gdrive_identifier_pool.h"
 
-#include "clouds/common/cloud_files.h"
 #include "clouds/gdrive/gdrive_client.h"
-#include "platform/xml_document.h"
-#include "platform/xml_element.h"
 
 namespace quorvix {
 
@@ -18,11 +15,11 @@ GDriveIdentifierPool::~GDriveIdentifierPool() {
 
 void GDriveIdentifierPool::load() {
     m_identifiers.clear();
-    GDriveIdentifierPoolFiler::loadPool(this);
+    GDriveIdentifierPoolFiler::loadCache(this);
 }
 
 bool GDriveIdentifierPool::save() {
-    return GDriveIdentifierPoolFiler::savePool(this);
+    return GDriveIdentifierPoolFiler::saveCache(this);
 }
 
 void GDriveIdentifierPool::identifierLoaded(const QString &identifier) {
@@ -95,42 +92,20 @@ void GDriveIdentifierPool::fillPool(int count, Completion completion) {
 
 // ---- GDriveIdentifierPoolFiler ----
 
-bool GDriveIdentifierPoolFiler::loadPoolFromData(const QByteArray &data) {
-    if (data.isEmpty() || !m_pool)
-        return false;
-    const XmlDocument document = XmlDocument::fromData(data);
-    const XmlElement root = document.rootElement();
-    if (root.isNull() || root.name().compare(QLatin1String("identifier-pool"), Qt::CaseInsensitive) != 0)
-        return false;
-    for (const XmlElement element : root.children("identifier")) {
-        const QString id = element.attribute("id");
-        if (!id.isEmpty())
-            m_pool->identifierLoaded(id);
-    }
-    return true;
+bool GDriveIdentifierPoolFiler::loadCacheFromData(const QByteArray &data) {
+    return m_cache && readCloudIndexElements(data, Root, "identifier", nullptr, [this](const XmlElement &element) {
+               const QString id = element.attribute("id");
+               if (!id.isEmpty())
+                   m_cache->identifierLoaded(id);
+           });
 }
 
-QByteArray GDriveIdentifierPoolFiler::buildDataFromPool() const {
+QByteArray GDriveIdentifierPoolFiler::buildDataFromCache() const {
     XmlDocument document("identifier-pool");
     XmlElement root = document.rootElement();
-    for (const QString &id : m_pool->identifiers())
+    for (const QString &id : m_cache->identifiers())
         root.addChild("identifier").setAttribute("id", id);
     return document.toData();
-}
-
-void GDriveIdentifierPoolFiler::loadPool(GDriveIdentifierPool *pool) {
-    if (!pool)
-        return;
-    const QByteArray data = readCloudIndexFile(pool->fileName());
-    if (!data.isEmpty())
-        GDriveIdentifierPoolFiler(pool).loadPoolFromData(data);
-}
-
-bool GDriveIdentifierPoolFiler::savePool(GDriveIdentifierPool *pool) {
-    if (!pool)
-        return false;
-    return writeCloudFileAtomically(pool->fileName(), GDriveIdentifierPoolFiler(pool).buildDataFromPool(),
-                                    "GDriveIdentifierPoolFiler.savePool");
 }
 
 } // namespace quorvix

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_index_records.h"
 
 namespace quorvix {
 
@@ -67,16 +68,13 @@ private:
 
 // Reads and writes the pool file: the root "identifier-pool" with one
 // "identifier" per id (attribute "id"), in the pool's order.
-class GDriveIdentifierPoolFiler {
+class GDriveIdentifierPoolFiler : public CloudIndexFiler<GDriveIdentifierPoolFiler, GDriveIdentifierPool> {
 public:
-    explicit GDriveIdentifierPoolFiler(GDriveIdentifierPool *pool) : m_pool(pool) {} // initWithPool:
-    bool loadPoolFromData(const QByteArray &data);
-    QByteArray buildDataFromPool() const;
-    static void loadPool(GDriveIdentifierPool *pool);
-    static bool savePool(GDriveIdentifierPool *pool);
-
-private:
-    GDriveIdentifierPool *m_pool;
+    static constexpr const char *WriterName = "GDriveIdentifierPoolFiler.savePool";
+    static constexpr CloudIndexRoot Root{"identifier-pool"};
+    using CloudIndexFiler::CloudIndexFiler; // initWithPool:
+    bool loadCacheFromData(const QByteArray &data);
+    QByteArray buildDataFromCache() const;
 };
 
 } // namespace quorvix

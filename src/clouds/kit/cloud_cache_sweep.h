@@ -202,6 +202,13 @@ protected:
                                    return qint64(file.size);
                                });
     }
+    // The same within the budget of the volume that holds `root` (a fifteenth,
+    // at most `maximum`); answers that budget.
+    qint64 evictOverVolumeBudget(const QString &root, qint64 maximum) {
+        const qint64 budget = cloudCacheBudget(volumeSizeOf(root), maximum);
+        evictOverBudget(budget);
+        return budget;
+    }
     void removeStrayCacheItems() { removeUnmarkedCloudRecords(m_fileInfo); }
     // The walk of a folder of copies named after their records' ids, without
     // subfolders: `idOf(file)` is the id a file's name gives (empty: none) and
@@ -239,6 +246,50 @@ protected:
             copyMayGo({path, id, access, size});
         }
         return true;
+    }
+    // The walk of a cache folder whose folders mirror the service's, each
+    // folder's subfolders before its files. `walk` names what differs:
+    // `keyOf(folderKey, path, entry)`, an entry's key (null: it names no
+    // record); `folderGone(key)`, the records under a folder that went for
+    // being empty (never the root; with `walk.EmptyWithOthers` false a folder
+    // holding anything else, a link, is not empty); `nameOf(entry)`, the name
+    // a copy no record describes is kept under in the local store before it
+    // goes; `mustStay(record, key, entry)`, whether a record's copy stays
+    // whatever its age; and `fileTime(record, path, key, entry)`, the copy
+    // that may go.
+    template <class Walk>
+    void sweepCacheTree(const QString &folder, const QString &folderKey, bool isRoot, const Walk &walk) {
+        const std::optional<CloudCacheFolderEntries> listing = listCloudCacheFolder(folder);
+        if (!listing)
+            return;
+        if (listing->entries.isEmpty() && (Walk::EmptyWithOthers || !listing->othersSeen)) {
+            if (!isRoot) {
+                walk.folderGone(folderKey);
+                QDir().rmdir(folder);
+            }
+            return;
+        }
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        for (const CloudCacheEntry &entry : listing->entries) {
+            if (entry.isDirectory)
+                sweepCacheTree(prefix + entry.name, walk.keyOf(folderKey, prefix + entry.name, entry), false, walk);
+        }
+        for (const CloudCacheEntry &entry : listing->entries) {
+            if (entry.isDirectory)
+                continue;
+            const QString path = prefix + entry.name;
+            const QString key = walk.keyOf(folderKey, path, entry);
+            const auto record = key.isNull() ? nullptr : m_fileInfo->get(key);
+            if (!record) {
+                removeUnrecordedCloudCopy(m_provider, path, walk.nameOf(entry));
+                continue;
+            }
+            record->setMarked(true);
+            if (walk.mustStay(*record, key, entry))
+                copyStays(Size(entry.size));
+            else
+                copyMayGo(walk.fileTime(*record, path, key, entry));
+        }
     }
     // The size of the volume of the path, as set (tests measure another
     // volume) or as the file system says.

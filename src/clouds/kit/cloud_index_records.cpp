@@ -1,5 +1,7 @@
 #include "clouds/kit/cloud_index_records.h"
 
+#include <algorithm>
+
 namespace quorvix {
 
 namespace {
@@ -46,6 +48,12 @@ Timestamp cloudIndexTimestamp(const QString &text) {
     return ok ? Timestamp::fromSecondsSinceReferenceDate(seconds) : Timestamp();
 }
 
+Timestamp cloudIndexTimestamp(QByteArrayView ascii) {
+    bool ok = false;
+    const double seconds = ascii.trimmed().toDouble(&ok);
+    return ok ? Timestamp::fromSecondsSinceReferenceDate(seconds) : Timestamp();
+}
+
 QDateTime cloudIndexDateTime(const QString &text) {
     const Timestamp date = cloudIndexTimestamp(text);
     return date.isNull() ? QDateTime() : date.toDateTime();
@@ -70,6 +78,37 @@ bool readCloudIndexElements(const QByteArray &data, CloudIndexRoot root, const c
     for (const XmlElement child : rootElement.children(elementName))
         element(child);
     return true;
+}
+
+std::optional<bool> scanCloudIndexElements(const QByteArray &data, CloudIndexRoot root, const char *elementName,
+                                           const std::function<void(const XmlStartTag &tag)> &element) {
+    if (data.isEmpty())
+        return false;
+    if (data.contains('&'))
+        return std::nullopt;
+    bool rootSeen = false;
+    bool rootNamed = true;
+    const bool read = XmlDocument::scan(data, [&](const XmlStartTag &tag) {
+        if (tag.depth() == 0) {
+            rootSeen = true;
+            rootNamed = tag.hasName(root.name);
+        } else if (rootNamed && tag.depth() == 1 && tag.hasName(elementName)) {
+            element(tag);
+        }
+    });
+    if (!rootNamed)
+        return std::nullopt;
+    return read && rootSeen;
+}
+
+QString cloudIndexAttributeText(std::optional<QByteArrayView> value) {
+    if (!value)
+        return QString();
+    return value->isEmpty() ? QString(QLatin1String("")) : QString::fromUtf8(*value);
+}
+
+bool isCloudIndexAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return uchar(byte) < 0x80; });
 }
 
 } // namespace quorvix

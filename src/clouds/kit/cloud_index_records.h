@@ -25,11 +25,14 @@ namespace quorvix {
 
 // One attribute of a record: `value` gives the text written (an empty text is
 // left out), `take` receives the attribute's text (null when it is absent);
-// a field without `take` is read by whoever makes the record (its key).
+// a field without `take` is read by whoever makes the record (its key). A
+// date or a flag also reads a scanned value of ASCII bytes as it is
+// (`takeAscii`), without making a text of it first.
 template <typename Record> struct CloudIndexField {
     const char *name;
     QString (*value)(const Record &record);
     void (*take)(Record &record, const QString &text);
+    void (*takeAscii)(Record &record, QByteArrayView bytes) = nullptr;
 };
 
 // The bytes a cache file name spells as pairs of hexadecimal digits (either
@@ -42,6 +45,7 @@ QString cloudIndexDateText(const Timestamp &date);
 QString cloudIndexDateText(const QDateTime &date);
 // A date read back; null for an absent or unreadable text.
 Timestamp cloudIndexTimestamp(const QString &text);
+Timestamp cloudIndexTimestamp(QByteArrayView ascii);
 QDateTime cloudIndexDateTime(const QString &text);
 // A flag is written "true" when set, and read as set when "true" in any letter case.
 inline QString cloudIndexFlagText(bool value) {
@@ -49,6 +53,14 @@ inline QString cloudIndexFlagText(bool value) {
 }
 inline bool cloudIndexFlag(const QString &text) {
     return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
+
+// Sets a date field of either kind from a date read back.
+template <auto Get, auto Set, typename Record> void setCloudIndexDate(Record &record, const Timestamp &date) {
+    if constexpr (std::is_same_v<decltype((record.*Get)()), QDateTime>)
+        (record.*Set)(date.isNull() ? QDateTime() : date.toDateTime());
+    else
+        (record.*Set)(date);
 }
 
 // The fields of a table, each on a line: a key (read by whoever makes the
@@ -62,11 +74,9 @@ template <typename Record, auto Get, auto Set> CloudIndexField<Record> cloudText
 }
 template <typename Record, auto Get, auto Set> CloudIndexField<Record> cloudDateField(const char *name) {
     return {name, [](const Record &record) { return cloudIndexDateText((record.*Get)()); },
-            [](Record &record, const QString &text) {
-                if constexpr (std::is_same_v<decltype((record.*Get)()), QDateTime>)
-                    (record.*Set)(cloudIndexDateTime(text));
-                else
-                    (record.*Set)(cloudIndexTimestamp(text));
+            [](Record &record, const QString &text) { setCloudIndexDate<Get, Set>(record, cloudIndexTimestamp(text)); },
+            [](Record &record, QByteArrayView bytes) {
+                setCloudIndexDate<Get, Set>(record, cloudIndexTimestamp(bytes));
             }};
 }
 // "access", the last access of the file.
@@ -76,7 +86,10 @@ template <typename Record> CloudIndexField<Record> cloudAccessField() {
 // "offline", the flag of a file kept offline.
 template <typename Record> CloudIndexField<Record> cloudOfflineField() {
     return {"offline", [](const Record &record) { return cloudIndexFlagText(record.offlineAvailable()); },
-            [](Record &record, const QString &text) { record.setOfflineAvailable(cloudIndexFlag(text)); }};
+            [](Record &record, const QString &text) { record.setOfflineAvailable(cloudIndexFlag(text)); },
+            [](Record &record, QByteArrayView bytes) {
+                record.setOfflineAvailable(bytes.compare("true", Qt::CaseInsensitive) == 0);
+            }};
 }
 
 // How an index file's root is recognised: its name ignoring letter case, the
@@ -117,28 +130,81 @@ void addCloudIndexElements(XmlElement &root, const char *elementName,
     }
 }
 
+// Calls `element` with the attributes (`attribute(name)`: its text, null when
+// absent) of each element of that name just below the root, reading the data
+// without building a tree. None when the tree must read it instead: the data
+// holds a reference ("&#38;"), which the tree resolves, or its root is not
+// named exactly `root.name` (another letter case, a namespace prefix).
+std::optional<bool> scanCloudIndexElements(const QByteArray &data, CloudIndexRoot root, const char *elementName,
+                                           const std::function<void(const XmlStartTag &tag)> &element);
+// The text of a scanned attribute as the tree gives it: null when absent, else never null.
+QString cloudIndexAttributeText(std::optional<QByteArrayView> value);
+inline QString cloudIndexAttributeText(const XmlStartTag &tag, const char *name) {
+    return cloudIndexAttributeText(tag.attribute(name));
+}
+bool isCloudIndexAscii(QByteArrayView bytes);
+
+// Sets a field from a scanned start tag as from the tree's element.
+template <typename Record>
+void takeScannedCloudIndexField(Record &record, const XmlStartTag &tag, const CloudIndexField<Record> &field) {
+    const std::optional<QByteArrayView> value = tag.attribute(field.name);
+    if (value && field.takeAscii && isCloudIndexAscii(*value))
+        field.takeAscii(record, *value);
+    else
+        field.take(record, cloudIndexAttributeText(value));
+}
+
 // Reads the "file" records of a file index: `make` gives the record of an
 // element from its key attributes (none to leave it out), which takes the
-// fields of the table and is kept when valid.
+// fields of the table and is kept when valid. The records are scanned, or
+// read from the tree where the scan cannot read them alike.
 template <typename Record, std::size_t N, typename Cache, typename Make>
 bool readCloudFileIndex(const QByteArray &data, CloudIndexRoot root, Cache *cache,
                         const CloudIndexField<Record> (&fields)[N], Make make) {
-    return cache && readCloudIndexElements(data, root, "file", nullptr, [&](const XmlElement &file) {
-               const std::shared_ptr<Record> item = make(file);
-               if (!item)
-                   return;
-               takeCloudIndexFields(*item, file, fields);
-               if (item->isValid())
-                   cache->itemLoaded(item);
-           });
+    if (!cache)
+        return false;
+    // `attribute(name)` gives the text of an attribute, `take(record, field)` sets a field.
+    const auto read = [&](const auto &attribute, const auto &take) -> std::shared_ptr<Record> {
+        const std::shared_ptr<Record> item = make(attribute);
+        if (!item)
+            return nullptr;
+        for (const CloudIndexField<Record> &field : fields) {
+            if (field.take)
+                take(*item, field);
+        }
+        return item->isValid() ? item : nullptr;
+    };
+    QList<std::shared_ptr<Record>> items;
+    const std::optional<bool> scanned = scanCloudIndexElements(data, root, "file", [&](const XmlStartTag &tag) {
+        if (auto item = read([&tag](const char *name) { return cloudIndexAttributeText(tag, name); },
+                             [&tag](Record &record, const CloudIndexField<Record> &field) {
+                                 takeScannedCloudIndexField(record, tag, field);
+                             }))
+            items.append(std::move(item));
+    });
+    if (scanned) {
+        if (*scanned) {
+            cache->reserve(int(items.size()));
+            for (const std::shared_ptr<Record> &item : std::as_const(items))
+                cache->itemLoaded(item);
+        }
+        return *scanned;
+    }
+    return readCloudIndexElements(data, root, "file", nullptr, [&](const XmlElement &file) {
+        if (auto item = read([&file](const char *name) { return file.attribute(name); },
+                             [&file](Record &record, const CloudIndexField<Record> &field) {
+                                 field.take(record, file.attribute(field.name));
+                             }))
+            cache->itemLoaded(item);
+    });
 }
 
 // The records of an index keyed by paths: "path" makes the record.
 template <typename Record, std::size_t N, typename Cache>
 bool readCloudPathFileIndex(const QByteArray &data, CloudIndexRoot root, Cache *cache,
                             const CloudIndexField<Record> (&fields)[N]) {
-    return readCloudFileIndex(data, root, cache, fields, [](const XmlElement &file) {
-        const QString path = file.attribute("path");
+    return readCloudFileIndex(data, root, cache, fields, [](const auto &attribute) {
+        const QString path = attribute("path");
         return path.isNull() ? nullptr : std::make_shared<Record>(path);
     });
 }
@@ -150,9 +216,9 @@ template <typename Record, std::size_t N, typename Cache>
 bool readCloudIdFileIndex(const QByteArray &data, CloudIndexRoot root, Cache *cache,
                           const CloudIndexField<Record> (&fields)[N]) {
     return readCloudFileIndex(
-        data, root, cache, fields, [](const XmlElement &file) -> std::shared_ptr<Record> {
-            const QString id = file.attribute("id");
-            const QString extension = file.attribute("ext");
+        data, root, cache, fields, [](const auto &attribute) -> std::shared_ptr<Record> {
+            const QString id = attribute("id");
+            const QString extension = attribute("ext");
             if (id.isEmpty() || extension.isEmpty())
                 return nullptr;
             auto item = std::make_shared<Record>(id, extension);

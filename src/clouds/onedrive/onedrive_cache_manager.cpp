@@ -24,7 +24,7 @@ void OneDriveCacheManager::cleanupCache() {
     if (!root.isEmpty()) {
         collectFilesInDirectory(root);
         collectNewFilesInDirectory(root);
-        processFiles();
+        evictOverVolumeBudget(root, MaximumCacheSize);
     }
     removeStrayCacheItems();
     endSweep();
@@ -61,11 +61,6 @@ void OneDriveCacheManager::collectNewFilesInDirectory(const QString &directory) 
         else
             QFile::remove(file.absoluteFilePath());
     }
-}
-
-void OneDriveCacheManager::processFiles() {
-    const quint64 budget = budgetForVolumeSize(volumeSizeOf(m_provider->rootDirectory()));
-    evictOverBudget(qint64(budget));
 }
 
 } // namespace quorvix

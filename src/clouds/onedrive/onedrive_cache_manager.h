@@ -43,7 +43,6 @@ public:
 private:
     void collectFilesInDirectory(const QString &directory);
     void collectNewFilesInDirectory(const QString &directory);
-    void processFiles();
 };
 
 } // namespace quorvix

@@ -195,8 +195,11 @@ void OneDriveLargeFileUploadTask::cancel() {
     running = false;
     m_done = nullptr;
     inner.cancel();
-    if (m_finished)
-        return;
+    if (!m_finished)
+        dropSession();
+}
+
+void OneDriveLargeFileUploadTask::dropSession() {
     // The server drops the bytes it holds for the session.
     CloudHttpRequest request;
     request.method = QByteArrayLiteral("DELETE");
@@ -307,10 +310,7 @@ void OneDriveLargeFileUploadTask::finish(const CloudHttpResponse &response) {
     running = false;
     if (!response.ok() && !m_finished) {
         // A failed upload leaves no session behind.
-        CloudHttpRequest request;
-        request.method = QByteArrayLiteral("DELETE");
-        request.url = m_uploadUrl;
-        m_client->sendUnsigned(request, [](const CloudHttpResponse &) {});
+        dropSession();
         m_finished = true;
     }
     const auto done = std::exchange(m_done, nullptr);

@@ -115,6 +115,8 @@ private:
     void chunkReplied(const CloudHttpResponse &response);
     void askSessionState(const CloudHttpResponse &failure);
     void finish(const CloudHttpResponse &response);
+    // Asks the server to drop the session (nothing is reported).
+    void dropSession();
 
     OneDriveGraphClient *m_client;
     QString m_localFile;

@@ -50,6 +50,45 @@ bool WebDAVCacheManager::isOpenInEditor(const QString &fileId) const {
            CloudCacheManagerBase::isOpenInEditor(WebDAVFileInfoCache::normalizeKey(fileId));
 }
 
+// What the walk of the cache folder takes from the index: an entry's key is
+// its folder's DAV path and its own decoded name (a long name's digest is
+// known by its record); hidden entries are neither deleted nor counted, and a
+// folder holding only them stays. Whether a copy was changed locally is asked
+// only of a file about to be evicted (processFiles): the total is the same either way.
+struct WebDAVCacheManager::Walk {
+    static constexpr bool EmptyWithOthers = true;
+    WebDAVCacheManager *manager;
+
+    QString keyOf(const QString &folderId, const QString &path, const CloudCacheEntry &entry) const {
+        // Only the entry's own name is decoded: the folder's part is known.
+        const QString name = decodeWebDAVCachePath(entry.name);
+        const QString fileId = folderId.isNull() || name.isNull()
+                                   ? QString()
+                                   : (folderId == QLatin1String("/") ? QLatin1Char('/') + name
+                                                                     : folderId + QLatin1Char('/') + name);
+        return fileId.isNull() && !entry.isDirectory ? manager->m_digestCachePaths.value(path) : fileId;
+    }
+    void folderGone(const QString &folderId) const {
+        if (!folderId.isNull())
+            manager->m_fileInfo->directoryDeleted(folderId);
+    }
+    QString nameOf(const CloudCacheEntry &entry) const {
+        const QString name = decodeWebDAVCachePath(entry.name);
+        return name.isNull() ? entry.name : name;
+    }
+    bool mustStay(const WebDAVFileInfoItem &record, const QString &fileId, const CloudCacheEntry &) const {
+        return manager->isOpenInEditor(fileId) || record.isNew() || record.offlineAvailable();
+    }
+    WebDAVFileTime fileTime(const WebDAVFileInfoItem &record, const QString &path, const QString &fileId,
+                            const CloudCacheEntry &entry) const {
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
+            entry.modifiedSeconds * 1000 + entry.modifiedNanoseconds / 1000000, Qt::UTC);
+        const QDateTime lastAccessed = record.lastAccessed();
+        const QDateTime access = lastAccessed.isValid() && lastAccessed > modified ? lastAccessed : modified;
+        return {{path, fileId, access, quint64(entry.size)}, record.md5Checksum()};
+    }
+};
+
 void WebDAVCacheManager::cleanupCache() {
     beginSweep(&WebDAVFileInfoCache::normalizeKey);
     const QString root = m_provider->rootDirectory();
@@ -61,62 +100,11 @@ void WebDAVCacheManager::cleanupCache() {
             m_digestCachePaths.insert(cachePath, item->path());
     }
     if (!root.isEmpty())
-        collectFilesInDirectory(root, QStringLiteral("/"), true);
+        sweepCacheTree(root, QStringLiteral("/"), true, Walk{this});
     processFiles();
     removeStrayCacheItems();
     endSweep();
     m_digestCachePaths.clear();
-}
-
-void WebDAVCacheManager::collectFilesInDirectory(const QString &directory, const QString &folderId,
-                                                 bool isRoot) {
-    // Hidden entries are not listed: never deleted, never counted. Links are passed over.
-    const std::optional<CloudCacheFolderEntries> listing = listCloudCacheFolder(directory);
-    if (!listing)
-        return;
-    if (listing->entries.isEmpty()) {
-        if (!isRoot) {
-            if (!folderId.isNull())
-                m_fileInfo->directoryDeleted(folderId);
-            // Only an empty folder goes: one holding hidden entries stays.
-            QDir().rmdir(directory);
-        }
-        return;
-    }
-    const QString prefix = directory.endsWith(QLatin1Char('/')) ? directory : directory + QLatin1Char('/');
-    for (const CloudCacheEntry &entry : listing->entries) {
-        const QString path = prefix + entry.name;
-        // Only the entry's own name is decoded: the folder's part is known.
-        const QString name = decodeWebDAVCachePath(entry.name);
-        QString fileId = folderId.isNull() || name.isNull()
-                             ? QString()
-                             : (folderId == QLatin1String("/") ? QLatin1Char('/') + name
-                                                               : folderId + QLatin1Char('/') + name);
-        if (fileId.isNull() && !entry.isDirectory)
-            fileId = m_digestCachePaths.value(path);
-        if (entry.isDirectory) {
-            collectFilesInDirectory(path, fileId, false);
-            continue;
-        }
-        const WebDAVFileInfoItemPtr record = fileId.isNull() ? nullptr : m_fileInfo->get(fileId);
-        if (!record) {
-            removeUnrecordedCloudCopy(m_provider, path, name.isNull() ? entry.name : name);
-            continue;
-        }
-        record->setMarked(true);
-        const quint64 size = quint64(entry.size);
-        if (isOpenInEditor(fileId) || record->isNew() || record->offlineAvailable()) {
-            copyStays(size);
-            continue;
-        }
-        // Whether the copy was changed locally is asked only of a file about
-        // to be evicted (processFiles): the total is the same either way.
-        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(
-            entry.modifiedSeconds * 1000 + entry.modifiedNanoseconds / 1000000, Qt::UTC);
-        const QDateTime lastAccessed = record->lastAccessed();
-        const QDateTime access = lastAccessed.isValid() && lastAccessed > modified ? lastAccessed : modified;
-        copyMayGo({{path, fileId, access, size}, record->md5Checksum()});
-    }
 }
 
 void WebDAVCacheManager::processFiles() {

@@ -47,8 +47,8 @@ public:
     void setVolumeSizeOverride(std::optional<qint64> totalBytes) { m_volumeSizeOverride = totalBytes; }
 
 private:
-    // `folderId` is the directory's DAV path (null for a name the codec did not make).
-    void collectFilesInDirectory(const QString &directory, const QString &folderId, bool isRoot);
+    // The walk's keys are DAV paths (null for a name the codec did not make).
+    struct Walk;
     void processFiles();
     quint64 budget() const;
     bool isOpenInEditor(const QString &fileId) const;
