@@ -53,7 +53,8 @@ void applyStyleToDiagram(StyleSheet *sheet, MindMap *map) {
 }
 
 void applyStyleToReadDiagram(StyleSheet *sheet, MindMap *map) {
-    // The validation applies the defaults of the map's sheet: another sheet's leave them due.
+    // The validation applies the defaults of the map's sheet: another sheet's are left due. A line
+    // the walk restyles has asked for a layout already, so the validation still renews the tapers.
     styleDiagram(sheet, map, map && sheet == map->styleSheet().get());
 }
 

@@ -39,16 +39,19 @@ QStringList resolvedLook(MindMap &map) {
     QStringList look;
     for (const MindMapNodePtr &node : map.nodes()) {
         const QFont font = node->font().value_or(QFont());
-        look << QStringLiteral("%1: fill %2 stroke %3 text %4 palette %5 level %6 font %7 sheet font %8 size %9x%10 "
-                               "at %11 %12 %13")
+        look << QStringLiteral(
+                    "%1: fill %2 stroke %3 text %4 palette %5 level %6 font %7 sheet font %8 size %9x%10 "
+                    "at %11 %12 %13")
                     .arg(node->text(), node->fillColor().hexName(), node->strokeColor().hexName(),
                          node->textColor().hexName())
                     .arg(node->paletteInfo())
                     .arg(node->style()->level())
-                    .arg(font.toString(), node->styleSheetFont() ? node->styleSheetFont()->toString() : QString())
+                    .arg(font.toString(),
+                         node->styleSheetFont() ? node->styleSheetFont()->toString() : QString())
                     .arg(node->size().width())
                     .arg(node->size().height())
-                    .arg(pointText(node->location()), node->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
+                    .arg(pointText(node->location()),
+                         node->isVisible() ? QStringLiteral("shown") : QStringLiteral("hidden"),
                          lineText(node->parentRelation()));
     }
     for (const CrossLinkPtr &link : map.crossLinks())
@@ -107,7 +110,7 @@ QByteArray styledMapDocument(const QString &sheetKey) {
 
 struct ReadCase {
     const char *name;
-    const char *sheetKey; // a map built under this sheet and read from its document
+    const char *sheetKey;     // a map built under this sheet and read from its document
     const char *importedFile; // or this file of the test data imported
 };
 
