@@ -219,18 +219,8 @@ void TextSizeCalculator::rememberSize(const Probe &probe, QSizeF size) const {
         m_entries.clear();
         std::fill(m_slots.begin(), m_slots.end(), Slot{});
     }
-    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
-        std::vector<Slot> grown(std::max<size_t>(1024, m_slots.size() * 2));
-        const size_t mask = grown.size() - 1;
-        for (const Slot &slot : m_slots)
-            if (slot.entry != 0) {
-                size_t i = slot.hash & mask;
-                while (grown[i].entry != 0)
-                    i = (i + 1) & mask;
-                grown[i] = slot;
-            }
-        m_slots.swap(grown);
-    }
+    if ((m_entries.size() + 1) * 2 > m_slots.size())
+        growSlots(std::max<size_t>(1024, m_slots.size() * 2));
     m_entries.push_back(Entry{Key{probe.attributed ? *probe.attributed : AttributedString(probe.string), probe.font,
                                   probe.attributed != nullptr},
                               size});
@@ -239,6 +229,30 @@ void TextSizeCalculator::rememberSize(const Probe &probe, QSizeF size) const {
     while (m_slots[i].entry != 0)
         i = (i + 1) & mask;
     m_slots[i] = Slot{probe.hash, quint32(m_entries.size())};
+}
+
+void TextSizeCalculator::growSlots(size_t slotCount) const {
+    std::vector<Slot> grown(slotCount);
+    const size_t mask = grown.size() - 1;
+    for (const Slot &slot : m_slots)
+        if (slot.entry != 0) {
+            size_t i = slot.hash & mask;
+            while (grown[i].entry != 0)
+                i = (i + 1) & mask;
+            grown[i] = slot;
+        }
+    m_slots.swap(grown);
+}
+
+void TextSizeCalculator::reserveSizes(qsizetype count) {
+    const size_t wanted = size_t(std::clamp<qsizetype>(count, 0, kCacheCapacity));
+    std::lock_guard<std::mutex> guard(m_mutex);
+    // At least twice the entries, as remembering keeps it.
+    size_t slotCount = std::max<size_t>(1024, m_slots.size());
+    while (wanted * 2 > slotCount)
+        slotCount *= 2;
+    if (slotCount > m_slots.size())
+        growSlots(slotCount);
 }
 
 TextSizeCalculator::TextSizeCalculator() {

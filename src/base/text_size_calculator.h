@@ -59,6 +59,10 @@ public:
     qsizetype linesMeasuredAhead() const;
     // How many sizes are remembered.
     qsizetype rememberedSizes() const;
+    // Makes room to remember `count` sizes in all (at most the capacity) at once, so that a reader
+    // expecting that many topics does not have the memory grown, and every size moved, step by step
+    // while their texts are measured. Nothing is forgotten.
+    void reserveSizes(qsizetype count);
 
     // Measures one-line texts on a kept thread of its own while the caller goes on (a large map
     // being read hands over its topics' texts and the fonts they will most likely show in); what
@@ -117,6 +121,8 @@ private:
     QSizeF cachedSize(const Probe &probe) const;
     std::optional<QSizeF> rememberedSize(const Probe &probe) const;
     void rememberSize(const Probe &probe, QSizeF size) const;
+    // Spreads the remembered sizes over a table of `slotCount` slots (a power of two).
+    void growSlots(size_t slotCount) const;
 
     // One-line texts measured ahead, by text and font (see MeasuringAhead); an entry goes once used.
     struct LineKey {

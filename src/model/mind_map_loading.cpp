@@ -138,7 +138,7 @@ void MindMap::loadingCompleted() {
     rethinkCentralThemes();
     removeInvalidLoadedCrossLinks();
     if (m_styleSheet)
-        applyStyleToDiagram(m_styleSheet.get(), this);
+        applyStyleToReadDiagram(m_styleSheet.get(), this); // once: the validation below finds it done
     if (m_selection.isEmpty())
         if (MindMapNode *main = mainCentralTheme())
             selectElement(main);

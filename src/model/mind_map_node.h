@@ -275,6 +275,9 @@ public:
     // Derived state
     quint64 updateState() const { return m_updateState; }
     void includeNodeUpdateState(quint64 bits);
+    // The map's style-sheet defaults were applied to the topic just now: the validation does not
+    // apply them again (whatever else is pending stays).
+    void styleSheetDefaultsApplied();
     // Brings every pending derived update up to date.
     virtual void validateNodeState();
     // Some derived state waits for validateNodeState().

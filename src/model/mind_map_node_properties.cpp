@@ -279,6 +279,11 @@ void MindMapNode::includeNodeUpdateState(quint64 bits) {
         }
 }
 
+void MindMapNode::styleSheetDefaultsApplied() {
+    if (m_updateState & NodeUpdateStyleSheetDefaults)
+        setUpdateState(m_updateState & ~quint64(NodeUpdateStyleSheetDefaults));
+}
+
 void MindMapNode::invalidateAutoNumberPath() {
     if (m_isLoading)
         return;

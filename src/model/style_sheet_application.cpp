@@ -10,7 +10,31 @@
 
 namespace quorvix {
 
-void applyStyleToDiagram(StyleSheet *sheet, MindMap *map) {
+namespace {
+
+int g_subTreePasses = 0;
+
+// Pre-order, parents before children: a deeper topic may take its parent's colours and a main
+// branch looks at the palette entries its siblings hold. Walked in place: a list of every topic of
+// the map first costs as much again. `settles` drops each topic's pending application of the
+// sheet's defaults (the sheet is the map's own).
+void styleSubTree(StyleSheet *sheet, MindMapNode *node, bool settles) {
+    ++g_subTreePasses;
+    QList<MindMapNode *> pending{node};
+    while (!pending.isEmpty()) {
+        askAheadOfPending<TopicWalkReads::TopicAndLine>(pending);
+        MindMapNode *each = pending.takeLast();
+        applyDefaultNodeStyle(sheet, each);
+        if (settles)
+            each->styleSheetDefaultsApplied();
+        const QList<MindMapNodePtr> &children = each->children();
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            pending.append(children.at(i).get());
+    }
+    --g_subTreePasses;
+}
+
+void styleDiagram(StyleSheet *sheet, MindMap *map, bool settles) {
     if (!sheet || !map)
         return;
     map->beginUpdate();
@@ -18,35 +42,29 @@ void applyStyleToDiagram(StyleSheet *sheet, MindMap *map) {
     if (sheet->colorScheme())
         sheet->colorScheme()->beforeApplyingToDiagram();
     for (const MindMapNodePtr &theme : map->centralThemes())
-        applyStyleToSubTree(sheet, theme.get());
+        styleSubTree(sheet, theme.get(), settles);
     map->endUpdate();
 }
 
-namespace {
-int g_subTreePasses = 0;
 } // namespace
+
+void applyStyleToDiagram(StyleSheet *sheet, MindMap *map) {
+    styleDiagram(sheet, map, false);
+}
+
+void applyStyleToReadDiagram(StyleSheet *sheet, MindMap *map) {
+    // The validation applies the defaults of the map's sheet: another sheet's are left due. A line
+    // the walk restyles has asked for a layout already, so the validation still renews the tapers.
+    styleDiagram(sheet, map, map && sheet == map->styleSheet().get());
+}
 
 bool isApplyingStyleSheetToSubTree() {
     return g_subTreePasses > 0;
 }
 
 void applyStyleToSubTree(StyleSheet *sheet, MindMapNode *node) {
-    if (!sheet || !node)
-        return;
-    ++g_subTreePasses;
-    // Pre-order, parents before children: a deeper topic may take its parent's
-    // colours and a main branch looks at the palette entries its siblings hold.
-    // Walked in place: a list of every topic of the map first costs as much again.
-    QList<MindMapNode *> pending{node};
-    while (!pending.isEmpty()) {
-        askAheadOfPending<TopicWalkReads::TopicAndLine>(pending);
-        MindMapNode *each = pending.takeLast();
-        applyDefaultNodeStyle(sheet, each);
-        const QList<MindMapNodePtr> &children = each->children();
-        for (qsizetype i = children.size() - 1; i >= 0; --i)
-            pending.append(children.at(i).get());
-    }
-    --g_subTreePasses;
+    if (sheet && node)
+        styleSubTree(sheet, node, false);
 }
 
 void applyDefaultNodeStyle(StyleSheet *sheet, MindMapNode *node) {

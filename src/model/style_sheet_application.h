@@ -10,6 +10,10 @@ class StyleSheet;
 
 // Copies the sheet into the map's default style and colours every topic.
 void applyStyleToDiagram(StyleSheet *sheet, MindMap *map);
+// The same for a map just read, whose topics all wait for their first validation: when the sheet
+// is the map's own, that validation finds the sheet's defaults in place and does not apply them a
+// second time.
+void applyStyleToReadDiagram(StyleSheet *sheet, MindMap *map);
 // Colours a branch, parents before children.
 void applyStyleToSubTree(StyleSheet *sheet, MindMapNode *node);
 // Whether a branch is being styled right now: a topic whose style level changes

@@ -132,6 +132,26 @@ TEST(TextSizeCalculator, ManyRememberedSizesAreFoundAgainAsTheMemoryGrows) {
     EXPECT_EQ(calc.rememberedSizes(), 0);
 }
 
+// Room made ahead for a large map (even more than the memory holds) forgets nothing: what was
+// remembered before is found again, not measured and remembered a second time.
+TEST(TextSizeCalculator, RoomMadeAheadKeepsTheRememberedSizes) {
+    TextSizeCalculator &calc = TextSizeCalculator::instance();
+    calc.clearCache();
+    const QFont font = dejaVu(13);
+    constexpr int Texts = 2000;
+    auto text = [](int i) { return QStringLiteral("Topic %1 %2").arg(QString(i % 23 + 1, u'm')).arg(i); };
+    QList<QSizeF> first;
+    for (int i = 0; i < Texts; ++i)
+        first.append(calc.sizeForText(text(i), font));
+    for (qsizetype room : {qsizetype(100000), TextSizeCalculator::kCacheCapacity * 4, qsizetype(10)}) {
+        calc.reserveSizes(room);
+        for (int i = 0; i < Texts; ++i)
+            ASSERT_EQ(calc.sizeForText(text(i), font), first.at(i)) << room << " " << i;
+        EXPECT_EQ(calc.rememberedSizes(), Texts) << room;
+    }
+    calc.clearCache();
+}
+
 // One-line Latin texts are measured from the font metrics; every such size must be the one the
 // line layout gives, for plain and formatted text, in many fonts and sizes.
 TEST(TextSizeCalculator, FontMetricsShortcutGivesTheLineLayoutSizes) {

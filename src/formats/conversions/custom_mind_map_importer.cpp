@@ -41,6 +41,8 @@ bool CustomMindMapImporter::importMindMapFromData(const QByteArray &data, Quorvi
     if (data.size() >= MeasuredAheadBytes && NodeTextMeasurer::measuresWithTextSizeCalculator() &&
         TextSizeCalculator::instance().rememberedSizes() < expectedTopics) {
         m_measuring.emplace();
+        TextSizeCalculator::instance().reserveSizes(TextSizeCalculator::instance().rememberedSizes() +
+                                                    expectedTopics);
         m_levelFonts[0] = StyleSheet::centralThemeFont();
         m_levelFonts[1] = StyleSheet::mainBranchFont();
         m_levelFonts[2] = StyleSheet::subBranchFont();

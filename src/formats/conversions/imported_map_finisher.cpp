@@ -14,7 +14,7 @@ void ImportedMapFinisher::finishImportedMap(MindMap *map, bool applyStyleSheet) 
     map->rethinkCentralThemes();
     map->nodesLoadedFromIndex(0);
     if (applyStyleSheet && map->styleSheet())
-        applyStyleToDiagram(map->styleSheet().get(), map);
+        applyStyleToReadDiagram(map->styleSheet().get(), map);
     // Each topic is measured once and wraps a long single-line text.
     for (const MindMapNodePtr &node : map->nodes())
         node->applyDefaultWrap();

@@ -394,6 +394,8 @@ void QvrxMindMapReader::readStreamedDocument() {
         NodeTextMeasurer::measuresWithTextSizeCalculator() &&
         TextSizeCalculator::instance().rememberedSizes() < expectedTopics) {
         measuring.emplace();
+        TextSizeCalculator::instance().reserveSizes(TextSizeCalculator::instance().rememberedSizes() +
+                                                    expectedTopics);
         levelsInOrder.reserve(size_t(expectedTopics));
         levelFonts[0] = StyleSheet::centralThemeFont();
         levelFonts[1] = StyleSheet::mainBranchFont();
