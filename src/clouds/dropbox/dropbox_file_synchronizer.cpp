@@ -110,7 +110,11 @@ void DropboxFileSynchronizer::metadataReply(const std::optional<DropboxMetadata>
         return;
     }
     if (error.isNull() && metadata && metadata->isFile()) {
-        metadataLoaded(*metadata);
+        // Without its revision the answer tells nothing of a change there.
+        if (metadata->rev.isEmpty())
+            syncCompleted(localizedString(QStringLiteral("cloud_file_not_described")));
+        else
+            metadataLoaded(*metadata);
         return;
     }
     syncCompleted(DropboxTask::getDBErrorDescription(error));
