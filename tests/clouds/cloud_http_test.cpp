@@ -131,6 +131,41 @@ TEST_P(CloudHttp, ThrottledRequestWaitsOnTheClockThenSucceeds) {
     EXPECT_EQ(result->attempts, 2);
 }
 
+// A Retry-After date is a moment on the server's clock: read against the
+// Date of the same answer, a server whose clock is a day off still asks for
+// its few seconds, neither for a day nor for none.
+TEST_P(CloudHttp, ADatedRetryAfterIsReadOnTheServersOwnClock) {
+    for (const qint64 offsetDays : {-1, 0, 1}) {
+        SCOPED_TRACE(offsetDays);
+        server.clearRequests();
+        // A wait of its own for each case: the clock remembers every wait asked for.
+        const int wait = 6 + int(offsetDays);
+        const QDateTime serverNow = clock.now().addDays(offsetDays).addSecs(offsetDays * 1000);
+        const auto httpDate = [](const QDateTime &at) {
+            return QLocale::c()
+                .toString(at.toUTC(), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"))
+                .toLatin1();
+        };
+        FakeHttpResponse throttled = FakeHttpResponse::text(503, "busy");
+        throttled.setHeader("Date", httpDate(serverNow));
+        throttled.setHeader("Retry-After", httpDate(serverNow.addSecs(wait)));
+        server.enqueue(QStringLiteral("/x"), throttled);
+        std::optional<CloudHttpResponse> result;
+        CloudHttpRequest request;
+        request.url = url(QStringLiteral("/x"));
+        client.send(request, [&](const CloudHttpResponse &response) { result = response; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return clock.wasAskedToWait(wait) || result.has_value(); }, 30000));
+        EXPECT_FALSE(result) << "gave up at once";
+        clock.advance(wait - 0.1);
+        QTest::qWait(50);
+        EXPECT_EQ(server.requests().size(), 1) << "asked again before the server's wait was over";
+        clock.advance(0.1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 30000));
+        EXPECT_TRUE(result->ok());
+        EXPECT_EQ(result->attempts, 2);
+    }
+}
+
 TEST_P(CloudHttp, ServerErrorsAreTriedAgainOnlyWhenHarmless) {
     for (const bool idempotent : {true, false}) {
         SCOPED_TRACE(idempotent ? "idempotent" : "not idempotent");

@@ -246,6 +246,48 @@ TEST_F(DropboxSync, UpdateStoredUnderAnotherNameIsFollowedWithoutWarning) {
         EXPECT_NE(message, service->provider()->synchronizationConflictCopyCreatedString());
 }
 
+// An answer about the file without its revision, or about another file,
+// tells nothing of a change at the service: the map edited here stays as it
+// is, no conflicted copy is made, the failure is shown, and the next pass
+// sends the edit.
+TEST_F(DropboxSync, AnAnswerThatDoesNotDescribeTheFileChangesNothing) {
+    signedInService();
+    cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));
+    const QString other = QStringLiteral("/Work/Other.qvrx");
+    const QString otherRev = fake.putFile(other, "another map");
+    const struct {
+        const char *name;
+        QJsonObject body;
+    } cases[] = {
+        {"no revision",
+         {{QStringLiteral(".tag"), QStringLiteral("file")},
+          {QStringLiteral("name"), QStringLiteral("Plan.qvrx")},
+          {QStringLiteral("path_display"), SyncedPlan}}},
+        {"another file",
+         {{QStringLiteral(".tag"), QStringLiteral("file")},
+          {QStringLiteral("name"), QStringLiteral("Other.qvrx")},
+          {QStringLiteral("path_display"), other},
+          {QStringLiteral("rev"), otherRev}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray edit = QByteArray("edited here: ") + c.name;
+        editLocal(SyncedPlan, edit);
+        fake.http().enqueue(QStringLiteral("/2/files/get_metadata"), FakeHttpResponse::json(200, c.body));
+        fake.http().clearRequests();
+
+        EXPECT_FALSE(sync(SyncedPlan, CloudSyncMode::Sync).error.isEmpty());
+        EXPECT_EQ(readLocal(SyncedPlan), edit);
+        EXPECT_NE(service->fileInfo()->get(SyncedPlan), nullptr);
+        EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/upload")), 0);
+
+        const SyncReport next = sync(SyncedPlan, CloudSyncMode::Sync);
+        EXPECT_TRUE(next.error.isNull()) << next.error.toStdString();
+        EXPECT_EQ(fake.file(SyncedPlan).data, edit);
+        EXPECT_EQ(fake.file(other).data, QByteArray("another map"));
+    }
+}
+
 TEST_F(DropboxSync, OfflineMostRecentVersionSendsNothing) {
     signedInService();
     cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));

@@ -278,6 +278,48 @@ TEST_F(GDriveSync, ASaveHereWhileTheDownloadRunsIsKeptAsAConflictCopy) {
     EXPECT_TRUE(holdsNoFile(paths->scratchDirectory()));
 }
 
+// An answer about the file that names no digest, or describes another file,
+// tells nothing of a change on Drive: the map edited here stays as it is,
+// nothing is made a conflict copy, the failure is shown, and the next pass
+// sends the edit.
+TEST_F(GDriveSync, AnAnswerThatDoesNotDescribeTheFileChangesNothing) {
+    signedInService();
+    fillPool(10);
+    const QString id = cachedPlan();
+    const QString other = fake.putFile(QStringLiteral("Other.qvrx"), work, "another map");
+    const QJsonObject otherFile{
+        {QStringLiteral("id"), other},
+        {QStringLiteral("name"), QStringLiteral("Other.qvrx")},
+        {QStringLiteral("md5Checksum"),
+         QString::fromLatin1(QCryptographicHash::hash("another map", QCryptographicHash::Md5).toHex())},
+        {QStringLiteral("parents"), QJsonArray{work}}};
+    const struct {
+        const char *name;
+        QJsonObject body;
+    } cases[] = {
+        {"no digest",
+         {{QStringLiteral("id"), id},
+          {QStringLiteral("name"), QStringLiteral("Plan.qvrx")},
+          {QStringLiteral("parents"), QJsonArray{work}}}},
+        {"another file", otherFile},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLocal(id, QByteArray("edited here: ") + c.name);
+        fake.http().enqueue(QStringLiteral("/drive/v3/files/") + id, FakeHttpResponse::json(200, c.body));
+        const SyncReport failed = sync(id, CloudSyncMode::Sync);
+        EXPECT_FALSE(failed.error.isEmpty());
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(readLocal(id), QByteArray("edited here: ") + c.name);
+        EXPECT_TRUE(fake.filesNamed(QStringLiteral("Plan Conflict Copy.qvrx")).isEmpty());
+
+        const SyncReport next = sync(id, CloudSyncMode::Sync);
+        EXPECT_TRUE(next.error.isNull()) << next.error.toStdString();
+        EXPECT_EQ(fake.file(id).data, QByteArray("edited here: ") + c.name);
+        EXPECT_EQ(fake.file(other).data, QByteArray("another map"));
+    }
+}
+
 TEST_F(GDriveSync, ARenameOnDriveIsRecordedWithoutTransfer) {
     signedInService();
     const QString id = cachedPlan();

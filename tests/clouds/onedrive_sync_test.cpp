@@ -508,6 +508,48 @@ TEST_F(OneDriveSync, AnItemMarkedDeletedIsRemovedHere) {
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+// An answer about the file that names no cTag, or describes another item
+// (one deleted, even), tells nothing of this one: the map edited here stays
+// with its record, nothing is made a conflict copy, the failure is shown,
+// and the next pass sends the edit.
+TEST_F(OneDriveSync, AnAnswerThatDoesNotDescribeTheFileChangesNothing) {
+    signedInService();
+    const QString id = cacheDriveFile(QStringLiteral("Plan.qvrx"), "version 1");
+    const QString other = fake.putFile(fake.rootId(), QStringLiteral("Other.qvrx"), "another map");
+    const QJsonObject parent{{QStringLiteral("id"), fake.rootId()}};
+    const struct {
+        const char *name;
+        QJsonObject body;
+    } cases[] = {
+        {"no cTag",
+         {{QStringLiteral("id"), id},
+          {QStringLiteral("name"), QStringLiteral("Plan.qvrx")},
+          {QStringLiteral("file"), QJsonObject()},
+          {QStringLiteral("parentReference"), parent}}},
+        {"another item, deleted",
+         {{QStringLiteral("id"), other},
+          {QStringLiteral("name"), QStringLiteral("Other.qvrx")},
+          {QStringLiteral("cTag"), QStringLiteral("other-ctag")},
+          {QStringLiteral("file"), QJsonObject()},
+          {QStringLiteral("deleted"), QJsonObject{{QStringLiteral("state"), QStringLiteral("deleted")}}},
+          {QStringLiteral("parentReference"), parent}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray edit = QByteArray("edited here: ") + c.name;
+        writeLocal(id, edit);
+        fake.http().enqueue(QStringLiteral("/items/") + id, FakeHttpResponse::json(200, c.body));
+        EXPECT_FALSE(sync(id, CloudSyncMode::Sync).error.isEmpty());
+        EXPECT_EQ(readLocal(id), edit);
+        ASSERT_NE(fileInfo()->get(id), nullptr);
+        EXPECT_TRUE(fake.findChild(fake.rootId(), QStringLiteral("Plan Conflict Copy.qvrx")).isEmpty());
+
+        const SyncReport next = sync(id, CloudSyncMode::Sync);
+        EXPECT_TRUE(next.error.isNull()) << next.error.toStdString();
+        EXPECT_EQ(fake.item(id).data, edit);
+    }
+}
+
 // ---- refusals and failures of the drive ----
 
 TEST_F(OneDriveSync, ThrottlingIsWaitedOutAndNeverTakenForAMissingFile) {

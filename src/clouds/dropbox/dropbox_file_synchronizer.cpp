@@ -30,6 +30,12 @@ CloudFileFingerprint dropboxFingerprint(const DropboxMetadata &metadata) {
     return fingerprint;
 }
 
+// The answer names another file than `fileId` (keys compare as the index compares them).
+bool describesAnotherFile(const DropboxMetadata &metadata, const QString &fileId) {
+    return !metadata.pathDisplay.isEmpty() && DropboxFileInfoCache::normalizeKey(metadata.pathDisplay) !=
+                                                  DropboxFileInfoCache::normalizeKey(fileId);
+}
+
 } // namespace
 
 void DropboxFileSynchronizer::clearServiceState() {
@@ -110,7 +116,12 @@ void DropboxFileSynchronizer::metadataReply(const std::optional<DropboxMetadata>
         return;
     }
     if (error.isNull() && metadata && metadata->isFile()) {
-        metadataLoaded(*metadata);
+        // Without its revision, or about another file, the answer tells
+        // nothing of a change there.
+        if (metadata->rev.isEmpty() || describesAnotherFile(*metadata, m_fileId))
+            syncCompleted(localizedString(QStringLiteral("cloud_file_not_described")));
+        else
+            metadataLoaded(*metadata);
         return;
     }
     syncCompleted(DropboxTask::getDBErrorDescription(error));
@@ -282,8 +293,7 @@ void DropboxFileSynchronizer::downloadReply(const std::optional<DropboxMetadata>
         return;
     }
     // Only the file asked for, as Dropbox says it sent it, takes the cached copy's place.
-    if (!metadata->pathDisplay.isEmpty() &&
-        DropboxFileInfoCache::normalizeKey(metadata->pathDisplay) != DropboxFileInfoCache::normalizeKey(m_fileId)) {
+    if (describesAnotherFile(*metadata, m_fileId)) {
         downloadVerified(stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_not_verified_fmt")),
                                                 {localizedString(QStringLiteral("cloud_download_other_file"))}));
         return;

@@ -108,8 +108,18 @@ bool GDriveFileSynchronizer::metadataUsable(const std::optional<GDriveMetadata> 
         syncCompleted(QStringLiteral("Internal Error: file is nil"));
         return false;
     }
+    // An answer about another file, or one without the digest the decision
+    // goes by, tells nothing of this one: nothing is changed for it.
+    if (metadata->gdriveId() != m_fileId) {
+        syncCompleted(localizedString(QStringLiteral("cloud_file_not_described")));
+        return false;
+    }
     if (metadata->deleted()) {
         fileGoneFromCloud(metadata->parentIdentifier());
+        return false;
+    }
+    if (metadata->md5Checksum().isEmpty()) {
+        syncCompleted(localizedString(QStringLiteral("cloud_file_not_described")));
         return false;
     }
     return true;

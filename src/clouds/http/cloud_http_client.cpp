@@ -434,7 +434,8 @@ private:
         m_response.status = status;
         m_response.headers = headers;
         const QByteArray retryAfter = m_response.header(QByteArrayLiteral("Retry-After"));
-        m_response.retryAfterSeconds = parseRetryAfter(retryAfter, QDateTime::currentDateTimeUtc());
+        m_response.retryAfterSeconds =
+            parseRetryAfter(retryAfter, clock()->now(), m_response.header(QByteArrayLiteral("Date")));
         m_client->log(cloudHttpLogLine(m_request.method, m_request.url, m_response.status));
 
         if (!m_localFileError.isEmpty()) {

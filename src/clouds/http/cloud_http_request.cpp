@@ -109,7 +109,20 @@ CloudHttpErrorKind cloudHttpErrorKindForStatus(int status) {
     }
 }
 
-double parseRetryAfter(const QByteArray &value, const QDateTime &now) {
+namespace {
+
+// An HTTP date: "Wed, 21 Oct 2015 07:28:00 GMT"; invalid when it is none.
+QDateTime parseHttpDate(const QByteArray &value) {
+    QDateTime date = QLocale::c().toDateTime(QString::fromLatin1(value.trimmed()),
+                                             QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    if (date.isValid())
+        date.setTimeSpec(Qt::UTC);
+    return date;
+}
+
+} // namespace
+
+double parseRetryAfter(const QByteArray &value, const QDateTime &now, const QByteArray &answerDate) {
     const QByteArray text = value.trimmed();
     if (text.isEmpty())
         return -1;
@@ -117,13 +130,12 @@ double parseRetryAfter(const QByteArray &value, const QDateTime &now) {
     const double seconds = text.toDouble(&ok);
     if (ok)
         return seconds >= 0 ? seconds : -1;
-    // An HTTP date: "Wed, 21 Oct 2015 07:28:00 GMT".
-    QDateTime date =
-        QLocale::c().toDateTime(QString::fromLatin1(text), QStringLiteral("ddd, dd MMM yyyy HH:mm:ss 'GMT'"));
+    const QDateTime date = parseHttpDate(text);
     if (!date.isValid())
         return -1;
-    date.setTimeSpec(Qt::UTC);
-    return std::max(0.0, now.msecsTo(date) / 1000.0);
+    // A moment on the server's clock, which may be far from ours.
+    const QDateTime serverNow = parseHttpDate(answerDate);
+    return std::max(0.0, (serverNow.isValid() ? serverNow : now).msecsTo(date) / 1000.0);
 }
 
 QUrl cloudHttpOrigin(const QUrl &url) {

@@ -125,8 +125,10 @@ struct CloudHttpResponse {
 
 // The kind of an HTTP status (None for 1xx to 3xx).
 CloudHttpErrorKind cloudHttpErrorKindForStatus(int status);
-// The seconds a Retry-After value asks for, seen at `now`; negative when it cannot be read.
-double parseRetryAfter(const QByteArray &value, const QDateTime &now);
+// The seconds a Retry-After value asks for, seen at `now`; negative when it
+// cannot be read. A date counts from the Date of the same answer when it
+// names one (`answerDate`): the server's clock, not ours.
+double parseRetryAfter(const QByteArray &value, const QDateTime &now, const QByteArray &answerDate = {});
 // Scheme, host and port (the scheme's default when none is given) of an
 // address: requests to the same origin share connections and credentials.
 QUrl cloudHttpOrigin(const QUrl &url);

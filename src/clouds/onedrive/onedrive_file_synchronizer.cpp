@@ -140,6 +140,11 @@ void OneDriveFileSynchronizer::itemReplied(const CloudHttpResponse &response, It
         const OneDriveMetadataPtr item = itemOf(response, operation);
         if (!item)
             return;
+        // An answer about another item tells nothing of this one.
+        if (read && item->oneDriveId().compare(m_fileId, Qt::CaseInsensitive) != 0) {
+            finish(localizedString(QStringLiteral("cloud_file_not_described")));
+            return;
+        }
         m_downloadedMetadata = item;
         if (read && item->deleted())
             fileGoneFromCloud(item->parentIdentifier());
@@ -179,6 +184,12 @@ void OneDriveFileSynchronizer::readRemoteVersion() {
 void OneDriveFileSynchronizer::metadataReplied(const CloudHttpResponse &response) {
     itemReplied(response, ItemRequest::Read, "getMetadataFromOneDrive", m_fileInfo->parentId(),
                 [this](const OneDriveMetadataPtr &item) {
+                    // Without the cTag the decision goes by, the answer tells
+                    // nothing of a change there: the record stays as it is.
+                    if (!m_fileInfo->cTag().isEmpty() && item->cTag().isEmpty()) {
+                        finish(localizedString(QStringLiteral("cloud_file_not_described")));
+                        return;
+                    }
                     m_service->fileInfo()->updateBrowsingInfoWithMetadata({item});
                     if (item->name() != m_fileInfo->name())
                         EditorInterfaces::mindMapRenamed(m_service->oneDriveProvider(), m_fileId, m_fileId);
