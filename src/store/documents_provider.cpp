@@ -184,9 +184,13 @@ QString DocumentsProvider::createNewMindMapWithData(const QByteArray &data, cons
 
 QString DocumentsProvider::duplicateMindMap(const QString &mindMapId) {
     const QByteArray data = ExternalDocument::readSourceData(DocumentURLCache::restoreURLForId(mindMapId));
-    if (data.isEmpty())
-        return QString();
     const QFileInfo info(mindMapId);
+    if (data.isEmpty()) {
+        // A file gone or unreadable since it was listed: the copy the user asked for is not made, and said so.
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("filer_read_error")), info.fileName(), FeedbackStateError);
+        return QString();
+    }
     return createNewMindMapWithData(data, info.absolutePath(),
                                     info.completeBaseName() +
                                         localizedString(QStringLiteral("files_duplicate_suffix")));

@@ -223,6 +223,7 @@ private:
     bool m_lockedChanges = false;
     bool m_treeChanged = false; // since the folder index was last written
     bool m_folderIndexUnreadable = false; // set aside before it is first written over
+    bool m_folderIndexFailureShown = false; // said once until a write succeeds again
     MindMapStoreFolderPtr m_rootFolder;
     StoreSortingMode m_sortingMode = StoreSortingMode::ByName;
     std::shared_ptr<LocalProvider> m_localProvider;

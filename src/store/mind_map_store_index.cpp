@@ -11,7 +11,9 @@
 
 #include "base/data_helpers.h"
 #include "base/value_set_strings.h"
+#include "model/feedback_center.h"
 #include "platform/property_list_helpers.h"
+#include "platform/string_table.h"
 #include "platform/xml_document.h"
 #include "store/store_files.h"
 
@@ -206,8 +208,18 @@ bool MindMapStore::saveFolderIndexFile() {
             qWarning("MindMapStore: the unreadable folder index was kept as %s", qPrintable(aside));
         m_folderIndexUnreadable = false;
     }
-    if (!writeStoreFileAtomically(path, getFolderIndexData()))
-        return false; // tried again after the next change, and at release
+    QuorvixError error;
+    if (!writeStoreFileAtomically(path, getFolderIndexData(), &error)) {
+        // Tried again after the next change, and at release. The user hears of
+        // it once: folders made or filed meanwhile would be gone after a restart.
+        if (!m_folderIndexFailureShown)
+            FeedbackCenter::feedbackCenter().showEditorNotification(
+                localizedString(QStringLiteral("store_folder_index_not_saved")),
+                error.failureReason.isEmpty() ? error.description : error.failureReason, FeedbackStateError);
+        m_folderIndexFailureShown = true;
+        return false;
+    }
+    m_folderIndexFailureShown = false;
     m_treeChanged = false;
     return true;
 }

@@ -245,6 +245,23 @@ TEST_F(DocumentsExplorerTest, DeleteAsksThenTrashesAndClearHistoryKeepsOpenMaps)
     EXPECT_EQ(rowNames(), QStringList(QStringLiteral("open.qvrx")));
 }
 
+// A file gone since it was listed is not copied, and the user is told which one could not be read.
+TEST_F(DocumentsExplorerTest, DuplicatingAFileGoneSinceItWasListedIsSaid) {
+    const QString plan = openFile(QStringLiteral("plan.qvrx"), QStringLiteral("Plan"));
+    makeFilesExplorer();
+    selectRow(0);
+    ASSERT_EQ(selectedName(), QStringLiteral("plan.qvrx"));
+    ASSERT_TRUE(QFile::remove(plan));
+    EditorNotificationRecorder shown;
+    editor.events.clear();
+    panels.newFile = QDir(docs).filePath(QStringLiteral("plan copy.qvrx"));
+    explorer->performAction(QStringLiteral("duplicate"), 0, nullptr);
+    EXPECT_TRUE(editor.events.filter(QStringLiteral("asyncOpen")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(panels.newFile));
+    ASSERT_EQ(shown.shown.size(), 1);
+    EXPECT_TRUE(shown.shown.first().contains(QStringLiteral("plan.qvrx"))) << shown.shown.first().toStdString();
+}
+
 TEST_F(DocumentsExplorerTest, CommandsAndTheirCancelPaths) {
     const QString plan = openFile(QStringLiteral("plan.qvrx"), QStringLiteral("Plan"));
     makeFilesExplorer();

@@ -9,7 +9,9 @@
 #include <QSet>
 #include <QtCore/qtestsupport_core.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 
 #include "base/data_helpers.h"
@@ -23,6 +25,7 @@
 #include "model/mind_map_node.h"
 #include "platform/notification_center.h"
 #include "platform/property_list_helpers.h"
+#include "platform/string_table.h"
 #include "store/editor_interfaces.h"
 #include "store/local_mind_map_storage.h"
 #include "store/local_provider.h"
@@ -641,6 +644,39 @@ TEST_F(StoreTest, TheIndexIsWrittenSoonAfterEveryChange) {
     ASSERT_TRUE(waitFor([&] { return !store->hasPendingIndexWrite(); }, 3000));
     restart(false);
     EXPECT_EQ(store->mindMapByGuid(map->guid())->parent()->title(), QStringLiteral("Soon"));
+}
+
+// A full disk that stops the folder tree from being written is said once, not
+// at every change, and the tree is written at the first change after room came back.
+TEST_F(StoreTest, AFolderTreeThatCannotBeWrittenIsSaidOnceAndWrittenLater) {
+    store->saveIndexToFile();
+    const qint64 size = QFileInfo(store->folderIndexFileName()).size();
+    ASSERT_GT(size, 0);
+    EditorNotificationRecorder shown;
+    withFilesOfAtMost(size + 8, [&] {
+        for (const QString &title : {QStringLiteral("A folder made while the disk is full"),
+                                     QStringLiteral("Another folder made while the disk is full")}) {
+            store->addNewFolder(nullptr, title);
+            EXPECT_TRUE(waitFor([&] { return !store->hasPendingIndexWrite(); }, 3000));
+        }
+    });
+    ASSERT_EQ(shown.shown.size(), 1) << shown.shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(shown.shown.first().startsWith(localizedString(QStringLiteral("store_folder_index_not_saved"))));
+    EXPECT_TRUE(shown.shown.first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << shown.shown.first().toStdString();
+
+    store->addNewFolder(nullptr, QStringLiteral("Room again"));
+    ASSERT_TRUE(waitFor([&] { return !store->hasPendingIndexWrite(); }, 3000));
+    EXPECT_EQ(shown.shown.size(), 1);
+    restart(false);
+    QStringList titles;
+    for (const MindMapStoreItemPtr &child : store->rootFolder()->children())
+        if (child->isFolder())
+            titles << child->title();
+    titles.sort();
+    EXPECT_EQ(titles, QStringList({QStringLiteral("A folder made while the disk is full"),
+                                   QStringLiteral("Another folder made while the disk is full"),
+                                   QStringLiteral("Room again")}));
 }
 
 // A failed save keeps the previous file and tells the editor why.

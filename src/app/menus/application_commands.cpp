@@ -91,6 +91,16 @@ private:
     QuorvixOpenPanelFilter m_filter;
 };
 
+// The general text of a failed store step, and below it what failed and why:
+// a full disk or a damaged archive is told as such.
+QString failureText(const QString &general, const QuorvixError &error) {
+    QStringList lines{general};
+    for (const QString &line : {error.description, error.failureReason})
+        if (!line.isEmpty() && !lines.contains(line))
+            lines << line;
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 ApplicationCommands::ApplicationCommands(QvrDocumentController *controller) : m_controller(controller) {}
@@ -340,9 +350,10 @@ void ApplicationCommands::exportMindMapStore() {
 bool ApplicationCommands::exportMindMapStoreTo(const QString &path) {
     EditorInterfaces::commitAllEditors();
     MindMapStore *store = MindMapStore::sharedStore();
-    if (store && store->exportToArchive(path))
+    QuorvixError error;
+    if (store && store->exportToArchive(path, &error))
         return true;
-    alert(true, text("export_error_title"), text("local_store_export_error_message"));
+    alert(true, text("export_error_title"), failureText(text("local_store_export_error_message"), error));
     return false;
 }
 
@@ -364,16 +375,21 @@ bool ApplicationCommands::importMindMapStoreFrom(const QStringList &files) {
     if (files.size() != 1)
         return false;
     MindMapStore *store = MindMapStore::sharedStore();
-    const auto result = store ? store->importFromArchive(files.first()) : std::nullopt;
+    QuorvixError error;
+    const auto result = store ? store->importFromArchive(files.first(), &error) : std::nullopt;
     if (!result) {
-        alert(true, text("store_archive_import_error"), text("db_unspecified_error"));
+        alert(true, text("store_archive_import_error"), failureText(text("db_unspecified_error"), error));
         return false;
     }
-    alert(false, text("store_archive_import_result_title"),
-          stringWithObjectFormat(
-              text("store_archive_import_result"),
-              {QString::number(result->mindMapsImported()), QString::number(result->customStylesImported()),
-               QString::number(result->customImagesImported()), QString::number(result->skippedFiles())}));
+    QString summary = stringWithObjectFormat(
+        text("store_archive_import_result"),
+        {QString::number(result->mindMapsImported()), QString::number(result->customStylesImported()),
+         QString::number(result->customImagesImported()), QString::number(result->skippedFiles())});
+    // Files the store would never have made were not taken: the user hears of them.
+    if (result->refusedFiles() > 0)
+        summary += QLatin1Char('\n') + stringWithObjectFormat(text("store_archive_import_refused"),
+                                                              {QString::number(result->refusedFiles())});
+    alert(false, text("store_archive_import_result_title"), summary);
     return true;
 }
 

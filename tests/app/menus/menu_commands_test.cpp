@@ -30,13 +30,16 @@
 #include "formats/ui/mail_options_view_controller.h"
 #include "formats/ui/modal_panel_controller.h"
 #include "formats/ui/share_service.h"
+#include "formats/zip_archive.h"
 #include "layout/rendering/print_preview.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
 #include "model/mind_map_node.h"
 #include "panels/style/element_styling_menu.h"
 #include "platform/string_table.h"
+#include "store/mind_map_store.h"
 #include "store/network_controller.h"
+#include "store/object_format.h"
 #include "store/ui/templates_manager_source.h"
 #include "window/bars/notification_view_controller.h"
 #include "window/kit/menu_action.h"
@@ -580,6 +583,62 @@ TEST_F(MenuCommandsTest, ImportTakesExactlyOneFileAndStoreFailuresShowAlerts) {
     commands.orderFrontStandardAboutPanel();
     EXPECT_EQ(aboutInfo, ApplicationCommands::aboutText());
     EXPECT_TRUE(aboutInfo.endsWith("Brindlewerk edition"));
+}
+
+// A store archive that fails says why under the general text, and one that
+// brings names a store never gives says how many it left out.
+TEST_F(MenuCommandsTest, StoreArchiveAlertsSayWhatFailedAndWhatWasLeftOut) {
+    MindMapStore store(dir.filePath("store"), dir.filePath("caches"));
+    ApplicationCommands commands(controller.get());
+    QStringList shown;
+    commands.setPanelRunner([&](QDialog *panel) {
+        if (auto *box = qobject_cast<QMessageBox *>(panel))
+            shown << box->text() + QLatin1Char('|') + box->informativeText();
+        return int(QDialog::Accepted);
+    });
+    const auto archive = [&](const QString &name, const QString &entry) {
+        const QString path = dir.filePath(name);
+        ZipArchive zip;
+        EXPECT_TRUE(zip.CreateZipFile2(path) &&
+                    zip.addDataToZip(QByteArray(4000, 'x') + "<map/>", QDateTime::currentDateTime(), entry) &&
+                    zip.CloseZipFile2());
+        return path;
+    };
+
+    // Bytes damaged inside the packed map: the reading fails and the reason is said.
+    const QString damaged = archive("damaged.qvrstore", "0123456789ABCDEF0123ABCD.qvrx");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int data = 30 + 29; // the local header and the entry's name
+    for (int i = data + 2; i < data + 12; ++i)
+        bytes[i] = char(~bytes[i]);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    EXPECT_FALSE(commands.importMindMapStoreFrom({damaged}));
+    ASSERT_EQ(shown.size(), 1);
+    const QStringList failure = shown.takeFirst().split(QLatin1Char('|'));
+    EXPECT_EQ(failure.first(), localizedString(QStringLiteral("store_archive_import_error")));
+    EXPECT_TRUE(failure.last().startsWith(localizedString(QStringLiteral("db_unspecified_error")) + '\n'))
+        << failure.last().toStdString();
+    EXPECT_EQ(store.count(), 0);
+
+    // A name the store never gives is left out, and said to be.
+    EXPECT_TRUE(commands.importMindMapStoreFrom({archive("odd.qvrstore", "bad name;rm.qvrx")}));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().endsWith(
+        '\n' + stringWithObjectFormat(localizedString(QStringLiteral("store_archive_import_refused")), {"1"})))
+        << shown.first().toStdString();
+    shown.clear();
+
+    // An archive that cannot be made says why.
+    EXPECT_FALSE(commands.exportMindMapStoreTo(dir.filePath("missing/folder/out.qvrstore")));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().startsWith(localizedString(QStringLiteral("export_error_title")) + '|' +
+                                         localizedString(QStringLiteral("local_store_export_error_message")) +
+                                         '\n'))
+        << shown.first().toStdString();
 }
 
 } // namespace
