@@ -13,6 +13,9 @@
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
+#include "styles/mind_map_style.h"
+#include "styles/relation_style.h"
+#include "styles/text_style.h"
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>
@@ -75,11 +78,21 @@ void MindMap::noteContentChanged() {
     ++m_contentGeneration;
     if (!m_undoAheadBusy)
         m_undoAhead.reset();
+    dropElementsCopy();
     scheduleUndoStateAhead();
 }
 
 bool MindMap::undoStateAheadReady() const {
     return m_undoAhead && m_undoAheadDone && m_undoAheadKey == undoStateKey();
+}
+
+bool MindMap::keepsElementsForLastStep() const {
+    return m_keptElements && (m_keptElements->keyPending || m_keptElements->key == undoStateKey());
+}
+
+bool MindMap::elementsCopiedAhead() const {
+    return undoStateAheadReady() && m_elementsCopy && m_elementsCopy->elements &&
+           m_elementsCopy->key == m_undoAheadKey;
 }
 
 void MindMap::dropUndoStateAhead() {
@@ -129,6 +142,14 @@ void MindMap::captureUndoStateAhead() {
     if (!m_undoManager || m_readOnly || m_updateCount > 0 || m_loadingState != MindMapLoadingState::Idle ||
         !m_delayedUndoState.isNull())
         return;
+    freeDiscardedElements();
+    // A command's step that took the elements copied ahead is over once the map is quiet: from now
+    // on any change between the step and its undo makes the undo read the snapshot.
+    if (m_keptElements && m_keptElements->keyPending) {
+        validateElementStates(); // as the next frame would, part of the command
+        m_keptElements->key = undoStateKey();
+        m_keptElements->keyPending = false;
+    }
     // Elements kept for a step the map has moved on from are freed while it is quiet.
     dropStaleKeptElements();
     if (m_undoAhead && m_undoAheadKey != undoStateKey())
@@ -151,8 +172,12 @@ void MindMap::captureUndoStateAhead() {
         if (!m_undoAhead)
             return;
     }
-    if (m_undoAheadDone)
+    if (m_undoAheadDone) {
+        // The snapshot is all in: the copy of the elements is read from it, a part per turn.
+        if (copyElementsAhead())
+            scheduleUndoStateAhead();
         return;
+    }
     m_undoAheadBusy = true;
     const bool done = m_undoAhead->captureSome(kTopicsAheadPerTurn);
     m_undoAheadBusy = false;
@@ -162,8 +187,118 @@ void MindMap::captureUndoStateAhead() {
         return;
     }
     m_undoAheadDone = done;
-    if (!done)
-        scheduleUndoStateAhead();
+    // Once done, the next turn starts the copy.
+    scheduleUndoStateAhead();
+}
+
+// ---- the elements copied ahead ------------------------------------------------
+//
+// The snapshot taken ahead is read once more, a part per turn while the map stays quiet, into a map
+// of its own; its elements, moved to this map's styles, are a copy of this map's as the snapshot
+// holds them. The next command's step takes them as the elements its undo puts back in place of the
+// snapshot's topics, as a redo right after an undo puts back those the undo replaced: the undo then
+// reads the snapshot's meta data only. The step's bytes stay the truth: any change after the
+// command, or a copy that cannot be had, makes the undo read them whole.
+
+void MindMap::dropElementsCopy() {
+    if (m_elementsCopy && !m_undoAheadBusy)
+        m_discardedCopy = std::move(m_elementsCopy);
+}
+
+void MindMap::freeDiscardedElements() {
+    m_discardedCopy.reset();
+    m_discardedKept.reset();
+}
+
+MindMap::ElementsCopy::~ElementsCopy() {
+    read.reset(); // reads into the map below
+}
+
+bool MindMap::copyElementsAhead() {
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    if (!serializer || !m_undoAhead)
+        return false;
+    if (m_elementsCopy && m_elementsCopy->key != m_undoAheadKey)
+        m_elementsCopy.reset();
+    if (!m_elementsCopy) {
+        const QByteArray bytes = m_undoAhead->capturedBytes();
+        auto copy = std::make_unique<ElementsCopy>();
+        copy->key = m_undoAheadKey;
+        // Not tried again for the same snapshot when it cannot be read in parts (the empty copy
+        // stands for that).
+        if (!bytes.isEmpty() && !m_nodes.isEmpty()) {
+            copy->map = std::make_unique<MindMap>(nullptr, m_imageStore);
+            copy->map->m_copiesElements = true;
+            copy->map->setUndoManager(nullptr);
+            copy->map->beginLoading();
+            copy->read = serializer->beginReadingUndoStateInParts(copy->map.get(), bytes);
+            // The bytes of about as many topics as a snapshot's part writes.
+            copy->bytesPerPart = qMax<qsizetype>(4096, bytes.size() / m_nodes.size() * kTopicsAheadPerTurn);
+        }
+        m_elementsCopy = std::move(copy);
+        return bool(m_elementsCopy->read);
+    }
+    ElementsCopy &copy = *m_elementsCopy;
+    if (!copy.read)
+        return false;
+    const quint64 key = undoStateKey();
+    m_undoAheadBusy = true;
+    bool over = copy.read->readSome(copy.bytesPerPart);
+    if (over) {
+        const bool succeeded = copy.read->succeeded();
+        copy.read.reset();
+        if (succeeded) {
+            copy.map->loadingCompleted();
+            auto elements = std::make_unique<KeptElements>();
+            copy.map->internalClearDiagram(elements.get());
+            // Every topic once, as this map has them.
+            if (elements->nodes.size() == m_nodes.size()) {
+                rebindCopiedStyles(*elements, *copy.map);
+                copy.elements = std::move(elements);
+            }
+        }
+        copy.map.reset();
+    }
+    m_undoAheadBusy = false;
+    if (key != undoStateKey()) {
+        // Reading the copy changed this map (it should not): the copy is of no state it knows.
+        m_elementsCopy.reset();
+        dropUndoStateAhead();
+        return false;
+    }
+    return !over;
+}
+
+void MindMap::rebindCopiedStyles(KeptElements &copied, const MindMap &from) {
+    // The copy's styles inherit from the styles of the map that read it, which read the same values
+    // as this map's hold: they inherit from this map's instead.
+    const MindMapStyleBase &was = *from.m_style;
+    const MindMapStyleBase &now = *m_style;
+    auto rebindRelation = [&was, &now](RelationStyle *style) {
+        if (!style)
+            return;
+        if (style->parentStyle() == was.parentRelationStyleBase())
+            style->rebindParentStyle(now.parentRelationStyleBase());
+        else if (style->parentStyle() == was.crossLinkStyle())
+            style->rebindParentStyle(now.crossLinkStyle());
+    };
+    auto rebindContained = [&was, &now](const CompositeElement *composite) {
+        for (const ContainedElementPtr &contained : composite->containedElements())
+            if (const auto *text = dynamic_cast<const MindMapText *>(contained.get()))
+                if (TextStyle *style = text->style(); style && style->parentStyle() == was.textStyle())
+                    style->rebindParentStyle(now.textStyle());
+    };
+    for (const MindMapNodePtr &node : std::as_const(copied.nodes)) {
+        if (node->style()->parentStyle() == was.nodeStyleBase())
+            node->style()->rebindParentStyle(now.nodeStyleBase());
+        rebindContained(node.get());
+        rebindRelation(node->parentRelation()->style());
+        rebindContained(node->parentRelation());
+    }
+    for (const CrossLinkPtr &link : std::as_const(copied.crossLinks)) {
+        rebindRelation(link->style());
+        rebindContained(link.get());
+    }
 }
 
 namespace {
@@ -217,13 +352,24 @@ QByteArray MindMap::registerUndoStep(const QString &name) {
     if (m_undoManager && serializer) {
         // A step's bytes are never told apart by identity: the snapshot taken ahead (or the one
         // the map was read from) serves without a copy of the whole document.
+        std::unique_ptr<KeptElements> copied;
         if (m_undoAhead && m_undoAheadKey == undoStateKey()) {
             state = handOutSnapshotAhead(*m_undoAhead, m_undoAheadDone, m_undoAheadBusy, SnapshotUse::Step);
             if (m_undoAheadKey != undoStateKey())
                 state = QByteArray();
+            // A command's undo puts back the copy of the elements read from these bytes.
+            else if (plainStep && m_elementsCopy && m_elementsCopy->elements &&
+                     m_elementsCopy->key == m_undoAheadKey)
+                copied = std::move(m_elementsCopy->elements);
         }
+        dropElementsCopy();
         if (state.isNull())
             state = takeUndoState();
+        if (copied) {
+            copied->snapshot = state;
+            copied->keyPending = true;
+            m_discardedKept = std::exchange(m_keptElements, std::move(copied));
+        }
         std::weak_ptr<int> alive = m_undoTarget;
         m_undoManager->registerCheckedUndo(
             [this, alive, state] { return alive.expired() || applyUndoState(state); });
@@ -358,14 +504,15 @@ void MindMap::restoreKeptElements(KeptElements &kept) {
 
 std::unique_ptr<MindMap::KeptElements> MindMap::takeKeptElementsFor(const QByteArray &state) {
     if (m_keptElements && isSameSnapshot(state, m_keptElements->snapshot) &&
-        state.size() == m_keptElements->snapshot.size() && m_keptElements->key == undoStateKey())
+        state.size() == m_keptElements->snapshot.size() &&
+        (m_keptElements->keyPending || m_keptElements->key == undoStateKey()))
         return std::move(m_keptElements);
     dropStaleKeptElements();
     return nullptr;
 }
 
 void MindMap::dropStaleKeptElements() {
-    if (m_keptElements && m_keptElements->key != undoStateKey())
+    if (m_keptElements && !m_keptElements->keyPending && m_keptElements->key != undoStateKey())
         m_keptElements.reset();
 }
 
