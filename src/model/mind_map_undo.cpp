@@ -154,6 +154,15 @@ void MindMap::captureUndoStateAhead() {
     dropStaleKeptElements();
     if (m_undoAhead && m_undoAheadKey != undoStateKey())
         dropUndoStateAhead();
+    // The step names the selection by GUID: an element selected since the snapshot was begun that
+    // has none would get one from the step itself, which then writes the whole map again. In a
+    // document with changes already, it gets one now and the snapshot (and the copy read from it,
+    // whose element has none) is taken again.
+    if (MindMapElement *focused = focusedElement(); m_undoAhead && focused && focused->storedGuid().isEmpty() &&
+                                                    m_document && m_document->isDocumentEdited()) {
+        dropUndoStateAhead();
+        dropElementsCopy();
+    }
     if (!m_undoAhead) {
         MindMapSerializer *serializer = MindMapSerializer::instance();
         if (!serializer)
