@@ -818,6 +818,7 @@ private:
         std::unique_ptr<MindMap> map;
         std::unique_ptr<UndoStateReadInParts> read; // while reading
         qsizetype bytesPerPart = 0;
+        qsizetype validated = -1; // topics validated once read, -1 while reading
         std::unique_ptr<KeptElements> elements; // once read
     };
     // Reads one more part of the copy; answers whether more is to be read.
@@ -827,6 +828,10 @@ private:
     void dropElementsCopy();
     void freeDiscardedElements();
     void rebindCopiedStyles(KeptElements &copied, const MindMap &from);
+    // loadingCompleted() in two halves: what comes before the elements' validation, and the
+    // validation with what follows it. The copy validates its topics a part at a time in between.
+    void prepareLoadedElements();
+    void settleLoadedElements();
     // Registers the present state as a step and answers its snapshot (null when none is registered).
     QByteArray registerUndoStep(const QString &name);
     // The kept elements when the snapshot is the one they were kept for and nothing changed since;

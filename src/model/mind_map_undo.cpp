@@ -244,29 +244,52 @@ bool MindMap::copyElementsAhead() {
             // The bytes of about as many topics as a snapshot's part writes.
             copy->bytesPerPart = qMax<qsizetype>(4096, bytes.size() / m_nodes.size() * kTopicsAheadPerTurn);
         }
+        if (!copy->read)
+            copy->map.reset();
         m_elementsCopy = std::move(copy);
-        return bool(m_elementsCopy->read);
+        return bool(m_elementsCopy->map);
     }
     ElementsCopy &copy = *m_elementsCopy;
-    if (!copy.read)
+    if (!copy.map)
         return false;
     const quint64 key = undoStateKey();
     m_undoAheadBusy = true;
-    bool over = copy.read->readSome(copy.bytesPerPart);
-    if (over) {
-        const bool succeeded = copy.read->succeeded();
-        copy.read.reset();
-        if (succeeded) {
-            copy.map->loadingCompleted();
-            auto elements = std::make_unique<KeptElements>();
-            copy.map->internalClearDiagram(elements.get());
-            // Every topic once, as this map has them.
-            if (elements->nodes.size() == m_nodes.size()) {
-                rebindCopiedStyles(*elements, *copy.map);
-                copy.elements = std::move(elements);
+    bool over = false;
+    MindMap &reading = *copy.map;
+    if (copy.read) {
+        // Reading the snapshot, then what the load does before it validates the elements.
+        if (copy.read->readSome(copy.bytesPerPart)) {
+            const bool succeeded = copy.read->succeeded();
+            copy.read.reset();
+            if (succeeded) {
+                reading.prepareLoadedElements();
+                copy.validated = 0;
+            } else {
+                copy.map.reset();
+                over = true;
             }
         }
+    } else if (copy.validated < reading.m_nodes.size()) {
+        // The topics' own validation a part at a time, as the load's validation would do it.
+        const qsizetype end = qMin(reading.m_nodes.size(), copy.validated + kTopicsAheadPerTurn);
+        for (; copy.validated < end; ++copy.validated) {
+            MindMapNode *node = reading.m_nodes.at(copy.validated).get();
+            node->validateNodeState();
+            node->validateContainedElements();
+            node->parentRelation()->validateContainedElements();
+        }
+    } else {
+        // The rest of the load (its layout), and the elements taken from the copy's map.
+        reading.settleLoadedElements();
+        auto elements = std::make_unique<KeptElements>();
+        reading.internalClearDiagram(elements.get());
+        // Every topic once, as this map has them.
+        if (elements->nodes.size() == m_nodes.size()) {
+            rebindCopiedStyles(*elements, reading);
+            copy.elements = std::move(elements);
+        }
         copy.map.reset();
+        over = true;
     }
     m_undoAheadBusy = false;
     if (key != undoStateKey()) {

@@ -793,24 +793,16 @@ struct FoldedPictureCommand {
     std::function<void(FoldedPictureMap &)> command;
 };
 
+// Besides the rich map's commands.
 const FoldedPictureCommand kFoldedPictureCommands[] = {
-    {"delete", "7", [](FoldedPictureMap &m) { m.map.deleteSelection(); }},
     {"delete the picture's topic", "2", [](FoldedPictureMap &m) { m.map.deleteSelection(); }},
-    {"move", "8", [](FoldedPictureMap &m) { m.map.reconnectNode(m.topic("8"), m.topic("5"), 0); }},
-    {"topic style", "9", [](FoldedPictureMap &m) { m.map.changeFontSize(30); }},
     {"map style", "1", [](FoldedPictureMap &m) { m.map.changeBackgroundColor(Color::fromRgb(0.2, 0.4, 0.6)); }},
-    {"cross link", "3", [](FoldedPictureMap &m) { m.map.addCrossLinkFromSource(m.topic("3"), m.topic("10")); }},
     {"fold", "3", [](FoldedPictureMap &m) { m.map.collapse(); }},
     {"unfold", "4", [](FoldedPictureMap &m) { m.map.expand(); }},
     {"picture", "5",
      [](FoldedPictureMap &m) {
          m.map.addCustomImageWithHash(m.picture, QString(), QString(), 0.25, nullptr);
          m.map.setSelectedElement(m.topic("5")); // a focused picture gets a GUID from the next step
-     }},
-    {"note edit", "3",
-     [](FoldedPictureMap &m) {
-         m.map.prepareUndoableOperation(QStringLiteral("action_edit_note"));
-         m.topic("3")->setNote(QStringLiteral("another note"), TextFormatPlain);
      }},
 };
 
@@ -820,7 +812,10 @@ const FoldedPictureCommand kFoldedPictureCommands[] = {
 // puts the copy back: the map, its document and what the views hear are as when the map reads the
 // snapshot (a map without the copy does), and the copy follows the map's own styles from then on.
 TEST(WholeMapUndo, ACommandsUndoPuttingBackTheCopyReadAheadGivesWhatReadingTheSnapshotGives) {
-    for (const FoldedPictureCommand &c : kFoldedPictureCommands) {
+    QList<FoldedPictureCommand> commands(std::cbegin(kFoldedPictureCommands), std::cend(kFoldedPictureCommands));
+    for (const NamedCommand &c : kRichMapCommands)
+        commands.append({c.name, c.selected, [&c](FoldedPictureMap &m) { c.command(m); }});
+    for (const FoldedPictureCommand &c : std::as_const(commands)) {
         SCOPED_TRACE(c.name);
         FoldedPictureMap copied;
         copied.map.setSelectedElement(copied.topic(c.selected));
