@@ -669,11 +669,13 @@ struct RichMap {
 };
 
 // A command on a map, with the topic selected first (the step keeps the selection).
-struct NamedCommand {
+template <typename Map>
+struct MapCommand {
     const char *name;
     const char *selected;
-    std::function<void(RichMap &)> command;
+    std::function<void(Map &)> command;
 };
+using NamedCommand = MapCommand<RichMap>;
 
 const NamedCommand kRichMapCommands[] = {
     {"delete", "7", [](RichMap &m) { m.map.deleteSelection(); }},
@@ -787,11 +789,7 @@ struct FoldedPictureMap : RichMap {
     }
 };
 
-struct FoldedPictureCommand {
-    const char *name;
-    const char *selected;
-    std::function<void(FoldedPictureMap &)> command;
-};
+using FoldedPictureCommand = MapCommand<FoldedPictureMap>;
 
 // Besides the rich map's commands.
 const FoldedPictureCommand kFoldedPictureCommands[] = {
