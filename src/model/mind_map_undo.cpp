@@ -38,6 +38,10 @@ constexpr qsizetype kTopicsAheadPerTurn = 1000;
 // the screen's own work (the lists' thumbnails) goes first. A command before then takes it at once.
 constexpr int kAheadAfterFirstFrameMs = 750;
 
+// A selection without a GUID has the snapshot taken again only once it has rested this long: keys
+// that move it on (arrows, Tab) do not start a snapshot of the whole map each.
+constexpr int kSelectionRestsMs = 300;
+
 // Parses a snapshot before anything is touched; one that cannot be read is logged and reported
 // (never silently), with its reason in *readError.
 std::unique_ptr<ParsedMindMapState> parseSnapshotOrReport(MindMap *map, const QByteArray &state,
@@ -156,10 +160,14 @@ void MindMap::captureUndoStateAhead() {
         dropUndoStateAhead();
     // The step names the selection by GUID: an element selected since the snapshot was begun that
     // has none would get one from the step itself, which then writes the whole map again. In a
-    // document with changes already, it gets one now and the snapshot (and the copy read from it,
-    // whose element has none) is taken again.
+    // document with changes already, it gets one once the selection rests, and the snapshot (and
+    // the copy read from it, whose element has none) is taken again.
     if (MindMapElement *focused = focusedElement(); m_undoAhead && focused && focused->storedGuid().isEmpty() &&
                                                     m_document && m_document->isDocumentEdited()) {
+        if (m_undoAheadTimer && m_undoAheadTimer->interval() < kSelectionRestsMs) {
+            m_undoAheadTimer->start(kSelectionRestsMs);
+            return;
+        }
         dropUndoStateAhead();
         dropElementsCopy();
     }
