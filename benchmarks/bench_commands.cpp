@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <functional>
@@ -64,8 +65,11 @@ void BM_CommandUndoRedo(benchmark::State &state) {
 // Turns the event loop until the map's next step finds its snapshot taken ahead, and the copy of
 // its elements read from it.
 bool waitUntilTakenAhead(MindMap &map) {
-    for (int turns = 0; !map.elementsCopiedAhead(); ++turns) {
-        if (turns > 100000)
+    // Some of it waits for the selection to rest: turned for a minute at most.
+    QElapsedTimer waited;
+    waited.start();
+    while (!map.elementsCopiedAhead()) {
+        if (waited.elapsed() > 60000)
             return false;
         QCoreApplication::processEvents();
     }

@@ -95,6 +95,10 @@ bool MindMap::keepsElementsForLastStep() const {
 }
 
 bool MindMap::elementsCopiedAhead() const {
+    // A selection without a GUID gets one from the next step, which the copy then does not serve.
+    const MindMapElement *focused = focusedElement();
+    if (focused && focused->storedGuid().isEmpty() && m_document && m_document->isDocumentEdited())
+        return false;
     return undoStateAheadReady() && m_elementsCopy && m_elementsCopy->elements &&
            m_elementsCopy->key == m_undoAheadKey;
 }
