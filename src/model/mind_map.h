@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -852,6 +853,9 @@ private:
     // listener that changes the map grows the key past it.
     quint64 m_settledLoadKey = 0;
     std::unique_ptr<QTimer> m_undoAheadTimer;
+    // When the selection or the content last changed: the copy of the elements is read only once
+    // the map has rested since.
+    std::chrono::steady_clock::time_point m_lastActivity{};
     MindMapLoadingState m_loadingState = MindMapLoadingState::Idle;
     qint64 m_updateCount = 0;
     qint64 m_lockedChanges = 0;

@@ -323,6 +323,7 @@ void MindMap::beforeChangingSelection(MindMapElement *element) {
 }
 
 void MindMap::selectedElementChanged() {
+    m_lastActivity = std::chrono::steady_clock::now();
     // The snapshot taken ahead may have to give the new selection a GUID (see captureUndoStateAhead()).
     if (m_undoAhead)
         scheduleUndoStateAhead();

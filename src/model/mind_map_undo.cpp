@@ -42,6 +42,11 @@ constexpr int kAheadAfterFirstFrameMs = 750;
 // that move it on (arrows, Tab) do not start a snapshot of the whole map each.
 constexpr int kSelectionRestsMs = 300;
 
+// The copy of the elements is read once the selection and the content have rested this long: keys
+// that follow each other (arrows, Tab, typing) never wait for a part of it, the last of which
+// settles the whole copy at once.
+constexpr std::chrono::milliseconds kCopyAfterRest(600);
+
 // Parses a snapshot before anything is touched; one that cannot be read is logged and reported
 // (never silently), with its reason in *readError.
 std::unique_ptr<ParsedMindMapState> parseSnapshotOrReport(MindMap *map, const QByteArray &state,
@@ -80,6 +85,7 @@ quint64 MindMap::undoStateKey() const {
 
 void MindMap::noteContentChanged() {
     ++m_contentGeneration;
+    m_lastActivity = std::chrono::steady_clock::now();
     if (!m_undoAheadBusy)
         m_undoAhead.reset();
     dropElementsCopy();
@@ -194,7 +200,15 @@ void MindMap::captureUndoStateAhead() {
             return;
     }
     if (m_undoAheadDone) {
-        // The snapshot is all in: the copy of the elements is read from it, a part per turn.
+        // The snapshot is all in: the copy of the elements is read from it, a part per turn, while
+        // the map rests.
+        if (const auto rested = std::chrono::steady_clock::now() - m_lastActivity; rested < kCopyAfterRest) {
+            if (!m_undoAheadTimer)
+                scheduleUndoStateAhead();
+            if (m_undoAheadTimer)
+                m_undoAheadTimer->start(std::chrono::ceil<std::chrono::milliseconds>(kCopyAfterRest - rested));
+            return;
+        }
         if (copyElementsAhead())
             scheduleUndoStateAhead();
         return;
