@@ -4,7 +4,8 @@
 // reads as a ratio to write + read and to one whole load; the growth from 10,000 to 50,000 topics is the
 // other figure. The same three keys come once more as a user's do, each once the map is quiet: the
 // snapshot the key's step needs has then been taken ahead between events (the turns waited for are
-// not timed), so the keys themselves write no snapshot and only the undo loads one.
+// not timed), so the keys themselves write no snapshot, and the undo puts back the copy of the
+// elements read ahead from it instead of reading the snapshot's topics.
 #include "base/text_size_calculator.h"
 #include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_writer.h"
@@ -18,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 
 #include <functional>
@@ -60,10 +62,14 @@ void BM_CommandUndoRedo(benchmark::State &state) {
                        double(state.range(0) - state.iterations()));
 }
 
-// Turns the event loop until the map's next step finds its snapshot taken ahead.
+// Turns the event loop until the map's next step finds its snapshot taken ahead, and the copy of
+// its elements read from it.
 bool waitUntilTakenAhead(MindMap &map) {
-    for (int turns = 0; !map.undoStateAheadReady(); ++turns) {
-        if (turns > 100000)
+    // Some of it waits for the selection to rest: turned for a minute at most.
+    QElapsedTimer waited;
+    waited.start();
+    while (!map.elementsCopiedAhead()) {
+        if (waited.elapsed() > 60000)
             return false;
         QCoreApplication::processEvents();
     }

@@ -45,6 +45,8 @@ MindMap::~MindMap() {
     // A snapshot being taken ahead reads the map: it goes first.
     m_undoAheadTimer.reset();
     m_undoAhead.reset();
+    m_elementsCopy.reset();
+    m_discardedCopy.reset();
     m_nodeEditor = nullptr; // no callbacks from here on
     setUndoManager(nullptr);
     for (NotificationCenter::Token token : std::as_const(m_observers))
@@ -75,7 +77,7 @@ MindMap::~MindMap() {
     m_nodes.clear();
     if (m_imageStoreObserver)
         NotificationCenter::defaultCenter().removeObserver(m_imageStoreObserver);
-    if (m_imageStore)
+    if (m_imageStore && !m_copiesElements)
         m_imageStore->dropUnusedImages(referenced);
 }
 
@@ -84,6 +86,8 @@ MindMap::~MindMap() {
 void MindMap::setImageStore(std::shared_ptr<CustomImageStore> store) {
     if (store == m_imageStore)
         return;
+    // A copy read with the pictures of the store before is not the map's any more.
+    dropElementsCopy();
     NotificationCenter &center = NotificationCenter::defaultCenter();
     if (m_imageStore) {
         center.removeObserver(m_imageStoreObserver);
@@ -301,8 +305,9 @@ void MindMap::internalClearDiagram() {
 }
 
 void MindMap::internalClearDiagram(KeptElements *keep) {
-    // Elements kept from before go: whatever follows makes a map they were not taken from.
+    // Elements kept or copied from before go: whatever follows makes a map they were not taken from.
     m_keptElements.reset();
+    dropElementsCopy();
     cancelEditorModes();
     dropSelection();
     m_mainCentralTheme = nullptr;

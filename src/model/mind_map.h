@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,7 @@ namespace quorvix {
 
 class UndoStateCapture;
 class ParsedMindMapState;
+class UndoStateReadInParts;
 
 class MindMapDocument;
 class MindMapDialogs;
@@ -226,6 +228,13 @@ public:
     // while the map stays unchanged, so that a command finds the state before it already written
     // instead of writing the whole map first. Whether it is all taken for the map as it is now.
     bool undoStateAheadReady() const;
+    // After the snapshot, a copy of the map's elements is read from it the same way, so that the
+    // undo of the next command puts the copy back instead of reading the snapshot's topics.
+    // Whether that copy is ready for the map as it is now.
+    bool elementsCopiedAhead() const;
+    // Whether elements are kept for the last step registered, so that taking it (undo or redo) puts
+    // them back instead of reading the step's snapshot whole, unless the map changes before.
+    bool keepsElementsForLastStep() const;
     // Something the map's document shows may have changed: a snapshot taken ahead is dropped and a
     // new one is started once the map is quiet again.
     void noteContentChanged();
@@ -801,7 +810,31 @@ private:
         QList<NodeGroupPtr> nodeGroups;
         QByteArray snapshot; // the step that puts them back: these very bytes
         quint64 key = 0;     // undoStateKey() while the map is as the undo or redo left it
+        // Copied ahead and taken by a command's step: the key is the map's once the command is over,
+        // set when the map is next quiet; an undo before then follows the command at once.
+        bool keyPending = false;
     };
+    // The copy of the elements read ahead from the snapshot taken ahead, in a map of its own.
+    struct ElementsCopy {
+        ~ElementsCopy();
+        quint64 key = 0; // m_undoAheadKey of the snapshot read
+        std::unique_ptr<MindMap> map;
+        std::unique_ptr<UndoStateReadInParts> read; // while reading
+        qsizetype bytesPerPart = 0;
+        qsizetype validated = -1; // topics validated once read, -1 while reading
+        std::unique_ptr<KeptElements> elements; // once read
+    };
+    // Reads one more part of the copy; answers whether more is to be read.
+    bool copyElementsAhead();
+    // A copy the map moved on from is freed when the map is next quiet, not in the key that made
+    // it stale; so are the elements a command's step replaced with the copy.
+    void dropElementsCopy();
+    void freeDiscardedElements();
+    void rebindCopiedStyles(KeptElements &copied, const MindMap &from);
+    // loadingCompleted() in two halves: what comes before the elements' validation, and the
+    // validation with what follows it. The copy validates its topics a part at a time in between.
+    void prepareLoadedElements();
+    void settleLoadedElements();
     // Registers the present state as a step and answers its snapshot (null when none is registered).
     QByteArray registerUndoStep(const QString &name);
     // The kept elements when the snapshot is the one they were kept for and nothing changed since;
@@ -822,6 +855,9 @@ private:
     // listener that changes the map grows the key past it.
     quint64 m_settledLoadKey = 0;
     std::unique_ptr<QTimer> m_undoAheadTimer;
+    // When the selection or the content last changed: the copy of the elements is read only once
+    // the map has rested since.
+    std::chrono::steady_clock::time_point m_lastActivity{};
     MindMapLoadingState m_loadingState = MindMapLoadingState::Idle;
     qint64 m_updateCount = 0;
     qint64 m_lockedChanges = 0;
@@ -912,8 +948,14 @@ private:
     static constexpr qsizetype kIdsScannedBeforeIndex = 16;
     // Undo steps hold this weakly: a step outliving the map does nothing.
     std::shared_ptr<int> m_undoTarget = std::make_shared<int>(0);
-    // Last, so that it goes first: its elements no longer point to the map.
+    // Last, so that they go first: their elements no longer point to the map.
     std::unique_ptr<KeptElements> m_keptElements;
+    std::unique_ptr<ElementsCopy> m_elementsCopy;
+    std::unique_ptr<ElementsCopy> m_discardedCopy;
+    std::unique_ptr<KeptElements> m_discardedKept;
+    // A map that only reads a copy of another map's elements: it shares that map's image store and
+    // never drops an image from it.
+    bool m_copiesElements = false;
 
     void initializeStyles();
     void observeStyleNotifications();

@@ -135,6 +135,11 @@ void MindMap::removeInvalidLoadedCrossLinks() {
 }
 
 void MindMap::loadingCompleted() {
+    prepareLoadedElements();
+    settleLoadedElements();
+}
+
+void MindMap::prepareLoadedElements() {
     rethinkCentralThemes();
     removeInvalidLoadedCrossLinks();
     if (m_styleSheet)
@@ -146,6 +151,9 @@ void MindMap::loadingCompleted() {
         theme->updateChildrenVisibility();
     requestLayout();
     compressLayoutModes();
+}
+
+void MindMap::settleLoadedElements() {
     validateElementStates();
     m_loadingState = MindMapLoadingState::Idle;
     noteContentChanged();

@@ -323,6 +323,10 @@ void MindMap::beforeChangingSelection(MindMapElement *element) {
 }
 
 void MindMap::selectedElementChanged() {
+    m_lastActivity = std::chrono::steady_clock::now();
+    // The snapshot taken ahead may have to give the new selection a GUID (see captureUndoStateAhead()).
+    if (m_undoAhead)
+        scheduleUndoStateAhead();
     if (m_updateCount > 0) {
         m_lockedChanges |= ChangeSelection;
         return;

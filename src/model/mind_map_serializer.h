@@ -46,6 +46,19 @@ public:
     // token is): it may share the bytes already handed out or read from, which saves copying the
     // whole map's document on every step.
     virtual QByteArray stepSnapshot() { return snapshot(); }
+    // Once all is in: the bytes as written, to read a copy of the map's elements from (their view
+    // state is the one of when the capture began); null when the format does not tell them.
+    virtual QByteArray capturedBytes() const { return QByteArray(); }
+};
+
+// A snapshot read into a map a part at a time (see MindMapSerializer::beginReadingUndoStateInParts).
+class UndoStateReadInParts {
+public:
+    virtual ~UndoStateReadInParts() = default;
+    // Reads about so many more bytes of the snapshot; answers true once the reading is over.
+    virtual bool readSome(qsizetype bytes) = 0;
+    // Once over: whether the snapshot was read whole.
+    virtual bool succeeded() const = 0;
 };
 
 // An importer that fills a map from an outside source while the map is loading (see
@@ -74,6 +87,12 @@ public:
     // Starts a snapshot of the map taken in parts (see UndoStateCapture); null when the format
     // takes snapshots only whole.
     virtual std::unique_ptr<UndoStateCapture> beginUndoStateCapture(MindMap *) { return nullptr; }
+    // Starts reading a snapshot this serializer wrote into a map as readIntoMindMap() of its parsed
+    // state would read it, a part at a time (the caller brackets it with the loading protocol);
+    // null when the format reads snapshots only whole.
+    virtual std::unique_ptr<UndoStateReadInParts> beginReadingUndoStateInParts(MindMap *, const QByteArray &) {
+        return nullptr;
+    }
     // Parses a snapshot this serializer wrote of elements the map still has at hand (kept aside
     // when the snapshot was written): reading it reads the map's meta data as reading the whole
     // snapshot would, with restoreElements putting the elements back in place of the topics, cross

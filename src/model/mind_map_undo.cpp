@@ -13,6 +13,9 @@
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
+#include "styles/mind_map_style.h"
+#include "styles/relation_style.h"
+#include "styles/text_style.h"
 
 #include <QAbstractEventDispatcher>
 #include <QTimer>
@@ -34,6 +37,15 @@ constexpr qsizetype kTopicsAheadPerTurn = 1000;
 // While the application starts, the snapshot waits for its first frame and this long after it:
 // the screen's own work (the lists' thumbnails) goes first. A command before then takes it at once.
 constexpr int kAheadAfterFirstFrameMs = 750;
+
+// A selection without a GUID has the snapshot taken again only once it has rested this long: keys
+// that move it on (arrows, Tab) do not start a snapshot of the whole map each.
+constexpr int kSelectionRestsMs = 300;
+
+// The copy of the elements is read once the selection and the content have rested this long: keys
+// that follow each other (arrows, Tab, typing) never wait for a part of it, the last of which
+// settles the whole copy at once.
+constexpr std::chrono::milliseconds kCopyAfterRest(600);
 
 // Parses a snapshot before anything is touched; one that cannot be read is logged and reported
 // (never silently), with its reason in *readError.
@@ -73,13 +85,28 @@ quint64 MindMap::undoStateKey() const {
 
 void MindMap::noteContentChanged() {
     ++m_contentGeneration;
+    m_lastActivity = std::chrono::steady_clock::now();
     if (!m_undoAheadBusy)
         m_undoAhead.reset();
+    dropElementsCopy();
     scheduleUndoStateAhead();
 }
 
 bool MindMap::undoStateAheadReady() const {
     return m_undoAhead && m_undoAheadDone && m_undoAheadKey == undoStateKey();
+}
+
+bool MindMap::keepsElementsForLastStep() const {
+    return m_keptElements && (m_keptElements->keyPending || m_keptElements->key == undoStateKey());
+}
+
+bool MindMap::elementsCopiedAhead() const {
+    // A selection without a GUID gets one from the next step, which the copy then does not serve.
+    const MindMapElement *focused = focusedElement();
+    if (focused && focused->storedGuid().isEmpty() && m_document && m_document->isDocumentEdited())
+        return false;
+    return undoStateAheadReady() && m_elementsCopy && m_elementsCopy->elements &&
+           m_elementsCopy->key == m_undoAheadKey;
 }
 
 void MindMap::dropUndoStateAhead() {
@@ -129,10 +156,31 @@ void MindMap::captureUndoStateAhead() {
     if (!m_undoManager || m_readOnly || m_updateCount > 0 || m_loadingState != MindMapLoadingState::Idle ||
         !m_delayedUndoState.isNull())
         return;
+    freeDiscardedElements();
+    // A command's step that took the elements copied ahead is over once the map is quiet: from now
+    // on any change between the step and its undo makes the undo read the snapshot.
+    if (m_keptElements && m_keptElements->keyPending) {
+        validateElementStates(); // as the next frame would, part of the command
+        m_keptElements->key = undoStateKey();
+        m_keptElements->keyPending = false;
+    }
     // Elements kept for a step the map has moved on from are freed while it is quiet.
     dropStaleKeptElements();
     if (m_undoAhead && m_undoAheadKey != undoStateKey())
         dropUndoStateAhead();
+    // The step names the selection by GUID: an element selected since the snapshot was begun that
+    // has none would get one from the step itself, which then writes the whole map again. In a
+    // document with changes already, it gets one once the selection rests, and the snapshot (and
+    // the copy read from it, whose element has none) is taken again.
+    if (MindMapElement *focused = focusedElement(); m_undoAhead && focused && focused->storedGuid().isEmpty() &&
+                                                    m_document && m_document->isDocumentEdited()) {
+        if (m_undoAheadTimer && m_undoAheadTimer->interval() < kSelectionRestsMs) {
+            m_undoAheadTimer->start(kSelectionRestsMs);
+            return;
+        }
+        dropUndoStateAhead();
+        dropElementsCopy();
+    }
     if (!m_undoAhead) {
         MindMapSerializer *serializer = MindMapSerializer::instance();
         if (!serializer)
@@ -151,8 +199,20 @@ void MindMap::captureUndoStateAhead() {
         if (!m_undoAhead)
             return;
     }
-    if (m_undoAheadDone)
+    if (m_undoAheadDone) {
+        // The snapshot is all in: the copy of the elements is read from it, a part per turn, while
+        // the map rests.
+        if (const auto rested = std::chrono::steady_clock::now() - m_lastActivity; rested < kCopyAfterRest) {
+            if (!m_undoAheadTimer)
+                scheduleUndoStateAhead();
+            if (m_undoAheadTimer)
+                m_undoAheadTimer->start(std::chrono::ceil<std::chrono::milliseconds>(kCopyAfterRest - rested));
+            return;
+        }
+        if (copyElementsAhead())
+            scheduleUndoStateAhead();
         return;
+    }
     m_undoAheadBusy = true;
     const bool done = m_undoAhead->captureSome(kTopicsAheadPerTurn);
     m_undoAheadBusy = false;
@@ -162,8 +222,141 @@ void MindMap::captureUndoStateAhead() {
         return;
     }
     m_undoAheadDone = done;
-    if (!done)
-        scheduleUndoStateAhead();
+    // Once done, the next turn starts the copy.
+    scheduleUndoStateAhead();
+}
+
+// ---- the elements copied ahead ------------------------------------------------
+//
+// The snapshot taken ahead is read once more, a part per turn while the map stays quiet, into a map
+// of its own; its elements, moved to this map's styles, are a copy of this map's as the snapshot
+// holds them. The next command's step takes them as the elements its undo puts back in place of the
+// snapshot's topics, as a redo right after an undo puts back those the undo replaced: the undo then
+// reads the snapshot's meta data only. The step's bytes stay the truth: any change after the
+// command, or a copy that cannot be had, makes the undo read them whole.
+
+void MindMap::dropElementsCopy() {
+    if (m_elementsCopy && !m_undoAheadBusy)
+        m_discardedCopy = std::move(m_elementsCopy);
+}
+
+void MindMap::freeDiscardedElements() {
+    m_discardedCopy.reset();
+    m_discardedKept.reset();
+}
+
+MindMap::ElementsCopy::~ElementsCopy() {
+    read.reset(); // reads into the map below
+}
+
+bool MindMap::copyElementsAhead() {
+    MindMapSerializer *serializer = MindMapSerializer::instance();
+    if (!serializer || !m_undoAhead)
+        return false;
+    if (m_elementsCopy && m_elementsCopy->key != m_undoAheadKey)
+        m_elementsCopy.reset();
+    if (!m_elementsCopy) {
+        const QByteArray bytes = m_undoAhead->capturedBytes();
+        auto copy = std::make_unique<ElementsCopy>();
+        copy->key = m_undoAheadKey;
+        // Not tried again for the same snapshot when it cannot be read in parts (the empty copy
+        // stands for that).
+        if (!bytes.isEmpty() && !m_nodes.isEmpty()) {
+            copy->map = std::make_unique<MindMap>(nullptr, m_imageStore);
+            copy->map->m_copiesElements = true;
+            copy->map->setUndoManager(nullptr);
+            copy->map->beginLoading();
+            copy->read = serializer->beginReadingUndoStateInParts(copy->map.get(), bytes);
+            // The bytes of about as many topics as a snapshot's part writes.
+            copy->bytesPerPart = qMax<qsizetype>(4096, bytes.size() / m_nodes.size() * kTopicsAheadPerTurn);
+        }
+        if (!copy->read)
+            copy->map.reset();
+        m_elementsCopy = std::move(copy);
+        return bool(m_elementsCopy->map);
+    }
+    ElementsCopy &copy = *m_elementsCopy;
+    if (!copy.map)
+        return false;
+    const quint64 key = undoStateKey();
+    m_undoAheadBusy = true;
+    bool over = false;
+    MindMap &reading = *copy.map;
+    if (copy.read) {
+        // Reading the snapshot, then what the load does before it validates the elements.
+        if (copy.read->readSome(copy.bytesPerPart)) {
+            const bool succeeded = copy.read->succeeded();
+            copy.read.reset();
+            if (succeeded) {
+                reading.prepareLoadedElements();
+                copy.validated = 0;
+            } else {
+                copy.map.reset();
+                over = true;
+            }
+        }
+    } else if (copy.validated < reading.m_nodes.size()) {
+        // The topics' own validation a part at a time, as the load's validation would do it.
+        const qsizetype end = qMin(reading.m_nodes.size(), copy.validated + kTopicsAheadPerTurn);
+        for (; copy.validated < end; ++copy.validated) {
+            MindMapNode *node = reading.m_nodes.at(copy.validated).get();
+            node->validateNodeState();
+            node->validateContainedElements();
+            node->parentRelation()->validateContainedElements();
+        }
+    } else {
+        // The rest of the load (its layout), and the elements taken from the copy's map.
+        reading.settleLoadedElements();
+        auto elements = std::make_unique<KeptElements>();
+        reading.internalClearDiagram(elements.get());
+        // Every topic once, as this map has them.
+        if (elements->nodes.size() == m_nodes.size()) {
+            rebindCopiedStyles(*elements, reading);
+            copy.elements = std::move(elements);
+        }
+        copy.map.reset();
+        over = true;
+    }
+    m_undoAheadBusy = false;
+    if (key != undoStateKey()) {
+        // Reading the copy changed this map (it should not): the copy is of no state it knows.
+        m_elementsCopy.reset();
+        dropUndoStateAhead();
+        return false;
+    }
+    return !over;
+}
+
+void MindMap::rebindCopiedStyles(KeptElements &copied, const MindMap &from) {
+    // The copy's styles inherit from the styles of the map that read it, which read the same values
+    // as this map's hold: they inherit from this map's instead.
+    const MindMapStyleBase &was = *from.m_style;
+    const MindMapStyleBase &now = *m_style;
+    auto rebindRelation = [&was, &now](RelationStyle *style) {
+        if (!style)
+            return;
+        if (style->parentStyle() == was.parentRelationStyleBase())
+            style->rebindParentStyle(now.parentRelationStyleBase());
+        else if (style->parentStyle() == was.crossLinkStyle())
+            style->rebindParentStyle(now.crossLinkStyle());
+    };
+    auto rebindContained = [&was, &now](const CompositeElement *composite) {
+        for (const ContainedElementPtr &contained : composite->containedElements())
+            if (const auto *text = dynamic_cast<const MindMapText *>(contained.get()))
+                if (TextStyle *style = text->style(); style && style->parentStyle() == was.textStyle())
+                    style->rebindParentStyle(now.textStyle());
+    };
+    for (const MindMapNodePtr &node : std::as_const(copied.nodes)) {
+        if (node->style()->parentStyle() == was.nodeStyleBase())
+            node->style()->rebindParentStyle(now.nodeStyleBase());
+        rebindContained(node.get());
+        rebindRelation(node->parentRelation()->style());
+        rebindContained(node->parentRelation());
+    }
+    for (const CrossLinkPtr &link : std::as_const(copied.crossLinks)) {
+        rebindRelation(link->style());
+        rebindContained(link.get());
+    }
 }
 
 namespace {
@@ -217,13 +410,24 @@ QByteArray MindMap::registerUndoStep(const QString &name) {
     if (m_undoManager && serializer) {
         // A step's bytes are never told apart by identity: the snapshot taken ahead (or the one
         // the map was read from) serves without a copy of the whole document.
+        std::unique_ptr<KeptElements> copied;
         if (m_undoAhead && m_undoAheadKey == undoStateKey()) {
             state = handOutSnapshotAhead(*m_undoAhead, m_undoAheadDone, m_undoAheadBusy, SnapshotUse::Step);
             if (m_undoAheadKey != undoStateKey())
                 state = QByteArray();
+            // A command's undo puts back the copy of the elements read from these bytes.
+            else if (plainStep && m_elementsCopy && m_elementsCopy->elements &&
+                     m_elementsCopy->key == m_undoAheadKey)
+                copied = std::move(m_elementsCopy->elements);
         }
+        dropElementsCopy();
         if (state.isNull())
             state = takeUndoState();
+        if (copied) {
+            copied->snapshot = state;
+            copied->keyPending = true;
+            m_discardedKept = std::exchange(m_keptElements, std::move(copied));
+        }
         std::weak_ptr<int> alive = m_undoTarget;
         m_undoManager->registerCheckedUndo(
             [this, alive, state] { return alive.expired() || applyUndoState(state); });
@@ -358,14 +562,15 @@ void MindMap::restoreKeptElements(KeptElements &kept) {
 
 std::unique_ptr<MindMap::KeptElements> MindMap::takeKeptElementsFor(const QByteArray &state) {
     if (m_keptElements && isSameSnapshot(state, m_keptElements->snapshot) &&
-        state.size() == m_keptElements->snapshot.size() && m_keptElements->key == undoStateKey())
+        state.size() == m_keptElements->snapshot.size() &&
+        (m_keptElements->keyPending || m_keptElements->key == undoStateKey()))
         return std::move(m_keptElements);
     dropStaleKeptElements();
     return nullptr;
 }
 
 void MindMap::dropStaleKeptElements() {
-    if (m_keptElements && m_keptElements->key != undoStateKey())
+    if (m_keptElements && !m_keptElements->keyPending && m_keptElements->key != undoStateKey())
         m_keptElements.reset();
 }
 

@@ -583,6 +583,80 @@ XmlDocument XmlDocument::fromDataStreamed(QByteArrayView data,
     return XmlDocument(std::exchange(parse.context->myDoc, nullptr));
 }
 
+struct XmlStreamedParser::Private {
+    QByteArray data;
+    std::function<bool(XmlElement, int)> onElementEnd;
+    StreamedState state{&onElementEnd};
+    xmlParserCtxtPtr context = nullptr;
+    qsizetype next = 0;
+    bool over = false;
+    bool succeeded = false;
+    ~Private() {
+        state.freeSpares();
+        if (!context)
+            return;
+        if (context->myDoc)
+            xmlFreeDoc(context->myDoc);
+        xmlFreeParserCtxt(context);
+    }
+};
+
+XmlStreamedParser::XmlStreamedParser(const QByteArray &data, std::function<bool(XmlElement, int)> onElementEnd,
+                                     const XmlParseOptions &options)
+    : d(std::make_unique<Private>()) {
+    d->data = data;
+    d->onElementEnd = std::move(onElementEnd);
+    d->state.onElementEnd = &d->onElementEnd;
+    if (!acceptableForParsing(data, nullptr, options)) {
+        d->over = true;
+        return;
+    }
+    ensureInitialised();
+    d->context = xmlCreatePushParserCtxt(nullptr, nullptr, nullptr, 0, nullptr);
+    if (!d->context) {
+        d->over = true;
+        return;
+    }
+    // The handlers and options of fromDataStreamed().
+    xmlSAXHandler *sax = d->context->sax;
+    xmlSAXVersion(sax, 2);
+    sax->startElementNs = startStreamedElement;
+    sax->endElementNs = endStreamedElement;
+    xmlCtxtUseOptions(d->context, xmlReadFlags(options.dropBlankText));
+    d->context->_private = &d->state;
+}
+
+XmlStreamedParser::~XmlStreamedParser() = default;
+
+bool XmlStreamedParser::parseSome(qsizetype bytes) {
+    if (d->over)
+        return true;
+    const qsizetype size = qBound<qsizetype>(1, bytes, d->data.size() - d->next);
+    const bool last = d->next + size >= d->data.size();
+    xmlParseChunk(d->context, d->data.constData() + d->next, int(size), last ? 1 : 0);
+    d->next += size;
+    if (d->context->wellFormed == 0 || d->context->disableSAX) {
+        d->over = true;
+        return true;
+    }
+    if (!last)
+        return false;
+    d->over = true;
+    d->succeeded = d->context->myDoc && xmlDocGetRootElement(d->context->myDoc);
+    return true;
+}
+
+bool XmlStreamedParser::succeeded() const {
+    return d->over && d->succeeded;
+}
+
+XmlDocument XmlStreamedParser::takeDocument() {
+    if (!succeeded() || !d->context)
+        return XmlDocument();
+    d->state.freeSpares(); // while the document whose dictionary holds their names is there
+    return XmlDocument(std::exchange(d->context->myDoc, nullptr));
+}
+
 XmlDocument XmlDocument::fromHtmlData(QByteArrayView utf8Html) {
     ensureInitialised();
     if (utf8Html.isEmpty() || utf8Html.size() > std::numeric_limits<int>::max())

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/quorvix_error_codes.h"
@@ -164,8 +165,31 @@ public:
                                      XmlElement context = {}, QuorvixError *error = nullptr) const;
 
 private:
+    friend class XmlStreamedParser;
     explicit XmlDocument(_xmlDoc *doc) : m_doc(doc) {}
     _xmlDoc *m_doc = nullptr;
+};
+
+// Parses as XmlDocument::fromDataStreamed() with the same options and caps, a part of the bytes at a
+// time, so that a large document can be read between other work. It holds the bytes until done.
+class XmlStreamedParser {
+public:
+    XmlStreamedParser(const QByteArray &data, std::function<bool(XmlElement element, int depth)> onElementEnd,
+                      const XmlParseOptions &options = {});
+    ~XmlStreamedParser();
+    XmlStreamedParser(const XmlStreamedParser &) = delete;
+    XmlStreamedParser &operator=(const XmlStreamedParser &) = delete;
+
+    // Parses about so many more bytes; answers true once the parse is over (all parsed, or failed).
+    bool parseSome(qsizetype bytes);
+    // Once over: whether the bytes were a well-formed document.
+    bool succeeded() const;
+    // Once over and succeeded: the document, as fromDataStreamed() answers it; null otherwise.
+    XmlDocument takeDocument();
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
 };
 
 } // namespace quorvix

@@ -25,6 +25,9 @@ public:
     const std::shared_ptr<NodeStyleBase> &parentStyle() const { return m_parentStyle; }
     // Replaces the parent (a later parent makes uncustomised properties inherit).
     void setParentStyle(std::shared_ptr<NodeStyleBase> parent);
+    // Takes another parent that holds the same values (an element moving to another map's styles):
+    // nothing resolves differently, so nothing is reported.
+    void rebindParentStyle(std::shared_ptr<NodeStyleBase> parent) { m_parentStyle = std::move(parent); }
 
     qint64 level() const { return m_level; }
     void setLevel(qint64 level);

@@ -22,6 +22,9 @@ public:
 
     const std::shared_ptr<RelationStyleBase> &parentStyle() const { return m_parentStyle; }
     void setParentStyle(std::shared_ptr<RelationStyleBase> parent);
+    // Takes another parent that holds the same values (an element moving to another map's styles):
+    // nothing resolves differently, so nothing is reported.
+    void rebindParentStyle(std::shared_ptr<RelationStyleBase> parent) { m_parentStyle = std::move(parent); }
 
     qint64 level() const { return m_level; }
     void setLevel(qint64 level);

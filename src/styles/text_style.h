@@ -17,6 +17,9 @@ public:
     explicit TextStyle(std::shared_ptr<TextStyle> parent = nullptr);
 
     const std::shared_ptr<TextStyle> &parentStyle() const { return m_parentStyle; }
+    // Takes another parent that holds the same values (an element moving to another map's styles):
+    // nothing resolves differently, so nothing is reported.
+    void rebindParentStyle(std::shared_ptr<TextStyle> parent) { m_parentStyle = std::move(parent); }
 
     bool isPropDefined(CustomizedProps bits) const override;
     bool equals(const TextStyle *other) const;

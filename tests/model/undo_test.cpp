@@ -11,6 +11,7 @@
 
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/cross_link.h"
+#include "model/custom_image_store.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_format.h"
@@ -23,6 +24,8 @@
 #include "platform/string_table.h"
 #include "platform/undo_manager.h"
 #include "recording_editor.h"
+#include "styles/mind_map_style.h"
+#include "styles/node_style.h"
 
 using namespace quorvix;
 
@@ -666,11 +669,13 @@ struct RichMap {
 };
 
 // A command on a map, with the topic selected first (the step keeps the selection).
-struct NamedCommand {
+template <typename Map>
+struct MapCommand {
     const char *name;
     const char *selected;
-    std::function<void(RichMap &)> command;
+    std::function<void(Map &)> command;
 };
+using NamedCommand = MapCommand<RichMap>;
 
 const NamedCommand kRichMapCommands[] = {
     {"delete", "7", [](RichMap &m) { m.map.deleteSelection(); }},
@@ -758,6 +763,139 @@ TEST(WholeMapUndo, StepsRightAfterEachOtherGiveWhatReadingTheirSnapshotGives) {
         EXPECT_TRUE(kept.holds(undone));
         expectSameNotifications(kept, read);
     }
+}
+
+namespace {
+
+// The rich map with a folded branch and a free picture besides, its pictures in a store of its own.
+struct FoldedPictureMap : RichMap {
+    QTemporaryDir pictures;
+    QString picture;
+    FoldedPictureMap() {
+        map.setImageStore(std::make_shared<CustomImageStore>(pictures.path()));
+        QImage red(24, 16, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        picture = map.imageStore()->storeImage(red);
+        map.setSelectedElement(topic("2"));
+        map.addCustomImageWithHash(picture, QString(), QString(), 0.5, nullptr);
+        map.setSelectedElement(topic("4"));
+        map.collapse();
+        map.setSelectedElement(map.mainCentralTheme());
+        map.validateElementStates();
+        document.undo.removeAllActions();
+    }
+    bool copiedAhead() {
+        return QTest::qWaitFor([this] { return map.elementsCopiedAhead(); }, 60000);
+    }
+};
+
+using FoldedPictureCommand = MapCommand<FoldedPictureMap>;
+
+// Besides the rich map's commands.
+const FoldedPictureCommand kFoldedPictureCommands[] = {
+    {"delete the picture's topic", "2", [](FoldedPictureMap &m) { m.map.deleteSelection(); }},
+    {"map style", "1", [](FoldedPictureMap &m) { m.map.changeBackgroundColor(Color::fromRgb(0.2, 0.4, 0.6)); }},
+    {"fold", "3", [](FoldedPictureMap &m) { m.map.collapse(); }},
+    {"unfold", "4", [](FoldedPictureMap &m) { m.map.expand(); }},
+    {"picture", "5",
+     [](FoldedPictureMap &m) {
+         m.map.addCustomImageWithHash(m.picture, QString(), QString(), 0.25, nullptr);
+         m.map.setSelectedElement(m.topic("5")); // a focused picture gets a GUID from the next step
+     }},
+};
+
+} // namespace
+
+// A command on a quiet map takes the copy of the elements read ahead from its snapshot, and its undo
+// puts the copy back: the map, its document and what the views hear are as when the map reads the
+// snapshot (a map without the copy does), and the copy follows the map's own styles from then on.
+TEST(WholeMapUndo, ACommandsUndoPuttingBackTheCopyReadAheadGivesWhatReadingTheSnapshotGives) {
+    QList<FoldedPictureCommand> commands(std::cbegin(kFoldedPictureCommands), std::cend(kFoldedPictureCommands));
+    for (const NamedCommand &c : kRichMapCommands)
+        commands.append({c.name, c.selected, [&c](FoldedPictureMap &m) { c.command(m); }});
+    for (const FoldedPictureCommand &c : std::as_const(commands)) {
+        SCOPED_TRACE(c.name);
+        FoldedPictureMap copied;
+        copied.map.setSelectedElement(copied.topic(c.selected));
+        ASSERT_TRUE(copied.copiedAhead());
+        // Made once the first is copied: no turn of the event loop reads a copy for it.
+        FoldedPictureMap read;
+        read.map.setSelectedElement(read.topic(c.selected));
+        FoldedPictureMap *maps[2] = {&copied, &read};
+        QByteArray before[2], after[2];
+        QString guid[2];
+        for (int i = 0; i < 2; ++i) {
+            before[i] = maps[i]->written();
+            guid[i] = maps[i]->topic("10")->storedGuid();
+            c.command(*maps[i]);
+            ASSERT_EQ(maps[i]->document.undo.undoCount(), 1);
+            maps[i]->map.validateElementStates();
+            after[i] = maps[i]->written();
+            ASSERT_NE(after[i], before[i]);
+        }
+        EXPECT_TRUE(copied.map.keepsElementsForLastStep());
+        EXPECT_FALSE(read.map.keepsElementsForLastStep());
+        for (int i = 0; i < 2; ++i) {
+            maps[i]->editor.clear();
+            const int changes = maps[i]->document.changes;
+            maps[i]->document.undo.undo();
+            EXPECT_EQ(maps[i]->written(), before[i]);
+            EXPECT_EQ(maps[i]->document.changes, changes + 1);
+            // What names topics by GUID (the slides, the selection kept over an undo) finds them.
+            EXPECT_EQ(maps[i]->map.nodeWithGuid(guid[i]), maps[i]->topic("10"));
+            ASSERT_TRUE(maps[i]->map.focusedElement());
+        }
+        expectSameNotifications(copied, read);
+        EXPECT_EQ(copied.document.undo.redoActionName(), read.document.undo.redoActionName());
+        EXPECT_EQ(copied.map.focusedElement()->elementType(), read.map.focusedElement()->elementType());
+        EXPECT_TRUE(copied.topic("4")->collapsed());
+        EXPECT_FALSE(copied.topic("10")->isVisible());
+        for (int i = 0; i < 2; ++i) {
+            maps[i]->document.undo.redo();
+            EXPECT_EQ(maps[i]->written(), after[i]);
+            maps[i]->document.undo.undo();
+            EXPECT_EQ(maps[i]->written(), before[i]);
+        }
+
+        // The map's own topic style changes every topic that does not set the width itself.
+        for (FoldedPictureMap *m : maps) {
+            m->map.style()->nodeStyle()->changeBorderWidth(7.5);
+            m->map.validateElementStates();
+        }
+        EXPECT_EQ(copied.topic("11")->style()->borderWidth(), 7.5);
+        EXPECT_EQ(copied.topic("11")->style()->borderWidth(), read.topic("11")->style()->borderWidth());
+        EXPECT_EQ(copied.topic("11")->size(), read.topic("11")->size());
+    }
+}
+
+// The copy is the state before the command, whatever follows: an edit after the command (the map
+// quiet in between) makes the undo read the snapshot, and so does a command taken before the copy
+// is all read, without waiting for the reading.
+TEST(WholeMapUndo, TheCopyReadAheadServesOnlyTheCommandRightBeforeTheUndo) {
+    FoldedPictureMap m;
+    m.map.setSelectedElement(m.topic("7"));
+    ASSERT_TRUE(m.copiedAhead());
+    const QByteArray before = m.written();
+    m.map.deleteSelection();
+    ASSERT_TRUE(m.map.keepsElementsForLastStep());
+    ASSERT_TRUE(QTest::qWaitFor([&m] { return m.map.undoStateAheadReady(); }, 60000));
+    EXPECT_TRUE(m.map.keepsElementsForLastStep());
+    m.topic("11")->setText(QStringLiteral("eleven"), TextFormatPlain);
+    EXPECT_FALSE(m.map.keepsElementsForLastStep());
+    m.document.undo.undo();
+    EXPECT_EQ(m.written(), before);
+    EXPECT_TRUE(m.topic("7"));
+    EXPECT_FALSE(m.topic("eleven"));
+
+    // A command while the copy is being read: not kept, and the copy goes.
+    m.map.setSelectedElement(m.topic("8"));
+    ASSERT_TRUE(QTest::qWaitFor([&m] { return m.map.undoStateAheadReady(); }, 60000));
+    ASSERT_FALSE(m.map.elementsCopiedAhead());
+    const QByteArray second = m.written();
+    m.map.deleteSelection();
+    EXPECT_FALSE(m.map.keepsElementsForLastStep());
+    m.document.undo.undo();
+    EXPECT_EQ(m.written(), second);
 }
 
 // Between the steps, a new selection changes nothing the snapshot keeps; any edit does, and the

@@ -460,6 +460,15 @@ TEST(XmlStreamed, ScanAndStreamedReadingAgreeWithTheTreeParser) {
         EXPECT_EQ(streamedError.code, treeError.code);
         if (!tree.isNull())
             EXPECT_EQ(streamed.toData(), tree.toData());
+        // The streamed parse fed a few bytes at a time gives the same, or fails as it does.
+        XmlStreamedParser inParts(data, [](XmlElement, int) { return false; });
+        while (!inParts.parseSome(5)) {
+        }
+        const XmlDocument fed = inParts.takeDocument();
+        EXPECT_EQ(inParts.succeeded(), !tree.isNull());
+        EXPECT_EQ(fed.isNull(), tree.isNull());
+        if (!tree.isNull())
+            EXPECT_EQ(fed.toData(), tree.toData());
     }
 
     // Attribute values as the parser gives them (an ampersand stays a reference); defaults from the document

@@ -350,33 +350,72 @@ void QvrxMindMapReader::takeOwnSnapshot(const QByteArray &snapshot) {
     m_streamedDataChecked = false;
 }
 
-void QvrxMindMapReader::readStreamedDocument() {
-    MindMap *map = mindMap();
-    const qsizetype first = map->nodes().size();
-    // Each topic of the first "topics" of the first "mindmap" is read as soon as its end tag is, and
-    // freed; the map's meta data, which comes before the topics, is read just before the first one.
+// Where a streamed reading of the topics stands.
+struct QvrxMindMapReader::StreamedTopics {
+    qsizetype first = 0;
     bool topicsStarted = false;
-    auto startTopics = [&](const XmlElement &mindmapElement) {
-        // The root's properties as the check pass found them (an own snapshot has had none).
-        if (const XmlElement root = mindmapElement.parentElement(); !root.isNull())
-            readDocumentProperties(root);
-        map->documentInformation().setLoadedVersion(m_documentVersion);
-        readMetaData(mindmapElement);
-        resetIdsForExistingNodes();
-        topicsStarted = true;
-    };
     _xmlNode *lastTopics = nullptr;
     bool lastTopicsIsFirst = false;
-    auto isFirstTopics = [&](const XmlElement &topics) {
-        if (topics.node() == lastTopics)
-            return lastTopicsIsFirst;
-        lastTopics = topics.node();
+};
+
+QvrxMindMapReader::~QvrxMindMapReader() = default;
+
+void QvrxMindMapReader::startStreamedTopics(StreamedTopics &read, const XmlElement &mindmapElement) {
+    // The root's properties as the check pass found them (an own snapshot has had none).
+    if (const XmlElement root = mindmapElement.parentElement(); !root.isNull())
+        readDocumentProperties(root);
+    mindMap()->documentInformation().setLoadedVersion(m_documentVersion);
+    readMetaData(mindmapElement);
+    resetIdsForExistingNodes();
+    read.topicsStarted = true;
+}
+
+bool QvrxMindMapReader::readStreamedElement(StreamedTopics &read, XmlElement element, int depth,
+                                            const std::function<void(const MindMapNode *)> &afterTopic) {
+    auto isFirstTopics = [&read](const XmlElement &topics) {
+        if (topics.node() == read.lastTopics)
+            return read.lastTopicsIsFirst;
+        read.lastTopics = topics.node();
         const XmlElement mindmapElement = topics.parentElement();
         const XmlElement root = mindmapElement.parentElement();
-        lastTopicsIsFirst = firstElementForName(root, "mindmap") == mindmapElement &&
-                            firstElementForName(mindmapElement, "topics") == topics;
-        return lastTopicsIsFirst;
+        read.lastTopicsIsFirst = firstElementForName(root, "mindmap") == mindmapElement &&
+                                 firstElementForName(mindmapElement, "topics") == topics;
+        return read.lastTopicsIsFirst;
     };
+    if (depth == 3) {
+        const XmlElement parent = element.parentElement();
+        if (!parent.hasName("topics") || !isFirstTopics(parent))
+            return false;
+        if (element.hasName("topic")) {
+            if (!read.topicsStarted)
+                startStreamedTopics(read, element.parentElement().parentElement());
+            readNode(element);
+            if (afterTopic)
+                afterTopic(mindMap()->nodes().last().get());
+        }
+        return true;
+    }
+    // What the reader never looks at is not kept either.
+    if (depth == 2)
+        return element.hasName("topics") && !isFirstTopics(element);
+    return false;
+}
+
+void QvrxMindMapReader::finishStreamedTopics(StreamedTopics &read, const XmlDocument &document) {
+    const XmlElement mindmapElement = firstElementForName(document.rootElement(), "mindmap");
+    if (read.topicsStarted)
+        linkLoadedNodesToParents(read.first);
+    else
+        startStreamedTopics(read, mindmapElement);
+    finishReading(mindmapElement, read.first);
+}
+
+void QvrxMindMapReader::readStreamedDocument() {
+    MindMap *map = mindMap();
+    // Each topic of the first "topics" of the first "mindmap" is read as soon as its end tag is, and
+    // freed; the map's meta data, which comes before the topics, is read just before the first one.
+    StreamedTopics read;
+    read.first = map->nodes().size();
     // The topics' texts of a large map are measured on another thread while the rest is read, each
     // in the font of its level in the style sheet (as the validation after the reading sets it),
     // unless the topic's style has a font of its own; the validation then finds most sizes ready.
@@ -416,50 +455,56 @@ void QvrxMindMapReader::readStreamedDocument() {
         levelsInOrder.clear();
         levels.insert(id, level);
     };
-    auto measureAhead = [&](const MindMapNode *node) {
-        const int level = node->parentId < 0 ? 0 : qMin(levelOf(node->parentId) + 1, 2);
-        setLevel(node->temporaryId, level);
-        const QString &text = node->text();
-        // Texts of more lines, or of other scripts, the measuring thread leaves alone.
-        if (text.isEmpty() || node->textFormat() == TextFormatRich ||
-            node->style()->isPropDefined(NodeStyle::FontBit))
-            return;
-        measuring->add(text, levelFonts[level]);
-    };
+    std::function<void(const MindMapNode *)> measureAhead;
+    if (measuring)
+        measureAhead = [&](const MindMapNode *node) {
+            const int level = node->parentId < 0 ? 0 : qMin(levelOf(node->parentId) + 1, 2);
+            setLevel(node->temporaryId, level);
+            const QString &text = node->text();
+            // Texts of more lines, or of other scripts, the measuring thread leaves alone.
+            if (text.isEmpty() || node->textFormat() == TextFormatRich ||
+                node->style()->isPropDefined(NodeStyle::FontBit))
+                return;
+            measuring->add(text, levelFonts[level]);
+        };
     XmlParseOptions options;
     options.dropBlankText = true;
     options.attributesCounted = m_streamedDataChecked;
     const XmlDocument document = XmlDocument::fromDataStreamed(
         m_streamedData,
-        [&](XmlElement element, int depth) {
-            if (depth == 3) {
-                const XmlElement parent = element.parentElement();
-                if (!parent.hasName("topics") || !isFirstTopics(parent))
-                    return false;
-                if (element.hasName("topic")) {
-                    if (!topicsStarted)
-                        startTopics(element.parentElement().parentElement());
-                    readNode(element);
-                    if (measuring)
-                        measureAhead(map->nodes().last().get());
-                }
-                return true;
-            }
-            // What the reader never looks at is not kept either.
-            if (depth == 2)
-                return element.hasName("topics") && !isFirstTopics(element);
-            return false;
-        },
+        [&](XmlElement element, int depth) { return readStreamedElement(read, element, depth, measureAhead); },
         nullptr, options);
     // The last texts too, measured while the topics are linked; the measuring stops at the end.
     if (measuring)
         measuring->flush();
-    const XmlElement mindmapElement = firstElementForName(document.rootElement(), "mindmap");
-    if (topicsStarted)
-        linkLoadedNodesToParents(first);
-    else
-        startTopics(mindmapElement);
-    finishReading(mindmapElement, first);
+    finishStreamedTopics(read, document);
+}
+
+void QvrxMindMapReader::beginReadingInParts(const QByteArray &snapshot) {
+    m_partsRead = std::make_unique<StreamedTopics>();
+    m_partsRead->first = mindMap()->nodes().size();
+    m_partsSucceeded = false;
+    XmlParseOptions options;
+    options.dropBlankText = true;
+    StreamedTopics *read = m_partsRead.get();
+    m_partsParser = std::make_unique<XmlStreamedParser>(
+        snapshot, [this, read](XmlElement element, int depth) { return readStreamedElement(*read, element, depth, {}); },
+        options);
+}
+
+bool QvrxMindMapReader::readSomeInParts(qsizetype bytes) {
+    if (!m_partsParser)
+        return true;
+    if (!m_partsParser->parseSome(bytes))
+        return false;
+    if (m_partsParser->succeeded()) {
+        const XmlDocument document = m_partsParser->takeDocument();
+        finishStreamedTopics(*m_partsRead, document);
+        m_partsSucceeded = true;
+    }
+    m_partsParser.reset();
+    m_partsRead.reset();
+    return true;
 }
 
 void QvrxMindMapReader::readParsedDocument() {

@@ -38,6 +38,7 @@ inline constexpr int kMaximumTopicDepth = 20000;
 class QvrxMindMapReader : public MindMapFilerBase {
 public:
     explicit QvrxMindMapReader(MindMap *mindMap);
+    ~QvrxMindMapReader();
 
     // ---- class operations ----
     // Loads a document; the caller brackets it with beginLoading() and loadingCompleted().
@@ -86,6 +87,12 @@ public:
     // place instead of reading them.
     void readParsedMetaData(const std::function<void()> &restoreElements);
     bool readMindMapFromData(const QByteArray &data, QuorvixError *error);
+    // Reads a snapshot this program's writer made as readParsedDocument() reads it, a part at a time
+    // (the caller brackets it with the loading protocol): readSomeInParts() until it answers true,
+    // then readInPartsSucceeded() says whether the bytes were a whole map document.
+    void beginReadingInParts(const QByteArray &snapshot);
+    bool readSomeInParts(qsizetype bytes);
+    bool readInPartsSucceeded() const { return m_partsSucceeded; }
     // Whether a document may be read as a stream (the default): its topics are read one by one as
     // the parser reaches them, without the document's tree. Off, every document is read from its
     // tree; both give the same map.
@@ -115,6 +122,13 @@ private:
     enum class StreamCheck { Readable, Unreadable, NeedsTree };
     StreamCheck checkStreamedDocument(const QByteArray &data, QuorvixError *error);
     void readStreamedDocument();
+    struct StreamedTopics;
+    void startStreamedTopics(StreamedTopics &read, const XmlElement &mindmapElement);
+    // Reads a topic of the first "topics" of the first "mindmap" once its end tag is parsed (then
+    // afterTopic, when given, with it); answers whether the element may be freed.
+    bool readStreamedElement(StreamedTopics &read, XmlElement element, int depth,
+                             const std::function<void(const MindMapNode *)> &afterTopic);
+    void finishStreamedTopics(StreamedTopics &read, const XmlDocument &document);
     void readNode(XmlElement topic);
     void readCustomRelationPath(MindMapRelation *relation, XmlElement relationElement);
     void readMapStyle(XmlElement meta, XmlElement mindmapElement);
@@ -138,6 +152,9 @@ private:
     QString m_generatorVersion;
     double m_documentScaleFactor = 1.0;
     bool m_isPasting = false;
+    std::unique_ptr<StreamedTopics> m_partsRead;
+    std::unique_ptr<XmlStreamedParser> m_partsParser;
+    bool m_partsSucceeded = false;
 };
 
 } // namespace quorvix

@@ -72,6 +72,7 @@ public:
     bool captureSome(qsizetype topics) override { return m_capture->captureSome(topics); }
     QByteArray snapshot() override { return remembered(m_capture->snapshot()); }
     QByteArray stepSnapshot() override { return remembered(m_capture->stepSnapshot()); }
+    QByteArray capturedBytes() const override { return m_capture->capturedBytes(); }
 
 private:
     static QByteArray remembered(const QByteArray &snapshot) {
@@ -81,6 +82,17 @@ private:
     }
 
     std::unique_ptr<QvrxUndoStateCapture> m_capture;
+};
+
+// A snapshot of this program's writer read by the streamed reading, a part of its bytes at a time.
+class QvrxReadInParts : public UndoStateReadInParts {
+public:
+    QvrxReadInParts(MindMap *map, const QByteArray &state) : m_reader(map) { m_reader.beginReadingInParts(state); }
+    bool readSome(qsizetype bytes) override { return m_reader.readSomeInParts(bytes); }
+    bool succeeded() const override { return m_reader.readInPartsSucceeded(); }
+
+private:
+    QvrxMindMapReader m_reader;
 };
 
 // The writer writes a map read from its own snapshot as that snapshot again, so the snapshot of
@@ -105,6 +117,13 @@ QByteArray QvrxMindMapSerializer::captureUndoState(MindMap *map) {
 
 std::unique_ptr<UndoStateCapture> QvrxMindMapSerializer::beginUndoStateCapture(MindMap *map) {
     return std::make_unique<RememberedCapture>(map);
+}
+
+std::unique_ptr<UndoStateReadInParts> QvrxMindMapSerializer::beginReadingUndoStateInParts(MindMap *map,
+                                                                                        const QByteArray &state) {
+    if (!map || state.isEmpty())
+        return nullptr;
+    return std::make_unique<QvrxReadInParts>(map, state);
 }
 
 std::unique_ptr<ParsedMindMapState> QvrxMindMapSerializer::parseUndoState(MindMap *map, const QByteArray &state,

@@ -12,6 +12,8 @@ public:
     std::unique_ptr<ParsedMindMapState> parseUndoState(MindMap *map, const QByteArray &state,
                                                        QuorvixError *error) override;
     std::unique_ptr<UndoStateCapture> beginUndoStateCapture(MindMap *map) override;
+    std::unique_ptr<UndoStateReadInParts> beginReadingUndoStateInParts(MindMap *map,
+                                                                       const QByteArray &state) override;
     std::unique_ptr<ParsedMindMapState> parseUndoStateAroundElements(MindMap *map, const QByteArray &state,
                                                                      std::function<void()> restoreElements) override;
     void copySelectionToClipboard(MindMap *map) override;

@@ -54,6 +54,7 @@ public:
     bool captureSome(qsizetype topics) override;
     QByteArray snapshot() override;
     QByteArray stepSnapshot() override;
+    QByteArray capturedBytes() const override { return m_document ? QByteArray() : m_bytes; }
 
 private:
     QvrxUndoStateCapture(MindMap *map, const QByteArray &snapshot);
