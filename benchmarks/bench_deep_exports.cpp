@@ -22,10 +22,16 @@ using namespace quorvix::bench;
 
 namespace {
 
+// The chains made so far, by depth; freed before main() returns, while the services their maps
+// observe still live.
+std::map<int, std::unique_ptr<MindMap>> &chains() {
+    static std::map<int, std::unique_ptr<MindMap>> maps;
+    return maps;
+}
+
 // A chain of `depth` topics, each the only child of the one before, the deepest with a note.
 MindMap &chainOf(int depth) {
-    static std::map<int, std::unique_ptr<MindMap>> maps;
-    std::unique_ptr<MindMap> &map = maps[depth];
+    std::unique_ptr<MindMap> &map = chains()[depth];
     if (!map) {
         map = std::make_unique<MindMap>();
         map->newMindMap(QString(), true, QStringLiteral("Level 1"));
@@ -92,6 +98,7 @@ int main(int argc, char **argv) {
                           30});
     }
     const int status = runBenchmarks(std::move(ratios));
+    chains().clear();
     benchmark::Shutdown();
     return status;
 }

@@ -151,8 +151,11 @@ struct Shell {
     double waitUntilTakenAhead() const {
         CpuClock clock;
         clock.start();
-        for (int turns = 0; !map()->undoStateAheadReady(); ++turns) {
-            if (turns > 100000)
+        // Some of it waits for the selection to rest: turned for a minute at most.
+        QElapsedTimer waited;
+        waited.start();
+        while (!map()->undoStateAheadReady()) {
+            if (waited.elapsed() > 60000)
                 return -1;
             QApplication::processEvents();
         }
