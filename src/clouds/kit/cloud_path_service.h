@@ -57,8 +57,7 @@ public:
         this->m_fileInfo->directoryDeleted(folder);
         provider->validateOpenStorages();
         // A listed folder may keep the server's trailing "/"; its parent is the one above it.
-        const QString changed =
-            folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
+        const QString changed = cloudPathWithoutTrailingSlash(folder);
         pathFolderChanged(parentFolderOfPath(changed));
         pathFolderChanged(changed);
     }
