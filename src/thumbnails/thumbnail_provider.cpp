@@ -11,10 +11,11 @@
 #include <cmath>
 #include <memory>
 
+#include "base/node_shapes.h"
 #include "core/initialize_core.h"
+#include "formats/container/mind_map_format_detector.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "layout/mind_map_painter.h"
-#include "base/node_shapes.h"
 #include "model/custom_image_store.h"
 #include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
@@ -105,6 +106,23 @@ int ThumbnailProvider::extensionToFormatType(const QString &extension) {
     return MindMapFormatUnknown;
 }
 
+int ThumbnailProvider::contentFormatType(const QByteArray &data, int extensionFormat) {
+    switch (MindMapFormatDetector().detectMindMapFormat(data)) {
+    case MindMapFormatQvrx:
+    case MindMapFormatXml:
+        return MindMapFormatXml;
+    case MindMapFormatFreeMind:
+        return MindMapFormatFreeMind;
+    case MindMapFormatOpml:
+        return MindMapFormatOpml;
+    case MindMapFormatQvr:
+        // The older property-list maps have no reader here.
+        return MindMapFormatUnknown;
+    default:
+        return extensionFormat;
+    }
+}
+
 void ThumbnailProvider::provideThumbnailForFileRequest(const ThumbnailRequest &request,
                                                        const CompletionHandler &completion) {
     const ThumbnailReply reply = ThumbnailReply::replyWithContextSize(
@@ -126,11 +144,14 @@ bool ThumbnailProvider::drawThumbnail(const ThumbnailRequest &request, QPainter 
         return false;
     const QString path = request.fileURL.toLocalFile();
 
-    const int format = extensionToFormatType(QFileInfo(path).suffix());
-    if (format == MindMapFormatUnknown)
+    const int named = extensionToFormatType(QFileInfo(path).suffix());
+    if (named == MindMapFormatUnknown)
         return false;
     const QByteArray fileData = readRequestFile(path, limits().maximumFileSize);
     if (fileData.isEmpty())
+        return false;
+    const int format = contentFormatType(fileData, named);
+    if (format == MindMapFormatUnknown)
         return false;
 
     std::unique_ptr<DataMindMapStorage> storage;

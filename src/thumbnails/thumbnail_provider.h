@@ -61,6 +61,14 @@ public:
 
     // "qvrx" 2, "mm" 5, "opml" 4, ignoring case; anything else 0.
     static int extensionToFormatType(const QString &extension);
+    // The format a file taken for its extension is read in. A file keeps the
+    // name it was given when renamed or sent, so its content decides where it
+    // tells: the zip signature or the plain document of our own maps (both
+    // read through the working folder, 2), the root element of a FreeMind or
+    // OPML file. An older property-list map, which the plug-in has no reader
+    // for, answers 0; content that tells nothing keeps the extension's format,
+    // whose reader then refuses what is not its own.
+    static int contentFormatType(const QByteArray &data, int extensionFormat);
 
     using CompletionHandler =
         std::function<void(const std::optional<ThumbnailReply> &reply, const QuorvixError &error)>;

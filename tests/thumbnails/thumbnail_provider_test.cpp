@@ -102,4 +102,49 @@ TEST_F(ThumbnailProviderDrawing, AContainerWithoutAMapDocumentIsNotDrawn) {
     EXPECT_FALSE(draw(path, QSizeF(64, 64)).has_value());
 }
 
+TEST_F(ThumbnailProviderDrawing, AFileIsReadByWhatItHoldsWhateverMapExtensionItHas) {
+    PictureMap rich(files.filePath(QStringLiteral("images")));
+    const QByteArray freeMind = "<map version=\"1.0.1\"><node TEXT=\"Ideas\"><node TEXT=\"One\"/>"
+                                "<node TEXT=\"Two\"/></node></map>";
+    const QByteArray opml =
+        "<?xml version=\"1.0\"?><opml version=\"2.0\"><head/><body><outline text=\"Plans\">"
+        "<outline text=\"Spring\"/></outline></body></opml>";
+    const QString foreignZip = files.filePath(QStringLiteral("foreign.zip"));
+    ASSERT_TRUE(
+        craftZip(foreignZip, {CraftEntry{QStringLiteral("word/document.xml"), QByteArray("3c612f3e")}}));
+    const struct {
+        const char *what;
+        QByteArray data;
+        bool drawn;
+    } contents[] = {
+        {"container", rich.map->dataOfType(MindMapFormatQvrx), true},
+        {"map document", rich.map->dataOfType(MindMapFormatXml), true},
+        {"FreeMind", freeMind, true},
+        {"OPML", opml, true},
+        {"picture", picturePng(1), false},
+        {"other zip", readFile(foreignZip), false},
+        {"property list", QByteArray("bplist00") + QByteArray(40, '\0'), false},
+        {"text", QByteArray("Plans\n\tSpring\n"), false},
+    };
+    provider();
+    const QString storages = DataMindMapProvider::instance()->providerCacheRootDirectory();
+    for (const auto &content : contents) {
+        ASSERT_FALSE(content.data.isEmpty()) << content.what;
+        for (const char *extension : {"qvrx", "mm", "opml"}) {
+            SCOPED_TRACE(std::string(content.what) + " named ." + extension);
+            const QString path = files.filePath(QStringLiteral("file.") + QLatin1String(extension));
+            ASSERT_TRUE(writeFile(path, content.data));
+            const std::optional<QImage> image = draw(path, QSizeF(100, 80));
+            EXPECT_EQ(image.has_value(), content.drawn);
+            if (image)
+                EXPECT_EQ(qAlpha(image->pixel(50, 40)), 255);
+            EXPECT_EQ(QDir(storages).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        }
+    }
+    // A map under a name that is no map's is still not taken.
+    const QString text = files.filePath(QStringLiteral("map.txt"));
+    ASSERT_TRUE(writeFile(text, rich.map->dataOfType(MindMapFormatQvrx)));
+    EXPECT_FALSE(draw(text, QSizeF(64, 64)).has_value());
+}
+
 } // namespace

@@ -154,6 +154,10 @@ protected:
         ASSERT_TRUE(writeFile(fixture("nobody.opml"),
                               "<?xml version=\"1.0\"?><opml version=\"2.0\"><head/></opml>"));
         ASSERT_TRUE(writeFile(fixture("wrong-root.mm"), "<MAP><node TEXT=\"a\"/></MAP>"));
+        // Renamed: read by what they hold.
+        ASSERT_TRUE(writeFile(fixture("pictures-renamed.mm"), containerBytes));
+        ASSERT_TRUE(QFile::copy(fixture("ideas.mm"), fixture("ideas-renamed.qvrx")));
+        ASSERT_TRUE(writeFile(fixture("picture.qvrx"), picturePng(2)));
         ASSERT_TRUE(writeFile(fixture("empty.qvrx"), QByteArray()));
         // Larger than the plug-in reads (sparse: no disk space used).
         QFile big(fixture("huge.qvrx"));
@@ -185,7 +189,8 @@ TEST_F(Thumbnailer, MapsGiveDrawnPngsWithinTheRequestedSize) {
         int size;
     };
     for (const Case &c : {Case{"pictures.qvrx", 128}, Case{"pictures.qvrx", 256}, Case{"plain.QVRX", 64},
-                          Case{"outline.opml", 128}, Case{"ideas.mm", 128}}) {
+                          Case{"outline.opml", 128}, Case{"ideas.mm", 128}, Case{"pictures-renamed.mm", 128},
+                          Case{"ideas-renamed.qvrx", 128}}) {
         SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.size));
         const QString output = out.filePath(QStringLiteral("thumb.png"));
         QFile::remove(output);
@@ -207,7 +212,7 @@ TEST_F(Thumbnailer, MapsGiveDrawnPngsWithinTheRequestedSize) {
 
 TEST_F(Thumbnailer, FilesThatAreNoReadableMapGetNoThumbnailAndLeaveTheOutputAlone) {
     for (const char *file : {"damaged.qvrx", "truncated.qvrx", "notes.txt", "nobody.opml", "wrong-root.mm",
-                             "empty.qvrx", "huge.qvrx", "missing.qvrx"}) {
+                             "empty.qvrx", "huge.qvrx", "missing.qvrx", "picture.qvrx"}) {
         SCOPED_TRACE(file);
         const QString output = out.filePath(QStringLiteral("thumb.png"));
         ASSERT_TRUE(writeFile(output, "previous"));
