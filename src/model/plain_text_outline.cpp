@@ -97,8 +97,9 @@ QList<PlainTextOutline::Entry> PlainTextOutline::parseLines(const QStringList &l
             continue;
         const int depth = leadTabCount(line);
         const QStringView text = trimmedLine(line);
-        if (!entries.isEmpty() && depth == entries.constLast().depth && text.startsWith(u'[') &&
-            i >= noCloseBefore) {
+        // Only a line that is the bracket alone opens a note, as the outline is written: a topic's
+        // text may begin with one ("[draft] plan") and stays a topic.
+        if (!entries.isEmpty() && depth == entries.constLast().depth && text == u"[" && i >= noCloseBefore) {
             // The note's lines are at its topic's level; a "]" of the note one level deeper.
             const auto inNote = [depth](const QString &next) {
                 const int tabs = leadTabCount(next);
