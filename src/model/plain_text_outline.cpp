@@ -33,7 +33,12 @@ QStringView trimmedLine(const QString &line) {
 
 void emitLine(QString &buffer, const MindMapNode *node, int indentation) {
     const QString indent(indentation, QChar(u'\t'));
-    buffer += indent + outlineLineText(node) + u'\n';
+    QString text = outlineLineText(node);
+    // A top-level topic without text would make an empty line, which reading skips (its children
+    // would then join the branch before): it is written as a blank line, read as an empty topic.
+    if (indentation == 0 && text.isEmpty())
+        text = QStringLiteral(" ");
+    buffer += indent + text + u'\n';
     if (node->hasNote()) {
         buffer += indent + QStringLiteral("[\n");
         static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));

@@ -956,6 +956,17 @@ TEST(TextOutline, NoteLinesThatCloseABracketStayInTheNote) {
     EXPECT_EQ(outlineOf(back), expected);
 }
 
+TEST(TextOutline, ACentralThemeWithoutTextKeepsItsBranch) {
+    MindMap map;
+    buildOutlineMap(map);
+    test::topicWithText(map, QStringLiteral("Second theme"))->setText(QString(), TextFormatPlain);
+    MindMap back;
+    ASSERT_TRUE(readInto(back, map.exportDataOfFormat(ExportFormatTxt), MindMapFormatText));
+    QStringList expected = kPlainOutline;
+    expected[4] = QString();
+    EXPECT_EQ(outlineOf(back), expected);
+}
+
 TEST(TextOutline, LinesThatOpenNoNoteAreEachReadOnce) {
     // 4,000 lines beginning with "[", each followed by empty lines of the same depth and no "]"
     // anywhere: scanning from each of them to the end would visit two billion lines.
