@@ -135,6 +135,8 @@ struct GDriveSyncConflictCase {
     bool openInEditor;
     bool editorModified;
     bool shared; // the file lies in none of the user's folders
+    // Drive's version changes after it was read, as the upload arrives.
+    bool changedBeforeUpload = false;
 };
 
 class GDriveSyncConflict : public GDriveSync, public ::testing::WithParamInterface<GDriveSyncConflictCase> {};
@@ -150,7 +152,15 @@ TEST_P(GDriveSyncConflict, LocalVersionBecomesACopyBesideTheFile) {
     } else {
         id = cachedPlan();
     }
-    fake.putFile(QString(), QString(), "remote version 2", id);
+    if (c.changedBeforeUpload) {
+        fake.http().setScript([this, id](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (request.method == "PATCH" && request.path.endsWith(QStringLiteral("/upload/drive/v3/files/") + id))
+                fake.putFile(QString(), QString(), "remote version 2", id);
+            return std::nullopt;
+        });
+    } else {
+        fake.putFile(QString(), QString(), "remote version 2", id);
+    }
     if (c.localChanged)
         writeLocal(id, "local edit");
     std::unique_ptr<TestEditor> editor;
@@ -197,7 +207,9 @@ INSTANTIATE_TEST_SUITE_P(Table, GDriveSyncConflict,
                          ::testing::Values(GDriveSyncConflictCase{"BothChanged", true, false, false, false},
                                            GDriveSyncConflictCase{"BothChangedOpen", true, true, false, false},
                                            GDriveSyncConflictCase{"SharedFileOpen", true, true, false, true},
-                                           GDriveSyncConflictCase{"UnsavedEditorChanges", false, true, true, false}),
+                                           GDriveSyncConflictCase{"UnsavedEditorChanges", false, true, true, false},
+                                           GDriveSyncConflictCase{"ChangedBetweenReadAndUpload", true, true, false,
+                                                                  false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(GDriveSync, ASecondConflictCopyGetsANumberedName) {
