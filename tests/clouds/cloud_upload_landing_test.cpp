@@ -211,6 +211,39 @@ TEST_F(DropboxUploadLanding, ANewMapTheServiceDidNotKeepWholeGoesUpAgainUnderIts
     }
 }
 
+// The damaged file is remembered as the map's own for the session only:
+// after a restart the map goes up under a name of its own beside it, and
+// the edit made here is neither lost nor replaced by the damaged bytes.
+TEST_F(DropboxUploadLanding, AfterARestartANewMapTheServiceDidNotKeepWholeStillGoesUpWhole) {
+    signedInService();
+    const QString made = QStringLiteral("/Work/New.qvrx");
+    const QByteArray mine("the new map, before a restart");
+    makeHere(made, mine);
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!request.path.endsWith(QStringLiteral("/files/upload")))
+            return std::nullopt;
+        fake.putFile(made, request.body.left(request.body.size() / 2));
+        return FakeHttpResponse::json(200, dropboxMetadataOf(fake.file(made)));
+    });
+    EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
+    fake.http().setScript({});
+    releaseService();
+    signedInService();
+
+    EXPECT_EQ(sync(made, CloudSyncMode::GetMostRecentVersion).error, QString());
+    EXPECT_EQ(readLocal(made), mine) << "opening it gives the edit, not the damaged file";
+    const SyncReport again = sync(made, CloudSyncMode::Sync);
+    EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+    QStringList holding;
+    for (const QString &path : fake.filePaths()) {
+        if (fake.file(path).data == mine)
+            holding << path;
+    }
+    ASSERT_EQ(holding.size(), 1) << holding.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(readLocal(holding.first()), mine);
+    EXPECT_FALSE(service->hasUnsentChanges(holding.first()));
+}
+
 TEST_F(DropboxUploadLanding, ASaveWhileTheUploadRunsGoesUpNext) {
     signedInService();
     cacheFile(DropboxPlan, "version 1", fake.putFile(DropboxPlan, "version 1"));
