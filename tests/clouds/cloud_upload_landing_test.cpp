@@ -129,6 +129,15 @@ protected:
         service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)),
                                     DropboxFileInfoItem::makeNewFileRev());
     }
+    // The service's files that hold these bytes.
+    QStringList pathsHolding(const QByteArray &data) {
+        QStringList holding;
+        for (const QString &path : fake.filePaths()) {
+            if (fake.file(path).data == data)
+                holding << path;
+        }
+        return holding;
+    }
 };
 
 TEST_F(DropboxUploadLanding, AChangeTheServiceDidNotKeepIsSentAgain) {
@@ -195,11 +204,7 @@ TEST_F(DropboxUploadLanding, ANewMapTheServiceDidNotKeepWholeGoesUpAgainUnderIts
             fake.putFile(made, c.theirs);
         const SyncReport again = sync(made, CloudSyncMode::Sync);
         EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
-        QStringList holding;
-        for (const QString &path : fake.filePaths()) {
-            if (fake.file(path).data == mine)
-                holding << path;
-        }
+        const QStringList holding = pathsHolding(mine);
         ASSERT_EQ(holding.size(), 1) << holding.join(QLatin1Char(' ')).toStdString();
         if (c.theirs.isEmpty()) {
             EXPECT_EQ(holding.first(), made);
@@ -234,11 +239,7 @@ TEST_F(DropboxUploadLanding, AfterARestartANewMapTheServiceDidNotKeepWholeStillG
     EXPECT_EQ(readLocal(made), mine) << "opening it gives the edit, not the damaged file";
     const SyncReport again = sync(made, CloudSyncMode::Sync);
     EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
-    QStringList holding;
-    for (const QString &path : fake.filePaths()) {
-        if (fake.file(path).data == mine)
-            holding << path;
-    }
+    const QStringList holding = pathsHolding(mine);
     ASSERT_EQ(holding.size(), 1) << holding.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readLocal(holding.first()), mine);
     EXPECT_FALSE(service->hasUnsentChanges(holding.first()));
