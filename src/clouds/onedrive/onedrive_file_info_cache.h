@@ -94,7 +94,6 @@ public:
     // Names and parents of known records from a listing (one write at most);
     // items marked deleted remove their record. cTag and MD5 stay.
     void updateBrowsingInfoWithMetadata(const QList<std::shared_ptr<OneDriveMetadata>> &list);
-    QStringList getUnmarkedItemOneDriveIds() const { return getUnmarkedItemKeys(); }
     OneDriveFileInfoItemPtr findFileName(const QString &name, const QString &folderId) const;
     bool fileNameExists(const QString &name, const QString &folderId) const {
         return findFileName(name, folderId) != nullptr;
