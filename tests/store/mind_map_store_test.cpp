@@ -18,6 +18,7 @@
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_data_extractor.h"
 #include "formats/document/slides_filer.h"
+#include "layout/map_thumbnail_sketch.h"
 #include "layout/mind_map_painter.h"
 #include "model/diagram_link.h"
 #include "model/map_slide.h"
@@ -410,6 +411,38 @@ TEST_F(StoreTest, ThumbnailsAreDrawnOnceAndDroppedWhenTheMapChanges) {
     ASSERT_TRUE(writeAll(item->mindMapFilePath(), QByteArray("<broken")));
     EXPECT_FALSE(item->thumbnail().isNull());
     EXPECT_FALSE(QFile::exists(thumbnailFile));
+}
+
+// A large map no editor shows is read for its thumbnail and sketched as an open one is: the
+// painter's own pass at list size left a map of thousands of topics an empty frame.
+TEST_F(StoreTest, TheThumbnailOfALargeClosedMapIsItsSketch) {
+    const auto item = addMap(QStringLiteral("Large"));
+    MindMap built(nullptr, MindMapInfoItem::storeImageStore());
+    ASSERT_TRUE(built.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+    MindMapNode *theme = built.mainCentralTheme();
+    ASSERT_TRUE(theme);
+    for (int b = 0; b < 4; ++b) {
+        MindMapNode *branch = built.addNode(theme, QPointF());
+        branch->setText(QStringLiteral("Branch %1").arg(b), TextFormatPlain);
+        for (int i = 0; i < OpenMapThumbnails::PaintedAtOnceTopics / 3; ++i)
+            built.addNode(branch, QPointF())->setText(QStringLiteral("Leaf %1").arg(i), TextFormatPlain);
+    }
+    ASSERT_TRUE(item->commitMindMap(&built));
+    MindMap read(nullptr, MindMapInfoItem::storeImageStore());
+    ASSERT_TRUE(read.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+    ASSERT_GT(read.nodes().size(), OpenMapThumbnails::PaintedAtOnceTopics);
+    read.validateElementStates();
+
+    const QImage thumbnail = item->thumbnail().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(thumbnail, MapThumbnailSketch::capture(&read).draw(QSize(108, 72)).convertToFormat(
+                             QImage::Format_RGB32));
+    // The branches show inside the frame.
+    int drawn = 0;
+    const QRgb background = thumbnail.pixel(2, 2);
+    for (int y = 2; y < thumbnail.height() - 2; ++y)
+        for (int x = 2; x < thumbnail.width() - 2; ++x)
+            drawn += thumbnail.pixel(x, y) != background ? 1 : 0;
+    EXPECT_GT(drawn, 20);
 }
 
 // The list's thumbnail of a large map an editor shows is drawn from the map in memory, away from
