@@ -145,6 +145,21 @@ TEST_F(FilesProviderTest, AMapAnywhereIsOpenedEditedAndSavedInPlace) {
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
+// The map information box shows the provider's large picture at 64 points: it was the list's
+// 16-pixel folder blown up and blurred. It is the same blue folder, drawn at its size.
+TEST_F(FilesProviderTest, TheLargePictureIsDrawnLargeAndIsTheListsBlueFolder) {
+    const QImage list = provider()->iconImage();
+    const QImage large = provider()->largeIcon();
+    EXPECT_EQ(list.size(), QSize(16, 16));
+    EXPECT_GE(large.width(), 64);
+    EXPECT_GE(large.height(), 64);
+    for (const QImage &picture : {list, large}) {
+        const QColor body = picture.pixelColor(picture.width() / 2, picture.height() * 2 / 3);
+        EXPECT_EQ(body.alpha(), 255);
+        EXPECT_GT(body.blue(), body.red() + 60);
+    }
+}
+
 TEST_F(FilesProviderTest, APlainMapDocumentIsSavedBackAsAContainer) {
     const QString path = docPath(QStringLiteral("Plain.qvrx"));
     writeAll(path, mapXml(QStringLiteral("P"), QStringLiteral("Plain")));

@@ -570,10 +570,14 @@ void EditorDocumentActions::showMindMapInfo() {
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(info);
     box.button(QMessageBox::Ok)->setText(text("ok_button_title"));
+    // Brought down to 64 points, never blown up past its own size: a small picture stays sharp.
     const QImage icon = storage->provider()->largeIcon();
-    if (!icon.isNull())
-        box.setIconPixmap(
-            QPixmap::fromImage(icon).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!icon.isNull()) {
+        QPixmap pixmap = QPixmap::fromImage(icon);
+        if (pixmap.width() > 64 || pixmap.height() > 64)
+            pixmap = pixmap.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        box.setIconPixmap(pixmap);
+    }
     runPanel(&box);
 }
 
