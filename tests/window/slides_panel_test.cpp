@@ -239,6 +239,29 @@ TEST_F(SlidesPanelTest, SlideEditsAreUndoSteps) {
     }
 }
 
+// Default slides show the first one, which folds the theme's children: undone, the map is folded
+// as it was before; redone, as the command left it.
+TEST_F(SlidesPanelTest, UndoingDefaultSlidesPutsTheFoldingBack) {
+    MindMapNode *inner = map()->addNode(topic(1), QPointF(400, 0));
+    map()->validateElementStates();
+    SlidesViewController *slides = openSlides();
+    UndoManager &undo = mainDocument.undoSteps;
+    slides->addDefaultSlides();
+    ASSERT_EQ(slideList()->count(), 2);
+    ASSERT_TRUE(topic(1)->collapsed());
+    ASSERT_FALSE(inner->isVisible());
+    undo.undo();
+    EXPECT_EQ(slideList()->count(), 0);
+    EXPECT_FALSE(topic(1)->collapsed());
+    EXPECT_TRUE(inner->isVisible());
+    undo.redo();
+    EXPECT_EQ(slideList()->count(), 2);
+    EXPECT_TRUE(topic(1)->collapsed());
+    EXPECT_FALSE(inner->isVisible());
+    undo.undo();
+    EXPECT_FALSE(topic(1)->collapsed());
+}
+
 TEST_F(SlidesPanelTest, ShowingASlideSelectsItsTopicsAndZoomsAtMostToTheSetting) {
     SlidesViewController *slides = openSlides();
     main->window()->resize(1600, 900);
