@@ -207,6 +207,42 @@ TEST_F(ShareOptionsTest, EmailGoesThroughXdgEmailWithSanitisedPrivateAttachments
     EXPECT_GT(opml.size(), 0);
 }
 
+// The viewer text of a shared map names only a secure web address: any other address in the
+// settings is left out of the message, the text itself stays.
+TEST_F(ShareOptionsTest, AViewerAddressThatIsNotHttpsStaysOutOfTheMessage) {
+    QTemporaryDir bin;
+    const QString record = bin.filePath(QStringLiteral("arguments.txt"));
+    QFile script(bin.filePath(QStringLiteral("xdg-email")));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" \"" +
+                 record.toUtf8() + "\"\n");
+    script.close();
+    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Plans"));
+    for (const char *address : {"http://viewer.example/get", "file:///etc/passwd", "javascript:alert(1)"}) {
+        SCOPED_TRACE(address);
+        QFile::remove(record);
+        UserDefaults::standardUserDefaults().setString(QString::fromLatin1(ShareService::ViewerAddressKey),
+                                                       QString::fromLatin1(address));
+        QuorvixError error;
+        ASSERT_TRUE(ShareService::instance().shareMindMap(&map, QByteArray("PK\x03\x04"), bit(ExportFormatQvrx), true,
+                                                          MindMapExportOptions(), QStringLiteral("email"), &error))
+            << error.failureReason.toStdString();
+        ASSERT_EVENTUALLY_WITHIN(QFile::exists(record), 10000);
+        QFile recorded(record);
+        ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
+        const QStringList arguments = QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(arguments.size(), 7) << arguments.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(arguments.at(3), QStringLiteral("--body"));
+        EXPECT_TRUE(arguments.at(4).contains(QStringLiteral("viewer")));
+        EXPECT_EQ(arguments.at(5), QStringLiteral("--attach"));
+    }
+    qputenv("PATH", path);
+}
+
 // A mail program that starts and then fails (no mail client set up) is shown, not lost.
 TEST_F(ShareOptionsTest, AFailingXdgEmailIsShown) {
     struct Shown : FeedbackProgressDelegate {
