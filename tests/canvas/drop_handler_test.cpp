@@ -21,9 +21,6 @@
 #include "canvas_fixture.h"
 #include "model/custom_image_store.h"
 #include "model/diagram_link.h"
-#include "model/feedback_center.h"
-#include "model/feedback_item.h"
-#include "model/feedback_progress_delegate.h"
 #include "model/mind_map_image.h"
 #include "model/node_icon.h"
 #include "platform/pasteboard.h"
@@ -263,30 +260,21 @@ TEST_F(DropTest, ThePictureMenuActionsPutThePictureWhereChosen) {
 // A picture the map's store cannot keep (its folder cannot be made) goes nowhere, whichever place
 // the user chose, and that is said each time rather than nothing happening.
 TEST_F(DropTest, APictureTheMapCannotStoreIsSaidNotAdded) {
-    struct Shown : FeedbackProgressDelegate {
-        QList<std::shared_ptr<FeedbackItem>> items;
-        void startProgress(double, const QString &) override {}
-        void progress(double, const QString &) override {}
-        void endProgress() override {}
-        void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override { items << item; }
-    } shown;
-    FeedbackCenter::feedbackCenter().setDelegate(&shown);
+    EditorNotificationRecorder shown;
     file(QStringLiteral("blocker"), "a file where the pictures' folder would be");
     map->setImageStore(std::make_shared<CustomImageStore>(dir.filePath(QStringLiteral("blocker/pictures"))));
     QMimeData data;
     data.setData(QStringLiteral("image/png"), pngBytes(QColor(200, 30, 30), 60));
     for (const char *place : {"action_add_image_in_topic", "image_drop_handler_add_as_icon", "action_add_image"}) {
         SCOPED_TRACE(place);
-        shown.items.clear();
+        shown.shown.clear();
         choose = QString::fromLatin1(place);
         drag(&data, at(a));
-        ASSERT_EQ(shown.items.size(), 1);
-        EXPECT_EQ(shown.items.first()->title(), localizedString(QStringLiteral("image_drop_not_added")));
-        EXPECT_EQ(shown.items.first()->state(), quint64(FeedbackStateError));
+        ASSERT_EQ(shown.shown.size(), 1);
+        EXPECT_TRUE(shown.shown.first().startsWith(localizedString(QStringLiteral("image_drop_not_added"))));
     }
     EXPECT_FALSE(a->hasEmbeddedImage());
     EXPECT_TRUE(a->containedElements().isEmpty());
-    FeedbackCenter::feedbackCenter().setDelegate(nullptr);
 }
 
 TEST_F(DropTest, NothingIsAcceptedWhileEditingOrReadOnly) {

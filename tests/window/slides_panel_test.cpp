@@ -292,11 +292,7 @@ TEST_F(SlidesPanelTest, ARowsHighlightShowsOnEverySideOfItsPicture) {
     const QList<QRgb> selected = sides(0), current = sides(1);
     for (int side = 0; side < 4; ++side) {
         SCOPED_TRACE(side);
-        const QColor c = QColor::fromRgb(selected[side]);
-        EXPECT_LE(std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
-                      std::abs(c.blue() - highlight.blue()),
-                  30)
-            << c.name().toStdString();
+        EXPECT_TRUE(test::colorsNear(QColor::fromRgb(selected[side]), highlight, 30));
         EXPECT_NE(current[side], plain[side]);
     }
 }
