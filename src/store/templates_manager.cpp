@@ -264,6 +264,17 @@ TemplateImportFailures TemplatesManager::importTemplates(const QStringList &file
             failed(file, "template_import_no_folder");
             continue;
         }
+        // Listed are the files named "<name>.qvrx", and a hidden name could pass for a built-in
+        // template and be removed at the next start: the copy is named so that it stays a template.
+        QString name = QFileInfo(file).fileName();
+        while (name.startsWith(QLatin1Char('.')))
+            name = name.mid(1);
+        const QString suffix = QLatin1Char('.') + templateExtension;
+        if (name.size() <= suffix.size() || !name.endsWith(suffix, Qt::CaseInsensitive)) {
+            failed(file, "template_import_not_template");
+            continue;
+        }
+        name = name.chopped(suffix.size()) + suffix;
         const QByteArray data = readStoreFile(file);
         if (data.isNull()) {
             failed(file, "template_import_unreadable");
@@ -271,7 +282,7 @@ TemplateImportFailures TemplatesManager::importTemplates(const QStringList &file
         }
         // A template of the same name stays as it is.
         QuorvixError error;
-        switch (createNewStoreFile(folder.filePath(QFileInfo(file).fileName()), data, QDateTime(), &error)) {
+        switch (createNewStoreFile(folder.filePath(name), data, QDateTime(), &error)) {
         case NewStoreFileResult::Created:
             break;
         case NewStoreFileResult::Exists:

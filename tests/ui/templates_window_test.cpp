@@ -194,6 +194,41 @@ TEST_F(TemplatesWindowTest, FilesLeftOutOfAnImportAreNamedInOneMessage) {
     EXPECT_TRUE(window.findChildren<QMessageBox *>(QStringLiteral("templateImportFailures")).isEmpty());
 }
 
+// What is copied in stays a template the window lists, also after the next start: an extension in
+// capitals is written "qvrx", a hidden name (which could pass for a built-in one and be removed at
+// the start) loses its dots; a file that is no template file is named in the message instead.
+TEST_F(TemplatesWindowTest, ImportedTemplatesAreListedAndStayAfterTheNextStart) {
+    QTemporaryDir other;
+    writeTemplate(QStringLiteral("Loud.QVRX"), QStringLiteral("Loud"), other.path());
+    writeTemplate(QStringLiteral(".system.mine_1.qvrx"), QStringLiteral("Mine"), other.path());
+    writeTemplate(QStringLiteral("notes.txt"), QStringLiteral("Notes"), other.path());
+    const QDir from(other.path());
+    auto titles = [](TemplateSource &templates) {
+        QStringList list;
+        for (const TemplateInfo &info : templates.getTemplates(false))
+            list << info.title;
+        return list;
+    };
+    {
+        TemplatesManagerSource templates(folder.path());
+        TemplatesWindowController window(&templates);
+        window.setFileChooser([&] {
+            return QStringList{from.filePath(QStringLiteral("Loud.QVRX")), from.filePath(QStringLiteral(".system.mine_1.qvrx")),
+                               from.filePath(QStringLiteral("notes.txt"))};
+        });
+        window.addButtonClicked();
+        const QList<QMessageBox *> boxes = window.findChildren<QMessageBox *>(QStringLiteral("templateImportFailures"));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes.first()->informativeText(),
+                  QStringLiteral("“notes.txt”: ") + localizedString(QStringLiteral("template_import_not_template")));
+    }
+    TemplatesManagerSource restarted(folder.path());
+    const QStringList listed = titles(restarted);
+    EXPECT_TRUE(listed.contains(QStringLiteral("Loud"))) << listed.join(',').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("system.mine_1"))) << listed.join(',').toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("notes.txt"))));
+}
+
 TEST_F(TemplatesWindowTest, TheChosenTemplateMakesTheNewMap) {
     const auto picked =
         TemplatesWindowController::pickMindMapTemplate(&source, [](TemplatesWindowController *window) {
