@@ -134,6 +134,13 @@ bool DocumentsStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quorvi
 void DocumentsStorage::documentSaved(const QString &mindMapId) {
     if (mindMapId != id())
         return;
+    if (!m_isSaving) {
+        // Another editor of the same file wrote it. This one still holds the
+        // version it read and takes the new one in as any outside change, so
+        // that a later save of its own never puts the older version back.
+        runLater([this] { detectExternalChanges(); });
+        return;
+    }
     m_isSaving = false;
     m_timeStamp = DocumentURLCache::modificationDate(filePath());
     m_fileStamp = fileStampOfPath(filePath());
