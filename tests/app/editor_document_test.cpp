@@ -246,6 +246,26 @@ TEST_F(EditorDocumentTest, TheWriteLockPassesToTheNextEditorOfTheSameMap) {
     EXPECT_TRUE(first->forcedReadOnly());
 }
 
+// A map renamed while two editors show it (a file's new name, a cloud path) is
+// still the one map: the lock passes under its new id.
+TEST_F(EditorDocumentTest, TheWriteLockPassesOnAfterTheMapWasRenamed) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *first = newEditor();
+    QV1EditorDocument *second = newEditor(true);
+    first->openStorage(local(), "A", QVariant());
+    second->openStorage(local(), "A", QVariant());
+    ASSERT_TRUE(second->forcedReadOnly());
+    // The provider follows the rename in every storage of the map.
+    for (QV1EditorDocument *editor : {first, second})
+        editor->currentStorage()->changeId("A renamed");
+    EXPECT_TRUE(second->forcedReadOnly());
+
+    first->openStorage(nullptr, QString(), QVariant());
+    EXPECT_FALSE(second->forcedReadOnly());
+    edit(second, "now writable");
+    EXPECT_TRUE(second->isDocumentEdited());
+}
+
 TEST_F(EditorDocumentTest, AnOutsideChangeKeepsTheEditsInARecoveryFileBeforeReloading) {
     local()->addMap("A", "Alpha");
     QV1EditorDocument *editor = newEditor();
