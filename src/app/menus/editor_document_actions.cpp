@@ -495,7 +495,10 @@ void EditorDocumentActions::addToTemplates() {
     MindMapStorage *storage = m_document ? m_document->currentStorage() : nullptr;
     if (!storage)
         return;
-    m_document->commitEditor();
+    // The template is the saved map: edits that could not be saved (their
+    // failure shown) would leave an older version under the new title.
+    if (!m_document->commitEditor())
+        return;
     const bool added =
         TemplatesManager::instance().addTemplate(storage->getMindMapExportData(), templateTitle());
     if (added)
