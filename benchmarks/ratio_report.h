@@ -1,7 +1,8 @@
 #pragma once
 
 // Prints each figure beside its reference from the same run: the console table as usual, then one
-// line per ratio with its goal. With --benchmark_repetitions the medians are compared.
+// line per ratio with its goal. With --benchmark_repetitions the medians are compared; a benchmark
+// that computes a "min" aggregate (see leastOfRepetitions()) is compared by its least repetition.
 //
 // A benchmark that finds its input other than it names (a map of fewer topics, a view with nothing
 // in it) or whose work fails stops with SkipWithError; runBenchmarks() then answers a non-zero exit
@@ -17,10 +18,10 @@ namespace quorvix::bench {
 
 struct Ratio {
     std::string label;
-    std::string figure;    // benchmark name, e.g. "BM_ReadMapFirstOpen/50000"
-    std::string reference; // benchmark name of the reference
-    double goal = 0;       // the ratio is to stay at or below it; 0 for none
-    std::string plus = {}; // a second reference added to the first, or ""
+    std::string figure;     // benchmark name, e.g. "BM_ReadMapFirstOpen/50000"
+    std::string reference;  // benchmark name of the reference
+    double goal = 0;        // the ratio is to stay at or below it; 0 for none
+    std::string plus = {};  // a second reference added to the first, or ""
     std::string plus2 = {}; // a third one, or ""
 };
 
@@ -39,6 +40,8 @@ public:
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median")
                     m_medians[name] = run.GetAdjustedRealTime();
+                else if (run.aggregate_name == "min")
+                    m_least[name] = run.GetAdjustedRealTime();
             } else {
                 m_times[name] = run.GetAdjustedRealTime();
             }
@@ -46,9 +49,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // A line printed above the ratios: how their times were taken.
+    void setNote(std::string note) { m_note = std::move(note); }
+
     void printRatios() const {
         if (m_ratios.empty())
             return;
+        if (!m_note.empty())
+            std::printf("\n%s\n", m_note.c_str());
         std::printf("\n%-58s %12s %12s %8s %6s\n", "figure ÷ reference (real time, same run)", "figure",
                     "reference", "ratio", "goal");
         for (const Ratio &ratio : m_ratios) {
@@ -69,6 +77,8 @@ public:
 
 private:
     double timeOf(const std::string &name) const {
+        if (const auto it = m_least.find(name); it != m_least.end())
+            return it->second;
         if (const auto it = m_medians.find(name); it != m_medians.end())
             return it->second;
         const auto it = m_times.find(name);
@@ -78,8 +88,19 @@ private:
     std::vector<Ratio> m_ratios;
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_medians;
+    std::map<std::string, double> m_least;
     std::vector<std::string> m_errors;
+    std::string m_note;
 };
+
+// The least of the repetitions' times, as the aggregate "min": on a busy machine every disturbance
+// only adds time, so the least of several repetitions is the steadiest figure of the work itself.
+inline double leastOfRepetitions(const std::vector<double> &times) {
+    double least = times.empty() ? 0 : times.front();
+    for (const double time : times)
+        least = time < least ? time : least;
+    return least;
+}
 
 // Stops the benchmark with an error unless `actual` is what it names; the count is printed with
 // the figure as the counter `name`. Answers whether the input is as named.
@@ -89,9 +110,8 @@ inline bool expectInput(benchmark::State &state, const char *name, double actual
         return true;
     if (state.error_occurred())
         return false;
-    const std::string message =
-        std::string("the input is not what the benchmark names: ") + name + "=" + std::to_string(actual) +
-        ", expected " + std::to_string(expected);
+    const std::string message = std::string("the input is not what the benchmark names: ") + name + "=" +
+                                std::to_string(actual) + ", expected " + std::to_string(expected);
     state.SkipWithError(message.c_str());
     return false;
 }
