@@ -2,11 +2,12 @@
 // part on a document of the same size: serialising the same tree, and merely parsing the same bytes.
 // The ratios map ÷ libxml2 and the growth from 10,000 to 50,000 topics are what to read.
 //
-// The figures in a ratio are each repeated, and the least repetition is compared: a read of 50,000
-// topics makes only one or two iterations in the usual half second, and on a shared machine one
-// disturbed iteration moved a growth by a whole unit. Every timed write and read does the same work
-// at both sizes: one untimed before the timed ones (the writer's kept arrays made, the map read over
-// a map of its own size), and each checked to be what it names.
+// The figures in a ratio are each repeated, and the medians of the repetitions are compared: a read
+// of 50,000 topics makes only one or two iterations in the usual half second, and on a shared
+// machine one disturbed iteration moved a growth by a whole unit (the least repetition moved it as
+// much: one undisturbed repetition of one size and none of the other). Every timed write and read does the
+// same work at both sizes: one untimed before the timed ones (the writer's kept arrays made, the map read
+// over a map of its own size), and each checked to be what it names.
 #include "base/text_size_calculator.h"
 #include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_reader.h"
@@ -224,12 +225,11 @@ void BM_ParseRawLibxml2(benchmark::State &state) {
     }
 }
 
-// Each figure of a ratio: repeated, its least repetition compared.
-constexpr int kRepetitions = 5;
+// Each figure of a ratio: repeated, the median of its repetitions compared.
+constexpr int kRepetitions = 9;
 
 void repeated(benchmark::internal::Benchmark *benchmark) {
     benchmark->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Repetitions(kRepetitions);
-    benchmark->ComputeStatistics("min", bench::leastOfRepetitions);
 }
 
 // The name of a repeated figure in the results.
@@ -290,7 +290,7 @@ int main(int argc, char **argv) {
         {"growth 50k/10k: reload", figure("BM_ReadMap", 50000), figure("BM_ReadMap", 10000), 5},
         {"growth 50k/10k: map writer", figure("BM_WriteMap", 50000), figure("BM_WriteMap", 10000), 5},
     });
-    reporter.setNote("Each time below: the least of " + std::to_string(kRepetitions) +
+    reporter.setNote("Each time below: the median of " + std::to_string(kRepetitions) +
                      " repetitions (real time, ms), each repetition the mean of its iterations" +
                      (shuffled ? "; the repetitions of all figures taken in a shuffled order." : "."));
     const int status = quorvix::bench::runBenchmarks(reporter);

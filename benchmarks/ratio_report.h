@@ -1,8 +1,7 @@
 #pragma once
 
 // Prints each figure beside its reference from the same run: the console table as usual, then one
-// line per ratio with its goal. With --benchmark_repetitions the medians are compared; a benchmark
-// that computes a "min" aggregate (see leastOfRepetitions()) is compared by its least repetition.
+// line per ratio with its goal. With --benchmark_repetitions the medians are compared.
 //
 // A benchmark that finds its input other than it names (a map of fewer topics, a view with nothing
 // in it) or whose work fails stops with SkipWithError; runBenchmarks() then answers a non-zero exit
@@ -40,8 +39,6 @@ public:
             if (run.run_type == Run::RT_Aggregate) {
                 if (run.aggregate_name == "median")
                     m_medians[name] = run.GetAdjustedRealTime();
-                else if (run.aggregate_name == "min")
-                    m_least[name] = run.GetAdjustedRealTime();
             } else {
                 m_times[name] = run.GetAdjustedRealTime();
             }
@@ -77,8 +74,6 @@ public:
 
 private:
     double timeOf(const std::string &name) const {
-        if (const auto it = m_least.find(name); it != m_least.end())
-            return it->second;
         if (const auto it = m_medians.find(name); it != m_medians.end())
             return it->second;
         const auto it = m_times.find(name);
@@ -88,19 +83,9 @@ private:
     std::vector<Ratio> m_ratios;
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_medians;
-    std::map<std::string, double> m_least;
     std::vector<std::string> m_errors;
     std::string m_note;
 };
-
-// The least of the repetitions' times, as the aggregate "min": on a busy machine every disturbance
-// only adds time, so the least of several repetitions is the steadiest figure of the work itself.
-inline double leastOfRepetitions(const std::vector<double> &times) {
-    double least = times.empty() ? 0 : times.front();
-    for (const double time : times)
-        least = time < least ? time : least;
-    return least;
-}
 
 // Stops the benchmark with an error unless `actual` is what it names; the count is printed with
 // the figure as the counter `name`. Answers whether the input is as named.
