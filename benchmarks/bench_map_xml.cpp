@@ -270,26 +270,31 @@ int main(int argc, char **argv) {
         arguments.insert(arguments.begin() + 1, interleaving);
     int count = int(arguments.size());
     benchmark::Initialize(&count, arguments.data());
-    bench::RatioReporter reporter({
-        {"first open (read + sizing) ÷ bare parse, 10k", figure("BM_ReadMapFirstOpen", 10000),
-         figure("BM_ParseRawLibxml2", 10000), 3},
-        {"first open (read + sizing) ÷ bare parse, 50k", figure("BM_ReadMapFirstOpen", 50000),
-         figure("BM_ParseRawLibxml2", 50000), 3},
-        {"reload (sizes remembered) ÷ bare parse, 10k", figure("BM_ReadMap", 10000),
-         figure("BM_ParseRawLibxml2", 10000), 3},
-        {"reload (sizes remembered) ÷ bare parse, 50k", figure("BM_ReadMap", 50000),
-         figure("BM_ParseRawLibxml2", 50000), 3},
-        {"document read only ÷ bare parse, 50k", figure("BM_ReadMapDocumentOnly", 50000),
-         figure("BM_ParseRawLibxml2", 50000), 0},
-        {"map writer ÷ libxml2 serialising the built tree, 10k", figure("BM_WriteMap", 10000),
-         figure("BM_SerialiseRawLibxml2", 10000), 2},
-        {"map writer ÷ libxml2 serialising the built tree, 50k", figure("BM_WriteMap", 50000),
-         figure("BM_SerialiseRawLibxml2", 50000), 2},
-        {"growth 50k/10k: first open", figure("BM_ReadMapFirstOpen", 50000),
-         figure("BM_ReadMapFirstOpen", 10000), 5},
-        {"growth 50k/10k: reload", figure("BM_ReadMap", 50000), figure("BM_ReadMap", 10000), 5},
-        {"growth 50k/10k: map writer", figure("BM_WriteMap", 50000), figure("BM_WriteMap", 10000), 5},
-    });
+    // Each figure beside its libxml2 floor at both sizes, then its growth.
+    struct Figure {
+        const char *label;
+        const char *benchmark;
+        const char *floor;
+        double goal;
+    };
+    const Figure figures[] = {
+        {"first open (read + sizing) ÷ bare parse", "BM_ReadMapFirstOpen", "BM_ParseRawLibxml2", 3},
+        {"reload (sizes remembered) ÷ bare parse", "BM_ReadMap", "BM_ParseRawLibxml2", 3},
+        {"map writer ÷ libxml2 serialising the built tree", "BM_WriteMap", "BM_SerialiseRawLibxml2", 2},
+    };
+    std::vector<bench::Ratio> ratios;
+    for (const Figure &f : figures)
+        for (const auto &[topics, size] : {std::pair{10000, ", 10k"}, std::pair{50000, ", 50k"}})
+            ratios.push_back(
+                {f.label + std::string(size), figure(f.benchmark, topics), figure(f.floor, topics), f.goal});
+    ratios.push_back({"document read only ÷ bare parse, 50k", figure("BM_ReadMapDocumentOnly", 50000),
+                      figure("BM_ParseRawLibxml2", 50000), 0});
+    for (const auto &[label, benchmark] :
+         {std::pair{"first open", "BM_ReadMapFirstOpen"}, std::pair{"reload", "BM_ReadMap"},
+          std::pair{"map writer", "BM_WriteMap"}})
+        ratios.push_back(
+            {std::string("growth 50k/10k: ") + label, figure(benchmark, 50000), figure(benchmark, 10000), 5});
+    bench::RatioReporter reporter(std::move(ratios));
     reporter.setNote("Each time below: the median of " + std::to_string(kRepetitions) +
                      " repetitions (real time, ms), each repetition the mean of its iterations" +
                      (shuffled ? "; the repetitions of all figures taken in a shuffled order." : "."));
