@@ -813,7 +813,18 @@ private:
         // Copied ahead and taken by a command's step: the key is the map's once the command is over,
         // set when the map is next quiet; an undo before then follows the command at once.
         bool keyPending = false;
+        // Set when the map they were kept from had validated and laid them out with nothing left
+        // pending: putting them back then neither validates nor lays out the whole map again, and
+        // takes over their paint extents when those were current.
+        struct Settled {
+            bool extents = false;
+            bool anyBranchBorder = true;
+            bool hullColorsMaybeSet = false;
+        };
+        std::optional<Settled> settled;
     };
+    // What keeping the elements now would record as settled (nothing when anything is pending).
+    std::optional<KeptElements::Settled> settledElements() const;
     // The copy of the elements read ahead from the snapshot taken ahead, in a map of its own.
     struct ElementsCopy {
         ~ElementsCopy();
@@ -950,6 +961,8 @@ private:
     std::shared_ptr<int> m_undoTarget = std::make_shared<int>(0);
     // Last, so that they go first: their elements no longer point to the map.
     std::unique_ptr<KeptElements> m_keptElements;
+    // While settled elements are put back, until their load settles.
+    std::optional<KeptElements::Settled> m_putBackSettled;
     std::unique_ptr<ElementsCopy> m_elementsCopy;
     std::unique_ptr<ElementsCopy> m_discardedCopy;
     std::unique_ptr<KeptElements> m_discardedKept;

@@ -90,7 +90,14 @@ void MindMap::rethinkCentralThemes() {
     noteOutlineChanged();
     if (m_mainCentralTheme && m_mainCentralTheme->parent())
         m_mainCentralTheme = nullptr;
-    invalidateAutoNumberPaths();
+    if (m_putBackSettled) {
+        // The themes are those the settled topics were numbered under: only the views hear of it.
+        beginUpdate();
+        m_lockedChanges |= ChangeRepaint | ChangeHierarchy;
+        endUpdate();
+    } else {
+        invalidateAutoNumberPaths();
+    }
     if (m_loadingState == MindMapLoadingState::Idle)
         titleChanged();
 }
@@ -142,8 +149,12 @@ void MindMap::loadingCompleted() {
 void MindMap::prepareLoadedElements() {
     rethinkCentralThemes();
     removeInvalidLoadedCrossLinks();
-    if (m_styleSheet)
-        applyStyleToReadDiagram(m_styleSheet.get(), this); // once: the validation below finds it done
+    if (m_styleSheet) {
+        if (m_putBackSettled)
+            applyStyleToSettledDiagram(m_styleSheet.get(), this); // the topics carry its defaults
+        else
+            applyStyleToReadDiagram(m_styleSheet.get(), this); // once: the validation below finds it done
+    }
     if (m_selection.isEmpty())
         if (MindMapNode *main = mainCentralTheme())
             selectElement(main);
@@ -154,7 +165,24 @@ void MindMap::prepareLoadedElements() {
 }
 
 void MindMap::settleLoadedElements() {
-    validateElementStates();
+    if (const std::optional<KeptElements::Settled> settled = std::exchange(m_putBackSettled, std::nullopt)) {
+        // Put back as they were laid out: the validation finds nothing pending and lays out only
+        // what it changes itself. Tapers, layout measures and paint extents stay those renewed.
+        // Should the validation change a topic after all, it lays the map out as any load does.
+        m_needsLayout = false;
+        if (settled->hullColorsMaybeSet)
+            noteHullColorSet();
+        const quint64 structure = m_structureGeneration;
+        validateElementStates();
+        if (m_structureGeneration == structure) {
+            m_tapersStructure = m_structureGeneration;
+            m_layoutStructure = m_structureGeneration;
+            if (settled->extents)
+                setPaintExtents(m_geometryGeneration, settled->anyBranchBorder);
+        }
+    } else {
+        validateElementStates();
+    }
     m_loadingState = MindMapLoadingState::Idle;
     noteContentChanged();
     m_settledLoadKey = undoStateKey();

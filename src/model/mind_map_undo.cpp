@@ -484,7 +484,26 @@ bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
 
 // ---- the elements an undo or redo replaced ----------------------------------------
 
+std::optional<MindMap::KeptElements::Settled> MindMap::settledElements() const {
+    // Validated with nothing left for the next validation, laid out, tapers and layout measures
+    // renewed since the last change of the structure, no topic moved since.
+    if (m_pendingTopics != 0 || m_needsLayout || m_progressDirty || m_autoLayoutLock > 0 || m_autoLayoutBusy ||
+        m_validationRunning || m_validatedStructure != m_structureGeneration ||
+        m_validatedMoved != m_movedTopics.size() || m_tapersStructure != m_structureGeneration ||
+        m_layoutStructure != m_structureGeneration || !m_tapersAdded.isEmpty() || !m_layoutAdded.isEmpty() ||
+        !m_validationAdded.isEmpty())
+        return std::nullopt;
+    KeptElements::Settled settled;
+    settled.extents = m_paintExtentsGeneration == m_geometryGeneration &&
+                      m_paintExtentsStructure == m_structureGeneration &&
+                      m_paintExtentsMoved == m_movedTopics.size();
+    settled.anyBranchBorder = m_anyBranchBorder;
+    settled.hullColorsMaybeSet = m_hullColorsMaybeSet;
+    return settled;
+}
+
 bool MindMap::keepElements(KeptElements &keep) {
+    keep.settled = settledElements();
     // The topics in the order the map's document lists them: each central theme's branch in
     // pre-order, the themes in their order. Not kept when the themes do not hold every topic once.
     keep.nodes.reserve(m_nodes.size());
@@ -539,8 +558,13 @@ void MindMap::restoreKeptElements(KeptElements &kept) {
         for (const ContainedElementPtr &contained : composite->containedElements())
             contained->rejoinMap(this);
     };
+    // Settled elements keep what their validation and layout made of them: the load that follows
+    // renews only what belongs to this map (its central themes, look-ups and selection).
+    m_putBackSettled = kept.settled;
     for (const MindMapNodePtr &node : std::as_const(kept.nodes)) {
         node->parentId = node->parent() ? node->parent()->temporaryId : -1;
+        if (kept.settled)
+            node->keepStateOnLoad();
         rejoinComposite(node.get());
         rejoinComposite(node->parentRelation());
     }

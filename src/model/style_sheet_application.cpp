@@ -58,6 +58,17 @@ void applyStyleToReadDiagram(StyleSheet *sheet, MindMap *map) {
     styleDiagram(sheet, map, map && sheet == map->styleSheet().get());
 }
 
+void applyStyleToSettledDiagram(StyleSheet *sheet, MindMap *map) {
+    if (!sheet || !map)
+        return;
+    map->beginUpdate();
+    map->defaultStyle()->assign(sheet);
+    // As before a walk over topics that all hold their palette entries: none is handed out.
+    if (sheet->colorScheme())
+        sheet->colorScheme()->beforeApplyingToDiagram();
+    map->endUpdate();
+}
+
 bool isApplyingStyleSheetToSubTree() {
     return g_subTreePasses > 0;
 }

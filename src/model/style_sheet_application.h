@@ -14,6 +14,9 @@ void applyStyleToDiagram(StyleSheet *sheet, MindMap *map);
 // is the map's own, that validation finds the sheet's defaults in place and does not apply them a
 // second time.
 void applyStyleToReadDiagram(StyleSheet *sheet, MindMap *map);
+// The same for a map whose topics were put back with the sheet's defaults in place: only the map's
+// default style takes the sheet.
+void applyStyleToSettledDiagram(StyleSheet *sheet, MindMap *map);
 // Colours a branch, parents before children.
 void applyStyleToSubTree(StyleSheet *sheet, MindMapNode *node);
 // Whether a branch is being styled right now: a topic whose style level changes
