@@ -74,10 +74,12 @@ MindMapNode *MindMap::findNodeOnId(qint64 id) const {
 }
 
 void MindMap::nodesLoadedFromIndex(qsizetype index) {
-    visitTopicsAhead<TopicWalkReads::Tree>(m_nodes, 0, [](MindMapNode *node) {
-        if (!node->parent())
-            node->updateChildrenVisibility();
-    });
+    // Topics put back settled show what their folds and hidden flags say already.
+    if (!m_putBackSettled)
+        visitTopicsAhead<TopicWalkReads::Tree>(m_nodes, 0, [](MindMapNode *node) {
+            if (!node->parent())
+                node->updateChildrenVisibility();
+        });
     visitTopicsAhead(m_nodes, index, [](MindMapNode *node) { node->loaded(); });
 }
 
@@ -147,19 +149,28 @@ void MindMap::loadingCompleted() {
 }
 
 void MindMap::prepareLoadedElements() {
-    rethinkCentralThemes();
-    removeInvalidLoadedCrossLinks();
+    prepareLoadedStructure();
     if (m_styleSheet) {
         if (m_putBackSettled)
             applyStyleToSettledDiagram(m_styleSheet.get(), this); // the topics carry its defaults
         else
             applyStyleToReadDiagram(m_styleSheet.get(), this); // once: the validation below finds it done
     }
+    prepareLoadedDisplay();
+}
+
+void MindMap::prepareLoadedStructure() {
+    rethinkCentralThemes();
+    removeInvalidLoadedCrossLinks();
+}
+
+void MindMap::prepareLoadedDisplay() {
     if (m_selection.isEmpty())
         if (MindMapNode *main = mainCentralTheme())
             selectElement(main);
-    for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
-        theme->updateChildrenVisibility();
+    if (!m_putBackSettled)
+        for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
+            theme->updateChildrenVisibility();
     requestLayout();
     compressLayoutModes();
 }

@@ -9,6 +9,7 @@
 #include "model/mind_map_image.h"
 #include "model/mind_map_serializer.h"
 #include "model/mind_map_text.h"
+#include "model/style_sheet_application.h"
 #include "platform/first_frame_gate.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
@@ -43,8 +44,7 @@ constexpr int kAheadAfterFirstFrameMs = 750;
 constexpr int kSelectionRestsMs = 300;
 
 // The copy of the elements is read once the selection and the content have rested this long: keys
-// that follow each other (arrows, Tab, typing) never wait for a part of it, the last of which
-// settles the whole copy at once.
+// that follow each other (arrows, Tab, typing) never wait for a part of it.
 constexpr std::chrono::milliseconds kCopyAfterRest(600);
 
 // Parses a snapshot before anything is touched; one that cannot be read is logged and reported
@@ -282,40 +282,78 @@ bool MindMap::copyElementsAhead() {
     m_undoAheadBusy = true;
     bool over = false;
     MindMap &reading = *copy.map;
-    if (copy.read) {
-        // Reading the snapshot, then what the load does before it validates the elements.
+    // Each step of the load that passes over the whole copy has a turn of its own, and those that
+    // can stop anywhere go a part at a time: a key waits for one of them at most.
+    switch (copy.phase) {
+    case ElementsCopy::Phase::Reading:
         if (copy.read->readSome(copy.bytesPerPart)) {
             const bool succeeded = copy.read->succeeded();
             copy.read.reset();
             if (succeeded) {
-                reading.prepareLoadedElements();
-                copy.validated = 0;
+                copy.phase = ElementsCopy::Phase::Preparing;
             } else {
                 copy.map.reset();
                 over = true;
             }
         }
-    } else if (copy.validated < reading.m_nodes.size()) {
-        // The topics' own validation a part at a time, as the load's validation would do it.
-        const qsizetype end = qMin(reading.m_nodes.size(), copy.validated + kTopicsAheadPerTurn);
-        for (; copy.validated < end; ++copy.validated) {
-            MindMapNode *node = reading.m_nodes.at(copy.validated).get();
+        break;
+    case ElementsCopy::Phase::Preparing:
+        // What the load does before it validates the elements.
+        reading.prepareLoadedStructure();
+        copy.phase = reading.m_styleSheet ? ElementsCopy::Phase::Styling : ElementsCopy::Phase::Displaying;
+        copy.done = 0;
+        break;
+    case ElementsCopy::Phase::Styling:
+        copy.done = applyStyleToReadDiagramInParts(reading.m_styleSheet.get(), &reading, copy.styled, copy.done,
+                                                   kTopicsAheadPerTurn);
+        if (copy.done == copy.styled.size()) {
+            copy.styled = {};
+            copy.phase = ElementsCopy::Phase::Displaying;
+        }
+        break;
+    case ElementsCopy::Phase::Displaying:
+        reading.prepareLoadedDisplay();
+        copy.phase = ElementsCopy::Phase::Validating;
+        copy.done = 0;
+        break;
+    case ElementsCopy::Phase::Validating: {
+        // The topics' own validation, as the load's validation would do it.
+        const qsizetype end = qMin(reading.m_nodes.size(), copy.done + kTopicsAheadPerTurn);
+        for (; copy.done < end; ++copy.done) {
+            MindMapNode *node = reading.m_nodes.at(copy.done).get();
             node->validateNodeState();
             node->validateContainedElements();
             node->parentRelation()->validateContainedElements();
         }
-    } else {
-        // The rest of the load (its layout), and the elements taken from the copy's map.
+        if (copy.done == reading.m_nodes.size())
+            copy.phase = ElementsCopy::Phase::Settling;
+        break;
+    }
+    case ElementsCopy::Phase::Settling:
+        // The rest of the load: its layout.
         reading.settleLoadedElements();
-        auto elements = std::make_unique<KeptElements>();
-        reading.internalClearDiagram(elements.get());
+        copy.phase = ElementsCopy::Phase::Keeping;
+        break;
+    case ElementsCopy::Phase::Keeping:
+        copy.keeping = std::make_unique<KeptElements>();
+        reading.internalClearDiagram(copy.keeping.get());
         // Every topic once, as this map has them.
-        if (elements->nodes.size() == m_nodes.size()) {
-            rebindCopiedStyles(*elements, reading);
-            copy.elements = std::move(elements);
+        if (copy.keeping->nodes.size() == m_nodes.size()) {
+            copy.phase = ElementsCopy::Phase::Rebinding;
+            copy.done = 0;
+        } else {
+            copy.map.reset();
+            over = true;
         }
-        copy.map.reset();
-        over = true;
+        break;
+    case ElementsCopy::Phase::Rebinding:
+        copy.done = rebindCopiedStyles(*copy.keeping, reading, copy.done, kTopicsAheadPerTurn);
+        if (copy.done == copy.keeping->nodes.size()) {
+            copy.elements = std::move(copy.keeping);
+            copy.map.reset();
+            over = true;
+        }
+        break;
     }
     m_undoAheadBusy = false;
     if (key != undoStateKey()) {
@@ -327,7 +365,7 @@ bool MindMap::copyElementsAhead() {
     return !over;
 }
 
-void MindMap::rebindCopiedStyles(KeptElements &copied, const MindMap &from) {
+qsizetype MindMap::rebindCopiedStyles(KeptElements &copied, const MindMap &from, qsizetype first, qsizetype count) {
     // The copy's styles inherit from the styles of the map that read it, which read the same values
     // as this map's hold: they inherit from this map's instead.
     const MindMapStyleBase &was = *from.m_style;
@@ -346,17 +384,21 @@ void MindMap::rebindCopiedStyles(KeptElements &copied, const MindMap &from) {
                 if (TextStyle *style = text->style(); style && style->parentStyle() == was.textStyle())
                     style->rebindParentStyle(now.textStyle());
     };
-    for (const MindMapNodePtr &node : std::as_const(copied.nodes)) {
+    const qsizetype end = qMin(copied.nodes.size(), first + count);
+    for (qsizetype i = first; i < end; ++i) {
+        MindMapNode *node = copied.nodes.at(i).get();
         if (node->style()->parentStyle() == was.nodeStyleBase())
             node->style()->rebindParentStyle(now.nodeStyleBase());
-        rebindContained(node.get());
+        rebindContained(node);
         rebindRelation(node->parentRelation()->style());
         rebindContained(node->parentRelation());
     }
-    for (const CrossLinkPtr &link : std::as_const(copied.crossLinks)) {
-        rebindRelation(link->style());
-        rebindContained(link.get());
-    }
+    if (end == copied.nodes.size())
+        for (const CrossLinkPtr &link : std::as_const(copied.crossLinks)) {
+            rebindRelation(link->style());
+            rebindContained(link.get());
+        }
+    return end;
 }
 
 namespace {

@@ -58,6 +58,35 @@ void applyStyleToReadDiagram(StyleSheet *sheet, MindMap *map) {
     styleDiagram(sheet, map, map && sheet == map->styleSheet().get());
 }
 
+qsizetype applyStyleToReadDiagramInParts(StyleSheet *sheet, MindMap *map, QList<MindMapNode *> &order,
+                                         qsizetype first, qsizetype count) {
+    if (!sheet || !map) {
+        order.clear();
+        return 0;
+    }
+    map->beginUpdate();
+    if (first == 0) {
+        map->defaultStyle()->assign(sheet);
+        if (sheet->colorScheme())
+            sheet->colorScheme()->beforeApplyingToDiagram();
+        // The order of the whole walk: each central theme's branch in pre-order.
+        order.clear();
+        for (const MindMapNodePtr &theme : map->centralThemes())
+            theme->collectNodeAndChildrenInArray(order);
+    }
+    const bool settles = sheet == map->styleSheet().get();
+    const qsizetype end = qMin(order.size(), first + count);
+    ++g_subTreePasses;
+    for (qsizetype i = first; i < end; ++i) {
+        applyDefaultNodeStyle(sheet, order.at(i));
+        if (settles)
+            order.at(i)->styleSheetDefaultsApplied();
+    }
+    --g_subTreePasses;
+    map->endUpdate();
+    return end;
+}
+
 void applyStyleToSettledDiagram(StyleSheet *sheet, MindMap *map) {
     if (!sheet || !map)
         return;
