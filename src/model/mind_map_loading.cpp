@@ -21,10 +21,15 @@ void MindMap::beginLoading() {
 }
 
 void MindMap::beginLoading(KeptElements *keep) {
+    // Only elements as a load left them are as reading their snapshot leaves them: a change since
+    // (a command's) is laid out as it happens, which for hidden topics differs from a load's layout.
+    const bool asLoaded = m_settledLoadKey == undoStateKey();
     noteContentChanged();
     beginUpdate();
     m_editorScrollState.reset();
     internalClearDiagram(keep);
+    if (keep && !asLoaded)
+        keep->settled.reset();
     m_idIndexValid = false;
     m_loadingState = MindMapLoadingState::Loading;
 }

@@ -34,13 +34,19 @@ void styleSubTree(StyleSheet *sheet, MindMapNode *node, bool settles) {
     --g_subTreePasses;
 }
 
+// The map's part of applying a sheet, before its topics: the map's default style, and the palette
+// entries handed out from the first again.
+void assignToMap(StyleSheet *sheet, MindMap *map) {
+    map->defaultStyle()->assign(sheet);
+    if (sheet->colorScheme())
+        sheet->colorScheme()->beforeApplyingToDiagram();
+}
+
 void styleDiagram(StyleSheet *sheet, MindMap *map, bool settles) {
     if (!sheet || !map)
         return;
     map->beginUpdate();
-    map->defaultStyle()->assign(sheet);
-    if (sheet->colorScheme())
-        sheet->colorScheme()->beforeApplyingToDiagram();
+    assignToMap(sheet, map);
     for (const MindMapNodePtr &theme : map->centralThemes())
         styleSubTree(sheet, theme.get(), settles);
     map->endUpdate();
@@ -66,9 +72,7 @@ qsizetype applyStyleToReadDiagramInParts(StyleSheet *sheet, MindMap *map, QList<
     }
     map->beginUpdate();
     if (first == 0) {
-        map->defaultStyle()->assign(sheet);
-        if (sheet->colorScheme())
-            sheet->colorScheme()->beforeApplyingToDiagram();
+        assignToMap(sheet, map);
         // The order of the whole walk: each central theme's branch in pre-order.
         order.clear();
         for (const MindMapNodePtr &theme : map->centralThemes())
@@ -90,11 +94,9 @@ qsizetype applyStyleToReadDiagramInParts(StyleSheet *sheet, MindMap *map, QList<
 void applyStyleToSettledDiagram(StyleSheet *sheet, MindMap *map) {
     if (!sheet || !map)
         return;
-    map->beginUpdate();
-    map->defaultStyle()->assign(sheet);
     // As before a walk over topics that all hold their palette entries: none is handed out.
-    if (sheet->colorScheme())
-        sheet->colorScheme()->beforeApplyingToDiagram();
+    map->beginUpdate();
+    assignToMap(sheet, map);
     map->endUpdate();
 }
 
