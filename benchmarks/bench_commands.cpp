@@ -5,11 +5,15 @@
 // other figure. The same three keys come once more as a user's do, each once the map is quiet: the
 // snapshot the key's step needs has then been taken ahead between events (the turns waited for are
 // not timed), so the keys themselves write no snapshot, and the undo puts back the copy of the
-// elements read ahead from it instead of reading the snapshot's topics.
+// elements read ahead from it instead of reading the snapshot's topics. Last, the longest turn of
+// the event loop while that snapshot and copy are taken ahead on a map laid out as on screen: what
+// a key pressed meanwhile may wait for.
 #include "base/text_size_calculator.h"
 #include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "layout/default_map_layout_services.h"
 #include "map_generator.h"
+#include "model/map_layout_services.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_format.h"
@@ -21,7 +25,10 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QScopeGuard>
 
+#include <algorithm>
+#include <ctime>
 #include <functional>
 
 using namespace quorvix;
@@ -104,6 +111,50 @@ void BM_CommandUndoRedoTakenAhead(benchmark::State &state) {
                        double(state.range(0) - state.iterations()));
 }
 
+// This thread's CPU time, in seconds.
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// The turns of the event loop while a quiet map, laid out strictly to the right as on screen, has
+// its snapshot taken ahead and the copy of its elements read from it: a key pressed meanwhile waits
+// for the turn that is running. The time is the longest such turn (this thread's CPU time).
+void BM_LongestTurnTakingAhead(benchmark::State &state) {
+    MapLayoutServices *before = MapLayoutServices::instance();
+    installDefaultLayoutServices();
+    const auto restore = qScopeGuard([before] { MapLayoutServices::setInstance(before); });
+    BenchDocument document;
+    MindMap map(&document);
+    buildMap(map, int(state.range(0)));
+    map.centralThemes().first()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+    map.validateElementStates();
+    if (!bench::expectTopics(state, &map, state.range(0)))
+        return;
+    map.setSelectedElement(map.nodes().last().get());
+    double turns = 0;
+    for (auto _ : state) {
+        // A change drops the snapshot and the copy: both are taken again once the map rests.
+        map.noteContentChanged();
+        double longest = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (!map.elementsCopiedAhead()) {
+            if (waited.elapsed() > 60000) {
+                state.SkipWithError("the snapshot was never taken ahead");
+                return;
+            }
+            const double start = threadSeconds();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, threadSeconds() - start);
+            ++turns;
+        }
+        state.SetIterationTime(longest);
+    }
+    state.counters["turns"] = benchmark::Counter(turns, benchmark::Counter::kAvgIterations);
+}
+
 // The reference: the same map written once and read once into a map.
 void BM_WriteAndRead(benchmark::State &state) {
     MindMap map;
@@ -162,6 +213,12 @@ void BM_WholeLoadFirstOpen(benchmark::State &state) {
 
 BENCHMARK(BM_CommandUndoRedo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CommandUndoRedoTakenAhead)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongestTurnTakingAhead)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteAndRead)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeLoadFirstOpen)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
@@ -187,6 +244,8 @@ int main(int argc, char **argv) {
          "BM_WholeLoad/50000", 2},
         {"growth 50k/10k: keys taken ahead", "BM_CommandUndoRedoTakenAhead/50000",
          "BM_CommandUndoRedoTakenAhead/10000", 5},
+        {"longest turn while the copy is taken ahead ÷ one whole load, 50k", "BM_LongestTurnTakingAhead/50000",
+         "BM_WholeLoad/50000", 0},
         {"growth 50k/10k: whole load, first open", "BM_WholeLoadFirstOpen/50000",
          "BM_WholeLoadFirstOpen/10000", 5},
     });

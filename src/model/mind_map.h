@@ -813,16 +813,32 @@ private:
         // Copied ahead and taken by a command's step: the key is the map's once the command is over,
         // set when the map is next quiet; an undo before then follows the command at once.
         bool keyPending = false;
+        // Set when the map they were kept from had validated and laid them out with nothing left
+        // pending: putting them back then neither validates nor lays out the whole map again, and
+        // takes over their paint extents when those were current.
+        struct Settled {
+            bool extents = false;
+            bool anyBranchBorder = true;
+            bool hullColorsMaybeSet = false;
+        };
+        std::optional<Settled> settled;
     };
+    // What keeping the elements now would record as settled (nothing when anything is pending).
+    std::optional<KeptElements::Settled> settledElements() const;
     // The copy of the elements read ahead from the snapshot taken ahead, in a map of its own.
     struct ElementsCopy {
         ~ElementsCopy();
+        // The load's steps in their order, each in turns of its own.
+        enum class Phase { Reading, Preparing, Styling, Displaying, Validating, Settling, Keeping, Rebinding };
         quint64 key = 0; // m_undoAheadKey of the snapshot read
         std::unique_ptr<MindMap> map;
+        Phase phase = Phase::Reading;
         std::unique_ptr<UndoStateReadInParts> read; // while reading
         qsizetype bytesPerPart = 0;
-        qsizetype validated = -1; // topics validated once read, -1 while reading
-        std::unique_ptr<KeptElements> elements; // once read
+        qsizetype done = 0; // topics styled, validated, or rebound, so far
+        QList<MindMapNode *> styled; // the topics in the order the style sheet is applied to them
+        std::unique_ptr<KeptElements> keeping;  // taken from the map, their styles being rebound
+        std::unique_ptr<KeptElements> elements; // once all is done
     };
     // Reads one more part of the copy; answers whether more is to be read.
     bool copyElementsAhead();
@@ -830,11 +846,16 @@ private:
     // it stale; so are the elements a command's step replaced with the copy.
     void dropElementsCopy();
     void freeDiscardedElements();
-    void rebindCopiedStyles(KeptElements &copied, const MindMap &from);
+    // Rebinds the styles of `count` topics from the first given (the cross links with the last);
+    // answers the index after the last rebound.
+    qsizetype rebindCopiedStyles(KeptElements &copied, const MindMap &from, qsizetype first, qsizetype count);
     // loadingCompleted() in two halves: what comes before the elements' validation, and the
     // validation with what follows it. The copy validates its topics a part at a time in between.
     void prepareLoadedElements();
     void settleLoadedElements();
+    // prepareLoadedElements() is these with the style sheet applied in between.
+    void prepareLoadedStructure();
+    void prepareLoadedDisplay();
     // Registers the present state as a step and answers its snapshot (null when none is registered).
     QByteArray registerUndoStep(const QString &name);
     // The kept elements when the snapshot is the one they were kept for and nothing changed since;
@@ -950,6 +971,8 @@ private:
     std::shared_ptr<int> m_undoTarget = std::make_shared<int>(0);
     // Last, so that they go first: their elements no longer point to the map.
     std::unique_ptr<KeptElements> m_keptElements;
+    // While settled elements are put back, until their load settles.
+    std::optional<KeptElements::Settled> m_putBackSettled;
     std::unique_ptr<ElementsCopy> m_elementsCopy;
     std::unique_ptr<ElementsCopy> m_discardedCopy;
     std::unique_ptr<KeptElements> m_discardedKept;

@@ -21,10 +21,15 @@ void MindMap::beginLoading() {
 }
 
 void MindMap::beginLoading(KeptElements *keep) {
+    // Only elements as a load left them are as reading their snapshot leaves them: a change since
+    // (a command's) is laid out as it happens, which for hidden topics differs from a load's layout.
+    const bool asLoaded = m_settledLoadKey == undoStateKey();
     noteContentChanged();
     beginUpdate();
     m_editorScrollState.reset();
     internalClearDiagram(keep);
+    if (keep && !asLoaded)
+        keep->settled.reset();
     m_idIndexValid = false;
     m_loadingState = MindMapLoadingState::Loading;
 }
@@ -74,10 +79,12 @@ MindMapNode *MindMap::findNodeOnId(qint64 id) const {
 }
 
 void MindMap::nodesLoadedFromIndex(qsizetype index) {
-    visitTopicsAhead<TopicWalkReads::Tree>(m_nodes, 0, [](MindMapNode *node) {
-        if (!node->parent())
-            node->updateChildrenVisibility();
-    });
+    // Topics put back settled show what their folds and hidden flags say already.
+    if (!m_putBackSettled)
+        visitTopicsAhead<TopicWalkReads::Tree>(m_nodes, 0, [](MindMapNode *node) {
+            if (!node->parent())
+                node->updateChildrenVisibility();
+        });
     visitTopicsAhead(m_nodes, index, [](MindMapNode *node) { node->loaded(); });
 }
 
@@ -90,7 +97,14 @@ void MindMap::rethinkCentralThemes() {
     noteOutlineChanged();
     if (m_mainCentralTheme && m_mainCentralTheme->parent())
         m_mainCentralTheme = nullptr;
-    invalidateAutoNumberPaths();
+    if (m_putBackSettled) {
+        // The themes are those the settled topics were numbered under: only the views hear of it.
+        beginUpdate();
+        m_lockedChanges |= ChangeRepaint | ChangeHierarchy;
+        endUpdate();
+    } else {
+        invalidateAutoNumberPaths();
+    }
     if (m_loadingState == MindMapLoadingState::Idle)
         titleChanged();
 }
@@ -140,21 +154,51 @@ void MindMap::loadingCompleted() {
 }
 
 void MindMap::prepareLoadedElements() {
+    prepareLoadedStructure();
+    if (m_styleSheet) {
+        if (m_putBackSettled)
+            applyStyleToSettledDiagram(m_styleSheet.get(), this); // the topics carry its defaults
+        else
+            applyStyleToReadDiagram(m_styleSheet.get(), this); // once: the validation below finds it done
+    }
+    prepareLoadedDisplay();
+}
+
+void MindMap::prepareLoadedStructure() {
     rethinkCentralThemes();
     removeInvalidLoadedCrossLinks();
-    if (m_styleSheet)
-        applyStyleToReadDiagram(m_styleSheet.get(), this); // once: the validation below finds it done
+}
+
+void MindMap::prepareLoadedDisplay() {
     if (m_selection.isEmpty())
         if (MindMapNode *main = mainCentralTheme())
             selectElement(main);
-    for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
-        theme->updateChildrenVisibility();
+    if (!m_putBackSettled)
+        for (const MindMapNodePtr &theme : std::as_const(m_centralThemes))
+            theme->updateChildrenVisibility();
     requestLayout();
     compressLayoutModes();
 }
 
 void MindMap::settleLoadedElements() {
-    validateElementStates();
+    if (const std::optional<KeptElements::Settled> settled = std::exchange(m_putBackSettled, std::nullopt)) {
+        // Put back as they were laid out: the validation finds nothing pending and lays out only
+        // what it changes itself. Tapers, layout measures and paint extents stay those renewed.
+        // Should the validation change a topic after all, it lays the map out as any load does.
+        m_needsLayout = false;
+        if (settled->hullColorsMaybeSet)
+            noteHullColorSet();
+        const quint64 structure = m_structureGeneration;
+        validateElementStates();
+        if (m_structureGeneration == structure) {
+            m_tapersStructure = m_structureGeneration;
+            m_layoutStructure = m_structureGeneration;
+            if (settled->extents)
+                setPaintExtents(m_geometryGeneration, settled->anyBranchBorder);
+        }
+    } else {
+        validateElementStates();
+    }
     m_loadingState = MindMapLoadingState::Idle;
     noteContentChanged();
     m_settledLoadKey = undoStateKey();

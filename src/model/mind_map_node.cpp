@@ -4,6 +4,7 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "base/line_breaks.h"
@@ -71,6 +72,10 @@ void MindMapNode::rejoinMap(MindMap *map) {
     m_isLoading = true;
 }
 
+void MindMapNode::keepStateOnLoad() {
+    m_loadKeepsState = true;
+}
+
 MindMapNode::~MindMapNode() {
     detachFromMap(); // nothing is reported from here on
     while (!m_children.isEmpty())
@@ -97,7 +102,8 @@ void MindMapNode::loaded() {
         m_hidden = false; // a root can not be hidden
         setVisible(true);
     }
-    setUpdateState(m_updateState | NodeUpdateNewNode);
+    if (!std::exchange(m_loadKeepsState, false))
+        setUpdateState(m_updateState | NodeUpdateNewNode);
 }
 
 // ---- tree -----------------------------------------------------------------

@@ -286,6 +286,9 @@ public:
     void detachFromMap() override;
     // Back in the map as a topic just read: loaded() renews every derived state.
     void rejoinMap(MindMap *map) override;
+    // For a topic rejoining as one just read whose derived state is all up to date (validated and
+    // laid out in a map like it, nothing pending): the next loaded() leaves that state as it is.
+    void keepStateOnLoad();
     void invalidateAutoNumberPath();
     const QString &autoNumberPath() const { return m_autoNumberPath; }
     void setAutoNumberPath(const QString &path) { m_autoNumberPath = path; }
@@ -312,6 +315,7 @@ private:
     std::shared_ptr<NodeStyle> m_style;
     quint64 m_updateState = 0;
     bool m_isLoading = false;
+    bool m_loadKeepsState = false; // rejoined settled: loaded() renews nothing
     bool m_visible = true;
     bool m_collapsed = false;
     bool m_hidden = false;

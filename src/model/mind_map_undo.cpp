@@ -9,6 +9,7 @@
 #include "model/mind_map_image.h"
 #include "model/mind_map_serializer.h"
 #include "model/mind_map_text.h"
+#include "model/style_sheet_application.h"
 #include "platform/first_frame_gate.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
@@ -43,8 +44,7 @@ constexpr int kAheadAfterFirstFrameMs = 750;
 constexpr int kSelectionRestsMs = 300;
 
 // The copy of the elements is read once the selection and the content have rested this long: keys
-// that follow each other (arrows, Tab, typing) never wait for a part of it, the last of which
-// settles the whole copy at once.
+// that follow each other (arrows, Tab, typing) never wait for a part of it.
 constexpr std::chrono::milliseconds kCopyAfterRest(600);
 
 // Parses a snapshot before anything is touched; one that cannot be read is logged and reported
@@ -282,40 +282,78 @@ bool MindMap::copyElementsAhead() {
     m_undoAheadBusy = true;
     bool over = false;
     MindMap &reading = *copy.map;
-    if (copy.read) {
-        // Reading the snapshot, then what the load does before it validates the elements.
+    // Each step of the load that passes over the whole copy has a turn of its own, and those that
+    // can stop anywhere go a part at a time: a key waits for one of them at most.
+    switch (copy.phase) {
+    case ElementsCopy::Phase::Reading:
         if (copy.read->readSome(copy.bytesPerPart)) {
             const bool succeeded = copy.read->succeeded();
             copy.read.reset();
             if (succeeded) {
-                reading.prepareLoadedElements();
-                copy.validated = 0;
+                copy.phase = ElementsCopy::Phase::Preparing;
             } else {
                 copy.map.reset();
                 over = true;
             }
         }
-    } else if (copy.validated < reading.m_nodes.size()) {
-        // The topics' own validation a part at a time, as the load's validation would do it.
-        const qsizetype end = qMin(reading.m_nodes.size(), copy.validated + kTopicsAheadPerTurn);
-        for (; copy.validated < end; ++copy.validated) {
-            MindMapNode *node = reading.m_nodes.at(copy.validated).get();
+        break;
+    case ElementsCopy::Phase::Preparing:
+        // What the load does before it validates the elements.
+        reading.prepareLoadedStructure();
+        copy.phase = reading.m_styleSheet ? ElementsCopy::Phase::Styling : ElementsCopy::Phase::Displaying;
+        copy.done = 0;
+        break;
+    case ElementsCopy::Phase::Styling:
+        copy.done = applyStyleToReadDiagramInParts(reading.m_styleSheet.get(), &reading, copy.styled, copy.done,
+                                                   kTopicsAheadPerTurn);
+        if (copy.done == copy.styled.size()) {
+            copy.styled = {};
+            copy.phase = ElementsCopy::Phase::Displaying;
+        }
+        break;
+    case ElementsCopy::Phase::Displaying:
+        reading.prepareLoadedDisplay();
+        copy.phase = ElementsCopy::Phase::Validating;
+        copy.done = 0;
+        break;
+    case ElementsCopy::Phase::Validating: {
+        // The topics' own validation, as the load's validation would do it.
+        const qsizetype end = qMin(reading.m_nodes.size(), copy.done + kTopicsAheadPerTurn);
+        for (; copy.done < end; ++copy.done) {
+            MindMapNode *node = reading.m_nodes.at(copy.done).get();
             node->validateNodeState();
             node->validateContainedElements();
             node->parentRelation()->validateContainedElements();
         }
-    } else {
-        // The rest of the load (its layout), and the elements taken from the copy's map.
+        if (copy.done == reading.m_nodes.size())
+            copy.phase = ElementsCopy::Phase::Settling;
+        break;
+    }
+    case ElementsCopy::Phase::Settling:
+        // The rest of the load: its layout.
         reading.settleLoadedElements();
-        auto elements = std::make_unique<KeptElements>();
-        reading.internalClearDiagram(elements.get());
+        copy.phase = ElementsCopy::Phase::Keeping;
+        break;
+    case ElementsCopy::Phase::Keeping:
+        copy.keeping = std::make_unique<KeptElements>();
+        reading.internalClearDiagram(copy.keeping.get());
         // Every topic once, as this map has them.
-        if (elements->nodes.size() == m_nodes.size()) {
-            rebindCopiedStyles(*elements, reading);
-            copy.elements = std::move(elements);
+        if (copy.keeping->nodes.size() == m_nodes.size()) {
+            copy.phase = ElementsCopy::Phase::Rebinding;
+            copy.done = 0;
+        } else {
+            copy.map.reset();
+            over = true;
         }
-        copy.map.reset();
-        over = true;
+        break;
+    case ElementsCopy::Phase::Rebinding:
+        copy.done = rebindCopiedStyles(*copy.keeping, reading, copy.done, kTopicsAheadPerTurn);
+        if (copy.done == copy.keeping->nodes.size()) {
+            copy.elements = std::move(copy.keeping);
+            copy.map.reset();
+            over = true;
+        }
+        break;
     }
     m_undoAheadBusy = false;
     if (key != undoStateKey()) {
@@ -327,7 +365,7 @@ bool MindMap::copyElementsAhead() {
     return !over;
 }
 
-void MindMap::rebindCopiedStyles(KeptElements &copied, const MindMap &from) {
+qsizetype MindMap::rebindCopiedStyles(KeptElements &copied, const MindMap &from, qsizetype first, qsizetype count) {
     // The copy's styles inherit from the styles of the map that read it, which read the same values
     // as this map's hold: they inherit from this map's instead.
     const MindMapStyleBase &was = *from.m_style;
@@ -346,17 +384,21 @@ void MindMap::rebindCopiedStyles(KeptElements &copied, const MindMap &from) {
                 if (TextStyle *style = text->style(); style && style->parentStyle() == was.textStyle())
                     style->rebindParentStyle(now.textStyle());
     };
-    for (const MindMapNodePtr &node : std::as_const(copied.nodes)) {
+    const qsizetype end = qMin(copied.nodes.size(), first + count);
+    for (qsizetype i = first; i < end; ++i) {
+        MindMapNode *node = copied.nodes.at(i).get();
         if (node->style()->parentStyle() == was.nodeStyleBase())
             node->style()->rebindParentStyle(now.nodeStyleBase());
-        rebindContained(node.get());
+        rebindContained(node);
         rebindRelation(node->parentRelation()->style());
         rebindContained(node->parentRelation());
     }
-    for (const CrossLinkPtr &link : std::as_const(copied.crossLinks)) {
-        rebindRelation(link->style());
-        rebindContained(link.get());
-    }
+    if (end == copied.nodes.size())
+        for (const CrossLinkPtr &link : std::as_const(copied.crossLinks)) {
+            rebindRelation(link->style());
+            rebindContained(link.get());
+        }
+    return end;
 }
 
 namespace {
@@ -484,7 +526,26 @@ bool MindMap::applyUndoState(const QByteArray &state, QuorvixError *error) {
 
 // ---- the elements an undo or redo replaced ----------------------------------------
 
+std::optional<MindMap::KeptElements::Settled> MindMap::settledElements() const {
+    // Validated with nothing left for the next validation, laid out, tapers and layout measures
+    // renewed since the last change of the structure, no topic moved since.
+    if (m_pendingTopics != 0 || m_needsLayout || m_progressDirty || m_autoLayoutLock > 0 || m_autoLayoutBusy ||
+        m_validationRunning || m_validatedStructure != m_structureGeneration ||
+        m_validatedMoved != m_movedTopics.size() || m_tapersStructure != m_structureGeneration ||
+        m_layoutStructure != m_structureGeneration || !m_tapersAdded.isEmpty() || !m_layoutAdded.isEmpty() ||
+        !m_validationAdded.isEmpty())
+        return std::nullopt;
+    KeptElements::Settled settled;
+    settled.extents = m_paintExtentsGeneration == m_geometryGeneration &&
+                      m_paintExtentsStructure == m_structureGeneration &&
+                      m_paintExtentsMoved == m_movedTopics.size();
+    settled.anyBranchBorder = m_anyBranchBorder;
+    settled.hullColorsMaybeSet = m_hullColorsMaybeSet;
+    return settled;
+}
+
 bool MindMap::keepElements(KeptElements &keep) {
+    keep.settled = settledElements();
     // The topics in the order the map's document lists them: each central theme's branch in
     // pre-order, the themes in their order. Not kept when the themes do not hold every topic once.
     keep.nodes.reserve(m_nodes.size());
@@ -539,8 +600,13 @@ void MindMap::restoreKeptElements(KeptElements &kept) {
         for (const ContainedElementPtr &contained : composite->containedElements())
             contained->rejoinMap(this);
     };
+    // Settled elements keep what their validation and layout made of them: the load that follows
+    // renews only what belongs to this map (its central themes, look-ups and selection).
+    m_putBackSettled = kept.settled;
     for (const MindMapNodePtr &node : std::as_const(kept.nodes)) {
         node->parentId = node->parent() ? node->parent()->temporaryId : -1;
+        if (kept.settled)
+            node->keepStateOnLoad();
         rejoinComposite(node.get());
         rejoinComposite(node->parentRelation());
     }

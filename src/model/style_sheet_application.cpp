@@ -34,13 +34,19 @@ void styleSubTree(StyleSheet *sheet, MindMapNode *node, bool settles) {
     --g_subTreePasses;
 }
 
+// The map's part of applying a sheet, before its topics: the map's default style, and the palette
+// entries handed out from the first again.
+void assignToMap(StyleSheet *sheet, MindMap *map) {
+    map->defaultStyle()->assign(sheet);
+    if (sheet->colorScheme())
+        sheet->colorScheme()->beforeApplyingToDiagram();
+}
+
 void styleDiagram(StyleSheet *sheet, MindMap *map, bool settles) {
     if (!sheet || !map)
         return;
     map->beginUpdate();
-    map->defaultStyle()->assign(sheet);
-    if (sheet->colorScheme())
-        sheet->colorScheme()->beforeApplyingToDiagram();
+    assignToMap(sheet, map);
     for (const MindMapNodePtr &theme : map->centralThemes())
         styleSubTree(sheet, theme.get(), settles);
     map->endUpdate();
@@ -56,6 +62,42 @@ void applyStyleToReadDiagram(StyleSheet *sheet, MindMap *map) {
     // The validation applies the defaults of the map's sheet: another sheet's are left due. A line
     // the walk restyles has asked for a layout already, so the validation still renews the tapers.
     styleDiagram(sheet, map, map && sheet == map->styleSheet().get());
+}
+
+qsizetype applyStyleToReadDiagramInParts(StyleSheet *sheet, MindMap *map, QList<MindMapNode *> &order,
+                                         qsizetype first, qsizetype count) {
+    if (!sheet || !map) {
+        order.clear();
+        return 0;
+    }
+    map->beginUpdate();
+    if (first == 0) {
+        assignToMap(sheet, map);
+        // The order of the whole walk: each central theme's branch in pre-order.
+        order.clear();
+        for (const MindMapNodePtr &theme : map->centralThemes())
+            theme->collectNodeAndChildrenInArray(order);
+    }
+    const bool settles = sheet == map->styleSheet().get();
+    const qsizetype end = qMin(order.size(), first + count);
+    ++g_subTreePasses;
+    for (qsizetype i = first; i < end; ++i) {
+        applyDefaultNodeStyle(sheet, order.at(i));
+        if (settles)
+            order.at(i)->styleSheetDefaultsApplied();
+    }
+    --g_subTreePasses;
+    map->endUpdate();
+    return end;
+}
+
+void applyStyleToSettledDiagram(StyleSheet *sheet, MindMap *map) {
+    if (!sheet || !map)
+        return;
+    // As before a walk over topics that all hold their palette entries: none is handed out.
+    map->beginUpdate();
+    assignToMap(sheet, map);
+    map->endUpdate();
 }
 
 bool isApplyingStyleSheetToSubTree() {

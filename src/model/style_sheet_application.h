@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+
 namespace quorvix {
 
 class MindMap;
@@ -14,6 +16,15 @@ void applyStyleToDiagram(StyleSheet *sheet, MindMap *map);
 // is the map's own, that validation finds the sheet's defaults in place and does not apply them a
 // second time.
 void applyStyleToReadDiagram(StyleSheet *sheet, MindMap *map);
+// The same for a map whose topics were put back with the sheet's defaults in place: only the map's
+// default style takes the sheet.
+void applyStyleToSettledDiagram(StyleSheet *sheet, MindMap *map);
+// applyStyleToReadDiagram() in parts: the map's default style and the list of its topics in the
+// order the sheet is applied to them (into `order`) with the first part, then `count` of those
+// topics a call from `first`. Answers the index after the last topic styled, the list's size once
+// all are.
+qsizetype applyStyleToReadDiagramInParts(StyleSheet *sheet, MindMap *map, QList<MindMapNode *> &order,
+                                         qsizetype first, qsizetype count);
 // Colours a branch, parents before children.
 void applyStyleToSubTree(StyleSheet *sheet, MindMapNode *node);
 // Whether a branch is being styled right now: a topic whose style level changes

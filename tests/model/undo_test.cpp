@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "layout/default_map_layout_services.h"
+#include "model/map_layout_services.h"
 #include "model/cross_link.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
@@ -865,6 +867,79 @@ TEST(WholeMapUndo, ACommandsUndoPuttingBackTheCopyReadAheadGivesWhatReadingTheSn
         EXPECT_EQ(copied.topic("11")->style()->borderWidth(), 7.5);
         EXPECT_EQ(copied.topic("11")->style()->borderWidth(), read.topic("11")->style()->borderWidth());
         EXPECT_EQ(copied.topic("11")->size(), read.topic("11")->size());
+    }
+}
+
+// On a map the layout places, the copy and the elements a redo replaced as the undo's load left them
+// come back laid out, and the put-back lays nothing out again: the map's document and every topic's
+// place (to the hundredth the document keeps) are what reading the snapshot and laying it out gives,
+// and the next change is laid out from there as in a map that read the snapshot.
+TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnapshotGives) {
+    MapLayoutServices *before = MapLayoutServices::instance();
+    installDefaultLayoutServices();
+    const auto restore = qScopeGuard([before] { MapLayoutServices::setInstance(before); });
+    const FoldedPictureCommand commands[] = {
+        {"delete", "7", [](FoldedPictureMap &m) { m.map.deleteSelection(); }},
+        {"fold", "3", [](FoldedPictureMap &m) { m.map.collapse(); }},
+        {"style", "9", [](FoldedPictureMap &m) { m.map.changeFontSize(30); }},
+        {"move", "8", [](FoldedPictureMap &m) { m.map.reconnectNode(m.topic("8"), m.topic("5"), 0); }},
+    };
+    auto places = [](const FoldedPictureMap &m) {
+        QList<QRectF> all;
+        for (const MindMapNodePtr &node : m.map.nodes())
+            all.append(QRectF(node->location(), node->size()));
+        return all;
+    };
+    auto expectSamePlaces = [](const QList<QRectF> &a, const QList<QRectF> &b) {
+        ASSERT_EQ(a.size(), b.size());
+        for (qsizetype i = 0; i < a.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(a.at(i).x(), b.at(i).x(), 0.01);
+            EXPECT_NEAR(a.at(i).y(), b.at(i).y(), 0.01);
+            EXPECT_EQ(a.at(i).size(), b.at(i).size());
+        }
+    };
+    for (const FoldedPictureCommand &c : commands) {
+        SCOPED_TRACE(c.name);
+        FoldedPictureMap m, read;
+        for (FoldedPictureMap *each : {&m, &read}) {
+            each->map.mainCentralTheme()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+            each->map.validateElementStates();
+            each->document.undo.removeAllActions();
+            each->map.setSelectedElement(each->topic(c.selected));
+        }
+        ASSERT_TRUE(m.copiedAhead());
+        c.command(m);
+        m.map.validateElementStates();
+        ASSERT_TRUE(m.map.keepsElementsForLastStep());
+        // Put back: the copy by the undo, then (after the redo) the elements the redo replaced, as
+        // the undo left them.
+        m.document.undo.undo();
+        const QByteArray undone = m.written();
+        const QList<QRectF> undonePlaces = places(m);
+        m.document.undo.redo();
+        m.document.undo.undo();
+        EXPECT_EQ(m.written(), undone);
+        expectSamePlaces(places(m), undonePlaces);
+        // Read: told of a change before each step, the map reads the snapshots.
+        m.map.noteContentChanged();
+        m.document.undo.redo();
+        m.map.noteContentChanged();
+        m.document.undo.undo();
+        m.map.validateElementStates();
+        EXPECT_EQ(m.written(), undone);
+        expectSamePlaces(places(m), undonePlaces);
+        // A topic added after a put-back, and in a map that did the same by reading the snapshots.
+        c.command(read);
+        read.document.undo.undo();
+        for (FoldedPictureMap *each : {&m, &read}) {
+            each->map.noteContentChanged();
+            each->document.undo.redo();
+            each->document.undo.undo(); // m puts back the elements its redo replaced
+            each->map.addNode(each->topic("2"), QPointF())->setText(QStringLiteral("added"), TextFormatPlain);
+            each->map.validateElementStates();
+        }
+        expectSamePlaces(places(m), places(read));
     }
 }
 
