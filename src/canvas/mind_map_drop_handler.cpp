@@ -23,9 +23,6 @@
 #include "canvas/picture_handler.h"
 #include "model/contained_element.h"
 #include "model/custom_image_settings.h"
-#include "model/custom_image_store.h"
-#include "model/feedback_center.h"
-#include "model/feedback_item.h"
 #include "model/image_source_cache.h"
 #include "model/image_utilities.h"
 #include "model/mind_map.h"
@@ -518,26 +515,12 @@ MindMap *MindMapDropHandler::prepareDrop(const ImageDropInfo &info, bool needsIm
     return map;
 }
 
-QString MindMapDropHandler::importDroppedImage(MindMap *map, const QImage &image, int sizeLimit) {
-    const std::shared_ptr<CustomImageStore> &store = map->imageStore();
-    const QString hash = store ? store->importImage(image, sizeLimit) : QString();
-    if (hash.isEmpty())
-        pictureNotAdded();
-    return hash;
-}
-
-void MindMapDropHandler::pictureNotAdded() {
-    // The user chose where the picture goes: that it went nowhere is said.
-    FeedbackCenter::feedbackCenter().showEditorNotification(localizedString(QStringLiteral("image_drop_not_added")),
-                                                            QString(), FeedbackStateError);
-}
-
 void MindMapDropHandler::embedDroppedImage(const ImageDropInfo &info) {
     MindMap *map = prepareDrop(info, true);
     if (!map)
         return;
-    const QString hash =
-        importDroppedImage(map, info.image, int(CustomImageSettings::customImageSettings().defaultEmbeddedImageSize()));
+    const QString hash = PictureHandler::storePicture(
+        map, info.image, int(CustomImageSettings::customImageSettings().defaultEmbeddedImageSize()));
     if (hash.isEmpty())
         return;
     const std::optional<ImageSource> source = ImageSourceCache::captureImage(info.image);
@@ -568,10 +551,8 @@ void MindMapDropHandler::addFreeImage(const ImageDropInfo &info, bool linked) {
         handler->addImage(request, info.image, path, QString());
         return;
     }
-    if (!PictureCommands::addFreeImage(map, info.image, path, !linked)) {
-        pictureNotAdded();
+    if (!PictureCommands::addFreeImage(map, info.image, path, !linked))
         return;
-    }
     MindMapImage *image = map->selectedImage();
     if (image && !info.onTarget) {
         map->beginUpdate();
@@ -592,7 +573,7 @@ void MindMapDropHandler::addDroppedImageAsIcon(const ImageDropInfo &info) {
     MindMap *map = prepareDrop(info, true);
     if (!map)
         return;
-    const QString hash = importDroppedImage(map, info.image, IconImageSizeLimit);
+    const QString hash = PictureHandler::storePicture(map, info.image, IconImageSizeLimit);
     if (!hash.isEmpty())
         map->selectIcon(CustomIconNamePrefix + hash, NoIconCustomScale);
 }

@@ -8,7 +8,6 @@
 #include "canvas/picture_handler.h"
 #include "model/contained_element.h"
 #include "model/custom_image_settings.h"
-#include "model/custom_image_store.h"
 #include "model/diagram_link.h"
 #include "model/image_source_cache.h"
 #include "model/image_utilities.h"
@@ -67,8 +66,7 @@ bool PictureCommands::addFreeImage(MindMap *map, const QImage &image, const QStr
                                    bool unlinked) {
     if (!map || image.isNull())
         return false;
-    const std::shared_ptr<CustomImageStore> &store = map->imageStore();
-    const QString hash = store ? store->importImage(image, thumbnailLimit()) : QString();
+    const QString hash = PictureHandler::storePicture(map, image, thumbnailLimit());
     if (hash.isEmpty())
         return false;
     const bool oversized = std::max(image.width(), image.height()) > thumbnailLimit();
@@ -186,9 +184,9 @@ void PictureCommands::editSelectedImage() {
         return;
     }
     const QImage picture = decodeImageFile(path);
-    const std::shared_ptr<CustomImageStore> &store = map->imageStore();
-    const QString hash =
-        store && !picture.isNull() ? store->importImage(picture, thumbnailLimit()) : QString();
+    if (picture.isNull())
+        return;
+    const QString hash = PictureHandler::storePicture(map, picture, thumbnailLimit());
     if (hash.isEmpty() || map->selectedImage() != image)
         return;
     const bool oversized = std::max(picture.width(), picture.height()) > thumbnailLimit();
@@ -202,8 +200,7 @@ QString PictureCommands::pickEmbeddedPicture(QImage *image) {
     if (!map || !url.isLocalFile())
         return QString();
     *image = decodeImageFile(url.toLocalFile());
-    const std::shared_ptr<CustomImageStore> &store = map->imageStore();
-    return store && !image->isNull() ? store->importImage(*image, embeddedLimit()) : QString();
+    return image->isNull() ? QString() : PictureHandler::storePicture(map, *image, embeddedLimit());
 }
 
 void PictureCommands::addImageAsTopic() {

@@ -2,9 +2,11 @@
 
 #include <QFileInfo>
 
+#include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
 #include "model/image_utilities.h"
+#include "model/mind_map.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -35,6 +37,16 @@ void PictureHandler::showUnreadableFile(const QString &path) {
     FeedbackCenter::feedbackCenter().showEditorNotification(
         localizedString(QStringLiteral("image_file_unreadable_error")).arg(QFileInfo(path).fileName()),
         imageFileReadFailureReason(path), FeedbackStateError);
+}
+
+QString PictureHandler::storePicture(MindMap *map, const QImage &image, int sizeLimit) {
+    const std::shared_ptr<CustomImageStore> &store = map->imageStore();
+    const QString key = store ? store->importImage(image, sizeLimit) : QString();
+    // The user chose to add the picture: that it went nowhere is said.
+    if (key.isEmpty())
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("image_drop_not_added")), QString(), FeedbackStateError);
+    return key;
 }
 
 void PictureHandler::install(std::shared_ptr<PictureHandler> handler) {

@@ -12,6 +12,7 @@
 namespace quorvix {
 
 class EditorInterface;
+class MindMap;
 class MindMapImage;
 class MindMapViewer;
 
@@ -37,6 +38,10 @@ public:
     static void install(std::shared_ptr<PictureHandler> handler);
     // Tells the user, over the editor, that the picture file could not be read and why.
     static void showUnreadableFile(const QString &path);
+    // Stores the picture in the map's picture store at most `sizeLimit` large and answers its key.
+    // A picture the store cannot keep answers empty, and the user is told, over the editor, that
+    // it was not added: every command that adds a picture stores it through here.
+    static QString storePicture(MindMap *map, const QImage &image, int sizeLimit);
 
     // Adds the picture as a free picture of the map's selected topic; answers whether it was added.
     virtual bool addImage(const PictureRequest &request, const QImage &image, const QString &imagePath,

@@ -42,8 +42,15 @@ void MindMap::observeStyleNotifications() {
             beginUpdate();
             applyStyleToDiagram(m_styleSheet.get(), this);
             m_lockedChanges |= ChangeRepaint;
-            if (!isLoadingOrPasting())
-                markModified();
+            // A built-in sheet changes only when it takes the look of new options (light or dark,
+            // the classic styles): the map is drawn anew but stays as the user left it, with
+            // nothing to save and no undo step. A custom sheet saved anew is a change of the map.
+            if (!isLoadingOrPasting()) {
+                if (m_styleSheet->isCustomStyle())
+                    markModified();
+                else
+                    noteContentChanged();
+            }
             endUpdate();
         });
     m_observers << center.addObserver(

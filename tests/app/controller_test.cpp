@@ -19,6 +19,8 @@
 #include "styles/custom_style_sheet.h"
 #include "styles/node_style.h"
 #include "styles/style_manager.h"
+#include "styles/style_notifications.h"
+#include "styles/style_sheet_options.h"
 #include "support/test_support.h"
 
 using namespace quorvix;
@@ -371,6 +373,39 @@ TEST_F(ControllerTest, AppearanceValuesAreClampedAndSetThePalette) {
         else
             EXPECT_EQ(window, platformWindow);
     }
+}
+
+// A look change redraws an open map in the sheet's other colours but is no edit of it: nothing
+// marks it changed, so nothing saves it (its file, and the list thumbnails drawn from the file,
+// stay as they were).
+TEST_F(ControllerTest, AnAppearanceChangeLeavesTheOpenMapsUnmodified) {
+    StyleSheetOptions *options = StyleManager::styleManager()->options();
+    const quint64 colorMode = options->colorMode();
+    options->setColorMode(StyleColorModeAuto);
+    defaults().setInteger("appAppearance", 1);
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *main = newEditor();
+    main->openStorage(local(), "A", QVariant());
+    ASSERT_FALSE(main->isDocumentEdited());
+    const QByteArray stored = readFile(local()->filePath("A"));
+    const bool couldUndo = main->mindMap()->undoManager()->canUndo();
+    int repaints = 0;
+    const auto observer = NotificationCenter::defaultCenter().addObserver(
+        styleSheetChangedNotification, nullptr, [&](const Notification &) { ++repaints; });
+
+    for (const qint64 appearance : {2, 1, 0}) {
+        SCOPED_TRACE(appearance);
+        defaults().setInteger("appAppearance", appearance);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(main->isDocumentEdited());
+        EXPECT_EQ(main->mindMap()->undoManager()->canUndo(), couldUndo);
+    }
+    EXPECT_GT(repaints, 0); // the sheets did take the other colours
+    controller->requestQuit();
+    EXPECT_TRUE(local()->commitLog.isEmpty());
+    EXPECT_EQ(readFile(local()->filePath("A")), stored);
+    NotificationCenter::defaultCenter().removeObserver(observer);
+    options->setColorMode(colorMode);
 }
 
 TEST_F(ControllerTest, TheNewFeaturesAlertShowsOncePerBuildBeforeAnyTip) {

@@ -18,6 +18,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <functional>
+
 #include "app/preferences/font_selector_view.h"
 #include "app/preferences/general_options_view_controller.h"
 #include "app/preferences/global_fonts_view_controller.h"
@@ -208,6 +210,45 @@ TEST(GlobalFontsPane, TheFontPanelChangesOnlyTheFocusedSelectorsFont) {
     EXPECT_EQ(pane.outlineFontSelector->selectedFont(), StyleSheet::outlineFont());
     EXPECT_NE(pane.outlineFontSelector->selectedFont(), chosen);
     EXPECT_EQ(pane.fontsLock, 0);
+}
+
+// The panel has no buttons: Escape and the window manager's close put it away, and it stays away
+// when its selector's window takes the focus back; moving to a selector, or the Fonts button,
+// brings it again.
+TEST(GlobalFontsPane, EscapeOrTheWindowsCloseEndsTheFontPanel) {
+    GlobalFontsViewController pane;
+    pane.ensureViewLoaded();
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    FontPanel &panel = FontPanel::shared();
+    const struct {
+        const char *name;
+        std::function<void()> close;
+    } closings[] = {
+        {"Escape", [&] { QTest::keyClick(panel.dialog(), Qt::Key_Escape); }},
+        {"window manager", [&] { panel.dialog()->close(); }},
+    };
+    for (const auto &c : closings) {
+        SCOPED_TRACE(c.name);
+        QApplication::setActiveWindow(&pane);
+        pane.outlineFontSelector->setFocus(Qt::TabFocusReason);
+        pane.textFontSelector->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(panel.isVisible());
+        QApplication::setActiveWindow(panel.dialog());
+        c.close();
+        EXPECT_FALSE(panel.isVisible());
+        // The selector's window is active again and its selector has the focus back.
+        QApplication::setActiveWindow(&pane);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(panel.isVisible());
+        EXPECT_EQ(panel.target(), pane.textFontSelector);
+    }
+    QTest::mouseClick(pane.fontButton, Qt::LeftButton);
+    EXPECT_TRUE(panel.isVisible());
+    panel.close();
+    pane.outlineFontSelector->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(panel.isVisible());
+    panel.close();
 }
 
 // Counts what a selector passes on.

@@ -4,12 +4,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include "canvas/picture_commands.h"
 #include "canvas_fixture.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map_image.h"
 #include "platform/pasteboard.h"
+#include "platform/string_table.h"
+#include "support/test_support.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -129,4 +133,49 @@ TEST_F(PictureCommandsTest, APastedPictureGoesToTheTopic) {
     EXPECT_TRUE(a2->containedElements().isEmpty());
 }
 
+
+// Every command that adds or replaces a picture says so when the map's picture store cannot keep
+// it (its folder cannot be made), and adds nothing.
+TEST_F(PictureCommandsTest, APictureTheMapCannotStoreIsSaidNotAdded) {
+    chosen = QUrl::fromLocalFile(picture(QStringLiteral("p.png"), {300, 200}));
+    map->setSelectedElement(b);
+    map->addCustomImage();
+    MindMapImage *image = onlyImage(b);
+    ASSERT_TRUE(image);
+    const QString before = image->imageHash();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(30, 30, QImage::Format_RGB32).save(&buffer, "PNG");
+    Pasteboard::generalPasteboard().setContents({{PasteboardTypePNG, png}});
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("blocker")), "a file where the pictures' folder would be"));
+    map->setImageStore(std::make_shared<CustomImageStore>(dir.filePath(QStringLiteral("blocker/pictures"))));
+    const int steps = document.undo.undoCount();
+    const qsizetype children = a->children().size();
+
+    const struct {
+        const char *name;
+        std::function<void()> command;
+    } cases[] = {
+        {"free picture", [&] { map->setSelectedElement(a); map->addCustomImage(); }},
+        {"unlinked free picture", [&] { map->setSelectedElement(a); map->addUnlinkedImage(); }},
+        {"picture topic", [&] { map->setSelectedElement(a); map->addImageAsTopic(); }},
+        {"topic's own picture", [&] { map->setSelectedElement(a); map->invokeEmbeddedImagePicker(); }},
+        {"replaced picture", [&] { map->setSelectedElement(image); map->editImage(); }},
+        {"pasted picture", [&] { viewer->addImageFromPasteboard(&Pasteboard::generalPasteboard(), a); }},
+    };
+    EditorNotificationRecorder shown;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.shown.clear();
+        c.command();
+        ASSERT_EQ(shown.shown.size(), 1);
+        EXPECT_TRUE(shown.shown.first().startsWith(localizedString(QStringLiteral("image_drop_not_added"))));
+    }
+    EXPECT_TRUE(a->containedElements().isEmpty());
+    EXPECT_EQ(a->children().size(), children);
+    EXPECT_FALSE(a->hasEmbeddedImage());
+    EXPECT_EQ(image->imageHash(), before);
+    EXPECT_EQ(document.undo.undoCount(), steps);
+}
 } // namespace

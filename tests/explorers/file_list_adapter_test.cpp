@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDrag>
+#include <QFontMetrics>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 #include <functional>
@@ -333,6 +336,41 @@ TEST_F(FileListAdapterTest, ThumbnailRowsAndSelection) {
     ASSERT_EVENTUALLY(adapter->requestedThumbnailCount() == 0);
     EXPECT_EQ(table->selectionModel()->selectedIndexes(), QModelIndexList{row(2)});
     EXPECT_EQ(delegate.fetches, fetched + 2); // the maps again, not the picture
+}
+
+// At the sidebar's default width a thumbnail row shows its whole details line, date and size,
+// in the locales' own short forms, up to the largest sizes a map file has.
+TEST_F(FileListAdapterTest, TheDetailsLineFitsARowAtTheSidebarsDefaultWidth) {
+    table->resize(250, 400);
+    adapter->setShowThumbnails(true);
+    auto *map = items.at(2).get();
+    map->setModified(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 59)));
+    showTable();
+    ASSERT_EVENTUALLY(adapter->requestedThumbnailCount() == 0);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(table->visualRect(row(2)).height(), FileListAdapter::ThumbnailRowHeight);
+    auto *cells = qobject_cast<FileListCellView *>(table->itemDelegate());
+    ASSERT_TRUE(cells);
+    QStyleOptionViewItem option;
+    option.rect = table->visualRect(row(2));
+    option.font = table->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    QFont small = option.font;
+    small.setPointSizeF(std::max(6.0, option.font.pointSizeF() * 0.85));
+    const int room = cells->nameRect(option, row(2)).width();
+    const QLocale before;
+    for (const QLocale &locale : {QLocale::c(), QLocale(QLocale::English, QLocale::UnitedStates),
+                                  QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                  QLocale(QLocale::German, QLocale::Germany)}) {
+        QLocale::setDefault(locale);
+        for (const quint64 size : {quint64(2'345), quint64(999'949), quint64(123'456'789)}) {
+            map->setSize(size);
+            const QString details = adapter->detailsText(*map);
+            SCOPED_TRACE((locale.name() + QStringLiteral(": ") + details).toStdString());
+            EXPECT_LE(QFontMetrics(small).horizontalAdvance(details), room);
+        }
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(FileListAdapterTest, KeysReachTheController) {

@@ -379,6 +379,27 @@ quint32 crc32Of(const QByteArray &bytes) {
 
 } // namespace
 
+// The picture handler of the editor says so, once, when the map's picture store cannot keep the
+// picture (its folder cannot be made), whether the picture needed the link dialog or not.
+TEST_F(PictureInsertionTest, APictureTheMapCannotStoreIsSaidNotAdded) {
+    const QString small = pictureFile(QStringLiteral("small.png"), {200, 150});
+    const QString large = pictureFile(QStringLiteral("large.png"), {2000, 1000});
+    ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("blocker")), "a file where the pictures' folder would be"));
+    map->setImageStore(std::make_shared<CustomImageStore>(dir.filePath(QStringLiteral("blocker/pictures"))));
+    answer(ImageLinkMode::Embed, 640);
+    EditorNotificationRecorder notifications;
+    for (const QString &path : {small, large}) {
+        SCOPED_TRACE(path.toStdString());
+        notifications.shown.clear();
+        map->setSelectedElement(a);
+        EXPECT_EQ(add(path), nullptr);
+        ASSERT_EQ(notifications.shown.size(), 1);
+        EXPECT_TRUE(
+            notifications.shown.first().startsWith(localizedString(QStringLiteral("image_drop_not_added"))));
+    }
+    EXPECT_TRUE(a->containedElements().isEmpty());
+}
+
 // A picture file that cannot be read adds nothing and says which file and why.
 TEST_F(PictureInsertionTest, AnUnreadablePictureFileIsNamedWithItsReason) {
     const QString picture = pictureFile(QStringLiteral("whole.png"), {300, 200});

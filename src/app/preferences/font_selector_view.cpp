@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDialog>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -123,7 +124,11 @@ void FontSelectorView::focusInEvent(QFocusEvent *event) {
     update();
     FontPanel &panel = FontPanel::shared();
     panel.setTarget(this);
-    panel.orderFront();
+    // The panel comes with the focus the user moves here. The focus handed back as this window
+    // becomes active again (the panel just put away by Escape or the window manager, say) leaves
+    // the panel as it is: it would otherwise open again the moment it was closed.
+    if (event->reason() != Qt::ActiveWindowFocusReason)
+        panel.orderFront();
     panel.setSelectedFont(m_font);
 }
 

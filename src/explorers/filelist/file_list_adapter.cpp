@@ -7,6 +7,7 @@
 #include <QLocale>
 #include <QMimeData>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -405,8 +406,13 @@ QString FileListAdapter::detailsText(const FileListItem &item) const {
     }
     if (!item.modified().isValid())
         return QString(); // a file that could not be read: no date, no size
-    const QString date = QLocale().toString(item.modified().toLocalTime(), QLocale::ShortFormat);
-    return QStringLiteral("%1 %2 %3").arg(date, m_sizeText, humanReadableByteCount(qint64(item.size())));
+    // The whole line fits a thumbnail row of the sidebar at its default width: the date in the
+    // locale's short form to the minute, then the size, whose unit says what it is.
+    static const QRegularExpression seconds(QStringLiteral("(m+)[^hHmsaApP']{0,2}s+"));
+    const QLocale locale;
+    const QString format = locale.dateTimeFormat(QLocale::ShortFormat).replace(seconds, QStringLiteral("\\1"));
+    return QStringLiteral("%1 · %2").arg(locale.toString(item.modified().toLocalTime(), format),
+                                         humanReadableByteCount(qint64(item.size())));
 }
 
 // ---- thumbnails ----

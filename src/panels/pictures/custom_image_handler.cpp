@@ -84,7 +84,7 @@ QString CustomImageHandler::handleImage(const QImage &image, const QString &imag
     const int thumbnailSize = thumbnailSizeLimit();
     if ((size.width() <= thumbnailSize && size.height() <= thumbnailSize) || m_forceUnlinked) {
         captureSource(image);
-        return map->imageStore()->importImage(image, thumbnailSize);
+        return PictureHandler::storePicture(map, image, thumbnailSize);
     }
 
     MindMapProvider *provider = storage->provider();
@@ -100,15 +100,15 @@ QString CustomImageHandler::handleImage(const QImage &image, const QString &imag
     if (!confirmed || currentStorage() != storage || mindMap() != map)
         return QString();
 
-    const QString thumbnailKey = map->imageStore()->importImage(image, int(data.thumbnailSize));
+    const QString thumbnailKey = PictureHandler::storePicture(map, image, int(data.thumbnailSize));
     if (thumbnailKey.isEmpty())
         return QString();
     captureSource(image);
     switch (data.linkMode) {
     case ImageLinkMode::Embed:
         if (data.uploadSize > data.thumbnailSize) {
-            const QString key = map->imageStore()->importImage(
-                image, int(std::min<qint64>(data.uploadSize, UnrestrictedImageSizeLimit)));
+            const QString key = PictureHandler::storePicture(
+                map, image, int(std::min<qint64>(data.uploadSize, UnrestrictedImageSizeLimit)));
             if (key.isEmpty())
                 return QString();
             if (key != thumbnailKey)
