@@ -43,6 +43,13 @@ double crowdingFactor(const QPointF *points, const double *diameters, qsizetype 
     return f;
 }
 
+// A topic whose children are yet to be placed, with its ring and the angles of its sector.
+struct Sector {
+    MindMapNode *node;
+    qsizetype level;
+    double a0, a1;
+};
+
 } // namespace
 
 RadialLayouter::RadialLayouter(MindMap *mindMap) : StrictNodeLayouter(mindMap) {}
@@ -155,11 +162,6 @@ QPointF RadialLayouter::ringPoint(double radius, double alpha) const {
 }
 
 void RadialLayouter::layoutNode(MindMapNode *top, qsizetype topLevel, double minAlpha, double maxAlpha) {
-    struct Sector {
-        MindMapNode *node;
-        qsizetype level;
-        double a0, a1;
-    };
     std::vector<Sector> stack{{top, topLevel, minAlpha, maxAlpha}};
     QVarLengthArray<Sector, 32> children;
     while (!stack.empty()) {
@@ -239,11 +241,6 @@ void RadialLayouter::checkTangentialOverlap(MindMapNode *root, double a0, double
 }
 
 void RadialLayouter::layoutNodeCompact(MindMapNode *top, qsizetype topLevel, double minAlpha, double maxAlpha) {
-    struct Sector {
-        MindMapNode *node;
-        qsizetype level;
-        double a0, a1;
-    };
     std::vector<Sector> stack{{top, topLevel, minAlpha, maxAlpha}};
     while (!stack.empty()) {
         const auto [t, level, a0, a1] = stack.back();
