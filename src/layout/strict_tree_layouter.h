@@ -133,6 +133,7 @@ private:
     bool m_remeasuredExact = true;
     bool m_movesBranches = false;
     QList<MindMapNode *> m_moveStack;
+    // The columns of children waiting to be placed, the innermost last (see placeColumns).
     struct Column {
         MindMapNode *node;
         double margin, top;
