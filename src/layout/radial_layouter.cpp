@@ -8,6 +8,8 @@
 #include <QVarLengthArray>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace quorvix {
 
@@ -41,28 +43,49 @@ double crowdingFactor(const QPointF *points, const double *diameters, qsizetype 
     return f;
 }
 
+// A topic whose children are yet to be placed, with its ring and the angles of its sector.
+struct Sector {
+    MindMapNode *node;
+    qsizetype level;
+    double a0, a1;
+};
+
 } // namespace
 
 RadialLayouter::RadialLayouter(MindMap *mindMap) : StrictNodeLayouter(mindMap) {}
 
-void RadialLayouter::measureNode(MindMapNode *t, qint64 level) {
-    if (t->isHidden()) {
-        t->measuredSize = QSizeF(hiddenSize, hiddenSize);
-        return;
-    }
-    double childWeights = 0;
-    if (!t->collapsed()) {
-        for (const MindMapNodePtr &child : t->children()) {
-            measureNode(child.get(), level + 1);
-            childWeights += weightOf(child.get());
+// The walks below keep their own stacks: a chain of topics may be deeper than a thread's stack could
+// follow by recursion. Each visits the topics in the order a depth-first recursion would.
+void RadialLayouter::measureNode(MindMapNode *t, qint64) {
+    struct Pending {
+        MindMapNode *node;
+        double childWeights;
+        qsizetype next;
+    };
+    std::vector<Pending> stack{{t, 0, 0}};
+    while (!stack.empty()) {
+        Pending &p = stack.back();
+        MindMapNode *node = p.node;
+        if (node->isHidden()) {
+            node->measuredSize = QSizeF(hiddenSize, hiddenSize);
+            stack.pop_back();
+            continue;
         }
+        if (p.next > 0)
+            p.childWeights += weightOf(node->childAtIndex(p.next - 1));
+        if (!node->collapsed() && p.next < node->childCount()) {
+            MindMapNode *child = node->childAtIndex(p.next++);
+            stack.push_back({child, 0, 0}); // `p` may move
+            continue;
+        }
+        const int border = borderStyleOf(node);
+        const QSizeF size = node->size();
+        const double diameter = (border == BorderEllipse || border == BorderCircle || border == BorderDiamond)
+                                    ? qMax(size.width(), size.height())
+                                    : sizeNorm(size);
+        node->measuredSize = QSizeF(qMax(diameter, p.childWeights), diameter);
+        stack.pop_back();
     }
-    const int border = borderStyleOf(t);
-    const QSizeF size = t->size();
-    const double diameter = (border == BorderEllipse || border == BorderCircle || border == BorderDiamond)
-                                ? qMax(size.width(), size.height())
-                                : sizeNorm(size);
-    t->measuredSize = QSizeF(qMax(diameter, childWeights), diameter);
 }
 
 void RadialLayouter::layoutCentralTheme(MindMapNode *node, double, double, bool) {
@@ -113,44 +136,60 @@ void RadialLayouter::setRadius(qsizetype level, double radius) {
         m_radii[level] = radius;
 }
 
-void RadialLayouter::calculateRadii(MindMapNode *t, qsizetype level) {
-    double gap = 12;
-    if (!t->isHidden()) {
-        double widestChild = 0;
-        if (!t->collapsed())
-            for (const MindMapNodePtr &child : t->children())
-                widestChild = qMax(widestChild, diameterOf(child.get()));
-        gap = (widestChild + diameterOf(t)) / 2 + 24;
+void RadialLayouter::calculateRadii(MindMapNode *top, qsizetype topLevel) {
+    std::vector<std::pair<MindMapNode *, qsizetype>> stack{{top, topLevel}};
+    while (!stack.empty()) {
+        const auto [t, level] = stack.back();
+        stack.pop_back();
+        double gap = 12;
+        if (!t->isHidden()) {
+            double widestChild = 0;
+            if (!t->collapsed())
+                for (const MindMapNodePtr &child : t->children())
+                    widestChild = qMax(widestChild, diameterOf(child.get()));
+            gap = (widestChild + diameterOf(t)) / 2 + 24;
+        }
+        setRadius(level, level < m_radii.size() ? qMax(m_radii.at(level), gap) : gap);
+        if (t->collapsed() || t->isHidden())
+            continue;
+        for (qsizetype i = t->childCount() - 1; i >= 0; --i)
+            stack.push_back({t->childAtIndex(i), level + 1});
     }
-    setRadius(level, level < m_radii.size() ? qMax(m_radii.at(level), gap) : gap);
-    if (t->collapsed() || t->isHidden())
-        return;
-    for (const MindMapNodePtr &child : t->children())
-        calculateRadii(child.get(), level + 1);
 }
 
 QPointF RadialLayouter::ringPoint(double radius, double alpha) const {
     return m_origin + QPointF(radius * std::cos(alpha), radius * std::sin(alpha));
 }
 
-void RadialLayouter::layoutNode(MindMapNode *t, qsizetype level, double a0, double a1) {
-    if (level > 0)
-        t->setLocation(ringPoint(level < m_radii.size() ? m_radii.at(level) : m_radii.last(), (a0 + a1) / 2));
-    if (t->childCount() == 0 || t->collapsed() || t->isHidden())
-        return;
-    double total = 0;
-    for (const MindMapNodePtr &child : t->children())
-        total += weightOf(child.get());
-    total = qMax(total, 1.0);
-    double margin = 0;
-    if (level > 0 && t->parent() && t->parent()->childCount() >= 2)
-        margin = qMin(0.05 * (a1 - a0), maxSiblingMargin);
-    const double span = (a1 - margin) - (a0 + margin);
-    double alpha = a0 + margin;
-    for (const MindMapNodePtr &child : t->children()) {
-        const double part = span * weightOf(child.get()) / total;
-        layoutNode(child.get(), level + 1, alpha, alpha + part);
-        alpha += part;
+void RadialLayouter::layoutNode(MindMapNode *top, qsizetype topLevel, double minAlpha, double maxAlpha) {
+    std::vector<Sector> stack{{top, topLevel, minAlpha, maxAlpha}};
+    QVarLengthArray<Sector, 32> children;
+    while (!stack.empty()) {
+        const Sector s = stack.back();
+        stack.pop_back();
+        MindMapNode *t = s.node;
+        if (s.level > 0)
+            t->setLocation(
+                ringPoint(s.level < m_radii.size() ? m_radii.at(s.level) : m_radii.last(), (s.a0 + s.a1) / 2));
+        if (t->childCount() == 0 || t->collapsed() || t->isHidden())
+            continue;
+        double total = 0;
+        for (const MindMapNodePtr &child : t->children())
+            total += weightOf(child.get());
+        total = qMax(total, 1.0);
+        double margin = 0;
+        if (s.level > 0 && t->parent() && t->parent()->childCount() >= 2)
+            margin = qMin(0.05 * (s.a1 - s.a0), maxSiblingMargin);
+        const double span = (s.a1 - margin) - (s.a0 + margin);
+        double alpha = s.a0 + margin;
+        children.clear();
+        for (const MindMapNodePtr &child : t->children()) {
+            const double part = span * weightOf(child.get()) / total;
+            children.append({child.get(), s.level + 1, alpha, alpha + part});
+            alpha += part;
+        }
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            stack.push_back(children.at(i));
     }
 }
 
@@ -201,46 +240,52 @@ void RadialLayouter::checkTangentialOverlap(MindMapNode *root, double a0, double
     }
 }
 
-void RadialLayouter::layoutNodeCompact(MindMapNode *t, qsizetype level, double a0, double a1) {
-    const qsizetype n = t->childCount();
-    if (n == 0 || t->collapsed() || t->isHidden())
-        return;
-    double spread = 0, widest = 0, total = 0;
-    for (const MindMapNodePtr &child : t->children()) {
-        spread += diameterOf(child.get()) + 12;
-        widest = qMax(widest, diameterOf(child.get()));
-        total += weightOf(child.get());
-    }
-    total = qMax(total, 1.0);
-    const double innerRing = level - 1 < m_radii.size() ? m_radii.at(level - 1) : 0.0;
-    const double smallest = innerRing + (widest + diameterOf(t)) / 2 + 24;
-    const double range = std::abs(a1 - a0);
-    const double arcRadius = range > 0 ? spread / range : 0.0;
-    double margin = 0;
-    if (level >= 2 && t->parent() && t->parent()->childCount() >= 2)
-        margin = qMin(0.05 * (a1 - a0), maxSiblingMargin);
-    double radius = qMax(arcRadius, smallest);
+void RadialLayouter::layoutNodeCompact(MindMapNode *top, qsizetype topLevel, double minAlpha, double maxAlpha) {
+    std::vector<Sector> stack{{top, topLevel, minAlpha, maxAlpha}};
+    while (!stack.empty()) {
+        const auto [t, level, a0, a1] = stack.back();
+        stack.pop_back();
+        const qsizetype n = t->childCount();
+        if (n == 0 || t->collapsed() || t->isHidden())
+            continue;
+        double spread = 0, widest = 0, total = 0;
+        for (const MindMapNodePtr &child : t->children()) {
+            spread += diameterOf(child.get()) + 12;
+            widest = qMax(widest, diameterOf(child.get()));
+            total += weightOf(child.get());
+        }
+        total = qMax(total, 1.0);
+        const double innerRing = level - 1 < m_radii.size() ? m_radii.at(level - 1) : 0.0;
+        const double smallest = innerRing + (widest + diameterOf(t)) / 2 + 24;
+        const double range = std::abs(a1 - a0);
+        const double arcRadius = range > 0 ? spread / range : 0.0;
+        double margin = 0;
+        if (level >= 2 && t->parent() && t->parent()->childCount() >= 2)
+            margin = qMin(0.05 * (a1 - a0), maxSiblingMargin);
+        double radius = qMax(arcRadius, smallest);
 
-    const double span = (a1 - margin) - (a0 + margin);
-    QVarLengthArray<double, 32> from(n), to(n), diameters(n);
-    QVarLengthArray<QPointF, 32> points(n);
-    double alpha = a0 + margin;
-    for (qsizetype i = 0; i < n; ++i) {
-        const MindMapNode *child = t->childAtIndex(i);
-        from[i] = alpha;
-        alpha += span * weightOf(child) / total;
-        to[i] = alpha;
-        diameters[i] = diameterOf(child);
-        points[i] = ringPoint(radius, (from[i] + to[i]) / 2);
-    }
-    const double f = crowdingFactor(points.constData(), diameters.constData(), n, level == 1 && n >= 3);
-    if (f > 1.05)
-        radius *= f;
-    setRadius(level, radius);
-    for (qsizetype i = 0; i < n; ++i) {
-        MindMapNode *child = t->childAtIndex(i);
-        child->setLocation(ringPoint(radius, (from[i] + to[i]) / 2));
-        layoutNodeCompact(child, level + 1, from[i], to[i]);
+        const double span = (a1 - margin) - (a0 + margin);
+        QVarLengthArray<double, 32> from(n), to(n), diameters(n);
+        QVarLengthArray<QPointF, 32> points(n);
+        double alpha = a0 + margin;
+        for (qsizetype i = 0; i < n; ++i) {
+            const MindMapNode *child = t->childAtIndex(i);
+            from[i] = alpha;
+            alpha += span * weightOf(child) / total;
+            to[i] = alpha;
+            diameters[i] = diameterOf(child);
+            points[i] = ringPoint(radius, (from[i] + to[i]) / 2);
+        }
+        const double f = crowdingFactor(points.constData(), diameters.constData(), n, level == 1 && n >= 3);
+        if (f > 1.05)
+            radius *= f;
+        setRadius(level, radius);
+        // The children's places depend on nothing their branches set; their rings are sized in the
+        // order of the walk.
+        for (qsizetype i = 0; i < n; ++i)
+            t->childAtIndex(i)->setLocation(ringPoint(radius, (from[i] + to[i]) / 2));
+        for (qsizetype i = n - 1; i >= 0; --i)
+            stack.push_back({t->childAtIndex(i), level + 1, from[i], to[i]});
     }
 }
 

@@ -51,17 +51,33 @@ double StrictTreeLayouter<Axis>::calcBranchSlices(const MindMapNode *node, qint6
     return sum;
 }
 
+// Measured children first, without recursion: a chain of topics may be deeper than a thread's stack
+// could follow.
 template <class Axis> void StrictTreeLayouter<Axis>::measureNode(MindMapNode *t, qint64 level) {
-    if (measuredHidden(t))
-        return;
-    double childrenSlices = 0;
-    if (!t->collapsed()) {
-        for (const MindMapNodePtr &child : t->children()) {
-            measureNode(child.get(), level + 1);
-            childrenSlices += Axis::cross(child->measuredSize);
+    struct Pending {
+        MindMapNode *node;
+        qint64 level;
+        double childrenSlices;
+        qsizetype next;
+    };
+    std::vector<Pending> stack{{t, level, 0, 0}};
+    while (!stack.empty()) {
+        Pending &p = stack.back();
+        MindMapNode *node = p.node;
+        if (p.next == 0 && measuredHidden(node)) {
+            stack.pop_back();
+            continue;
         }
+        if (p.next > 0)
+            p.childrenSlices += Axis::cross(node->childAtIndex(p.next - 1)->measuredSize);
+        if (!node->collapsed() && p.next < node->childCount()) {
+            MindMapNode *child = node->childAtIndex(p.next++);
+            stack.push_back({child, p.level + 1, 0, 0}); // `p` may move
+            continue;
+        }
+        measureOwnSlice(node, p.level, p.childrenSlices);
+        stack.pop_back();
     }
-    measureOwnSlice(t, level, childrenSlices);
 }
 
 template <class Axis> void StrictTreeLayouter<Axis>::measureFromChildren(MindMapNode *t, qint64 level) {
@@ -201,8 +217,45 @@ void StrictTreeLayouter<Axis>::layoutThemeSide(MindMapNode *theme, qsizetype fro
     }
 }
 
+// Places the branch in the order a depth-first recursion would, keeping the columns being placed on
+// a stack of their own: a chain of topics may be deeper than a thread's stack could follow.
 template <class Axis>
 void StrictTreeLayouter<Axis>::layoutNode(MindMapNode *node, double margin, double cross, bool forward) {
+    placeTopic(node, margin, cross, forward);
+    placeColumns();
+}
+
+template <class Axis>
+void StrictTreeLayouter<Axis>::openColumn(MindMapNode *node, double margin, double cross, bool forward,
+                                          bool measureAfter) {
+    // The sum the measure made, in the same order, unless it made none.
+    const double column = Axis::keepsPlacements && node->measuredColumnHeight >= 0
+                              ? node->measuredColumnHeight
+                              : calcBranchSlices(node, -1);
+    m_columns.push_back({node, margin, cross - column / 2, 0, forward, measureAfter});
+}
+
+template <class Axis> void StrictTreeLayouter<Axis>::placeColumns() {
+    while (!m_columns.empty()) {
+        Column &c = m_columns.back();
+        if (c.next == c.node->childCount()) {
+            MindMapNode *placed = c.node;
+            const bool measure = c.measureAfter;
+            m_columns.pop_back();
+            if (measure)
+                measureExtent(placed);
+            continue;
+        }
+        MindMapNode *child = c.node->childAtIndex(c.next++);
+        const double slice = Axis::cross(child->measuredSize);
+        const double childCross = c.top + slice / 2;
+        c.top += slice;
+        placeTopic(child, c.margin, childCross, c.forward); // may move `c`
+    }
+}
+
+template <class Axis>
+void StrictTreeLayouter<Axis>::placeTopic(MindMapNode *node, double margin, double cross, bool forward) {
     MindMapNode::StrictPlacementInputs fresh;
     MindMapNode::StrictPlacementInputs &in = Axis::keepsPlacements ? node->strictPlacementInputs : fresh;
     // A topic measured before, without free texts or pictures: its box is its bounds and its
@@ -310,8 +363,11 @@ void StrictTreeLayouter<Axis>::placeNode(MindMapNode *node, double margin, doubl
                                          const MindMapNode::StrictPlacementInputs &in, const QRectF &box) {
     placeOwnBox(node, margin, cross, forward, in, box);
     if (node->childCount() > 0) {
+        // The branch's extent is measured once its children are placed.
         const double s = forward ? 1 : -1;
-        layoutChildren(node, margin + s * (Axis::main(node->measuredSize) + Axis::gap), cross, forward);
+        openColumn(node, margin + s * (Axis::main(node->measuredSize) + Axis::gap), cross, forward,
+                   Axis::keepsPlacements);
+        return;
     }
     if (Axis::keepsPlacements)
         measureExtent(node);
@@ -330,8 +386,7 @@ void StrictTreeLayouter<Axis>::placeMovedBranch(MindMapNode *node, double margin
     if (node->location().x() != before.x()) {
         // Another column: the branch is placed afresh.
         const double s = forward ? 1 : -1;
-        layoutChildren(node, margin + s * (node->measuredSize.width() + Axis::gap), cross, forward);
-        measureExtent(node);
+        openColumn(node, margin + s * (node->measuredSize.width() + Axis::gap), cross, forward, true);
         return;
     }
     // Every place below moves by the topic's own step, to the bit: the step and the places are
@@ -401,16 +456,8 @@ template <class Axis> void StrictTreeLayouter<Axis>::measureExtent(MindMapNode *
 
 template <class Axis>
 void StrictTreeLayouter<Axis>::layoutChildren(MindMapNode *node, double margin, double cross, bool forward) {
-    // The sum the measure made, in the same order, unless it made none.
-    const double column = Axis::keepsPlacements && node->measuredColumnHeight >= 0
-                              ? node->measuredColumnHeight
-                              : calcBranchSlices(node, -1);
-    double top = cross - column / 2;
-    for (const MindMapNodePtr &child : node->children()) {
-        const double slice = Axis::cross(child->measuredSize);
-        layoutNode(child.get(), margin, top + slice / 2, forward);
-        top += slice;
-    }
+    openColumn(node, margin, cross, forward, false);
+    placeColumns();
 }
 
 template <class Axis> bool StrictTreeLayouter<Axis>::measureAddedLeaves(MindMapNode *root) {

@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <vector>
+
 #include "base/value_sets.h"
 #include "layout/strict_node_layouter.h"
 #include "model/mind_map_node.h"
@@ -83,7 +85,7 @@ private:
     // A hidden topic takes a small slot, its children unmeasured; false for a visible one.
     bool measuredHidden(MindMapNode *t);
     // The topic's slice from its own box and its children's summed slices (none when collapsed).
-    // (Inlined, as the layouts' recursion runs through these once for every topic.)
+    // (Inlined, as the layouts' walks run through these once for every topic.)
     [[gnu::always_inline]] inline void measureOwnSlice(MindMapNode *t, qint64 level, double childrenSlices);
     // When the map keeps every measure but those of leaves added since the last layout,
     // measures those leaves and their ancestors up to `root` alone; false when the whole
@@ -97,6 +99,13 @@ private:
     // slice centred on `cross`), from the inputs it placed them with last time when the layout
     // may keep them.
     void layoutNode(MindMapNode *node, double margin, double cross, bool forward);
+    // Places the topic alone; its children, when they are to be placed, wait in a column.
+    void placeTopic(MindMapNode *node, double margin, double cross, bool forward);
+    // A column of children to place (centred on `cross`), with the topic's extent measured once
+    // they are placed when `measureAfter`.
+    void openColumn(MindMapNode *node, double margin, double cross, bool forward, bool measureAfter);
+    // Places the waiting columns, each child's branch before the next child.
+    void placeColumns();
     [[gnu::always_inline]] inline void placeNode(MindMapNode *node, double margin, double cross, bool forward,
                                                  const MindMapNode::StrictPlacementInputs &in,
                                                  const QRectF &box);
@@ -124,6 +133,14 @@ private:
     bool m_remeasuredExact = true;
     bool m_movesBranches = false;
     QList<MindMapNode *> m_moveStack;
+    // The columns of children waiting to be placed, the innermost last (see placeColumns).
+    struct Column {
+        MindMapNode *node;
+        double margin, top;
+        qsizetype next;
+        bool forward, measureAfter;
+    };
+    std::vector<Column> m_columns;
     // The branch extents are measured on the way back up from each placed topic; whether one
     // of the topics shows a branch border, and whether one carries free texts or pictures
     // (whose places are brought up to date later).

@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QLineF>
 #include <QThread>
+
+#include <cmath>
 
 #include "base/node_shapes.h"
 #include "layout/default_map_layout_services.h"
 #include "layout/map_hull_builder.h"
 #include "layout/mind_map_painter.h"
 #include "layout/parent_relation_paths_builder.h"
+#include "layout/strict_node_layouter.h"
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"
 #include "model/node_hull_style.h"
@@ -136,4 +140,53 @@ TEST(DeepMap, BranchBordersOfADeepChainAreBuiltWithoutRecursion) {
     EXPECT_EQ(deepest->hullColor(), middle->hullColor());
     EXPECT_EQ(nodes.at(kDepth / 2 - 1)->hullColor(), root->hullColor());
     MapLayoutServices::setInstance(nullptr);
+}
+
+// Every automatic layout places a chain as deep as a map file may hold on a thread whose stack is
+// far too small for a walk that recurses once per level; the deepest topic ends up placed, one
+// step further from the theme than its parent.
+TEST(DeepMap, EveryAutomaticLayoutPlacesTheDeepestReadableChainWithoutRecursion) {
+    initCloudShapePoints();
+    constexpr int depth = 20000; // the deepest chain the map reader accepts
+    for (int mode = LayoutStrictHorizontal; mode <= highLayoutMode; ++mode) {
+        SCOPED_TRACE(mode);
+        MindMap map;
+        map.newMindMap(QString(), false);
+        map.beginUpdate();
+        MindMapNode *root = map.addNode(nullptr, QPointF(0, 0), true);
+        root->setLayout(mode, mode == LayoutHLinear ? DirectionBottom : 0, 0); // a time line needs a side
+        MindMapNode *node = root;
+        for (int i = 0; i < depth; ++i) {
+            node = map.addNode(node, QPointF(0, 0), true);
+            node->setText(QStringLiteral("d"), TextFormatPlain);
+        }
+        for (const MindMapNodePtr &each : map.nodes())
+            each->loaded();
+        map.rethinkCentralThemes();
+        map.endUpdate();
+        map.validateElementStates();
+        for (const MindMapNodePtr &each : map.nodes())
+            each->setLocation(QPointF(0, 0));
+
+        map.beginUpdate(); // the layout's own batch stays inside this one, on this thread
+        QThread *layout = QThread::create([&map, root, mode] {
+            StrictNodeLayouter::newLayouter(&map, mode)->doLayoutBranch(root);
+        });
+        layout->setStackSize(256 * 1024);
+        layout->start();
+        ASSERT_TRUE(layout->wait());
+        delete layout;
+        map.endUpdate();
+
+        MindMapNode *parent = node->parent();
+        MindMapNode *grandparent = parent->parent();
+        const QPointF step = node->location() - parent->location();
+        EXPECT_TRUE(std::isfinite(node->location().x()) && std::isfinite(node->location().y()));
+        EXPECT_GT(QLineF(QPointF(), step).length(), 1.0);
+        if (mode != LayoutRadial) { // lists and trees step alike from level to level
+            const QPointF before = parent->location() - grandparent->location();
+            EXPECT_NEAR(step.x(), before.x(), 1e-6);
+            EXPECT_NEAR(step.y(), before.y(), 1e-6);
+        }
+    }
 }

@@ -74,6 +74,18 @@ protected:
         }
         return links;
     }
+    // Pixels of two pictures of one size that differ by more than rounding.
+    static qint64 differingPixels(const QImage &one, const QImage &other) {
+        const QImage a = one.convertToFormat(QImage::Format_ARGB32);
+        const QImage b = other.convertToFormat(QImage::Format_ARGB32);
+        qint64 differing = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y))) > 2 ||
+                    !nearColor(a.pixelColor(x, y), b.pixelColor(x, y), 6))
+                    ++differing;
+        return differing;
+    }
     static QImage readPng(const QByteArray &data) {
         QImage image;
         image.loadFromData(data, "PNG");
@@ -224,15 +236,8 @@ TEST_F(PictureExportTest, BandedPngEqualsTheWholePictureAndKeepsTransparency) {
         ASSERT_FALSE(streamed.isNull()) << "the PNG does not decode";
         ASSERT_EQ(streamed.size(), whole.size());
         EXPECT_GT(whole.height() / (64 * 1024 / (whole.width() * 4)), 10) << "too few bands to test";
-        const QImage a = whole.convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(differingPixels(whole, streamed), 0);
         const QImage s = streamed.convertToFormat(QImage::Format_ARGB32);
-        qint64 differing = 0;
-        for (int y = 0; y < a.height(); ++y)
-            for (int x = 0; x < a.width(); ++x)
-                if (std::abs(qAlpha(a.pixel(x, y)) - qAlpha(s.pixel(x, y))) > 2 ||
-                    !nearColor(a.pixelColor(x, y), s.pixelColor(x, y), 6))
-                    ++differing;
-        EXPECT_EQ(differing, 0);
         // The corner is background: clear, or the map's own colour.
         EXPECT_EQ(qAlpha(s.pixel(1, 1)), transparent ? 0 : 255);
         const QRectF b = MindMapPainter::visualAreaToImageBounds(map.getVisualArea(false));
@@ -303,9 +308,12 @@ class CancellingDelegate : public FeedbackProgressDelegate {
 public:
     RenderProgress *render = nullptr;
     int updates = 0;
+    double first = -1;
     void startProgress(double, const QString &) override {}
     void progress(double value, const QString &) override {
         ++updates;
+        if (first < 0)
+            first = value;
         if (value > 0.3 && render)
             render->cancel();
     }
@@ -335,6 +343,37 @@ TEST_F(PictureExportTest, CancelledRenderFailsAndLeavesTheFileAlone) {
     QFile kept(path("keep.png"));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("old picture"));
+}
+
+// A picture whose rows are wide for the band's bytes (a long chain laid out in a line) is drawn in
+// bands of no more rows than those bytes hold, the first step of the progress being one band of
+// all, and streams the pixels of the whole picture.
+TEST_F(PictureExportTest, WideRowsAreDrawnInBandsNoLargerThanTheBandBytes) {
+    buildLinkedMap();
+    const MindMapExportOptions options;
+    const QSize size = MindMapRenderingView::bitmapSize(&map, options);
+    constexpr int rowsPerBand = 4;
+    const int bands = (size.height() + rowsPerBand - 1) / rowsPerBand;
+    ASSERT_GT(bands, 10);
+    ASSERT_LE(bands, 100) << "the progress reports each whole percent once";
+    const qint64 savedBand = MindMapRenderingView::bandBytes();
+    MindMapRenderingView::setBandBytes(qint64(size.width()) * 4 * rowsPerBand);
+    CancellingDelegate delegate;
+    FeedbackCenter::feedbackCenter().setDelegate(&delegate);
+    QuorvixError error;
+    QByteArray png;
+    {
+        RenderProgress progress(QStringLiteral("Drawing"));
+        png = MindMapRenderingView::bitmapDataWithMindMap(&map, "png", options, &error, &progress);
+    }
+    FeedbackCenter::feedbackCenter().setDelegate(nullptr);
+    const QImage whole = MindMapRenderingView::createImageWithMindMap(&map, options, &error);
+    MindMapRenderingView::setBandBytes(savedBand);
+    EXPECT_DOUBLE_EQ(delegate.first, 1.0 / bands);
+    const QImage streamed = readPng(png);
+    ASSERT_EQ(streamed.size(), size) << error.failureReason.toStdString();
+    ASSERT_EQ(whole.size(), size);
+    EXPECT_EQ(differingPixels(whole, streamed), 0);
 }
 
 TEST_F(PictureExportTest, ExportOptionsByFormat) {

@@ -49,9 +49,12 @@ struct BitmapPlan {
     QImage::Format format() const {
         return transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
     }
+    // As many rows as the band's bytes hold: every worker draws and compresses a band of its
+    // own, so a very wide picture (a long chain laid out in a line) is drawn a row or a few at a
+    // time rather than in bands many times the band's bytes.
     int bandRows() const {
         const qint64 rows = g_bandBytes.load() / (qint64(std::max(1, size.width())) * 4);
-        return int(std::clamp<qint64>(rows, 16, std::max(16, size.height())));
+        return int(std::clamp<qint64>(rows, 1, std::max(1, size.height())));
     }
     int bandCount() const { return (size.height() + bandRows() - 1) / bandRows(); }
     int dotsPerMeter() const { return int(std::lround(72.0 * scale / 0.0254)); }

@@ -78,7 +78,7 @@ public:
     // The zlib level of streamed PNG pictures (fast; maps are mostly flat colour).
     static int pngCompressionLevel();
     static void setPngCompressionLevel(int level);
-    // The size of one band at four bytes a pixel (about 8 MiB; at least 16 rows).
+    // The size of one band at four bytes a pixel (about 8 MiB; at least one row).
     static qint64 bandBytes();
     static void setBandBytes(qint64 bytes);
 

@@ -5,6 +5,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -91,7 +92,8 @@ PngStreamWriter::Band PngStreamWriter::compressBand(const QImage &band, bool alp
     thread_local BandScratch scratch;
     for (std::vector<uchar> &row : scratch.rows)
         row.resize(rowBytes);
-    scratch.filtered.resize(size_t(RowsPerChunk) * (rowBytes + 1));
+    // Rows are filtered a few at a time, never more than the band has.
+    scratch.filtered.resize(size_t(std::clamp(height, 1, RowsPerChunk)) * (rowBytes + 1));
     scratch.deflated.resize(OutputWindow);
 
     z_stream stream{};
