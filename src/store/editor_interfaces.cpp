@@ -61,6 +61,19 @@ void EditorInterfaces::commitAllEditors() {
     forEachEditor([](EditorInterface *editor) { editor->commitEditor(); });
 }
 
+bool EditorInterfaces::commitAllEditorsSavingMaps(const MindMapProvider *provider, const QStringList &mindMapIds) {
+    bool saved = true;
+    forEachEditor([&](EditorInterface *editor) {
+        if (editor->commitEditor())
+            return;
+        const MindMapStorage *storage = editor->currentStorage();
+        for (const QString &id : mindMapIds)
+            if (storage && storage->isEqual(provider, id))
+                saved = false;
+    });
+    return saved;
+}
+
 void EditorInterfaces::closeInAllEditors(MindMapProvider *provider, const QString &mindMapId) {
     if (!provider || mindMapId.isEmpty())
         return;

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace quorvix {
 
@@ -22,6 +23,10 @@ public:
     static EditorInterface *getEditorInterfaceOnId(const QString &editorId);
     static QList<EditorInterface *> getEditorInterfaces();
     static void commitAllEditors();
+    // Commits every editor, as commitAllEditors, and answers false when an editor showing one of
+    // the maps (same provider object, exact id) could not save it: that editor has shown why, and
+    // the map's file still holds an older version, which a command copying the file must not take.
+    static bool commitAllEditorsSavingMaps(const MindMapProvider *provider, const QStringList &mindMapIds);
     // Every editor showing that map (same provider object, exact id) shows none.
     static void closeInAllEditors(MindMapProvider *provider, const QString &mindMapId);
     static void mindMapDeleted(MindMapProvider *provider, const QString &mindMapId);

@@ -9,6 +9,7 @@
 
 #include "explorer_fixture.h"
 #include "explorers/base/explorer_shell_services.h"
+#include "explorers/browser/explorer_browser_controller.h"
 #include "explorers/base/explorer_texts.h"
 #include "model/feedback_center.h"
 #include "platform/notification_center.h"
@@ -433,6 +434,41 @@ TEST_F(LocalExplorerTest, ANewMapCopyOrPdfImportThatFailsIsShownAndLeavesNothing
         after.removeIf([&](const QString &name) { return files.contains(name); });
         EXPECT_TRUE(after.isEmpty()) << "left behind: " << after.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(editor.opens(), opens) << "nothing is opened";
+    }
+}
+
+// A copy of a map open in an editor is of the saved map: edits that cannot be saved (the editor
+// shows why) make no copy and ask for no copy-to target, instead of going ahead with the older file.
+TEST_F(LocalExplorerTest, CopiesOfAnOpenMapGoAheadOnlyWithItsEditsSaved) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    // The copy-to picker: counted when asked for, none shown.
+    int pickers = 0;
+    ExplorerBrowserController::registerExplorerFactory(ProviderType::Nextcloud, [&](int) {
+        ++pickers;
+        return nullptr;
+    });
+    const auto unregister =
+        qScopeGuard([] { ExplorerBrowserController::unregisterExplorerFactory(ProviderType::Nextcloud); });
+    const auto cloud = std::make_shared<FakeProvider>(ProviderType::Nextcloud);
+    const struct {
+        const char *name;
+        std::function<void()> run;
+        std::function<int()> made;
+    } commands[] = {
+        {"Duplicate", [&] { explorer->duplicate(); }, [&] { return store->count(); }},
+        {"Copy to", [&] { explorer->copyToProvider(cloud); }, [&] { return pickers; }},
+    };
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command.name);
+        editor.show(local(), m3->guid());
+        explorer->adapter()->selectItemAlone(m3.get());
+        const int before = command.made();
+        editor.failCommit = true;
+        command.run();
+        EXPECT_EQ(command.made(), before) << "an older version went ahead";
+        editor.failCommit = false;
+        command.run();
+        EXPECT_EQ(command.made(), before + 1);
     }
 }
 

@@ -600,7 +600,10 @@ void EditorDocumentActions::duplicateDocument() {
     MindMapStorage *storage = m_document ? m_document->currentStorage() : nullptr;
     if (!storage || !storage->provider())
         return;
-    m_document->commitEditor();
+    // The copy is made of the map's file: edits that could not be saved (their failure shown)
+    // would leave it an older version.
+    if (!m_document->commitEditor())
+        return;
     storage->provider()->duplicateMindMap(storage, m_document->editorId());
 }
 

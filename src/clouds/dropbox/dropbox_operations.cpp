@@ -53,9 +53,8 @@ void Dropbox::openMindMap(const QString &fileId, const QVariant &info, const QSt
 
 void Dropbox::copyToCloud(const QString &path, MindMapProvider *targetProvider,
                           const QString &targetDirectory) {
-    if (!checkDownloaderAvailable())
+    if (!checkDownloaderAvailable() || !EditorInterfaces::commitAllEditorsSavingMaps(provider().get(), {path}))
         return;
-    EditorInterfaces::commitAllEditors();
     QVariantMap userInfo{{QStringLiteral("operation"), 5}, {QStringLiteral("sourcePath"), path}};
     if (targetProvider)
         userInfo.insert(QStringLiteral("targetProvider"), targetProvider->id());

@@ -85,17 +85,18 @@ void CloudServiceBase::setOffLineAvailable(const QString &fileId, bool value) {
 void CloudServiceBase::duplicateFile(const QString &fileId, const QString &editorId) {
     if (!checkDownloaderAvailable())
         return;
-    // The cached copy holds the latest edits.
-    EditorInterfaces::commitAllEditors();
+    // The cached copy holds the latest edits, or no copy is made of an older version.
+    if (!EditorInterfaces::commitAllEditorsSavingMaps(provider().get(), {fileId}))
+        return;
     startDownloaderOperation(fileId,
                              {{QStringLiteral("operation"), 4}, {QStringLiteral("editorId"), editorId}});
 }
 
 void CloudServiceBase::copyToCloud(const QString &fileId, MindMapProvider *targetProvider,
                                    const QString &targetDirectory) {
-    if (!checkDownloaderAvailable() || !targetProvider)
+    if (!checkDownloaderAvailable() || !targetProvider ||
+        !EditorInterfaces::commitAllEditorsSavingMaps(provider().get(), {fileId}))
         return;
-    EditorInterfaces::commitAllEditors();
     startDownloaderOperation(fileId, {{QStringLiteral("operation"), 5},
                                       {QStringLiteral("sourceFileId"), fileId},
                                       {QStringLiteral("targetProvider"), targetProvider->id()},

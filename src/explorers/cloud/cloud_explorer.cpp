@@ -1108,10 +1108,12 @@ void CloudExplorer::showNotification(const QString &title, const QString &messag
     FeedbackCenter::feedbackCenter().showEditorNotification(title, message, state, seconds);
 }
 
-void CloudExplorer::lockedCommitEditor() {
+bool CloudExplorer::lockedCommitEditor(const QString &mapPath) {
     ++m_refreshLock;
-    EditorInterfaces::commitAllEditors();
+    const bool saved =
+        EditorInterfaces::commitAllEditorsSavingMaps(provider(), mapPath.isNull() ? QStringList() : QStringList{mapPath});
     --m_refreshLock;
+    return saved;
 }
 
 std::optional<QString> CloudExplorer::selectNewFileName(int dialogMode, const QString &initialName) {
@@ -1210,9 +1212,8 @@ void CloudExplorer::deleteItem() {
 
 void CloudExplorer::duplicate() {
     const FileListItemPtr map = selectedMindMapItem();
-    if (!map || !isIdle() || !m_cloudService)
+    if (!map || !isIdle() || !m_cloudService || !lockedCommitEditor(map->path()))
         return;
-    lockedCommitEditor();
     EditorInterface *editor = editorInterface();
     m_cloudService->duplicateFile(map->path(), editor ? editor->editorId() : QString());
 }
@@ -1238,9 +1239,8 @@ void CloudExplorer::moveToFolder() {
 
 void CloudExplorer::copyToProvider(const std::shared_ptr<MindMapProvider> &target) {
     const FileListItemPtr map = selectedMindMapItem();
-    if (!target || !map || !m_cloudService)
+    if (!target || !map || !m_cloudService || !lockedCommitEditor(map->path()))
         return;
-    lockedCommitEditor();
     const std::weak_ptr<CloudService> service = m_cloudService;
     const std::weak_ptr<MindMapProvider> weakTarget = target;
     const QString path = map->path();

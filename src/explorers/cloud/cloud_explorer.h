@@ -200,8 +200,9 @@ public:
     void makeOfflineAvailable();
     void undoOfflineAvailable();
     void synchronize();
-    // Every open editor commits its map, with listings held off meanwhile.
-    void lockedCommitEditor();
+    // Every open editor commits its map, with listings held off meanwhile. False when the map at
+    // `mapPath` could not be saved (its editor shows why): its file is older than what is shown.
+    bool lockedCommitEditor(const QString &mapPath = QString());
 
     // ---- what the user is asked (tests replace them) ----
     // The file-name dialog: the cleaned name, or none when cancelled or empty.

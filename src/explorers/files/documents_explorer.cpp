@@ -450,7 +450,8 @@ void DocumentsExplorer::duplicate() {
     const FileListItemPtr item = selectedMindMapItem();
     if (!item)
         return;
-    EditorInterfaces::commitAllEditors();
+    if (!EditorInterfaces::commitAllEditorsSavingMaps(provider(), {item->path()}))
+        return;
     openMadeMap(m_services->duplicateMindMap(item->path()));
 }
 
@@ -499,9 +500,9 @@ void DocumentsExplorer::deleteFile() {
 
 void DocumentsExplorer::copyToProvider(const std::shared_ptr<MindMapProvider> &target) {
     const FileListItemPtr item = selectedMindMapItem();
-    if (!target || target->type() == ProviderType::Files || !item)
+    if (!target || target->type() == ProviderType::Files || !item ||
+        !EditorInterfaces::commitAllEditorsSavingMaps(provider(), {item->path()}))
         return;
-    EditorInterfaces::commitAllEditors();
     const QString path = item->path();
     std::weak_ptr<MindMapProvider> weakTarget = target;
     QPointer<DocumentsExplorer> self(this);

@@ -602,7 +602,8 @@ void LocalMindMapExplorer::duplicate() {
     MindMapStore *local = store();
     if (!map || !local)
         return;
-    EditorInterfaces::commitAllEditors();
+    if (!EditorInterfaces::commitAllEditorsSavingMaps(provider(), {map->guid()}))
+        return;
     const MindMapInfoItemPtr copy = local->duplicateMindMap(map.get());
     openLocalMindMap(copy.get());
 }
@@ -773,12 +774,15 @@ void LocalMindMapExplorer::copyToProvider(const std::shared_ptr<MindMapProvider>
     if (!target || target->type() == ProviderType::Local)
         return;
     QList<std::weak_ptr<MindMapInfoItem>> maps;
+    QStringList guids;
     for (const MindMapStoreItemPtr &item : m_adapter->selectedItems())
-        if (!item->isFolder())
-            maps << std::static_pointer_cast<MindMapInfoItem>(item);
-    if (maps.isEmpty())
+        if (!item->isFolder()) {
+            const auto map = std::static_pointer_cast<MindMapInfoItem>(item);
+            maps << map;
+            guids << map->guid();
+        }
+    if (maps.isEmpty() || !EditorInterfaces::commitAllEditorsSavingMaps(provider(), guids))
         return;
-    EditorInterfaces::commitAllEditors();
     std::weak_ptr<MindMapProvider> weakTarget = target;
     ExplorerBrowserController::selectCopyToCloudTarget(
         target->type(), [weakTarget, maps](const QString &folderId) {

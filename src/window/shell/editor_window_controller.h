@@ -328,6 +328,8 @@ signals:
     void firstFrameShown();
 
 protected:
+    // Saves the open map's edits (a failure is shown); true with no map or once they are saved.
+    bool commitEditor();
     // windowDidLoad: builds the window and restores its layout.
     virtual void windowDidLoad();
     virtual void buildWindowContents();

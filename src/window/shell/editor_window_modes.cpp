@@ -83,14 +83,12 @@ void EditorWindowController::toggleFullScreenMode() {
 }
 
 void EditorWindowController::togglePresentationMode() {
-    if (m_document && m_document->editorInterface())
-        m_document->editorInterface()->commitEditor();
+    commitEditor();
     toggleFullScreenWithMode(EditorModePresentation);
 }
 
 void EditorWindowController::toggleSlideShow() {
-    if (m_document && m_document->editorInterface())
-        m_document->editorInterface()->commitEditor();
+    commitEditor();
     toggleFullScreenWithMode(EditorModeSlideShow);
 }
 

@@ -76,6 +76,11 @@ QSizeF EditorWindowController::exportSelectionSize() const {
     return MindMapPainter::visualAreaToImageBounds(selection->visualArea()).size();
 }
 
+bool EditorWindowController::commitEditor() {
+    EditorInterface *editor = m_document ? m_document->editorInterface() : nullptr;
+    return !editor || editor->commitEditor();
+}
+
 bool EditorWindowController::sendEmailMessage() {
     MindMap *map = getActiveMindMap();
     MindMapStorage *storage = currentStorage();
@@ -100,8 +105,11 @@ bool EditorWindowController::sendEmailMessage() {
     // The map may have been switched while the panel was open.
     if (!ok || service.isEmpty() || remembered.lock().get() != currentStorage())
         return false;
-    if (m_document && m_document->editorInterface())
-        m_document->editorInterface()->commitEditor();
+    // The map's own file goes as saved: edits that could not be saved (their failure shown) share
+    // nothing rather than an older version of it.
+    const bool saved = commitEditor();
+    if (!saved && isExportFormatIncluded(formats, ExportFormatQvrx))
+        return false;
     return shareExports(map, remembered.lock().get(), formats, viewerLink, exportOptions, service);
 }
 
@@ -141,8 +149,7 @@ bool EditorWindowController::exportToCloud() {
     storage = remembered.lock().get();
     if (!storage || storage != currentStorage() || !(provider = storage->provider()))
         return false;
-    if (m_document && m_document->editorInterface())
-        m_document->editorInterface()->commitEditor();
+    commitEditor();
     const QByteArray data = map->exportDataOfFormat(format, options);
     // A private file (0600) in the scratch folder, removed after the upload.
     const QString scratch = AppPaths::instance().scratchDirectory();

@@ -13,7 +13,11 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <functional>
+#include <utility>
 
 #include "app/app_fixture.h"
 #include "app/menus/application_commands.h"
@@ -333,6 +337,65 @@ TEST_F(MenuCommandsTest, AMapBecomesATemplateOnlyWithItsEditsSaved) {
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_TRUE(made.readAll().contains("Edited since the save"));
     made.remove();
+}
+
+// A copy or a share of the map's file is of the saved map: edits that cannot be saved make none
+// (the save's failure is what is shown), instead of one of the older version.
+TEST_F(MenuCommandsTest, CommandsTakingTheMapsFileGoAheadOnlyWithItsEditsSaved) {
+    open();
+    const QDir shared(dir.filePath("shared"));
+    ASSERT_TRUE(QDir().mkpath(shared.path()));
+    ShareService &share = ShareService::instance();
+    share.setFolderChooser([&] { return shared.path(); });
+    share.setFolderRevealer([](const QString &) { return true; });
+    window->setPanelRunner([](QDialog *panel) {
+        auto *options = panel->findChild<MailOptionsViewController *>();
+        if (!options)
+            return int(QDialog::Rejected);
+        options->serviceSelector()->setCurrentIndex(options->serviceSelector()->findData("folder"));
+        options->setExportFormats(quint32(1) << ExportFormatQvrx);
+        return int(QDialog::Accepted);
+    });
+    const auto restore = qScopeGuard([&] {
+        window->setPanelRunner(nullptr);
+        share.setFolderChooser(nullptr);
+        share.setFolderRevealer(nullptr);
+    });
+    // What each command made since it last ran, taken away.
+    const auto takeShared = [&] {
+        QList<QByteArray> files;
+        for (const QString &name : shared.entryList(QDir::Files)) {
+            QFile file(shared.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                files << file.readAll();
+            file.remove();
+        }
+        return files;
+    };
+    const struct {
+        const char *name;
+        std::function<void()> run;
+        std::function<QList<QByteArray>()> take;
+    } commands[] = {
+        {"Duplicate", [&] { menu().documentActions().duplicateDocument(); },
+         [&] { return std::exchange(local()->duplicated, {}); }},
+        {"Share", [&] { item("sendEmailMessage")->trigger(); }, takeShared},
+    };
+    for (const auto &command : commands) {
+        SCOPED_TRACE(command.name);
+        const QByteArray text = QByteArray("Edited before ") + command.name;
+        edit(editor, QString::fromLatin1(text));
+        local()->failCommits = true;
+        command.run();
+        EXPECT_TRUE(command.take().isEmpty()) << "an older version went ahead";
+        EXPECT_TRUE(editor->isDocumentEdited());
+
+        local()->failCommits = false;
+        command.run();
+        const QList<QByteArray> made = command.take();
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_TRUE(made.first().contains(text));
+    }
 }
 
 TEST_F(MenuCommandsTest, ShareWritesTheChosenFormatsIntoTheChosenFolder) {

@@ -143,6 +143,11 @@ QString FileTestProvider::addMap(const QString &id, const QString &themeText, co
     return id;
 }
 
+void FileTestProvider::duplicateMindMap(MindMapStorage *storage, const QString &) {
+    QFile file(filePath(storage->id()));
+    duplicated << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+}
+
 QString FileTestProvider::storedThemeText(const QString &id) const {
     QFile file(filePath(id));
     return file.open(QIODevice::ReadOnly) ? themeTextOf(file.readAll()) : QString();

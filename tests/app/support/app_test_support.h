@@ -51,6 +51,8 @@ public:
     std::shared_ptr<MindMapListInfo> getMindMapListInfo(const QString &storageId) override;
     QString createNewMindMapWithReference(MindMapStorage *reference, const QString &templateFile,
                                           const QString &title) override;
+    // Copies nothing: records the stored file of the map it was asked to copy.
+    void duplicateMindMap(MindMapStorage *storage, const QString &editorId) override;
 
     QString filePath(const QString &id) const { return QDir(folder).filePath(id + QStringLiteral(".xml")); }
     // Writes a map with one central theme of that text, and a child under it
@@ -67,6 +69,7 @@ public:
     bool caseSensitiveIds = false;
     bool failCommits = false;
     QStringList commitLog; // ids in the order they were saved
+    QList<QByteArray> duplicated; // the stored files the copies were asked of, in order
     QHash<QString, QString> retitled;
 };
 
