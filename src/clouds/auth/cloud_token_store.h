@@ -26,11 +26,13 @@ public:
     void save(const CloudOAuthTokens &tokens, Completion done = {}) const;
     void remove(Completion done = {}) const;
     // The same, a keychain that refuses logged as "ERROR: <who> sign-in not
-    // kept in the keychain: …" ("… not removed from the keychain: …").
+    // kept in the keychain: …" ("… not removed from the keychain: …") and
+    // shown to the user as an editor notification.
     void saveLogged(const CloudOAuthTokens &tokens, const char *who) const;
     void removeLogged(const char *who) const;
     // load() told only while `guard` lives, a keychain that fails logged as
-    // "ERROR: <who> sign-in not read from the keychain: …" (empty tokens then).
+    // "ERROR: <who> sign-in not read from the keychain: …" and shown (empty
+    // tokens then: the service is not signed in, and the user knows why).
     void loadLogged(const QObject *guard, const char *who,
                     std::function<void(const CloudOAuthTokens &tokens)> done) const;
 

@@ -210,6 +210,8 @@ private:
     // incomplete form, or an unencrypted server the user does not confirm).
     void signInFromDialog(WebDAVConnectPrompt *prompt, const std::optional<WebDAVCredentialData> &data);
     void releaseManager();
+    // The request manager over the credentials, and the service authorised.
+    void useCredentials(const WebDAVCredentialData &data);
 
     QString m_davURLPrefix;
     QList<QSslCertificate> m_caCertificates;

@@ -64,21 +64,23 @@ void WebDAVAuthHelper::restoreCredential(RestoreCompletion done) const {
     const QString service = m_securityServerAttribute;
     Keychain::shared().readSecret(
         service, DescriptionAccount,
-        [service, done = std::move(done)](const QString &secret, const QString &) {
+        [service, done = std::move(done)](const QString &secret, const QString &error) {
             const QJsonObject object = QJsonDocument::fromJson(secret.toUtf8()).object();
             const QString server = object.value(QStringLiteral("server")).toString();
             const QString account = object.value(QStringLiteral("account")).toString();
-            if (server.isEmpty() || account.isEmpty()) {
+            if (!error.isNull() || server.isEmpty() || account.isEmpty()) {
                 if (done)
-                    done(std::nullopt);
+                    done(std::nullopt, error);
                 return;
             }
             Keychain::shared().readSecret(
-                service, account, [server, account, done](const QString &password, const QString &) {
+                service, account, [server, account, done](const QString &password, const QString &error) {
                     const auto data =
                         WebDAVCredentialData::credentialDataWithServer(server, account, password);
                     if (done)
-                        done(data.isValid() ? std::optional<WebDAVCredentialData>(data) : std::nullopt);
+                        done(error.isNull() && data.isValid() ? std::optional<WebDAVCredentialData>(data)
+                                                              : std::nullopt,
+                             error);
                 });
         });
 }
