@@ -238,7 +238,7 @@ TEST_F(WebDavCredentials, OneItemPerServiceReplacedByEveryStore) {
     EXPECT_EQ(nutstoreData->password(), QStringLiteral("secret-2"));
 
     bool removed = false;
-    nextcloudHelper.removeCredential([&](bool ok) { removed = ok; });
+    nextcloudHelper.removeCredential([&](const QString &error) { removed = error.isNull(); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return removed; }, 30000));
     EXPECT_FALSE(restore(nextcloudHelper));
     EXPECT_TRUE(restore(nutstoreHelper)); // independent
@@ -299,6 +299,29 @@ TEST_F(WebDavCredentials, TheKeptSignInIsReadAtTheStartAndNeverWrittenAgain) {
               stringWithObjectFormat(localizedString(QStringLiteral("cloud_keychain_read_failed_fmt")),
                                      {QStringLiteral("Nextcloud"), QStringLiteral("locked")}));
     EXPECT_FALSE(nextcloud->isAuthorized());
+    keychain->setFailure(QString());
+    EXPECT_EQ(keychain->count(), 2);
+}
+
+// Disconnecting while the keychain refuses: the user is told the sign-in stayed in it.
+TEST_F(WebDavCredentials, ASignInTheKeychainKeepsOnDisconnectingIsShown) {
+    const WebDAVAuthHelper helper(QStringLiteral("nextcloud"));
+    ASSERT_TRUE(store(helper, WebDAVCredentialData::credentialDataWithServer(
+                                  QStringLiteral("https://cloud.example"), QStringLiteral("ann"),
+                                  QStringLiteral("secret-1"))));
+    network.setOnline(false);
+    UserDefaults::standardUserDefaults().setBool(QStringLiteral("NextCloud.initialization.success"), true);
+    makeNextcloud();
+    nextcloud->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 30000));
+
+    keychain->setFailure(QStringLiteral("locked"));
+    nextcloud->performDeauthorize();
+    EXPECT_FALSE(nextcloud->isAuthorized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 30000));
+    EXPECT_EQ(feedback.shown.last().second,
+              stringWithObjectFormat(localizedString(QStringLiteral("cloud_keychain_remove_failed_fmt")),
+                                     {QStringLiteral("Nextcloud"), QStringLiteral("locked")}));
     keychain->setFailure(QString());
     EXPECT_EQ(keychain->count(), 2);
 }

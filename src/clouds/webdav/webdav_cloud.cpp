@@ -128,13 +128,7 @@ void WebDAVCloud::restoreAuthorization() {
                 return;
             if (!error.isNull()) {
                 // Not taken as "never connected": the user learns why the service is disconnected.
-                qWarning("ERROR: WebDAV sign-in not read from the keychain: %s", qPrintable(error));
-                WebDAVProvider *provider = self->webDAVProvider();
-                FeedbackCenter::feedbackCenter().showEditorNotification(
-                    localizedString(QStringLiteral("cloud_keychain_failed_title")),
-                    stringWithObjectFormat(localizedString(QStringLiteral("cloud_keychain_read_failed_fmt")),
-                                           {provider->title(), error}),
-                    FeedbackStateError);
+                self->showKeychainFailure("cloud_keychain_read_failed_fmt", error);
                 return;
             }
             // What the keychain holds is used as it is: writing it again (a removal
@@ -245,6 +239,22 @@ void WebDAVCloud::authorizeWithData(const WebDAVCredentialData &data) {
     });
 }
 
+void WebDAVCloud::forgetCredential() {
+    QPointer<WebDAVCloud> self(this);
+    m_authHelper->removeCredential([self](const QString &error) {
+        if (self && !error.isNull())
+            self->showKeychainFailure("cloud_keychain_remove_failed_fmt", error);
+    });
+}
+
+void WebDAVCloud::showKeychainFailure(const char *messageKey, const QString &error) const {
+    const QString message = stringWithObjectFormat(localizedString(QString::fromLatin1(messageKey)),
+                                                   {webDAVProvider()->title(), error});
+    qWarning("ERROR: %s", qPrintable(message));
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        localizedString(QStringLiteral("cloud_keychain_failed_title")), message, FeedbackStateError);
+}
+
 void WebDAVCloud::useCredentials(const WebDAVCredentialData &data) {
     auto manager = std::make_unique<WebDAVRequestManager>(QUrl(data.server()), data.username(),
                                                           data.password(), clock());
@@ -270,7 +280,7 @@ void WebDAVCloud::delayedReauthorize() {
 
 void WebDAVCloud::reauthorize() {
     ++m_authorizationGeneration;
-    m_authHelper->removeCredential();
+    forgetCredential();
     releaseManager();
     UserDefaults::standardUserDefaults().removeObjectForKey(userDefaultsInitSuccessKey());
     CloudService::reauthorize();
@@ -299,7 +309,7 @@ void WebDAVCloud::reauthorize() {
 void WebDAVCloud::dropPersonality() {
     CloudPathService::dropPersonality();
     ++m_authorizationGeneration;
-    m_authHelper->removeCredential();
+    forgetCredential();
     releaseManager();
     m_dialogSignIn.reset();
     m_signInFailure.clear();

@@ -27,7 +27,7 @@ WebDAVAuthHelper::WebDAVAuthHelper(const QString &serverName)
 
 void WebDAVAuthHelper::storeCredential(const WebDAVCredentialData &data, StoreCompletion done) const {
     const QString service = m_securityServerAttribute;
-    removeCredential([service, data, done = std::move(done)](bool) {
+    removeCredential([service, data, done = std::move(done)](const QString &) {
         if (!data.isValid()) {
             if (done)
                 done(false);
@@ -89,23 +89,22 @@ void WebDAVAuthHelper::removeCredential(RemoveCompletion done) const {
     const QString service = m_securityServerAttribute;
     Keychain::shared().readSecret(
         service, DescriptionAccount,
-        [service, done = std::move(done)](const QString &secret, const QString &) {
+        [service, done = std::move(done)](const QString &secret, const QString &readError) {
             const QString account =
                 QJsonDocument::fromJson(secret.toUtf8()).object().value(QStringLiteral("account")).toString();
-            const auto removeDescription = [service, done](bool passwordRemoved) {
+            // The first reason the item is not gone is the one told.
+            const auto removeDescription = [service, done](const QString &earlier) {
                 Keychain::shared().deleteSecret(service, DescriptionAccount,
-                                                [done, passwordRemoved](const QString &error) {
+                                                [done, earlier](const QString &error) {
                                                     if (done)
-                                                        done(passwordRemoved && error.isNull());
+                                                        done(earlier.isNull() ? error : earlier);
                                                 });
             };
             if (account.isEmpty()) {
-                removeDescription(true);
+                removeDescription(readError);
                 return;
             }
-            Keychain::shared().deleteSecret(service, account, [removeDescription](const QString &error) {
-                removeDescription(error.isNull());
-            });
+            Keychain::shared().deleteSecret(service, account, removeDescription);
         });
 }
 

@@ -48,7 +48,8 @@ public:
     // `error` is the keychain's reason when it could not be read (null otherwise).
     using RestoreCompletion =
         std::function<void(const std::optional<WebDAVCredentialData> &data, const QString &error)>;
-    using RemoveCompletion = std::function<void(bool removed)>;
+    // `error` is null when the item is gone, else the keychain's reason.
+    using RemoveCompletion = std::function<void(const QString &error)>;
 
     // `serverName` is the service's class name in lower case ("nextcloud").
     explicit WebDAVAuthHelper(const QString &serverName); // initWithServerName
@@ -62,7 +63,7 @@ public:
     // The stored sign-in, or none when there is none, a part of it is empty
     // or the keychain could not be read (then with its reason).
     void restoreCredential(RestoreCompletion done) const;
-    // True when the item was deleted or there was none.
+    // Null when the item was deleted or there was none, else why it was not.
     void removeCredential(RemoveCompletion done = {}) const;
 
 private:
