@@ -205,6 +205,16 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return stored;
     }
+    // Ann's Nextcloud sign-in kept; the next start is offline after an
+    // earlier success, so that no initialisation request goes out.
+    void keepSignInForAnOfflineStart(const WebDAVAuthHelper &helper) {
+        ASSERT_TRUE(store(helper, WebDAVCredentialData::credentialDataWithServer(
+                                      QStringLiteral("https://cloud.example"), QStringLiteral("ann"),
+                                      QStringLiteral("secret-1"))));
+        network.setOnline(false);
+        UserDefaults::standardUserDefaults().setBool(QStringLiteral("NextCloud.initialization.success"),
+                                                     true);
+    }
 };
 
 TEST_F(WebDavCredentials, OneItemPerServiceReplacedByEveryStore) {
@@ -272,12 +282,7 @@ TEST_F(WebDavCredentials, InvalidDataAndKeychainFailuresStoreNothing) {
 // "never connected".
 TEST_F(WebDavCredentials, TheKeptSignInIsReadAtTheStartAndNeverWrittenAgain) {
     const WebDAVAuthHelper helper(QStringLiteral("nextcloud"));
-    ASSERT_TRUE(store(helper, WebDAVCredentialData::credentialDataWithServer(
-                                  QStringLiteral("https://cloud.example"), QStringLiteral("ann"),
-                                  QStringLiteral("secret-1"))));
-    // Offline after an earlier success: no initialisation request goes out.
-    network.setOnline(false);
-    UserDefaults::standardUserDefaults().setBool(QStringLiteral("NextCloud.initialization.success"), true);
+    keepSignInForAnOfflineStart(helper);
 
     keychain->setWriteFailure(QStringLiteral("locked"));
     makeNextcloud();
@@ -305,12 +310,7 @@ TEST_F(WebDavCredentials, TheKeptSignInIsReadAtTheStartAndNeverWrittenAgain) {
 
 // Disconnecting while the keychain refuses: the user is told the sign-in stayed in it.
 TEST_F(WebDavCredentials, ASignInTheKeychainKeepsOnDisconnectingIsShown) {
-    const WebDAVAuthHelper helper(QStringLiteral("nextcloud"));
-    ASSERT_TRUE(store(helper, WebDAVCredentialData::credentialDataWithServer(
-                                  QStringLiteral("https://cloud.example"), QStringLiteral("ann"),
-                                  QStringLiteral("secret-1"))));
-    network.setOnline(false);
-    UserDefaults::standardUserDefaults().setBool(QStringLiteral("NextCloud.initialization.success"), true);
+    keepSignInForAnOfflineStart(WebDAVAuthHelper(QStringLiteral("nextcloud")));
     makeNextcloud();
     nextcloud->initiateSession();
     ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 30000));
