@@ -134,12 +134,18 @@ void BM_WholeLoad(benchmark::State &state) {
     bench::expectTopics(state, &target, state.range(0));
 }
 
-// The same load as the first open of the map: no text size remembered from an earlier load.
+// The same load as the first open of the map: no text size remembered from an earlier load. Every
+// timed load goes over the map the one before read, the first one too: a load into an empty map
+// frees nothing, and at 50,000 topics it was every other iteration.
 void BM_WholeLoadFirstOpen(benchmark::State &state) {
     MindMap map;
     buildMap(map, int(state.range(0)));
     const QByteArray data = QvrxMindMapWriter::writeMindMap(&map);
     MindMap target;
+    if (!target.readFromData(data, QString(), MindMapFormatXml)) {
+        state.SkipWithError("the map was not read");
+        return;
+    }
     for (auto _ : state) {
         state.PauseTiming();
         TextSizeCalculator::instance().clearCache();

@@ -130,7 +130,7 @@ public:
         }
         return list;
     }
-    void importTemplates(const QStringList &) override {}
+    TemplateImportFailures importTemplates(const QStringList &) override { return {}; }
     void deleteTemplate(const TemplateInfo &) override {}
     TemplateInfo getBlankTemplate(bool) override {
         QImage blank(192, 108, QImage::Format_ARGB32_Premultiplied);

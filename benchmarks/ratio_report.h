@@ -17,10 +17,10 @@ namespace quorvix::bench {
 
 struct Ratio {
     std::string label;
-    std::string figure;    // benchmark name, e.g. "BM_ReadMapFirstOpen/50000"
-    std::string reference; // benchmark name of the reference
-    double goal = 0;       // the ratio is to stay at or below it; 0 for none
-    std::string plus = {}; // a second reference added to the first, or ""
+    std::string figure;     // benchmark name, e.g. "BM_ReadMapFirstOpen/50000"
+    std::string reference;  // benchmark name of the reference
+    double goal = 0;        // the ratio is to stay at or below it; 0 for none
+    std::string plus = {};  // a second reference added to the first, or ""
     std::string plus2 = {}; // a third one, or ""
 };
 
@@ -46,9 +46,14 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // A line printed above the ratios: how their times were taken.
+    void setNote(std::string note) { m_note = std::move(note); }
+
     void printRatios() const {
         if (m_ratios.empty())
             return;
+        if (!m_note.empty())
+            std::printf("\n%s\n", m_note.c_str());
         std::printf("\n%-58s %12s %12s %8s %6s\n", "figure ÷ reference (real time, same run)", "figure",
                     "reference", "ratio", "goal");
         for (const Ratio &ratio : m_ratios) {
@@ -79,6 +84,7 @@ private:
     std::map<std::string, double> m_times;
     std::map<std::string, double> m_medians;
     std::vector<std::string> m_errors;
+    std::string m_note;
 };
 
 // Stops the benchmark with an error unless `actual` is what it names; the count is printed with
@@ -89,9 +95,8 @@ inline bool expectInput(benchmark::State &state, const char *name, double actual
         return true;
     if (state.error_occurred())
         return false;
-    const std::string message =
-        std::string("the input is not what the benchmark names: ") + name + "=" + std::to_string(actual) +
-        ", expected " + std::to_string(expected);
+    const std::string message = std::string("the input is not what the benchmark names: ") + name + "=" +
+                                std::to_string(actual) + ", expected " + std::to_string(expected);
     state.SkipWithError(message.c_str());
     return false;
 }

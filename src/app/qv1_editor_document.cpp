@@ -758,6 +758,10 @@ void QV1EditorDocument::mindMapRenamed(MindMapProvider *provider, const QString 
         return;
     RecentHistoryList::instance().mindMapIdChanged(provider->id(), oldId, newId);
     m_backwardStack.mindMapIdChanged(provider->id(), oldId, newId);
+    // The lock goes with the map it holds: released, it passes to the editors
+    // showing the map under its new id.
+    if (m_writeLock && m_currentStorage && m_currentStorage->isEqual(provider, newId))
+        m_writeLock->setMindMapId(newId);
     if (currentProvider() == provider)
         setWindowTitleFromStorage();
 }

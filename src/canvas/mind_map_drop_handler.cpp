@@ -24,6 +24,8 @@
 #include "model/contained_element.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/image_source_cache.h"
 #include "model/image_utilities.h"
 #include "model/mind_map.h"
@@ -518,7 +520,16 @@ MindMap *MindMapDropHandler::prepareDrop(const ImageDropInfo &info, bool needsIm
 
 QString MindMapDropHandler::importDroppedImage(MindMap *map, const QImage &image, int sizeLimit) {
     const std::shared_ptr<CustomImageStore> &store = map->imageStore();
-    return store ? store->importImage(image, sizeLimit) : QString();
+    const QString hash = store ? store->importImage(image, sizeLimit) : QString();
+    if (hash.isEmpty())
+        pictureNotAdded();
+    return hash;
+}
+
+void MindMapDropHandler::pictureNotAdded() {
+    // The user chose where the picture goes: that it went nowhere is said.
+    FeedbackCenter::feedbackCenter().showEditorNotification(localizedString(QStringLiteral("image_drop_not_added")),
+                                                            QString(), FeedbackStateError);
 }
 
 void MindMapDropHandler::embedDroppedImage(const ImageDropInfo &info) {
@@ -557,8 +568,10 @@ void MindMapDropHandler::addFreeImage(const ImageDropInfo &info, bool linked) {
         handler->addImage(request, info.image, path, QString());
         return;
     }
-    if (!PictureCommands::addFreeImage(map, info.image, path, !linked))
+    if (!PictureCommands::addFreeImage(map, info.image, path, !linked)) {
+        pictureNotAdded();
         return;
+    }
     MindMapImage *image = map->selectedImage();
     if (image && !info.onTarget) {
         map->beginUpdate();

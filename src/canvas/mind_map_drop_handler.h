@@ -114,8 +114,11 @@ private:
     // The map a dropped picture goes into, with the editor modes ended and one element selected;
     // null without a map or viewer, or without the picture when `needsImage`.
     MindMap *prepareDrop(const ImageDropInfo &info, bool needsImage);
-    // The picture stored in the map's picture store at most `sizeLimit` large: its key, or empty.
+    // The picture stored in the map's picture store at most `sizeLimit` large: its key, or empty
+    // (said to the user).
     static QString importDroppedImage(MindMap *map, const QImage &image, int sizeLimit);
+    // The error notification of a dropped picture that could not be added where the user chose.
+    static void pictureNotAdded();
 
     MindMapViewer *m_viewer;
     EditorInterface *m_editor = nullptr;

@@ -10,7 +10,6 @@
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/conversions/mind_map_converter.h"
 #include "formats/conversions/pdf_converter.h"
-#include "layout/mind_map_painter.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
@@ -146,7 +145,7 @@ QImage DocumentServices::getThumbnailForFileId(const QString &mindMapId, QObject
     if (MindMap *shown = OpenMapThumbnails::shownMindMap(m_provider.get(), mindMapId)) {
         // Without anyone to hand a later picture to, it is painted now.
         if (!receiver)
-            return MindMapPainter::createThumbnailImage(shown);
+            return OpenMapThumbnails::drawAtOnce(shown);
         return OpenMapThumbnails::draw(shown, path, receiver, std::move(done));
     }
     return createThumbnail(mindMapId, hash);
@@ -164,7 +163,7 @@ QImage DocumentServices::createThumbnail(const QString &mindMapId, const QString
             OpenMapThumbnails::noteMapFileReadForThumbnail();
             MindMap map(nullptr, storage->imageStore());
             if (map.readFromData(file.readAll(), QString(), MindMapFormatXml))
-                image = MindMapPainter::createThumbnailImage(&map);
+                image = OpenMapThumbnails::drawAtOnce(&map);
         }
     }
     storage->dispose();

@@ -1,8 +1,14 @@
 #include "store/documents_storage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
 
+#include <algorithm>
+
+#include "base/file_helpers.h"
+#include "platform/string_table.h"
 #include "store/cloud/cloud_sync_decision.h"
 #include "store/document_services.h"
 #include "store/document_url_cache.h"
@@ -134,6 +140,13 @@ bool DocumentsStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quorvi
 void DocumentsStorage::documentSaved(const QString &mindMapId) {
     if (mindMapId != id())
         return;
+    if (!m_isSaving) {
+        // Another editor of the same file wrote it. This one still holds the
+        // version it read and takes the new one in as any outside change, so
+        // that a later save of its own never puts the older version back.
+        runLater([this] { detectExternalChanges(); });
+        return;
+    }
     m_isSaving = false;
     m_timeStamp = DocumentURLCache::modificationDate(filePath());
     m_fileStamp = fileStampOfPath(filePath());
@@ -150,14 +163,49 @@ void DocumentsStorage::fileMovedFromURL(const QUrl &from, const QUrl &to) {
         watchFile(true);
 }
 
+namespace {
+
+// The copies beside one file are numbered below this.
+constexpr qint64 ConflictCopyNumbers = 1000;
+// The longest file name, in bytes, of the file systems maps are kept on.
+constexpr qsizetype MaxFileNameBytes = 255;
+
+// The file's base name, shortened by whole characters from its end until its
+// conflict copy's name, numbered, still fits the file system.
+QString conflictCopyStem(const QString &base, const QString &extension) {
+    const QString numberedRest = CloudSyncDecision::conflictCopyTitle(QString()) + QStringLiteral(" (") +
+                                 QString::number(ConflictCopyNumbers - 1) + QLatin1Char(')') + extension;
+    const auto fits = [&](qsizetype end) {
+        return QFile::encodeName(base.left(end) + numberedRest).size() <= MaxFileNameBytes;
+    };
+    qsizetype end = base.size();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, base);
+    characters.toEnd();
+    while (end > 0 && !fits(end))
+        end = std::max<qsizetype>(characters.toPreviousBoundary(), 0);
+    return CloudSyncDecision::conflictCopyTitle(base.left(end));
+}
+
+} // namespace
+
 QString DocumentsStorage::saveConflictCopy(const QByteArray &container, QuorvixError *error) {
     const QFileInfo file(filePath());
     const QDir folder = file.absoluteDir();
-    const QString wanted = CloudSyncDecision::conflictCopyName(file.fileName());
+    const auto [base, extension] = CloudSyncDecision::splitExtension(file.fileName());
+    // A name near the file system's limit has no room for the copy's words: its
+    // copy is named after the part that leaves room for them.
+    const NumberedNames names{conflictCopyStem(base, extension), extension, true, ConflictCopyNumbers};
+    const QString wanted = names.stem + extension;
     // A name taken between the choice and the write is passed over.
     for (;;) {
-        const QString name = CloudSyncDecision::uniqueFileName(
-            wanted, [&](const QString &candidate) { return storePathIsTaken(folder.filePath(candidate)); });
+        const QString name = firstFreeName(
+            wanted, names, [&](const QString &candidate) { return storePathIsTaken(folder.filePath(candidate)); });
+        // Every name taken or beyond examination: no copy, and the save fails saying so.
+        if (name.isNull()) {
+            setLocalizedError(error, FilesErrorWriteFailed, "gdrive_file_save_error", QString(),
+                              localizedString(QStringLiteral("files_conflict_copy_no_name")));
+            return QString();
+        }
         const QString path = folder.filePath(name);
         switch (createNewStoreFile(path, container, QDateTime(), error)) {
         case NewStoreFileResult::Created:

@@ -44,7 +44,8 @@ public:
     void open() override;
     void close() override;
     bool commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error = nullptr) override;
-    // A save of that id finished: the file's date becomes the known one.
+    // A save of that id finished: for the storage that saved, the file's date
+    // becomes the known one; any other storage of the file checks it for a change.
     void documentSaved(const QString &mindMapId);
     // The file moved: the storage follows it under its new id.
     void fileMovedFromURL(const QUrl &from, const QUrl &to);

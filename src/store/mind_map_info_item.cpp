@@ -364,7 +364,7 @@ QImage MindMapInfoItem::thumbnail(QObject *receiver, std::function<void(const QI
     if (MindMap *shown = OpenMapThumbnails::shownLocalStoreMindMap(guid())) {
         // Without anyone to hand a later picture to, it is painted now.
         if (!receiver)
-            return MindMapPainter::createThumbnailImage(shown);
+            return OpenMapThumbnails::drawAtOnce(shown);
         return OpenMapThumbnails::draw(shown, path, receiver, std::move(done));
     }
     OpenMapThumbnails::noteMapFileReadForThumbnail();
@@ -372,7 +372,7 @@ QImage MindMapInfoItem::thumbnail(QObject *receiver, std::function<void(const QI
     MindMap map(nullptr, storeImageStore());
     if (data.isNull() || !map.readFromData(data, guid(), MindMapFormatXml))
         return MindMapPainter::emptyMindMapThumbnail();
-    const QImage image = MindMapPainter::createThumbnailImage(&map);
+    const QImage image = OpenMapThumbnails::drawAtOnce(&map);
     if (!path.isEmpty()) {
         QByteArray png;
         QBuffer buffer(&png);

@@ -149,6 +149,14 @@ QImage draw(MindMap *map, const QString &pngPath, QObject *receiver,
     return MindMapPainter::emptyMindMapThumbnail();
 }
 
+QImage drawAtOnce(MindMap *map) {
+    if (!map || map->nodes().size() <= PaintedAtOnceTopics)
+        return MindMapPainter::createThumbnailImage(map);
+    // As the painter's pass would, on a map whose states may not have been brought up to date.
+    map->validateElementStates();
+    return MapThumbnailSketch::capture(map).draw(ThumbnailSize);
+}
+
 void drawAhead(MindMap *map) {
     if (!map || map->nodes().size() <= PaintedAtOnceTopics || !map->enabled() || map->isLoadingOrPasting())
         return;

@@ -36,6 +36,13 @@ MindMap *shownLocalStoreMindMap(const QString &guid);
 QImage draw(MindMap *map, const QString &pngPath, QObject *receiver,
             std::function<void(const QImage &)> done);
 
+// The list thumbnail of `map` drawn now, on the calling thread: a map read from its file for
+// its thumbnail, or one shown with no one to hand a later picture to. A small map is painted;
+// a large one is sketched as draw() sketches it. At a list thumbnail's size a large map's
+// lines and topics are far below a pixel, and the painter's own pass of a map of thousands of
+// topics draws next to nothing: the picture was an empty frame once the map was closed.
+QImage drawAtOnce(MindMap *map);
+
 // Starts drawing the thumbnail of a large map an editor has just shown, on the
 // kept thread, so that the list finds it drawn when it asks after the window's
 // first frame. Kept for that one map until the next drawAhead; a change of the

@@ -31,8 +31,8 @@ TemplateFolderEntry TemplatesFolderAccess::blankTemplate(bool darkMode) {
     return toEntry(TemplatesManager::getBlankTemplate(darkMode));
 }
 
-void TemplatesFolderAccess::importTemplates(TemplatesManager &manager, const QStringList &files) {
-    manager.importTemplates(files);
+TemplateImportFailures TemplatesFolderAccess::importTemplates(TemplatesManager &manager, const QStringList &files) {
+    return manager.importTemplates(files);
 }
 
 void TemplatesFolderAccess::deleteTemplate(TemplatesManager &manager, const QString &fileName) {

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "store/template_import.h"
+
 namespace quorvix {
 
 class TemplatesManager;
@@ -24,7 +26,7 @@ struct TemplateFolderEntry {
 namespace TemplatesFolderAccess {
 QList<TemplateFolderEntry> templates(TemplatesManager &manager, bool darkMode);
 TemplateFolderEntry blankTemplate(bool darkMode);
-void importTemplates(TemplatesManager &manager, const QStringList &files);
+TemplateImportFailures importTemplates(TemplatesManager &manager, const QStringList &files);
 // Removes the user template stored in that file (system templates stay).
 void deleteTemplate(TemplatesManager &manager, const QString &fileName);
 TemplatesManager &sharedManager();

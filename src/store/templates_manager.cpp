@@ -17,6 +17,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "platform/atomic_file.h"
+#include "platform/quorvix_error.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
 #include "store/store_files.h"
@@ -249,16 +250,50 @@ TemplateInfoPtr TemplatesManager::getBlankTemplate(bool darkMode) {
     return info;
 }
 
-void TemplatesManager::importTemplates(const QStringList &files) {
-    if (m_templateDirectory.isEmpty())
-        return;
+TemplateImportFailures TemplatesManager::importTemplates(const QStringList &files) {
+    TemplateImportFailures failures;
+    const auto failed = [&](const QString &file, const char *key, const QString &detail = QString()) {
+        QString reason = localizedString(QString::fromLatin1(key));
+        if (!detail.isEmpty())
+            reason += QLatin1Char(' ') + detail;
+        failures.append({file, reason});
+    };
     const QDir folder(m_templateDirectory);
-    // A template of the same name stays as it is.
     for (const QString &file : files) {
+        if (m_templateDirectory.isEmpty()) {
+            failed(file, "template_import_no_folder");
+            continue;
+        }
+        // Listed are the files named "<name>.qvrx", and a hidden name could pass for a built-in
+        // template and be removed at the next start: the copy is named so that it stays a template.
+        QString name = QFileInfo(file).fileName();
+        while (name.startsWith(QLatin1Char('.')))
+            name = name.mid(1);
+        const QString suffix = QLatin1Char('.') + templateExtension;
+        if (name.size() <= suffix.size() || !name.endsWith(suffix, Qt::CaseInsensitive)) {
+            failed(file, "template_import_not_template");
+            continue;
+        }
+        name = name.chopped(suffix.size()) + suffix;
         const QByteArray data = readStoreFile(file);
-        if (!data.isNull())
-            createNewStoreFile(folder.filePath(QFileInfo(file).fileName()), data);
+        if (data.isNull()) {
+            failed(file, "template_import_unreadable");
+            continue;
+        }
+        // A template of the same name stays as it is.
+        QuorvixError error;
+        switch (createNewStoreFile(folder.filePath(name), data, QDateTime(), &error)) {
+        case NewStoreFileResult::Created:
+            break;
+        case NewStoreFileResult::Exists:
+            failed(file, "template_import_exists");
+            break;
+        case NewStoreFileResult::Failed:
+            failed(file, "template_import_write_failed", error.failureReason);
+            break;
+        }
     }
+    return failures;
 }
 
 QString TemplatesManager::getUniqueTemplatePath(const QString &fileName) const {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "store/template_import.h"
 #include "store/template_info.h"
 
 namespace quorvix {
@@ -45,8 +46,11 @@ public:
     static QImage darkBlankTemplateThumbnail();
     static TemplateInfoPtr getBlankTemplate(bool darkMode);
 
-    // Copies each file in under its own name; failures (an existing name) are ignored.
-    void importTemplates(const QStringList &files);
+    // Copies each file in under its own name (without leading dots, the extension
+    // written "qvrx"), never over a template already there; a file not named
+    // "*.qvrx" (in any case) is not taken. Answers the files that were not
+    // copied, each with its reason.
+    TemplateImportFailures importTemplates(const QStringList &files);
     // A free path in the folder for the file name: the name itself, else
     // "<base> (N).<extension>" from 1 on. Null without a folder.
     QString getUniqueTemplatePath(const QString &fileName) const;

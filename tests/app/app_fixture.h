@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <utility>
+
 #include "app/app_notifications.h"
 #include "app/history_list.h"
 #include "app/menus/editor_main_menu.h"
@@ -88,6 +90,15 @@ struct AppFixture : ::testing::Test {
     static void edit(QV1EditorDocument *document, const QString &text) {
         document->mindMap()->prepareUndoableOperation(QStringLiteral("action_edit"));
         theme(document)->setText(text, TextFormatPlain);
+    }
+    // The local map "A" ("Alpha") shown by the main editor, which writes it, and by an assistant.
+    std::pair<QV1EditorDocument *, QV1EditorDocument *> mainAndAssistantOnOneMap() {
+        local()->addMap("A", "Alpha");
+        QV1EditorDocument *main = newEditor();
+        QV1EditorDocument *assistant = newEditor(true);
+        main->openStorage(local(), "A", QVariant());
+        assistant->openStorage(local(), "A", QVariant());
+        return {main, assistant};
     }
     // The main editor showing the local map "A" ("Alpha"), its theme edited to `text` and not saved.
     QV1EditorDocument *mainEditorWithEditedMap(const QString &text) {

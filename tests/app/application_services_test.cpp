@@ -406,6 +406,67 @@ TEST_F(ApplicationServicesTest, ANewMapFileNamedWithoutItsExtensionReplacesAMapO
     }
 }
 
+// ---- one map in two editors ----------------------------------------------------------
+
+// A map shown in two windows is written by one of them; the other shows it
+// read-only. What the writer saves reaches the other window, so that once the
+// lock passes to it, its own save builds on that version instead of putting
+// back the one it opened.
+TEST_F(ApplicationServicesTest, TheSecondEditorOfAMapShowsWhatTheFirstSavedAndSavesOverNoEdit) {
+    if (ranElsewhere)
+        return;
+    const QString onDisk = mapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    QuorvixError error;
+    const QString fileId = services->openFileWithFilesProvider(onDisk, &error);
+    ASSERT_EQ(fileId, onDisk) << error.description.toStdString();
+    MindMapInfoItemPtr stored = MindMapStore::sharedStore()->importMindMap(
+        mapDocumentWithTexts(QStringLiteral("Plan"), {QStringLiteral("child")}));
+    ASSERT_TRUE(stored);
+
+    const auto setText = [](QV1EditorDocument *editor, MindMapNode *node, const QString &text) {
+        editor->mindMap()->prepareUndoableOperation(QStringLiteral("action_edit"));
+        node->setText(text, TextFormatPlain);
+    };
+    struct Case {
+        const char *provider;
+        QString id;
+        std::function<QByteArray()> savedMap;
+    } cases[] = {
+        {"Files", fileId,
+         [&] { return QvrxArchiveReader(fileBytes(onDisk)).extractMindMapDocument(); }},
+        {"Local", stored->guid(), [&] { return stored->getMindMapData(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.provider);
+        const auto provider = MindMapProviders::instance().getProviderById(QString::fromLatin1(c.provider));
+        ASSERT_TRUE(provider);
+        QV1EditorDocument *first = controller->verifySingletonDocumentVisible();
+        auto *second = new QV1EditorDocument(controller.get());
+        second->setIsAssistantEditor(true);
+        controller->addDocument(second);
+        second->makeWindowControllers();
+        first->openStorage(provider.get(), c.id, QVariant());
+        second->openStorage(provider.get(), c.id, QVariant());
+        ASSERT_TRUE(second->forcedReadOnly());
+
+        setText(first, first->mindMap()->mainCentralTheme(), QStringLiteral("Plan, first"));
+        ASSERT_TRUE(first->commitEditor(&error)) << error.description.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shownTheme(second) == QStringLiteral("Plan, first"); }))
+            << "the read-only window still shows " << shownTheme(second).toStdString();
+
+        first->openStorage(nullptr, QString(), QVariant());
+        ASSERT_FALSE(second->forcedReadOnly());
+        setText(second, second->mindMap()->mainCentralTheme()->children().first().get(),
+                QStringLiteral("child, second"));
+        ASSERT_TRUE(second->commitEditor(&error)) << error.description.toStdString();
+        const QByteArray saved = c.savedMap();
+        EXPECT_TRUE(saved.contains("Plan, first"));
+        EXPECT_TRUE(saved.contains("child, second"));
+        second->openStorage(nullptr, QString(), QVariant());
+        second->close();
+    }
+}
+
 // ---- a file of the store's own folder --------------------------------------------------
 
 TEST_F(ApplicationServicesTest, OpenOnAFileOfTheStoreShowsTheStoreMapInTheSameEditor) {

@@ -219,11 +219,7 @@ TEST_F(EditorDocumentTest, AFailingAutosaveIsShownOnceAndTriedAgainEveryTick) {
 }
 
 TEST_F(EditorDocumentTest, TheWriteLockPassesToTheNextEditorOfTheSameMap) {
-    local()->addMap("A", "Alpha");
-    QV1EditorDocument *first = newEditor();
-    QV1EditorDocument *second = newEditor(true);
-    first->openStorage(local(), "A", QVariant());
-    second->openStorage(local(), "A", QVariant());
+    const auto [first, second] = mainAndAssistantOnOneMap();
     EXPECT_FALSE(first->forcedReadOnly());
     EXPECT_TRUE(second->forcedReadOnly());
     EXPECT_TRUE(hostOf(second)->readOnly);
@@ -244,6 +240,22 @@ TEST_F(EditorDocumentTest, TheWriteLockPassesToTheNextEditorOfTheSameMap) {
     second->setTerminated();
     second->openStorage(nullptr, QString(), QVariant());
     EXPECT_TRUE(first->forcedReadOnly());
+}
+
+// A map renamed while two editors show it (a file's new name, a cloud path) is
+// still the one map: the lock passes under its new id.
+TEST_F(EditorDocumentTest, TheWriteLockPassesOnAfterTheMapWasRenamed) {
+    const auto [first, second] = mainAndAssistantOnOneMap();
+    ASSERT_TRUE(second->forcedReadOnly());
+    // The provider follows the rename in every storage of the map.
+    for (QV1EditorDocument *editor : {first, second})
+        editor->currentStorage()->changeId("A renamed");
+    EXPECT_TRUE(second->forcedReadOnly());
+
+    first->openStorage(nullptr, QString(), QVariant());
+    EXPECT_FALSE(second->forcedReadOnly());
+    edit(second, "now writable");
+    EXPECT_TRUE(second->isDocumentEdited());
 }
 
 TEST_F(EditorDocumentTest, AnOutsideChangeKeepsTheEditsInARecoveryFileBeforeReloading) {

@@ -145,6 +145,13 @@ TEST(ImageSettingsPane, DensityRangesPickTheirRadioAndChangesAreStored) {
         pane.setDefaultDensity(c.stored);
         EXPECT_EQ(pane.defaultDensity(), c.shown);
     }
+    // The radio of the density a new user has is the one, and the only one, titled the default.
+    pane.setDefaultDensity(DefaultImageDensity);
+    for (QRadioButton *radio : {pane.densityRadio300dpi, pane.densityRadio240dpi, pane.densityRadio160dpi,
+                                pane.densityRadio96dpi}) {
+        SCOPED_TRACE(radio->text().toStdString());
+        EXPECT_EQ(radio->text().contains(QStringLiteral("default")), radio->isChecked());
+    }
     // The popup's sizes and the choice of a stored size.
     ASSERT_EQ(pane.thumbnailSizePopup->count(), 5);
     QV2ImageSettingsViewController::setImageSize(200, pane.thumbnailSizePopup);

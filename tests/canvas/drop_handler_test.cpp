@@ -257,6 +257,26 @@ TEST_F(DropTest, ThePictureMenuActionsPutThePictureWhereChosen) {
     EXPECT_TRUE(pointsNear(pictureTopic->location(), viewer->viewToMapSpace(empty()), 1.0));
 }
 
+// A picture the map's store cannot keep (its folder cannot be made) goes nowhere, whichever place
+// the user chose, and that is said each time rather than nothing happening.
+TEST_F(DropTest, APictureTheMapCannotStoreIsSaidNotAdded) {
+    EditorNotificationRecorder shown;
+    file(QStringLiteral("blocker"), "a file where the pictures' folder would be");
+    map->setImageStore(std::make_shared<CustomImageStore>(dir.filePath(QStringLiteral("blocker/pictures"))));
+    QMimeData data;
+    data.setData(QStringLiteral("image/png"), pngBytes(QColor(200, 30, 30), 60));
+    for (const char *place : {"action_add_image_in_topic", "image_drop_handler_add_as_icon", "action_add_image"}) {
+        SCOPED_TRACE(place);
+        shown.shown.clear();
+        choose = QString::fromLatin1(place);
+        drag(&data, at(a));
+        ASSERT_EQ(shown.shown.size(), 1);
+        EXPECT_TRUE(shown.shown.first().startsWith(localizedString(QStringLiteral("image_drop_not_added"))));
+    }
+    EXPECT_FALSE(a->hasEmbeddedImage());
+    EXPECT_TRUE(a->containedElements().isEmpty());
+}
+
 TEST_F(DropTest, NothingIsAcceptedWhileEditingOrReadOnly) {
     QMimeData data;
     data.setText(QStringLiteral("idea"));

@@ -129,6 +129,15 @@ protected:
         service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)),
                                     DropboxFileInfoItem::makeNewFileRev());
     }
+    // The service's files that hold these bytes.
+    QStringList pathsHolding(const QByteArray &data) {
+        QStringList holding;
+        for (const QString &path : fake.filePaths()) {
+            if (fake.file(path).data == data)
+                holding << path;
+        }
+        return holding;
+    }
 };
 
 TEST_F(DropboxUploadLanding, AChangeTheServiceDidNotKeepIsSentAgain) {
@@ -195,11 +204,7 @@ TEST_F(DropboxUploadLanding, ANewMapTheServiceDidNotKeepWholeGoesUpAgainUnderIts
             fake.putFile(made, c.theirs);
         const SyncReport again = sync(made, CloudSyncMode::Sync);
         EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
-        QStringList holding;
-        for (const QString &path : fake.filePaths()) {
-            if (fake.file(path).data == mine)
-                holding << path;
-        }
+        const QStringList holding = pathsHolding(mine);
         ASSERT_EQ(holding.size(), 1) << holding.join(QLatin1Char(' ')).toStdString();
         if (c.theirs.isEmpty()) {
             EXPECT_EQ(holding.first(), made);
@@ -209,6 +214,35 @@ TEST_F(DropboxUploadLanding, ANewMapTheServiceDidNotKeepWholeGoesUpAgainUnderIts
             EXPECT_NE(holding.first().compare(made, Qt::CaseInsensitive), 0);
         }
     }
+}
+
+// The damaged file is remembered as the map's own for the session only:
+// after a restart the map goes up under a name of its own beside it, and
+// the edit made here is neither lost nor replaced by the damaged bytes.
+TEST_F(DropboxUploadLanding, AfterARestartANewMapTheServiceDidNotKeepWholeStillGoesUpWhole) {
+    signedInService();
+    const QString made = QStringLiteral("/Work/New.qvrx");
+    const QByteArray mine("the new map, before a restart");
+    makeHere(made, mine);
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!request.path.endsWith(QStringLiteral("/files/upload")))
+            return std::nullopt;
+        fake.putFile(made, request.body.left(request.body.size() / 2));
+        return FakeHttpResponse::json(200, dropboxMetadataOf(fake.file(made)));
+    });
+    EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
+    fake.http().setScript({});
+    releaseService();
+    signedInService();
+
+    EXPECT_EQ(sync(made, CloudSyncMode::GetMostRecentVersion).error, QString());
+    EXPECT_EQ(readLocal(made), mine) << "opening it gives the edit, not the damaged file";
+    const SyncReport again = sync(made, CloudSyncMode::Sync);
+    EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+    const QStringList holding = pathsHolding(mine);
+    ASSERT_EQ(holding.size(), 1) << holding.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(readLocal(holding.first()), mine);
+    EXPECT_FALSE(service->hasUnsentChanges(holding.first()));
 }
 
 TEST_F(DropboxUploadLanding, ASaveWhileTheUploadRunsGoesUpNext) {

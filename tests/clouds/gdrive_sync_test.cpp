@@ -135,6 +135,8 @@ struct GDriveSyncConflictCase {
     bool openInEditor;
     bool editorModified;
     bool shared; // the file lies in none of the user's folders
+    // Drive's version changes after it was read, as the upload arrives.
+    bool changedBeforeUpload = false;
 };
 
 class GDriveSyncConflict : public GDriveSync, public ::testing::WithParamInterface<GDriveSyncConflictCase> {};
@@ -150,7 +152,15 @@ TEST_P(GDriveSyncConflict, LocalVersionBecomesACopyBesideTheFile) {
     } else {
         id = cachedPlan();
     }
-    fake.putFile(QString(), QString(), "remote version 2", id);
+    if (c.changedBeforeUpload) {
+        fake.http().setScript([this, id](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (request.method == "PATCH" && request.path.endsWith(QStringLiteral("/upload/drive/v3/files/") + id))
+                fake.putFile(QString(), QString(), "remote version 2", id);
+            return std::nullopt;
+        });
+    } else {
+        fake.putFile(QString(), QString(), "remote version 2", id);
+    }
     if (c.localChanged)
         writeLocal(id, "local edit");
     std::unique_ptr<TestEditor> editor;
@@ -197,8 +207,48 @@ INSTANTIATE_TEST_SUITE_P(Table, GDriveSyncConflict,
                          ::testing::Values(GDriveSyncConflictCase{"BothChanged", true, false, false, false},
                                            GDriveSyncConflictCase{"BothChangedOpen", true, true, false, false},
                                            GDriveSyncConflictCase{"SharedFileOpen", true, true, false, true},
-                                           GDriveSyncConflictCase{"UnsavedEditorChanges", false, true, true, false}),
+                                           GDriveSyncConflictCase{"UnsavedEditorChanges", false, true, true, false},
+                                           GDriveSyncConflictCase{"ChangedBetweenReadAndUpload", true, true, false,
+                                                                  false, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// An update refused because Drive's version is no longer the one read
+// (412) changed nothing there: the file is read again. Only its name
+// changed: the edit goes up. The refused update was a second try of one
+// whose bytes did arrive: they are recorded. No conflict copy either way.
+TEST_F(GDriveSync, ARefusedUpdateIsDecidedAgainOnWhatDriveHoldsNow) {
+    const struct {
+        const char *name;
+        bool bytesArrived; // else only the name changed meanwhile
+        int uploads;
+    } cases[] = {{"renamed meanwhile", false, 2}, {"first try arrived", true, 1}};
+    signedInService();
+    fillPool(5);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = cachedPlan();
+        writeLocal(id, "local edit");
+        int patches = 0;
+        fake.http().setScript([&, id](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (request.method == "PATCH" && request.path.endsWith(QStringLiteral("/upload/drive/v3/files/") + id) &&
+                ++patches == 1) {
+                if (c.bytesArrived)
+                    fake.putFile(QString(), QString(), request.body, id);
+                else
+                    fake.renameFile(id, QStringLiteral("Plan 2026.qvrx"));
+            }
+            return std::nullopt;
+        });
+        fake.http().clearRequests();
+        const SyncReport report = sync(id, CloudSyncMode::Sync);
+        fake.http().setScript({});
+        EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+        EXPECT_EQ(uploads(), c.uploads);
+        EXPECT_EQ(fake.file(id).data, QByteArray("local edit"));
+        EXPECT_EQ(recordedDigest(id), fake.file(id).md5());
+        EXPECT_TRUE(fake.filesNamed(QStringLiteral("Plan Conflict Copy.qvrx")).isEmpty());
+    }
+}
 
 TEST_F(GDriveSync, ASecondConflictCopyGetsANumberedName) {
     signedInService();

@@ -305,6 +305,37 @@ TEST_F(OneDriveLister, MapsNeverUploadedShowOnceInTheirFolder) {
               (QStringList{QStringLiteral("Drive.qvrx"), QStringLiteral("Local.qvrx")}));
 }
 
+// A map made in the drive's root while its id was known only by the alias
+// "root" is the root's once the id is learnt: online and offline, the root's
+// listing shows it once.
+TEST_F(OneDriveLister, AMapFiledUnderTheRootsAliasShowsInTheRoot) {
+    QString idea;
+    {
+        OneDriveFileInfoCache index(paths->appSupportDirectory() + QStringLiteral("/onedrive-file-info-cache.xml"));
+        const OneDriveFileInfoItemPtr record =
+            index.updateNewFile(QStringLiteral("Idea.qvrx"), OneDriveFolderCache::RootAlias);
+        ASSERT_NE(record, nullptr);
+        idea = record->oneDriveId();
+    }
+    fake.putFile(fake.rootId(), QStringLiteral("Drive.qvrx"), "m");
+    signedInService();
+    writeLocal(idea, "idea");
+    auto lister = makeLister();
+    lister->loadContentsOfFolderId(fake.rootId(), FileListFoldersAndMapsMask, false);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !delegate.answers.isEmpty() && delegate.answers.last().result == ListerResult::Online; },
+        20000));
+    EXPECT_EQ(listedNames(delegate.answers.last()),
+              (QStringList{QStringLiteral("Drive.qvrx"), QStringLiteral("Idea.qvrx")}));
+    delegate.answers.clear();
+
+    network.setOnline(false);
+    lister->loadContentsOfFolderId(fake.rootId(), FileListFoldersAndMapsMask, false);
+    ASSERT_TRUE(waitForAnswers(1));
+    EXPECT_EQ(delegate.answers.first().result, ListerResult::Offline);
+    EXPECT_TRUE(listedNames(delegate.answers.first()).contains(QStringLiteral("Idea.qvrx")));
+}
+
 TEST_F(OneDriveLister, OfflineListingComesFromTheCaches) {
     signedInService();
     const QString folder = fake.addFolder(fake.rootId(), QStringLiteral("Folder"));

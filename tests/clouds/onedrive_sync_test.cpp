@@ -193,6 +193,7 @@ struct OneDriveConflictCase {
     bool localChanged;
     bool editorUnsaved;               // the map's editor holds edits it saves when asked
     bool changedBetweenReadAndUpload; // the upload is answered 412
+    bool largeFile = false;           // the local version goes up through an upload session
 };
 
 class OneDriveSyncConflict : public OneDriveFixture,
@@ -205,7 +206,7 @@ TEST_P(OneDriveSyncConflict, TheLocalVersionBecomesACopyAndTheDrivesStays) {
     if (!c.changedBetweenReadAndUpload)
         fake.changeContent(id, "remote version 2");
     if (c.localChanged)
-        writeLocal(id, "local edit");
+        writeLocal(id, c.largeFile ? bytes(OneDriveFileSynchronizer::SimpleUploadLimit + 1) : "local edit");
     TestEditor planEditor(provider(), id);
     ASSERT_NE(planEditor.currentStorage(), nullptr);
     if (c.editorUnsaved) {
@@ -214,9 +215,10 @@ TEST_P(OneDriveSyncConflict, TheLocalVersionBecomesACopyAndTheDrivesStays) {
     }
     if (c.changedBetweenReadAndUpload) {
         // The drive's version changes after it was read, before the upload arrives.
-        fake.http().setScript([this, id](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
-            if (request.method == "PUT" &&
-                request.path.contains(QStringLiteral("/items/") + id + QStringLiteral("/content")))
+        fake.http().setScript([this, id, c](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            const QString upload = c.largeFile ? QStringLiteral("/createUploadSession") : QStringLiteral("/content");
+            if (request.method == (c.largeFile ? "POST" : "PUT") &&
+                request.path.contains(QStringLiteral("/items/") + id + upload))
                 fake.changeContent(id, "remote version 2");
             return std::nullopt;
         });
@@ -250,7 +252,9 @@ TEST_P(OneDriveSyncConflict, TheLocalVersionBecomesACopyAndTheDrivesStays) {
 INSTANTIATE_TEST_SUITE_P(Table, OneDriveSyncConflict,
                          ::testing::Values(OneDriveConflictCase{"LocalChanged", true, false, false},
                                            OneDriveConflictCase{"EditorUnsaved", false, true, false},
-                                           OneDriveConflictCase{"ChangedMeanwhile412", true, false, true}),
+                                           OneDriveConflictCase{"ChangedMeanwhile412", true, false, true},
+                                           OneDriveConflictCase{"ChangedMeanwhileSession412", true, false, true,
+                                                                true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OneDriveSync, ASaveHereWhileTheDownloadRunsBecomesAConflictCopy) {

@@ -226,6 +226,12 @@ TEST_F(OutlineDropTest, RenameInPlace) {
         MindMapStoreChangedNotification, nullptr, [&](const Notification &) { ++storeChanges; }, this);
     EXPECT_FALSE(adapter->cellEndEdit(adapter->indexForItem(A.get()), QStringLiteral("A")));
     EXPECT_EQ(storeChanges, 0);
+    // A folder without a name is refused: it keeps its title.
+    for (const QString &blank : {QString(""), QString(" \t "), QString("\n")}) {
+        EXPECT_FALSE(adapter->cellEndEdit(adapter->indexForItem(A.get()), blank));
+        EXPECT_EQ(A->title(), QStringLiteral("A"));
+    }
+    EXPECT_EQ(storeChanges, 0);
     // An edit that ends while the outline reloads is dropped.
     bool renamedWhileReloading = true;
     QObject::connect(explorer->outlineView(), &MindMapOutlineView::reloading, [&] {

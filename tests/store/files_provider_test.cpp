@@ -145,6 +145,21 @@ TEST_F(FilesProviderTest, AMapAnywhereIsOpenedEditedAndSavedInPlace) {
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
+// The map information box shows the provider's large picture at 64 points: it was the list's
+// 16-pixel folder blown up and blurred. It is the same blue folder, drawn at its size.
+TEST_F(FilesProviderTest, TheLargePictureIsDrawnLargeAndIsTheListsBlueFolder) {
+    const QImage list = provider()->iconImage();
+    const QImage large = provider()->largeIcon();
+    EXPECT_EQ(list.size(), QSize(16, 16));
+    EXPECT_GE(large.width(), 64);
+    EXPECT_GE(large.height(), 64);
+    for (const QImage &picture : {list, large}) {
+        const QColor body = picture.pixelColor(picture.width() / 2, picture.height() * 2 / 3);
+        EXPECT_EQ(body.alpha(), 255);
+        EXPECT_GT(body.blue(), body.red() + 60);
+    }
+}
+
 TEST_F(FilesProviderTest, APlainMapDocumentIsSavedBackAsAContainer) {
     const QString path = docPath(QStringLiteral("Plain.qvrx"));
     writeAll(path, mapXml(QStringLiteral("P"), QStringLiteral("Plain")));
@@ -336,6 +351,39 @@ TEST_F(FilesProviderTest, ASaveAfterAnOutsideChangeKeepsBothVersions) {
         documentOfContainer(docPath(QStringLiteral("Plan Conflict Copy (1).qvrx"))).contains("mine, later"));
     EXPECT_TRUE(documentOfContainer(copy).contains("mine again"));
     EXPECT_TRUE(documentOfContainer(path).contains("theirs, later"));
+}
+
+// A name near the file system's limit (80 ideographs take 240 of its 255 bytes)
+// leaves no room for the copy's words: the copy is named after a shorter part
+// of it, where the save once searched for a free name without end.
+TEST_F(FilesProviderTest, TheConflictCopyOfAFileWithALongNameIsNamedToFit) {
+    const QString base = QString(80, QChar(0x8A08));
+    const QString path = writeMapFile(base + QStringLiteral(".qvrx"), QStringLiteral("Plan"));
+    auto storage = openFile(path);
+    ASSERT_TRUE(storage && storage->isOpen());
+    EditorNotificationRecorder notifications;
+    QStringList seen;
+    for (const char *mine : {"mine", "mine, later"}) {
+        SCOPED_TRACE(mine);
+        const QByteArray theirs = containerData(mapXml(QStringLiteral("G-Plan"), QStringLiteral("Theirs")));
+        replaceFromOutside(path, theirs);
+        QuorvixError error;
+        ASSERT_TRUE(editAndCommit(storage.get(), QString::fromLatin1(mine), &error))
+            << error.description.toStdString() << error.failureReason.toStdString();
+        EXPECT_EQ(readAll(path), theirs);
+        QStringList copies = fileNamesIn(docs);
+        copies.removeOne(QFileInfo(path).fileName());
+        for (const QString &earlier : std::as_const(seen))
+            copies.removeOne(earlier);
+        ASSERT_EQ(copies.size(), 1);
+        const QString copy = copies.first();
+        seen << copy;
+        EXPECT_TRUE(copy.startsWith(base.left(40))) << copy.toStdString();
+        EXPECT_LE(QFile::encodeName(copy).size(), 255);
+        EXPECT_TRUE(documentOfContainer(docPath(copy)).contains(mine)) << copy.toStdString();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(notifications.shown.size(), 2);
 }
 
 TEST_F(FilesProviderTest, AnOpenFileReplacedOutsideReachesItsEditorWithoutWaitingForTheCheck) {

@@ -10,6 +10,7 @@
 #include <QtCore/qtestsupport_core.h>
 
 #include <cerrno>
+#include <functional>
 #include <csignal>
 #include <cstring>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_data_extractor.h"
 #include "formats/document/slides_filer.h"
+#include "layout/map_thumbnail_sketch.h"
 #include "layout/mind_map_painter.h"
 #include "model/diagram_link.h"
 #include "model/map_slide.h"
@@ -72,6 +74,20 @@ QSet<QString> filesBelow(const QString &folder) {
 QString scannedGuid(const QByteArray &xml) {
     QvrxDataExtractor scan;
     return scan.readFromData(xml) ? scan.loadedGuid() : QString();
+}
+
+// The store's map of `item` read, grown by `grow` from its central theme past the topics painted
+// at once, committed and read back into `readBack`.
+void growStoredMap(const MindMapInfoItemPtr &item,
+                   const std::function<void(MindMap &, MindMapNode *)> &grow, MindMap &readBack) {
+    MindMap built(nullptr, MindMapInfoItem::storeImageStore());
+    ASSERT_TRUE(built.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+    MindMapNode *theme = built.mainCentralTheme();
+    ASSERT_TRUE(theme);
+    grow(built, theme);
+    ASSERT_TRUE(item->commitMindMap(&built));
+    ASSERT_TRUE(readBack.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+    ASSERT_GT(readBack.nodes().size(), OpenMapThumbnails::PaintedAtOnceTopics);
 }
 
 } // namespace
@@ -412,21 +428,48 @@ TEST_F(StoreTest, ThumbnailsAreDrawnOnceAndDroppedWhenTheMapChanges) {
     EXPECT_FALSE(QFile::exists(thumbnailFile));
 }
 
+// A large map no editor shows is read for its thumbnail and sketched as an open one is: the
+// painter's own pass at list size left a map of thousands of topics an empty frame.
+TEST_F(StoreTest, TheThumbnailOfALargeClosedMapIsItsSketch) {
+    const auto item = addMap(QStringLiteral("Large"));
+    MindMap read(nullptr, MindMapInfoItem::storeImageStore());
+    growStoredMap(item, [](MindMap &built, MindMapNode *theme) {
+        for (int b = 0; b < 4; ++b) {
+            MindMapNode *branch = built.addNode(theme, QPointF());
+            branch->setText(QStringLiteral("Branch %1").arg(b), TextFormatPlain);
+            for (int i = 0; i < OpenMapThumbnails::PaintedAtOnceTopics / 3; ++i)
+                built.addNode(branch, QPointF())
+                    ->setText(QStringLiteral("Leaf %1").arg(i), TextFormatPlain);
+        }
+    }, read);
+    if (HasFatalFailure())
+        return;
+    read.validateElementStates();
+
+    const QImage thumbnail = item->thumbnail().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(thumbnail, MapThumbnailSketch::capture(&read).draw(QSize(108, 72)).convertToFormat(
+                             QImage::Format_RGB32));
+    // The branches show inside the frame.
+    int drawn = 0;
+    const QRgb background = thumbnail.pixel(2, 2);
+    for (int y = 2; y < thumbnail.height() - 2; ++y)
+        for (int x = 2; x < thumbnail.width() - 2; ++x)
+            drawn += thumbnail.pixel(x, y) != background ? 1 : 0;
+    EXPECT_GT(drawn, 20);
+}
+
 // The list's thumbnail of a large map an editor shows is drawn from the map in memory, away from
 // the main thread, and stored; the map's file is not read again for it.
 TEST_F(StoreTest, TheThumbnailOfALargeMapAnEditorShowsIsDrawnFromMemory) {
     const auto item = addMap(QStringLiteral("Large"));
-    MindMap built(nullptr, MindMapInfoItem::storeImageStore());
-    ASSERT_TRUE(built.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
-    MindMapNode *theme = built.mainCentralTheme();
-    ASSERT_TRUE(theme);
-    for (int i = 0; i < OpenMapThumbnails::PaintedAtOnceTopics; ++i)
-        built.addNode(theme, QPointF(200, 30 * i))
-            ->setText(QStringLiteral("Topic %1").arg(i), TextFormatPlain);
-    ASSERT_TRUE(item->commitMindMap(&built));
     MindMap shown(nullptr, MindMapInfoItem::storeImageStore());
-    ASSERT_TRUE(shown.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
-    ASSERT_GT(shown.nodes().size(), OpenMapThumbnails::PaintedAtOnceTopics);
+    growStoredMap(item, [](MindMap &built, MindMapNode *theme) {
+        for (int i = 0; i < OpenMapThumbnails::PaintedAtOnceTopics; ++i)
+            built.addNode(theme, QPointF(200, 30 * i))
+                ->setText(QStringLiteral("Topic %1").arg(i), TextFormatPlain);
+    }, shown);
+    if (HasFatalFailure())
+        return;
     const MindMapStoragePtr storage = store->localProvider()->createStorage(item->guid());
     RecordingEditor editor(QStringLiteral("editor"));
     editor.storage = storage.get();

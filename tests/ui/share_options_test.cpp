@@ -51,6 +51,36 @@ quint32 bit(int format) {
     return quint32(1) << format;
 }
 
+// A recording xdg-email first on PATH while it lives: it writes its arguments, one a line.
+class RecordingMailProgram {
+public:
+    RecordingMailProgram() : m_record(m_bin.filePath(QStringLiteral("arguments.txt"))) {
+        QFile script(m_bin.filePath(QStringLiteral("xdg-email")));
+        if (script.open(QIODevice::WriteOnly))
+            script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" \"" +
+                         m_record.toUtf8() + "\"\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("PATH", m_bin.path().toUtf8() + ':' + m_path);
+    }
+    ~RecordingMailProgram() { qputenv("PATH", m_path); }
+    // The arguments of the next start, once it wrote them; empty when it did not start.
+    QStringList nextArguments() {
+        const bool started = QTest::qWaitFor([this] { return QFile::exists(m_record); }, 10000);
+        QFile recorded(m_record);
+        const QStringList arguments = started && recorded.open(QIODevice::ReadOnly)
+                                          ? QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                          : QStringList();
+        QFile::remove(m_record);
+        return arguments;
+    }
+
+private:
+    QTemporaryDir m_bin;
+    QString m_record;
+    QByteArray m_path = qgetenv("PATH");
+};
+
 } // namespace
 
 TEST_F(ShareOptionsTest, FirstUseShowsPdfAloneWholeMapNormalDensityWithOkEnabled) {
@@ -155,16 +185,7 @@ TEST_F(ShareOptionsTest, ServicesAreIdentifiedByTheTextInBracketsElseByTitle) {
 }
 
 TEST_F(ShareOptionsTest, EmailGoesThroughXdgEmailWithSanitisedPrivateAttachments) {
-    QTemporaryDir bin;
-    const QString record = bin.filePath(QStringLiteral("arguments.txt"));
-    QFile script(bin.filePath(QStringLiteral("xdg-email")));
-    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
-    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" \"" +
-                 record.toUtf8() + "\"\n");
-    script.close();
-    script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", bin.path().toUtf8() + ':' + path);
+    RecordingMailProgram mail;
 
     ASSERT_EQ(ShareService::instance().availableServices().first().identifier, QStringLiteral("email"));
     MindMap map;
@@ -175,13 +196,8 @@ TEST_F(ShareOptionsTest, EmailGoesThroughXdgEmailWithSanitisedPrivateAttachments
     const bool shared = ShareService::instance().shareMindMap(
         &map, QByteArray("PK\x03\x04 container"), bit(ExportFormatQvrx) | bit(ExportFormatOpml), true,
         MindMapExportOptions(), QStringLiteral("email"), &error);
-    qputenv("PATH", path);
     ASSERT_TRUE(shared) << error.failureReason.toStdString();
-    ASSERT_EVENTUALLY_WITHIN(QFile::exists(record), 10000);
-    QFile recorded(record);
-    ASSERT_TRUE(recorded.open(QIODevice::ReadOnly));
-    const QStringList arguments =
-        QString::fromUtf8(recorded.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList arguments = mail.nextArguments();
     ASSERT_GE(arguments.size(), 9);
     EXPECT_EQ(arguments.at(0), QStringLiteral("--utf8"));
     EXPECT_EQ(arguments.at(1), QStringLiteral("--subject"));
@@ -205,6 +221,28 @@ TEST_F(ShareOptionsTest, EmailGoesThroughXdgEmailWithSanitisedPrivateAttachments
     ASSERT_TRUE(data.open(QIODevice::ReadOnly));
     EXPECT_EQ(data.readAll(), QByteArray("PK\x03\x04 container"));
     EXPECT_GT(opml.size(), 0);
+}
+
+// The viewer text of a shared map names only a secure web address: any other address in the
+// settings is left out of the message, the text itself stays.
+TEST_F(ShareOptionsTest, AViewerAddressThatIsNotHttpsStaysOutOfTheMessage) {
+    RecordingMailProgram mail;
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Plans"));
+    for (const char *address : {"http://viewer.example/get", "file:///etc/passwd", "javascript:alert(1)"}) {
+        SCOPED_TRACE(address);
+        UserDefaults::standardUserDefaults().setString(QString::fromLatin1(ShareService::ViewerAddressKey),
+                                                       QString::fromLatin1(address));
+        QuorvixError error;
+        ASSERT_TRUE(ShareService::instance().shareMindMap(&map, QByteArray("PK\x03\x04"), bit(ExportFormatQvrx), true,
+                                                          MindMapExportOptions(), QStringLiteral("email"), &error))
+            << error.failureReason.toStdString();
+        const QStringList arguments = mail.nextArguments();
+        ASSERT_EQ(arguments.size(), 7) << arguments.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(arguments.at(3), QStringLiteral("--body"));
+        EXPECT_TRUE(arguments.at(4).contains(QStringLiteral("viewer")));
+        EXPECT_EQ(arguments.at(5), QStringLiteral("--attach"));
+    }
 }
 
 // A mail program that starts and then fails (no mail client set up) is shown, not lost.

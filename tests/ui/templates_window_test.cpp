@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListView>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -17,6 +18,8 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
+#include "platform/string_table.h"
+#include "store/ui/templates_manager_source.h"
 #include "store/ui/templates_window_controller.h"
 #include "support/test_support.h"
 #include "ui_test_support.h"
@@ -51,9 +54,12 @@ public:
         }
         return list + user;
     }
-    void importTemplates(const QStringList &files) override {
+    TemplateImportFailures importTemplates(const QStringList &files) override {
+        TemplateImportFailures failures;
         for (const QString &file : files)
-            QFile::copy(file, QDir(m_folder).filePath(QFileInfo(file).fileName()));
+            if (!QFile::copy(file, QDir(m_folder).filePath(QFileInfo(file).fileName())))
+                failures.append({file, QStringLiteral("not copied")});
+        return failures;
     }
     void deleteTemplate(const TemplateInfo &info) override {
         if (!info.isSystemTemplate && !info.fileName.isEmpty())
@@ -149,6 +155,78 @@ TEST_F(TemplatesWindowTest, AddingTemplatesSkipsANameAlreadyThere) {
     QvrxArchiveReader reader(folder.filePath(QStringLiteral("Weekly: plan.qvrx")));
     EXPECT_TRUE(reader.extractMindMapDocument().contains("Week"));
     EXPECT_FALSE(reader.extractMindMapDocument().contains("Other week"));
+}
+
+// Over the templates folder itself: a name already there and a file gone since it was chosen are
+// both left out, and one message names them with their reasons; the rest is added.
+TEST_F(TemplatesWindowTest, FilesLeftOutOfAnImportAreNamedInOneMessage) {
+    QTemporaryDir other;
+    writeTemplate(QStringLiteral("Alpha.qvrx"), QStringLiteral("Alpha"), other.path());
+    writeTemplate(QStringLiteral("Weekly: plan.qvrx"), QStringLiteral("Other week"), other.path());
+    TemplatesManagerSource templates(folder.path());
+    TemplatesWindowController window(&templates);
+    const QDir from(other.path());
+    window.setFileChooser([&] {
+        return QStringList{from.filePath(QStringLiteral("Alpha.qvrx")), from.filePath(QStringLiteral("Weekly: plan.qvrx")),
+                           from.filePath(QStringLiteral("Gone.qvrx"))};
+    });
+    window.addButtonClicked();
+    QStringList titles;
+    for (const TemplateInfo &info : window.model()->templates())
+        titles << info.title;
+    EXPECT_TRUE(titles.contains(QStringLiteral("Alpha"))) << titles.join(',').toStdString();
+    QvrxArchiveReader kept(folder.filePath(QStringLiteral("Weekly: plan.qvrx")));
+    EXPECT_FALSE(kept.extractMindMapDocument().contains("Other week"));
+
+    const QList<QMessageBox *> boxes = window.findChildren<QMessageBox *>(QStringLiteral("templateImportFailures"));
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes.first()->isVisible());
+    const QStringList lines = boxes.first()->informativeText().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("“Weekly: plan.qvrx”: ") + localizedString(QStringLiteral("template_import_exists")),
+                                  QStringLiteral("“Gone.qvrx”: ") + localizedString(QStringLiteral("template_import_unreadable"))}));
+    boxes.first()->accept();
+
+    // A batch that all goes in says nothing.
+    writeTemplate(QStringLiteral("Beta.qvrx"), QStringLiteral("Beta"), other.path());
+    window.setFileChooser([&] { return QStringList{from.filePath(QStringLiteral("Beta.qvrx"))}; });
+    window.addButtonClicked();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.findChildren<QMessageBox *>(QStringLiteral("templateImportFailures")).isEmpty());
+}
+
+// What is copied in stays a template the window lists, also after the next start: an extension in
+// capitals is written "qvrx", a hidden name (which could pass for a built-in one and be removed at
+// the start) loses its dots; a file that is no template file is named in the message instead.
+TEST_F(TemplatesWindowTest, ImportedTemplatesAreListedAndStayAfterTheNextStart) {
+    QTemporaryDir other;
+    writeTemplate(QStringLiteral("Loud.QVRX"), QStringLiteral("Loud"), other.path());
+    writeTemplate(QStringLiteral(".system.mine_1.qvrx"), QStringLiteral("Mine"), other.path());
+    writeTemplate(QStringLiteral("notes.txt"), QStringLiteral("Notes"), other.path());
+    const QDir from(other.path());
+    auto titles = [](TemplateSource &templates) {
+        QStringList list;
+        for (const TemplateInfo &info : templates.getTemplates(false))
+            list << info.title;
+        return list;
+    };
+    {
+        TemplatesManagerSource templates(folder.path());
+        TemplatesWindowController window(&templates);
+        window.setFileChooser([&] {
+            return QStringList{from.filePath(QStringLiteral("Loud.QVRX")), from.filePath(QStringLiteral(".system.mine_1.qvrx")),
+                               from.filePath(QStringLiteral("notes.txt"))};
+        });
+        window.addButtonClicked();
+        const QList<QMessageBox *> boxes = window.findChildren<QMessageBox *>(QStringLiteral("templateImportFailures"));
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_EQ(boxes.first()->informativeText(),
+                  QStringLiteral("“notes.txt”: ") + localizedString(QStringLiteral("template_import_not_template")));
+    }
+    TemplatesManagerSource restarted(folder.path());
+    const QStringList listed = titles(restarted);
+    EXPECT_TRUE(listed.contains(QStringLiteral("Loud"))) << listed.join(',').toStdString();
+    EXPECT_TRUE(listed.contains(QStringLiteral("system.mine_1"))) << listed.join(',').toStdString();
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("notes.txt"))));
 }
 
 TEST_F(TemplatesWindowTest, TheChosenTemplateMakesTheNewMap) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTest>
@@ -277,6 +278,89 @@ TEST(DeferredIconStyle, LatePicturesDrawWhatTheStyleDraws) {
     // Other pictures come from the style unchanged.
     EXPECT_EQ(style.standardIcon(QStyle::SP_ArrowUp).pixmap(16).toImage(),
               style.baseStyle()->standardIcon(QStyle::SP_ArrowUp).pixmap(16).toImage());
+}
+
+namespace {
+
+QPalette darkWindowPalette() {
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x21));
+    dark.setColor(QPalette::Button, QColor(0x2b, 0x2b, 0x2e));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xe8, 0xe8, 0xea));
+    return dark;
+}
+
+// The largest difference in lightness from `window` among the pixels of a picture.
+int strongestContrast(const QImage &image, const QColor &window) {
+    int strongest = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            strongest =
+                std::max(strongest, std::abs(QColor(image.pixel(x, y)).lightness() - window.lightness()));
+    return strongest;
+}
+
+} // namespace
+
+// On a dark window the base style draws the frames of check boxes and radio buttons a shade
+// darker than the window, inside a field darker still: the box was all but invisible. Ours
+// stand out from the window; a light palette is drawn exactly as the base style draws it.
+TEST(DeferredIconStyle, CheckBoxAndRadioFramesStandOutOnADarkWindow) {
+    DeferredIconStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette dark = darkWindowPalette();
+    for (QStyle::PrimitiveElement element : {QStyle::PE_IndicatorCheckBox, QStyle::PE_IndicatorRadioButton}) {
+        for (QStyle::StateFlag checked : {QStyle::State_Off, QStyle::State_On}) {
+            SCOPED_TRACE(testing::Message() << "element " << int(element) << " state " << int(checked));
+            auto draw = [&](const QStyle *drawing, const QPalette &palette) {
+                QStyleOptionButton option;
+                option.rect = QRect(2, 2, 16, 16);
+                option.palette = palette;
+                option.state = QStyle::State_Enabled | checked;
+                QImage image(20, 20, QImage::Format_RGB32);
+                image.fill(palette.color(QPalette::Window));
+                QPainter painter(&image);
+                drawing->drawPrimitive(element, &option, &painter);
+                return image;
+            };
+            const QColor window = dark.color(QPalette::Window);
+            // The frame alone: the check mark, when there is one, is light in both.
+            const QImage own = draw(style.baseStyle(), dark).copy(0, 0, 20, 5);
+            const QImage ours = draw(&style, dark).copy(0, 0, 20, 5);
+            EXPECT_LT(strongestContrast(own, window), 30);
+            EXPECT_GE(strongestContrast(ours, window), 45); // the light palette's frames differ by about 50
+            EXPECT_EQ(draw(&style, QPalette(Qt::white)), draw(style.baseStyle(), QPalette(Qt::white)));
+        }
+    }
+}
+
+// The tool bar's overflow arrows take the button text colour under a dark palette; their
+// fixed dark grey was lost on a dark bar. Disabled arrows take the disabled text colour.
+TEST(DeferredIconStyle, OverflowArrowsTakeTheButtonTextColourUnderADarkPalette) {
+    DeferredIconStyle style;
+    const QPalette before = QGuiApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    QPalette dark = darkWindowPalette();
+    dark.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x7a, 0x7a, 0x80));
+    QApplication::setPalette(dark);
+    for (QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+        SCOPED_TRACE(int(mode));
+        const QColor expected =
+            dark.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText);
+        const QImage arrows =
+            style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton).pixmap(16, mode).toImage();
+        int opaque = 0;
+        for (int y = 0; y < arrows.height(); ++y)
+            for (int x = 0; x < arrows.width(); ++x) {
+                const QColor pixel = arrows.pixelColor(x, y);
+                if (pixel.alpha() < 255)
+                    continue;
+                ++opaque;
+                EXPECT_EQ(pixel.rgb(), expected.rgb()) << x << "," << y;
+            }
+        EXPECT_GT(opaque, 4);
+    }
 }
 
 // The main window's tool bar background, drawn strip by strip, has the pixels the

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListView>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -236,6 +237,63 @@ TEST_F(SlidesPanelTest, SlideEditsAreUndoSteps) {
         EXPECT_EQ(firstTopics(), after);
         undo.undo();
         EXPECT_EQ(firstTopics(), two);
+    }
+}
+
+// Default slides show the first one, which folds the theme's children: undone, the map is folded
+// as it was before; redone, as the command left it.
+TEST_F(SlidesPanelTest, UndoingDefaultSlidesPutsTheFoldingBack) {
+    MindMapNode *inner = map()->addNode(topic(1), QPointF(400, 0));
+    map()->validateElementStates();
+    SlidesViewController *slides = openSlides();
+    UndoManager &undo = mainDocument.undoSteps;
+    slides->addDefaultSlides();
+    ASSERT_EQ(slideList()->count(), 2);
+    ASSERT_TRUE(topic(1)->collapsed());
+    ASSERT_FALSE(inner->isVisible());
+    undo.undo();
+    EXPECT_EQ(slideList()->count(), 0);
+    EXPECT_FALSE(topic(1)->collapsed());
+    EXPECT_TRUE(inner->isVisible());
+    undo.redo();
+    EXPECT_EQ(slideList()->count(), 2);
+    EXPECT_TRUE(topic(1)->collapsed());
+    EXPECT_FALSE(inner->isVisible());
+    undo.undo();
+    EXPECT_FALSE(topic(1)->collapsed());
+}
+
+// A row's highlight goes round the slide's picture on every side: the selected row in the highlight
+// colour, the current row in the style's focus frame; a row that is neither shows neither.
+TEST_F(SlidesPanelTest, ARowsHighlightShowsOnEverySideOfItsPicture) {
+    SlidesViewController *slides = openSlides();
+    main->window()->resize(1100, 700);
+    takeSlides(slides, 3);
+    ASSERT_EVENTUALLY(!slides->isThumbnailPending());
+    auto *list = slides->view()->findChild<QListView *>(QStringLiteral("slidesTableView"));
+    ASSERT_NE(list, nullptr);
+    list->selectionModel()->select(slides->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    list->selectionModel()->setCurrentIndex(slides->index(1, 0), QItemSelectionModel::NoUpdate);
+    list->setFocus();
+    ASSERT_EVENTUALLY(list->hasFocus());
+    const QImage shown = list->viewport()->grab().toImage();
+    const qreal ratio = shown.devicePixelRatio();
+    // Just inside each side of a row: above, below, left of and right of its picture.
+    auto sides = [&](int row) {
+        const QRect r = list->visualRect(slides->index(row, 0));
+        QList<QRgb> pixels;
+        for (const QPoint &p : {QPoint(r.center().x(), r.top() + 1), QPoint(r.center().x(), r.bottom() - 1),
+                                QPoint(r.left() + 1, r.center().y()), QPoint(r.right() - 1, r.center().y())})
+            pixels << shown.pixel((QPointF(p) * ratio).toPoint());
+        return pixels;
+    };
+    const QList<QRgb> plain = sides(2);
+    const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+    const QList<QRgb> selected = sides(0), current = sides(1);
+    for (int side = 0; side < 4; ++side) {
+        SCOPED_TRACE(side);
+        EXPECT_TRUE(test::colorsNear(QColor::fromRgb(selected[side]), highlight, 30));
+        EXPECT_NE(current[side], plain[side]);
     }
 }
 

@@ -495,7 +495,10 @@ void EditorDocumentActions::addToTemplates() {
     MindMapStorage *storage = m_document ? m_document->currentStorage() : nullptr;
     if (!storage)
         return;
-    m_document->commitEditor();
+    // The template is the saved map: edits that could not be saved (their
+    // failure shown) would leave an older version under the new title.
+    if (!m_document->commitEditor())
+        return;
     const bool added =
         TemplatesManager::instance().addTemplate(storage->getMindMapExportData(), templateTitle());
     if (added)
@@ -570,10 +573,14 @@ void EditorDocumentActions::showMindMapInfo() {
     box.setTextFormat(Qt::PlainText);
     box.setInformativeText(info);
     box.button(QMessageBox::Ok)->setText(text("ok_button_title"));
+    // Brought down to 64 points, never blown up past its own size: a small picture stays sharp.
     const QImage icon = storage->provider()->largeIcon();
-    if (!icon.isNull())
-        box.setIconPixmap(
-            QPixmap::fromImage(icon).scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    if (!icon.isNull()) {
+        QPixmap pixmap = QPixmap::fromImage(icon);
+        if (pixmap.width() > 64 || pixmap.height() > 64)
+            pixmap = pixmap.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        box.setIconPixmap(pixmap);
+    }
     runPanel(&box);
 }
 

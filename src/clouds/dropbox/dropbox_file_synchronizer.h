@@ -15,9 +15,6 @@ namespace quorvix {
 
 class Dropbox;
 
-// Where a Dropbox synchronisation stands.
-using DropboxSyncState = CloudSyncStep;
-
 // Brings one Dropbox file and its cached copy into step: from the service's
 // metadata, the recorded revision and the copy's date it decides (the cloud
 // framework's CloudSyncDecision) to download into a temporary file, to

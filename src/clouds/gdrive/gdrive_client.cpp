@@ -119,8 +119,17 @@ CloudHttpCall GDriveClient::sendForFile(const CloudHttpRequest &request, FileCom
 }
 
 CloudHttpCall GDriveClient::getFile(const QString &fileId, const QString &fields, FileCompletion done) {
-    return sendForFile(request("GET", url(QStringLiteral("/drive/v3/files/") + encodedId(fileId),
+    // The answer's ETag names the version read: an upload conditioned on it
+    // replaces that version only.
+    return sendReading(request("GET", url(QStringLiteral("/drive/v3/files/") + encodedId(fileId),
                                           {{QStringLiteral("fields"), fields}})),
+                       [](const CloudHttpResponse &response) {
+                           QJsonObject file = response.json();
+                           const QByteArray eTag = response.header(QByteArrayLiteral("ETag"));
+                           if (!eTag.isEmpty() && !file.isEmpty())
+                               file.insert(QStringLiteral("etag"), QString::fromLatin1(eTag));
+                           return file;
+                       },
                        std::move(done));
 }
 
@@ -171,12 +180,14 @@ CloudHttpCall GDriveClient::createFile(const QJsonObject &file, const QString &l
 
 CloudHttpCall GDriveClient::updateFileMedia(const QString &fileId, const QString &localFile,
                                             const QString &mimeType, const QString &fields,
-                                            FileCompletion done, Progress progress) {
+                                            FileCompletion done, Progress progress, const QByteArray &ifMatch) {
     CloudHttpRequest upload = request(
         "PATCH",
         url(QStringLiteral("/upload/drive/v3/files/") + encodedId(fileId),
             {{QStringLiteral("uploadType"), QStringLiteral("media")}, {QStringLiteral("fields"), fields}}));
     upload.setHeader("Content-Type", mimeType.toLatin1());
+    if (!ifMatch.isEmpty())
+        upload.setHeader("If-Match", ifMatch);
     upload.uploadFile = localFile;
     return sendForFile(upload, std::move(done), std::move(progress));
 }

@@ -53,9 +53,12 @@ public:
     // `localFile` is empty. One parent only (enforceSingleParent).
     CloudHttpCall createFile(const QJsonObject &file, const QString &localFile, const QString &mimeType,
                              const QString &fields, FileCompletion done, Progress progress = {});
-    // Replaces the content of the file with the local file's.
+    // Replaces the content of the file with the local file's; with `ifMatch`
+    // (an ETag a read answered) only while the file is still that version,
+    // else Drive answers 412 and changes nothing.
     CloudHttpCall updateFileMedia(const QString &fileId, const QString &localFile, const QString &mimeType,
-                                  const QString &fields, FileCompletion done, Progress progress = {});
+                                  const QString &fields, FileCompletion done, Progress progress = {},
+                                  const QByteArray &ifMatch = QByteArray());
     // files.update of the file object's fields (no content); `parameters`
     // adds query parameters (addParents, removeParents, enforceSingleParent).
     CloudHttpCall updateFile(const QString &fileId, const QJsonObject &file,

@@ -96,7 +96,6 @@ public:
     // Names and parents of known files from a listing; trashed and unknown files are skipped.
     void updateBrowsingInfoWithMetadata(const QList<GDriveMetadata> &metadata);
     QList<GDriveFileInfoItemPtr> getFilesSharedWithMe() const;
-    QStringList getUnmarkedItemGDriveIds() const { return getUnmarkedItemKeys(); }
     // A record in the folder (by exact id) whose name matches ignoring case;
     // in "sharedWithMe", a record without a parent.
     GDriveFileInfoItemPtr findFileName(const QString &name, const QString &parentFolderId) const;

@@ -50,6 +50,7 @@ void GDriveFileSynchronizer::clearServiceState() {
     CloudServiceFileSynchronizer::clearServiceState();
     m_remote.reset();
     m_createdInRoot = false;
+    m_versionChangedMeanwhile = false;
     // Letting a request go stops it.
     m_getter.reset();
     m_downloader.reset();
@@ -248,8 +249,13 @@ void GDriveFileSynchronizer::uploadLocalVersion() {
     setState(CloudSyncStep::Uploading);
     m_uploadMd5 = md5HexStringOfFile(m_sourceFile);
     m_uploader = std::make_unique<GDriveFileUpdate>(m_service->driveClient());
+    // Only over the version the decision was made on, while Drive names it;
+    // once that was refused and the file read again, the read just made is
+    // the check.
+    const QByteArray ifMatch =
+        m_versionChangedMeanwhile || !m_remote ? QByteArray() : m_remote->eTag().toLatin1();
     m_uploader->update(m_fileId, m_sourceFile, mimeTypeForExtension(m_fileInfo->extension()),
-                       guarded(&GDriveFileSynchronizer::uploadAnswered));
+                       guarded(&GDriveFileSynchronizer::uploadAnswered), {}, ifMatch);
 }
 
 void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> &metadata,
@@ -271,6 +277,14 @@ void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> 
         // for the rest of a run of files; after a crash in between, the next
         // pass finds the same digest on Drive and records it then.
         transferRecorded(created);
+        return;
+    }
+    if (!created && error.code() == 412 && !m_versionChangedMeanwhile) {
+        // Drive's file is no longer the version read: nothing was written.
+        // It is read again and the decision made anew (a change there makes
+        // the local version a conflict copy; bytes that did arrive are recorded).
+        m_versionChangedMeanwhile = true;
+        readRemoteVersion();
         return;
     }
     if (created && error.is404Error()) {

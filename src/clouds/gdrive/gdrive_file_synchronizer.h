@@ -23,7 +23,9 @@ using GDriveSyncState = CloudSyncStep;
 // table between a download, an upload, a conflict copy (the local version
 // becomes "… Conflict Copy" beside the file, in My Drive for a file shared
 // with the user; open editors switch to the copy) and nothing; a change of
-// name alone is recorded without a transfer. A never-uploaded file is
+// name alone is recorded without a transfer. An upload replaces only the
+// version read (If-Match with the read's ETag); refused, the file is read
+// again and the decision made anew. A never-uploaded file is
 // created under its pooled id; an upload is recorded only with the digest
 // Drive answers, and only when it is the digest of the bytes sent. Every run
 // ends in exactly one report to the delegate; cancel() reports nothing.
@@ -75,6 +77,8 @@ private:
     std::optional<GDriveMetadata> m_remote;
     // A new file whose folder is gone is created in My Drive instead, once.
     bool m_createdInRoot = false;
+    // An upload was refused because Drive's version was no longer the one read.
+    bool m_versionChangedMeanwhile = false;
     std::unique_ptr<GDriveFileMetadataGet> m_getter;
     std::unique_ptr<GDriveFileDownload> m_downloader;
     std::unique_ptr<GDriveFileCreate> m_creator;

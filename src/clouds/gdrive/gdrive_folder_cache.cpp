@@ -62,9 +62,4 @@ void GDriveFolderCache::updateFolder(GDriveFolderInfoItem *folder, const QList<G
     updateSubFolders(folder, metadata);
 }
 
-void GDriveFolderCache::resolveFolderState(GDriveFolderInfoItem *folder) {
-    if (folder)
-        resolveCloudFolderState(folder, [this](GDriveFolderInfoItem *item) { return getParentFolder(item); });
-}
-
 } // namespace quorvix

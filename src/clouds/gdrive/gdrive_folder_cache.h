@@ -23,8 +23,6 @@ public:
     GDriveFolderInfoItem(const QString &gdriveId, GDriveFolderCache *cache) // initWithGDriveId:cache:
         : CloudFolderInfoRecord(gdriveId, cache) {}
 
-    // Gives the folder another id without saving (the root folder re-keyed to the real root id).
-    void changeRootGDriveId(const QString &gdriveId) { changeFolderId(gdriveId); }
     // Replaces the listing; listings are never stored.
     void setItems(const std::optional<QList<GDriveMetadata>> &items) { m_items = items; }
 
@@ -100,8 +98,6 @@ public:
     // A fresh listing of a folder (with files, or folders only).
     void updateFolder(GDriveFolderInfoItem *folder, const QList<GDriveMetadata> &metadata,
                       bool includesFiles);
-
-    void resolveFolderState(GDriveFolderInfoItem *folder);
 
 private:
     friend CloudIdFolderCache;

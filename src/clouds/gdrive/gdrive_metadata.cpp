@@ -58,7 +58,7 @@ void GDriveMetadata::setExtension(const QString &extension) {
 
 GDriveMetadata GDriveMetadata::fromDriveFile(const QJsonObject &file) {
     // One pass over the fields: a listing reads thousands of these.
-    QString id, mimeType, extension, name, md5, modified;
+    QString id, mimeType, extension, name, md5, modified, eTag;
     QJsonValue trashed, parents, size;
     for (auto it = file.constBegin(); it != file.constEnd(); ++it) {
         const QString key = it.key();
@@ -80,6 +80,8 @@ GDriveMetadata GDriveMetadata::fromDriveFile(const QJsonObject &file) {
             modified = it.value().toString();
         else if (key == QLatin1String("size"))
             size = it.value();
+        else if (key == QLatin1String("etag"))
+            eTag = it.value().toString();
     }
     const bool isFolder = mimeType == FolderMimeType;
     GDriveMetadata metadata = isFolder ? folder(id) : GDriveMetadata(id, extension);
@@ -92,6 +94,7 @@ GDriveMetadata GDriveMetadata::fromDriveFile(const QJsonObject &file) {
     if (isFolder)
         return metadata;
     metadata.m_md5Checksum = md5;
+    metadata.m_eTag = eTag;
     if (!modified.isEmpty())
         metadata.m_modifiedTime = parseDriveTime(modified);
     // Drive sends 64-bit numbers as text.

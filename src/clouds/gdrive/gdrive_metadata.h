@@ -39,6 +39,9 @@ public:
     void setDeleted(bool deleted) { m_trashed = deleted; }
     QString md5Checksum() const { return m_md5Checksum; }
     void setMd5Checksum(const QString &md5) { m_md5Checksum = md5; }
+    // The version tag Drive answered a read of the file with (its ETag);
+    // null when the answer named none.
+    QString eTag() const { return m_eTag; }
     std::optional<qint64> fileSize() const { return m_fileSize; }
     qint64 size() const { return m_fileSize.value_or(0); }
     void setSize(qint64 size) { m_fileSize = size; }
@@ -48,6 +51,7 @@ public:
 private:
     std::optional<bool> m_trashed;
     QString m_md5Checksum;
+    QString m_eTag;
     std::optional<qint64> m_fileSize;
 };
 

@@ -35,10 +35,10 @@ void GDriveFileCreate::create(const QString &fileId, const QString &name, const 
 }
 
 void GDriveFileUpdate::update(const QString &fileId, const QString &filePath, const QString &mimeType,
-                              Completion done, GDriveClient::Progress progress) {
+                              Completion done, GDriveClient::Progress progress, const QByteArray &ifMatch) {
     cancel();
     m_call = m_client->updateFileMedia(fileId, filePath, mimeType, GDriveClient::FileFields,
-                                       metadataCompletion(std::move(done)), std::move(progress));
+                                       metadataCompletion(std::move(done)), std::move(progress), ifMatch);
 }
 
 void GDriveFileDownload::download(const QString &fileId, const QString &savePath, Completion done,

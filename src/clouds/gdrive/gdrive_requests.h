@@ -55,13 +55,14 @@ public:
                 const QString &mimeType, Completion done, GDriveClient::Progress progress = {});
 };
 
-// files.update of a file's content (no field changes).
+// files.update of a file's content (no field changes), only over the
+// version `ifMatch` names when it is given.
 class GDriveFileUpdate : public GDriveRequest {
 public:
     using GDriveRequest::GDriveRequest;
     using Completion = MetadataCompletion;
     void update(const QString &fileId, const QString &filePath, const QString &mimeType, Completion done,
-                GDriveClient::Progress progress = {});
+                GDriveClient::Progress progress = {}, const QByteArray &ifMatch = QByteArray());
 };
 
 // The content of a file, streamed into a local file.

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "clouds/onedrive/onedrive_folder_cache.h"
 #include "clouds/onedrive/onedrive_ids.h"
 #include "clouds/onedrive/onedrive_metadata.h"
 
@@ -62,6 +63,19 @@ void OneDriveFileInfoCache::updateBrowsingInfoWithMetadata(
             m_items.remove(key);
             changed();
         } else if (item->updateBrowsingInfo(*metadata)) {
+            changed();
+        }
+    }
+    endUpdate();
+}
+
+void OneDriveFileInfoCache::fileUnderRealRoot(const QString &rootId) {
+    if (rootId.isEmpty())
+        return;
+    beginUpdate();
+    for (const OneDriveFileInfoItemPtr &item : std::as_const(m_items)) {
+        if (item->parentId().compare(OneDriveFolderCache::RootAlias, Qt::CaseInsensitive) == 0) {
+            item->setParentId(rootId);
             changed();
         }
     }

@@ -94,7 +94,9 @@ public:
     // Names and parents of known records from a listing (one write at most);
     // items marked deleted remove their record. cTag and MD5 stay.
     void updateBrowsingInfoWithMetadata(const QList<std::shared_ptr<OneDriveMetadata>> &list);
-    QStringList getUnmarkedItemOneDriveIds() const { return getUnmarkedItemKeys(); }
+    // Records whose parent is the root's alias ("root") take the root's real
+    // id, under which listings of the root look for them (one write at most).
+    void fileUnderRealRoot(const QString &rootId);
     OneDriveFileInfoItemPtr findFileName(const QString &name, const QString &folderId) const;
     bool fileNameExists(const QString &name, const QString &folderId) const {
         return findFileName(name, folderId) != nullptr;

@@ -19,9 +19,6 @@ class OneDrive;
 class OneDriveGraphClient;
 class OneDriveLargeFileUploadTask;
 
-// Where a OneDrive synchronisation stands.
-using OneDriveSyncState = CloudSyncStep;
-
 // Brings one OneDrive file and its cached copy into agreement. It reads the
 // item from the Graph, decides from the item's cTag and the MD5 of the cached
 // copy (the cloud framework's CloudSyncDecision) whether to download, upload,

@@ -4,12 +4,6 @@
 
 namespace quorvix {
 
-// ---- OneDriveFolderInfoItem ----
-
-OneDriveFolderInfoItem *OneDriveFolderInfoItem::getOneDriveRootFolder() const {
-    return m_cache ? m_cache->rootFolder() : nullptr;
-}
-
 // ---- OneDriveFolderCache ----
 
 OneDriveFolderCache::OneDriveFolderCache(const QString &fileName) : CloudIdFolderCache(fileName) {

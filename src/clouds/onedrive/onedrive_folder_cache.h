@@ -21,9 +21,6 @@ public:
     OneDriveFolderInfoItem(const QString &oneDriveId, OneDriveFolderCache *cache) // initWithOneDriveId:cache:
         : CloudFolderInfoRecord(oneDriveId, cache) {}
 
-    // Replaces the id (the cache re-keys the folder itself; not a change of the cache).
-    void changeRootOneDriveId(const QString &id) { changeFolderId(id); }
-    OneDriveFolderInfoItem *getOneDriveRootFolder() const;
     // The children of the last listing (not a change of the cache).
     void setItems(const QList<OneDriveMetadataPtr> &items) { m_items = items; }
 
@@ -74,7 +71,6 @@ public:
     // and the folders under it stay); the same id again changes nothing.
     void setRealOneDriveRootFolderId(const QString &id) { setRealRootFolderId(id); }
 
-    OneDriveFolderInfoItem *getParentFolderForId(const QString &id) const { return getParentFolder(get(id)); }
     OneDriveFolderInfoItem *findSubFolder(const QString &name, const QString &parentFolderId) const {
         return name.isEmpty() ? nullptr : CloudIdFolderCache::findSubFolder(name, parentFolderId);
     }

@@ -44,6 +44,10 @@ void OneDriveInitializationTask::execute() {
 }
 
 void OneDriveInitializationTask::completedOK() {
+    // Maps filed under the root's alias (made before its id was known) are
+    // filed under the id listings give the root.
+    if (OneDriveFolderCache *folders = m_delegate->folderCache(); folders->hasRealOneDriveRootFolderId())
+        m_delegate->fileInfo()->fileUnderRealRoot(folders->realOneDriveRootFolderId());
     setProgress(QString());
     completed(true);
 }

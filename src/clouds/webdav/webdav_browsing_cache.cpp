@@ -1,15 +1,8 @@
 #include "clouds/webdav/webdav_browsing_cache.h"
 
+#include "clouds/webdav/webdav_cloud.h"
+
 namespace quorvix {
-
-namespace {
-
-QString webdavParentOf(const QString &path) {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash > 0 ? path.left(slash) : QStringLiteral("/");
-}
-
-} // namespace
 
 QString WebDAVBrowsingCache::normalizeKey(const QString &path) {
     QString key = path.normalized(QString::NormalizationForm_C);
@@ -19,7 +12,7 @@ QString WebDAVBrowsingCache::normalizeKey(const QString &path) {
 }
 
 void WebDAVBrowsingCache::fileDeleted(const QString &path) {
-    const auto found = m_folderCache.find(normalizeKey(webdavParentOf(path)));
+    const auto found = m_folderCache.find(normalizeKey(WebDAVCloud::parentFolderId(path)));
     if (found == m_folderCache.end())
         return;
     QList<WebDAVBrowsingItem> &items = found.value();
@@ -36,7 +29,7 @@ void WebDAVBrowsingCache::directoryDeleted(const QString &path) {
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     removeListings(normalizeKey(folder), folder == QLatin1String("/") ? folder : folder + QLatin1Char('/'));
-    remove(webdavParentOf(folder));
+    remove(WebDAVCloud::parentFolderId(folder));
 }
 
 } // namespace quorvix

@@ -134,9 +134,6 @@ private:
     QStringList m_intermediateDirectories;
 };
 
-// Where a WebDAV synchronisation stands.
-using WebDAVSyncState = CloudSyncStep;
-
 // Brings one file of a WebDAV service and its cached copy into step: a new
 // file goes up under a free name (the folders it needs are made), a changed
 // copy goes up, a newer remote version comes down into a temporary file that

@@ -1000,6 +1000,12 @@ bool LocalExplorerAdapter::cellEndEdit(const QModelIndex &index, const QString &
         return false;
     const QString guid = item->guid();
     if (item->isFolder()) {
+        // A folder needs a name: an empty or blank one is refused with a beep, as the folder-name
+        // dialog refuses it, and the folder keeps its title.
+        if (text.trimmed().isEmpty()) {
+            QApplication::beep();
+            return false;
+        }
         item->setTitle(text);
         selectItemAlone(item.get());
     } else {

@@ -10,10 +10,17 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
+#include <future>
+#include <map>
+#include <memory>
+#include <vector>
+
 #include "base/file_helpers.h"
 #include "base/mind_map_export_options.h"
 #include "formats/conversions/full_size_image_unembedder.h"
 #include "formats/document/export_formats.h"
+#include "layout/rendering/mind_map_rendering_view.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
 #include "model/mind_map.h"
@@ -184,45 +191,99 @@ bool ShareService::saveToFolder(const QStringList &files, QuorvixError *error) {
     return true;
 }
 
+ShareService::ViewerAddressLookup &ShareService::viewerLookup() {
+    static ViewerAddressLookup lookup;
+    return lookup;
+}
+
+void ShareService::setViewerAddressLookup(ViewerAddressLookup lookup) {
+    viewerLookup() = std::move(lookup);
+}
+
+QUrl ShareService::viewerAddress() {
+    const QUrl address = viewerLookup() ? viewerLookup()()
+                                        : QUrl(UserDefaults::standardUserDefaults().stringForKey(
+                                                   QString::fromLatin1(ViewerAddressKey)),
+                                               QUrl::StrictMode);
+    // Only a secure web address is ever put into a message.
+    if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty())
+        return QUrl();
+    return address;
+}
+
 bool ShareService::shareMindMap(MindMap *map, const QByteArray &containerData, quint32 formats,
                                 bool includeViewerLink, const MindMapExportOptions &options,
                                 const QString &serviceIdentifier, QuorvixError *error) {
-    QList<QPair<QString, QByteArray>> files;
-    QString body;
-    for (int format = ExportFormatQvrx; format <= ExportFormatMm; ++format) {
-        if (!isExportFormatIncluded(formats, format))
-            continue;
-        QByteArray data;
-        if (format == ExportFormatQvrx) {
-            data = containerData;
-            if (includeViewerLink) {
-                QString address =
-                    UserDefaults::standardUserDefaults().stringForKey(QLatin1String(ViewerAddressKey));
-                body = localizedString(QStringLiteral("download_quorvix_viewer_to_open_mind_map"));
-                if (!address.isEmpty())
-                    body += QLatin1Char('\n') + address;
+    const auto exportFailed = [error] {
+        if (error)
+            *error = QuorvixErrorWithDetails(ExportNoDataError, localizedString(QStringLiteral("export_failed_error")),
+                                             QString());
+        return false;
+    };
+    const QString title = map->exportFileName();
+    // The pictures first. A picture is encoded straight into its file, and each file is flushed to
+    // the disk and put in place on a thread of its own while the next format is exported, so that
+    // neither the largest file's write nor its flush comes last.
+    QList<int> order;
+    for (int format = ExportFormatQvrx; format <= ExportFormatMm; ++format)
+        if (isExportFormatIncluded(formats, format))
+            order << format;
+    if (order.isEmpty())
+        return exportFailed();
+    // The attachments go into a folder of this share's own, where the mail program still finds
+    // them after the application was started again (which empties the scratch folder).
+    const QString folder = newShareFolder(error);
+    if (folder.isEmpty())
+        return false;
+    std::stable_partition(order.begin(), order.end(), isBitmapImageExportFormat);
+    bool failed = false;
+    // The picture files stay this thread's: only their flush and rename run elsewhere.
+    std::vector<std::unique_ptr<AtomicFile>> pictures;
+    std::map<int, std::pair<QString, std::future<bool>>> writes;
+    for (int format : std::as_const(order)) {
+        // The map's title made safe for a file name: each format has its own extension, so the
+        // names of one share never meet.
+        const QString path = QDir(folder).filePath(attachmentFileName(title, exportFormatExtension(format)));
+        if (isBitmapImageExportFormat(format)) {
+            AtomicFile *file = pictures.emplace_back(std::make_unique<AtomicFile>(path)).get();
+            const QByteArray type = format == ExportFormatPng ? QByteArrayLiteral("png") : QByteArrayLiteral("tiff");
+            if (!file->open(QIODevice::WriteOnly) || !MindMapRenderingView::writeBitmap(map, type, options, file) ||
+                file->size() == 0) {
+                file->cancelWriting();
+                failed = true;
+                continue;
             }
-        } else {
-            data = map->exportDataOfFormat(format, options);
+            writes[format] = {path, std::async(std::launch::async, [file] { return file->commit(); })};
+            continue;
         }
-        // Every export must have worked: nothing is shared otherwise.
+        const QByteArray data = format == ExportFormatQvrx ? containerData : map->exportDataOfFormat(format, options);
         if (data.isEmpty()) {
-            if (error)
-                *error = QuorvixErrorWithDetails(
-                    ExportNoDataError, localizedString(QStringLiteral("export_failed_error")), QString());
-            return false;
+            failed = true;
+            continue;
         }
-        files.append({exportFormatExtension(format), data});
+        writes[format] = {path, std::async(std::launch::async, [path, data] { return writeFileAtomically(path, data); })};
     }
-    if (files.isEmpty()) {
-        fail(error, QString());
-        return false;
+    // The files in the formats' order.
+    QStringList files;
+    for (auto &[format, write] : writes) {
+        if (write.second.get())
+            files << write.first;
+        else
+            failed = true;
     }
-    const QStringList paths = writeAttachments(map->exportFileName(), files, error);
-    if (paths.isEmpty())
-        return false;
+    // One failed format and nothing is shared.
+    if (failed) {
+        QDir(folder).removeRecursively();
+        return exportFailed();
+    }
+    QStringList texts;
+    if (includeViewerLink && isExportFormatIncluded(formats, ExportFormatQvrx)) {
+        texts << localizedString(QStringLiteral("download_quorvix_viewer_to_open_mind_map"));
+        if (const QUrl address = viewerAddress(); !address.isEmpty())
+            texts << address.toString();
+    }
     const QString subject = localizedString(QStringLiteral("share_subject_fmt")).arg(map->singleLineTitle());
-    return perform(serviceIdentifier, subject, body, paths, error);
+    return perform(serviceIdentifier, subject, texts.join(QLatin1Char('\n')), files, error);
 }
 
 } // namespace quorvix

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <functional>
 
@@ -62,11 +63,22 @@ public:
                  const QStringList &files, QuorvixError *error = nullptr);
 
     // The whole share of a map: the exports of the chosen formats (the native
-    // one from the container data the caller read from its storage), the subject
-    // "Quorvix Mind Map - title", and the viewer text when asked for.
+    // one from the container data the caller read from its storage), each a
+    // file named after the map in a new share folder, the subject
+    // "Quorvix Mind Map - title", and the viewer text (with the viewer's
+    // address when there is a secure one) when asked for. One failed format
+    // and nothing is shared: the error says "export_failed_error" (code
+    // ExportNoDataError); a failure to hand the files over has its own.
     bool shareMindMap(MindMap *map, const QByteArray &containerData, quint32 formats, bool includeViewerLink,
                       const MindMapExportOptions &options, const QString &serviceIdentifier,
                       QuorvixError *error = nullptr);
+
+    // The viewer's download address a shared map names: https only, else none.
+    // The default reads the setting ViewerAddressKey; the application hands in
+    // its own look-up.
+    using ViewerAddressLookup = std::function<QUrl()>;
+    static void setViewerAddressLookup(ViewerAddressLookup lookup);
+    static QUrl viewerAddress();
 
     // Where the folder service puts the files (empty: the user cancelled); the
     // default asks with a folder dialog.
@@ -81,6 +93,7 @@ public:
 private:
     ShareService() = default;
     bool saveToFolder(const QStringList &files, QuorvixError *error);
+    static ViewerAddressLookup &viewerLookup();
 
     FolderChooser m_folderChooser;
     FolderRevealer m_folderRevealer;

@@ -15,7 +15,6 @@
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/conversions/conversion_limits.h"
 #include "formats/conversions/pdf_converter.h"
-#include "layout/mind_map_painter.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
@@ -34,6 +33,7 @@
 #include "store/mind_map_providers.h"
 #include "store/mind_map_storage.h"
 #include "store/object_format.h"
+#include "store/open_map_thumbnails.h"
 #include "store/termination_process.h"
 
 namespace quorvix {
@@ -746,7 +746,7 @@ QImage CloudService::createThumbnail(const QString &fileId, const QString &thumb
     if (file.open(QIODevice::ReadOnly)) {
         MindMap map(nullptr, storage->imageStore());
         if (map.readFromData(file.readAll(), storage->guid(), MindMapFormatXml)) {
-            image = MindMapPainter::createThumbnailImage(&map);
+            image = OpenMapThumbnails::drawAtOnce(&map);
             const QString path = thumbnailFilePath(thumbnailHash);
             if (!image.isNull() && !path.isEmpty()) {
                 AtomicFile out(path);

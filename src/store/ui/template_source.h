@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "store/template_import.h"
+
 namespace quorvix {
 
 // One entry of the templates window: the template file (empty for the blank
@@ -24,8 +26,9 @@ class TemplateSource {
 public:
     virtual ~TemplateSource() = default;
     virtual QList<TemplateInfo> getTemplates(bool darkMode) = 0;
-    // Copies the files into the templates folder; a name already there is skipped.
-    virtual void importTemplates(const QStringList &files) = 0;
+    // Copies the files into the templates folder; a name already there is
+    // skipped. Answers the files that were not copied, with their reasons.
+    virtual TemplateImportFailures importTemplates(const QStringList &files) = 0;
     // Removes a user template's file; system templates are left alone.
     virtual void deleteTemplate(const TemplateInfo &info) = 0;
     // The blank template of an appearance.

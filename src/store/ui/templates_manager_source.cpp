@@ -31,8 +31,8 @@ QList<TemplateInfo> TemplatesManagerSource::getTemplates(bool darkMode) {
     return infos;
 }
 
-void TemplatesManagerSource::importTemplates(const QStringList &files) {
-    TemplatesFolderAccess::importTemplates(manager(), files);
+TemplateImportFailures TemplatesManagerSource::importTemplates(const QStringList &files) {
+    return TemplatesFolderAccess::importTemplates(manager(), files);
 }
 
 void TemplatesManagerSource::deleteTemplate(const TemplateInfo &info) {

@@ -18,7 +18,7 @@ public:
     explicit TemplatesManagerSource(const QString &templatesFolder);
 
     QList<TemplateInfo> getTemplates(bool darkMode) override;
-    void importTemplates(const QStringList &files) override;
+    TemplateImportFailures importTemplates(const QStringList &files) override;
     void deleteTemplate(const TemplateInfo &info) override;
     TemplateInfo getBlankTemplate(bool darkMode) override;
 

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QListView>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -155,8 +157,25 @@ void TemplatesWindowController::addButtonClicked() {
                                             QString(), QStringLiteral("*.qvrx"));
     if (files.isEmpty() || !m_source)
         return;
-    m_source->importTemplates(files);
+    const TemplateImportFailures failures = m_source->importTemplates(files);
     reloadTemplates();
+    if (!failures.isEmpty())
+        showImportFailures(failures);
+}
+
+void TemplatesWindowController::showImportFailures(const TemplateImportFailures &failures) {
+    // One message for the whole batch, a line for each file left out.
+    QStringList lines;
+    for (const TemplateImportFailure &failure : failures)
+        lines << QStringLiteral("“%1”: %2").arg(QFileInfo(failure.file).fileName(), failure.reason);
+    auto *box = new QMessageBox(QMessageBox::Warning, localizedString(QStringLiteral("template_import_failed_title")),
+                                localizedString(QStringLiteral("template_import_failed_message")),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("templateImportFailures"));
+    box->button(QMessageBox::Ok)->setText(localizedString(QStringLiteral("ok_button_title")));
+    box->setInformativeText(lines.join(QLatin1Char('\n')));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }
 
 void TemplatesWindowController::deleteButtonClicked() {

@@ -53,6 +53,7 @@ public:
     const std::optional<TemplateInfo> &selectedTemplate() const { return m_selectedTemplate; }
     void setSelectedTemplate(const std::optional<TemplateInfo> &info);
 
+    // Adds the chosen files; those left out are named in one message, with their reasons.
     void addButtonClicked();
     void deleteButtonClicked();
 
@@ -66,6 +67,7 @@ public:
 private:
     void selectionChanged();
     bool darkMode() const;
+    void showImportFailures(const TemplateImportFailures &failures);
 
     TemplateSource *m_source;
     TemplateListModel *m_model;

@@ -44,6 +44,33 @@ QIcon plainExtensionIcon(QStyle::StandardPixmap which, Qt::LayoutDirection direc
     return icon;
 }
 
+// The colour the frames of check boxes and radio buttons are drawn from under a dark palette:
+// the base style darkens the window colour for them, which on a dark window leaves a frame
+// barely lighter than nothing. Halfway and more towards the text colour, darkened as the
+// style darkens it, the frame stands out as it does on a light window.
+QColor indicatorFrameWindowColor(const QPalette &palette, QPalette::ColorGroup group) {
+    const QColor window = palette.color(group, QPalette::Window);
+    const QColor text = palette.color(group, QPalette::WindowText);
+    const double k = 0.6;
+    return QColor::fromRgbF(float(window.redF() + k * (text.redF() - window.redF())),
+                            float(window.greenF() + k * (text.greenF() - window.greenF())),
+                            float(window.blueF() + k * (text.blueF() - window.blueF())));
+}
+
+// The overflow arrows in the colour of the button text: the base style's fixed dark grey
+// is lost on a dark tool bar. The arrows' own shape (their alpha) is kept.
+QPixmap inButtonTextColor(QPixmap pixmap, QIcon::Mode mode) {
+    const QPalette palette = QGuiApplication::palette();
+    if (pixmap.isNull() || !DeferredIconStyle::isDarkPalette(palette))
+        return pixmap;
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(
+        QRect(QPoint(), pixmap.size()),
+        palette.color(mode == QIcon::Disabled ? QPalette::Disabled : QPalette::Active, QPalette::ButtonText));
+    return pixmap;
+}
+
 // Asks the base style for its icon the first time the icon is used.
 class DeferredStandardIconEngine : public QIconEngine {
 public:
@@ -52,13 +79,23 @@ public:
         : m_style(std::move(style)), m_which(which), m_direction(direction) {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override {
-        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+        if (!isArrows() || !DeferredIconStyle::isDarkPalette(QGuiApplication::palette())) {
+            icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+            return;
+        }
+        const qreal scale = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QPixmap arrows = scaledPixmap(rect.size(), mode, state, scale);
+        QRect target(QPoint(), arrows.deviceIndependentSize().toSize());
+        target.moveCenter(rect.center());
+        painter->drawPixmap(target, arrows);
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
-        return icon().pixmap(size, mode, state);
+        const QPixmap made = icon().pixmap(size, mode, state);
+        return isArrows() ? inButtonTextColor(made, mode) : made;
     }
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-        return icon().pixmap(size, scale, mode, state);
+        const QPixmap made = icon().pixmap(size, scale, mode, state);
+        return isArrows() ? inButtonTextColor(made, mode) : made;
     }
     QSize actualSize(const QSize &size, QIcon::Mode mode, QIcon::State state) override {
         return icon().actualSize(size, mode, state);
@@ -77,6 +114,8 @@ public:
     QString key() const override { return QStringLiteral("DeferredStandardIconEngine"); }
 
 private:
+    bool isArrows() const { return m_which != QStyle::SP_LineEditClearButton; }
+
     const QIcon &icon() {
         if (!m_made && m_style) {
             m_made = true;
@@ -135,6 +174,24 @@ void DeferredIconStyle::drawControl(ControlElement element, const QStyleOption *
         QProxyStyle::drawControl(element, option, painter, widget);
         painter->restore();
     }
+}
+
+bool DeferredIconStyle::isDarkPalette(const QPalette &palette) {
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+void DeferredIconStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                                      const QWidget *widget) const {
+    const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option);
+    if ((element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) || !button ||
+        !isDarkPalette(button->palette)) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    QStyleOptionButton framed(*button);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        framed.palette.setColor(group, QPalette::Window, indicatorFrameWindowColor(button->palette, group));
+    QProxyStyle::drawPrimitive(element, &framed, painter, widget);
 }
 
 void DeferredIconStyle::install() {

@@ -16,6 +16,12 @@ namespace quorvix {
 // threads and waits for them: the two lines along the bottom of a wide bar cost a
 // millisecond or more in every paint of the bar, mostly in waking those threads.
 // Within a strip the batches stay small and the pixels are the same.
+//
+// Under a dark palette it keeps two of the base style's drawings visible: the frames
+// of check boxes and radio buttons (a shade darker than the window, all but invisible
+// on a dark one) are drawn from a window colour lightened towards the text's, and the
+// tool bar's overflow arrows take the palette's button text colour in place of their
+// fixed dark grey.
 class DeferredIconStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -24,6 +30,11 @@ public:
                        const QWidget *widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
+
+    // Whether a palette is a dark one: its window colour darker than the middle grey.
+    static bool isDarkPalette(const QPalette &palette);
 
     // The widest strip, in pixels, whose lines stay on the painting thread.
     static constexpr int StripDevicePixels = 64;

@@ -6,11 +6,7 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
-#include <algorithm>
-#include <future>
-#include <map>
 #include <memory>
-#include <vector>
 
 #include "base/mind_map_export_options.h"
 #include "formats/document/export_formats.h"
@@ -20,12 +16,10 @@
 #include "formats/ui/share_service.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
-#include "layout/rendering/mind_map_rendering_view.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
-#include "platform/atomic_file.h"
+#include "platform/quorvix_error_codes.h"
 #include "platform/string_table.h"
-#include "platform/user_defaults.h"
 #include "store/app_paths.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_provider.h"
@@ -37,11 +31,6 @@
 namespace quorvix {
 
 namespace {
-
-EditorWindowController::ViewerAddressLookup &viewerLookup() {
-    static EditorWindowController::ViewerAddressLookup lookup;
-    return lookup;
-}
 
 // A storage's title without the extension of its file name ("Plan.qvrx" gives "Plan").
 QString titleWithoutExtension(const QString &title) {
@@ -59,21 +48,11 @@ void notifyExportFailed() {
 } // namespace
 
 void EditorWindowController::setViewerAddressLookup(ViewerAddressLookup lookup) {
-    viewerLookup() = std::move(lookup);
+    ShareService::setViewerAddressLookup(std::move(lookup));
 }
 
 QUrl EditorWindowController::viewerAddress() {
-    QUrl address;
-    if (viewerLookup())
-        address = viewerLookup()();
-    else
-        address = QUrl(UserDefaults::standardUserDefaults().stringForKey(
-                           QString::fromLatin1(ShareService::ViewerAddressKey)),
-                       QUrl::StrictMode);
-    // Only a secure web address is ever put into a message.
-    if (!address.isValid() || address.scheme() != QLatin1String("https") || address.host().isEmpty())
-        return QUrl();
-    return address;
+    return ShareService::viewerAddress();
 }
 
 int EditorWindowController::runModalPanel(QDialog *panel) {
@@ -128,76 +107,16 @@ bool EditorWindowController::sendEmailMessage() {
 
 bool EditorWindowController::shareExports(MindMap *map, MindMapStorage *storage, quint32 formats, bool viewerLink,
                                           const MindMapExportOptions &options, const QString &service) {
-    QStringList texts;
-    QStringList files;
-    const QString title = map->exportFileName();
-    // The attachments go into a folder of this share's own, where the mail program still finds
-    // them after the application was started again (which empties the scratch folder).
-    const QString folder = ShareService::instance().newShareFolder();
-    bool failed = folder.isEmpty();
-    // The pictures first. A picture is encoded straight into its file, and each file is flushed to
-    // the disk and put in place on a thread of its own while the next format is exported, so that
-    // neither the largest file's write nor its flush comes last.
-    QList<int> order;
-    for (int format = ExportFormatQvrx; format <= ExportFormatMm; ++format)
-        if (isExportFormatIncluded(formats, format))
-            order << format;
-    std::stable_partition(order.begin(), order.end(), isBitmapImageExportFormat);
-    // The picture files stay this thread's: only their flush and rename run elsewhere.
-    std::vector<std::unique_ptr<AtomicFile>> pictures;
-    std::map<int, std::pair<QString, std::future<bool>>> writes;
-    for (int format : std::as_const(order)) {
-        if (folder.isEmpty())
-            break;
-        // The map's title made safe for a file name: each format has its own extension, so the
-        // names of one share never meet.
-        const QString path =
-            QDir(folder).filePath(ShareService::attachmentFileName(title, exportFormatExtension(format)));
-        if (isBitmapImageExportFormat(format)) {
-            AtomicFile *file = pictures.emplace_back(std::make_unique<AtomicFile>(path)).get();
-            const QByteArray type = format == ExportFormatPng ? QByteArrayLiteral("png") : QByteArrayLiteral("tiff");
-            if (!file->open(QIODevice::WriteOnly) ||
-                !MindMapRenderingView::writeBitmap(map, type, options, file) || file->size() == 0) {
-                file->cancelWriting();
-                failed = true;
-                continue;
-            }
-            writes[format] = {path, std::async(std::launch::async, [file] { return file->commit(); })};
-            continue;
-        }
-        const QByteArray data = format == ExportFormatQvrx ? storage->getMindMapExportData()
-                                                           : map->exportDataOfFormat(format, options);
-        if (data.isEmpty()) {
-            failed = true;
-            continue;
-        }
-        writes[format] = {path, std::async(std::launch::async, [path, data] { return writeFileAtomically(path, data); })};
-    }
-    // The files in the formats' order.
-    for (auto &[format, write] : writes) {
-        if (write.second.get())
-            files << write.first;
-        else
-            failed = true;
-    }
-    if (isExportFormatIncluded(formats, ExportFormatQvrx) && viewerLink) {
-        texts << text("download_quorvix_viewer_to_open_mind_map");
-        if (const QUrl address = viewerAddress(); !address.isEmpty())
-            texts << address.toString();
-    }
-    // One failed format and nothing is shared.
-    if (failed || files.isEmpty()) {
-        notifyExportFailed();
-        return false;
-    }
-    const QString subject = text("share_subject_fmt").arg(map->singleLineTitle());
+    const QByteArray containerData =
+        isExportFormatIncluded(formats, ExportFormatQvrx) ? storage->getMindMapExportData() : QByteArray();
     QuorvixError error;
-    if (!ShareService::instance().perform(service, subject, texts.join(QLatin1Char('\n')), files, &error)) {
-        if (!error.isNull())
-            presentError(error);
-        return false;
-    }
-    return true;
+    if (ShareService::instance().shareMindMap(map, containerData, formats, viewerLink, options, service, &error))
+        return true;
+    if (error.isNull() || error.code == ExportNoDataError)
+        notifyExportFailed();
+    else
+        presentError(error);
+    return false;
 }
 
 bool EditorWindowController::exportToCloud() {

@@ -1,15 +1,21 @@
 #include "window/slides/slides_view_controller.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QMimeData>
+#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <deque>
 #include <future>
+#include <optional>
 
 #include "base/string_helpers.h"
 #include "canvas/mind_map_editor.h"
@@ -62,6 +68,36 @@ const QStringList &panelActions() {
     return actions;
 }
 
+// Every topic's hidden and collapsed state, parents before children, so that each topic's
+// visibility is worked out from its parent's state as it is put back.
+class MapFolding {
+public:
+    explicit MapFolding(MindMap *map) {
+        QList<MindMapNode *> topics;
+        for (const MindMapNodePtr &theme : map->centralThemes())
+            theme->collectNodeAndChildrenInArray(topics);
+        m_saved.reserve(topics.size());
+        for (MindMapNode *topic : std::as_const(topics))
+            m_saved.append({topic->sharedNode(), topic->isHidden(), topic->collapsed()});
+    }
+    // Topics deleted meanwhile are passed over.
+    void restore() const {
+        for (const Folding &folding : m_saved)
+            if (const MindMapNodePtr topic = folding.topic.lock()) {
+                topic->setIsHidden(folding.hidden);
+                topic->setCollapsed(folding.collapsed);
+            }
+    }
+
+private:
+    struct Folding {
+        std::weak_ptr<MindMapNode> topic;
+        bool hidden;
+        bool collapsed;
+    };
+    QList<Folding> m_saved;
+};
+
 // The map's hidden and collapsed topics, saved while a slide's state is applied and put back after.
 // Every topic's own state is saved, not only the folded topics a slide records: applying a slide or
 // building slides opens branches the map has folded, and what lies below them must come back as it
@@ -70,10 +106,10 @@ class SavedMapState {
 public:
     explicit SavedMapState(MindMap *map) : m_map(map) { m_map->beginUpdate(); }
     ~SavedMapState() {
-        if (m_changed)
-            restore();
+        if (m_saved)
+            m_saved->restore();
         m_map->endUpdate();
-        if (m_changed)
+        if (m_saved)
             m_map->validateElementStates();
     }
     // Applies the slide's folding; nothing to do (and nothing to put back) when the map is folded so
@@ -87,36 +123,13 @@ public:
     }
     // The caller changes the folding itself: the map's folding is recorded first.
     void willChange() {
-        if (m_changed)
-            return;
-        // Parents before children, so that each topic's visibility is worked out from its parent's
-        // state as it is put back.
-        QList<MindMapNode *> topics;
-        for (const MindMapNodePtr &theme : m_map->centralThemes())
-            theme->collectNodeAndChildrenInArray(topics);
-        m_saved.reserve(topics.size());
-        for (MindMapNode *topic : std::as_const(topics))
-            m_saved.append({topic->sharedNode(), topic->isHidden(), topic->collapsed()});
-        m_changed = true;
+        if (!m_saved)
+            m_saved.emplace(m_map);
     }
 
 private:
-    struct Folding {
-        std::weak_ptr<MindMapNode> topic;
-        bool hidden;
-        bool collapsed;
-    };
-    void restore() {
-        for (const Folding &folding : std::as_const(m_saved))
-            if (const MindMapNodePtr topic = folding.topic.lock()) {
-                topic->setIsHidden(folding.hidden);
-                topic->setCollapsed(folding.collapsed);
-            }
-    }
-
     MindMap *m_map;
-    QList<Folding> m_saved;
-    bool m_changed = false;
+    std::optional<MapFolding> m_saved;
 };
 
 // The selection when it holds topics only.
@@ -132,6 +145,46 @@ QList<MindMapNode *> selectedTopics(MindMap *map) {
 // ---- the list
 // -----------------------------------------------------------------------------------------------
 
+namespace {
+
+// A slide's row: the row's highlight (selected, current, under the mouse) over the whole row, and the
+// slide's picture inside it with a margin all round, in its own colours, so the highlight shows on
+// every side of the picture rather than only beside it.
+class SlideRowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int Margin = 4;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
+        // The row as the style draws an empty item: its highlight and its focus frame over the
+        // whole row, not only the part beside the picture.
+        QStyleOptionViewItem row = option;
+        initStyleOption(&row, index);
+        row.features &= ~(QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay);
+        row.icon = QIcon();
+        row.text.clear();
+        row.showDecorationSelected = true;
+        const QWidget *widget = row.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
+        const QVariant decoration = index.data(Qt::DecorationRole);
+        const QImage picture = decoration.canConvert<QImage>() ? decoration.value<QImage>() : QImage();
+        if (picture.isNull())
+            return;
+        const QRect room = option.rect.adjusted(Margin, Margin, -Margin, -Margin);
+        const QSize size = picture.deviceIndependentSize().toSize().scaled(room.size(), Qt::KeepAspectRatio);
+        const QRect target(QPoint(room.left() + (room.width() - size.width()) / 2,
+                                  room.top() + (room.height() - size.height()) / 2),
+                           size);
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(target, picture);
+        painter->restore();
+    }
+};
+
+} // namespace
+
 SlidesListView::SlidesListView(SlidesViewController *controller, QWidget *parent)
     : QListView(parent), m_controller(controller) {
     setObjectName(QStringLiteral("slidesTableView"));
@@ -146,6 +199,7 @@ SlidesListView::SlidesListView(SlidesViewController *controller, QWidget *parent
     setDragEnabled(true);
     setAcceptDrops(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setItemDelegate(new SlideRowDelegate(this));
 }
 
 void SlidesListView::dropPosition(const QDropEvent *event, int *row, bool *onRow) const {
@@ -688,27 +742,41 @@ int SlidesViewController::getInsertionIndex() const {
 
 namespace {
 
-// Registers the step that puts the list back to `state`; undone, it registers the way back again.
+// Registers the step that puts the list back to `state` and, when one is given, the map's folding
+// back to `folding`; undone, it registers the way back again.
 void registerSlidesState(UndoManager *undo, QPointer<SlidesViewController> panel, MapSlides *slides,
-                         const QList<MapSlidePtr> &state) {
-    undo->registerUndo([undo, panel, slides, state] {
+                         const QList<MapSlidePtr> &state, std::optional<MapFolding> folding) {
+    undo->registerUndo([undo, panel, slides, state, folding = std::move(folding)] {
         // Only while the panel still shows that list: a list let go of is not touched.
         if (!panel || panel->getSlides() != slides)
             return;
-        registerSlidesState(undo, panel, slides, slides->slides());
+        MindMap *map = panel->getMindMap();
+        std::optional<MapFolding> now;
+        if (folding && map)
+            now.emplace(map);
+        registerSlidesState(undo, panel, slides, slides->slides(), std::move(now));
         slides->restoreSlides(state);
+        if (folding && map) {
+            map->beginUpdate();
+            folding->restore();
+            map->endUpdate();
+            map->validateElementStates();
+        }
     });
 }
 
 } // namespace
 
-void SlidesViewController::recordSlidesStep(const char *nameKey) {
+void SlidesViewController::recordSlidesStep(const char *nameKey, bool withFolding) {
     MindMap *map = getMindMap();
     MapSlides *slides = getSlides();
     UndoManager *undo = map ? map->undoManager() : nullptr;
     if (!slides || !undo || map->readOnly())
         return;
-    registerSlidesState(undo, this, slides, slides->slides());
+    std::optional<MapFolding> folding;
+    if (withFolding)
+        folding.emplace(map);
+    registerSlidesState(undo, this, slides, slides->slides(), std::move(folding));
     undo->setActionName(localizedString(QString::fromLatin1(nameKey)));
 }
 
@@ -764,7 +832,9 @@ void SlidesViewController::captureSlide(MapSlide *slide, const QList<MindMapNode
 void SlidesViewController::insertSlides(const char *stepKey, const std::function<void(int index)> &insert) {
     MapSlides *slides = getSlides();
     const int i = getInsertionIndex();
-    recordSlidesStep(stepKey);
+    // Showing the first new slide folds the map as that slide shows it: undone, the map's folding
+    // comes back with the list.
+    recordSlidesStep(stepKey, true);
     {
         // The topics shown or folded for the pictures are put back afterwards.
         SavedMapState saved(getMindMap());

@@ -152,8 +152,9 @@ private:
     void setupContextMenu();
     void layoutToolbar();
     void showWarning(const QString &key);
-    // Records the slide list as it is now as one undo step of the map, named by the key.
-    void recordSlidesStep(const char *nameKey);
+    // Records the slide list as it is now as one undo step of the map, named by the key;
+    // withFolding: the map's hidden and collapsed topics too.
+    void recordSlidesStep(const char *nameKey, bool withFolding = false);
     // Swaps the selected slide with the one `step` places away (−1 or 1), when there is one.
     void moveSelectedSlide(int step, const char *stepTitle);
     void reloadList();

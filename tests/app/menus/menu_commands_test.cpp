@@ -40,6 +40,7 @@
 #include "store/mind_map_store.h"
 #include "store/network_controller.h"
 #include "store/object_format.h"
+#include "store/app_paths.h"
 #include "store/ui/templates_manager_source.h"
 #include "window/bars/notification_view_controller.h"
 #include "window/kit/menu_action.h"
@@ -304,6 +305,34 @@ TEST_F(MenuCommandsTest, TheMapsOwnFileIsExportedOnlyWithItsEditsSaved) {
     QFile file(native);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("Edited since the save"));
+}
+
+// A template is made of the saved map: edits that cannot be saved add none, instead of the older
+// version under a notice that it was added.
+TEST_F(MenuCommandsTest, AMapBecomesATemplateOnlyWithItsEditsSaved) {
+    open();
+    // The templates folder of the run's private data root.
+    const QDir templates(AppPaths::instance().quorvixStoreSubDirPath(QStringLiteral("templates")));
+    ASSERT_TRUE(QDir().mkpath(templates.path()));
+    const auto titled = [&] { return templates.entryList(QDir::Files); };
+    const QStringList before = titled();
+
+    edit(editor, "Edited since the save");
+    local()->failCommits = true;
+    menu().documentActions().addToTemplates();
+    EXPECT_EQ(titled(), before);
+    EXPECT_TRUE(editor->isDocumentEdited());
+
+    local()->failCommits = false;
+    menu().documentActions().addToTemplates();
+    QStringList added = titled();
+    for (const QString &name : before)
+        added.removeOne(name);
+    ASSERT_EQ(added.size(), 1) << titled().join(',').toStdString();
+    QFile made(templates.filePath(added.first()));
+    ASSERT_TRUE(made.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(made.readAll().contains("Edited since the save"));
+    made.remove();
 }
 
 TEST_F(MenuCommandsTest, ShareWritesTheChosenFormatsIntoTheChosenFolder) {

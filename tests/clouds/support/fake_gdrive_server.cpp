@@ -276,7 +276,16 @@ FakeHttpResponse FakeGDriveServer::getFile(const QString &id, const FakeHttpRequ
         response.setHeader("Content-Type", file.mimeType.toLatin1());
         return response;
     }
-    return FakeHttpResponse::json(200, resource(file, queryValue(request, QStringLiteral("fields"))));
+    FakeHttpResponse answer = FakeHttpResponse::json(200, resource(file, queryValue(request, QStringLiteral("fields"))));
+    answer.setHeader("ETag", eTagOf(file));
+    return answer;
+}
+
+QByteArray FakeGDriveServer::eTagOf(const File &file) {
+    // Changes with every change of the file: content, name, place, trash.
+    const QByteArray state = file.id.toUtf8() + '/' + file.md5().toLatin1() + '/' +
+                             QByteArray::number(file.modifiedTime.toMSecsSinceEpoch());
+    return '"' + QCryptographicHash::hash(state, QCryptographicHash::Sha1).toHex().left(20) + '"';
 }
 
 FakeHttpResponse FakeGDriveServer::listFiles(const FakeHttpRequest &request) const {
@@ -453,6 +462,10 @@ FakeHttpResponse FakeGDriveServer::updateMedia(const QString &id, const FakeHttp
     if (!m_files.contains(id))
         return driveError(404, QStringLiteral("notFound"), QStringLiteral("File not found: %1.").arg(id));
     File &file = m_files[id];
+    // Drive keeps to If-Match: another version than the one named changes nothing.
+    const QByteArray ifMatch = request.header("If-Match");
+    if (!ifMatch.isEmpty() && ifMatch != "*" && ifMatch != eTagOf(file))
+        return driveError(412, QStringLiteral("conditionNotMet"), QStringLiteral("Precondition Failed"));
     file.data = request.body;
     if (std::exchange(corruptNextUpload, false))
         file.data.append('!');

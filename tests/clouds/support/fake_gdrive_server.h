@@ -10,7 +10,8 @@
 // "mimeType = '…'", "name contains '…'" with backslash escapes)
 // in pages joined by "nextPageToken", files.create as a multipart upload with
 // a given id (409 when the id is taken, 404 for an unknown parent),
-// files.update as a media upload or of fields and parents, files.create of a
+// files.update as a media upload (412 when its If-Match is not the ETag
+// files.get answered for the file now) or of fields and parents, files.create of a
 // folder (the file object alone), files.generateIds, and every failure in
 // Drive's JSON error shape ({"error": {"code", "message", "errors":
 // [{"reason"}]}}); 401 for expired or unknown access tokens. The server's own
@@ -92,6 +93,8 @@ private:
     FakeHttpResponse createMetadataOnly(const FakeHttpRequest &request);
     FakeHttpResponse updateMetadata(const QString &id, const FakeHttpRequest &request);
     QJsonObject resource(const File &file, const QString &fields) const;
+    // The ETag files.get answers with, which a media update's If-Match names.
+    static QByteArray eTagOf(const File &file);
     QString newId();
     void stored(File &file);
 
