@@ -314,9 +314,8 @@ TEST_F(DropboxSignIn, VerifierAndChallengeFollowS256) {
             QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~").contains(c));
 }
 
-// A keychain that refuses is shown each time: reading the kept sign-in at the
-// start (not taken as "never signed in"), keeping a refresh's new tokens and
-// removing the sign-in when the user disconnects.
+// A keychain that refuses is shown each time: keeping a refresh's new tokens
+// and removing the sign-in when the user disconnects.
 TEST_F(DropboxSignIn, AKeychainThatRefusesIsShownEveryTime) {
     const auto shownWith = [&](const char *key) {
         const QString text = stringWithObjectFormat(localizedString(QString::fromLatin1(key)),
@@ -332,21 +331,7 @@ TEST_F(DropboxSignIn, AKeychainThatRefusesIsShownEveryTime) {
             30000);
     };
 
-    // The start: the tokens are kept, the keychain cannot be read.
-    keepTokens(fakeTokens(fake));
-    const QString kept = keptSecret();
-    keychain->setFailure(QStringLiteral("locked"));
-    makeService();
-    service->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
-    EXPECT_TRUE(shownWith("cloud_keychain_read_failed_fmt"));
-    EXPECT_FALSE(service->isAuthorized());
-    keychain->setFailure(QString());
-    EXPECT_EQ(keptSecret(), kept);
-
     // Signed in; a refresh whose new tokens the keychain refuses still serves this run.
-    releaseService();
-    feedback.shown.clear();
     signedInService();
     keychain->setWriteFailure(QStringLiteral("locked"));
     bool refreshed = false;

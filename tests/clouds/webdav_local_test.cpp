@@ -278,8 +278,7 @@ TEST_F(WebDavCredentials, InvalidDataAndKeychainFailuresStoreNothing) {
 }
 
 // At the start the kept sign-in is used as it is: a keychain that refuses
-// writes loses nothing, and one that cannot be read is shown, not taken as
-// "never connected".
+// writes loses nothing.
 TEST_F(WebDavCredentials, TheKeptSignInIsReadAtTheStartAndNeverWrittenAgain) {
     const WebDAVAuthHelper helper(QStringLiteral("nextcloud"));
     keepSignInForAnOfflineStart(helper);
@@ -292,20 +291,6 @@ TEST_F(WebDavCredentials, TheKeptSignInIsReadAtTheStartAndNeverWrittenAgain) {
     EXPECT_TRUE(feedback.shown.isEmpty());
     ASSERT_TRUE(restore(helper));
     EXPECT_EQ(restore(helper)->password(), QStringLiteral("secret-1"));
-
-    NextCloud::releaseShared();
-    nextcloud.reset();
-    keychain->setFailure(QStringLiteral("locked"));
-    makeNextcloud();
-    nextcloud->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 30000));
-    EXPECT_EQ(feedback.shown.last().first, localizedString(QStringLiteral("cloud_keychain_failed_title")));
-    EXPECT_EQ(feedback.shown.last().second,
-              stringWithObjectFormat(localizedString(QStringLiteral("cloud_keychain_read_failed_fmt")),
-                                     {QStringLiteral("Nextcloud"), QStringLiteral("locked")}));
-    EXPECT_FALSE(nextcloud->isAuthorized());
-    keychain->setFailure(QString());
-    EXPECT_EQ(keychain->count(), 2);
 }
 
 // Disconnecting while the keychain refuses: the user is told the sign-in stayed in it.

@@ -61,9 +61,10 @@ void CloudTokenStore::loadLogged(const QObject *guard, const char *who,
                                                                                const QString &error) {
         if (!guard)
             return;
+        // Only logged: a desktop without any keychain fails every start's
+        // read, and would be told so at every start for every service.
         if (!error.isEmpty())
-            keychainFailed("ERROR: %s sign-in not read from the keychain: %s",
-                           "cloud_keychain_read_failed_fmt", who, error);
+            qWarning("ERROR: %s sign-in not read from the keychain: %s", who, qPrintable(error));
         done(tokens);
     });
 }

@@ -31,8 +31,7 @@ public:
     void saveLogged(const CloudOAuthTokens &tokens, const char *who) const;
     void removeLogged(const char *who) const;
     // load() told only while `guard` lives, a keychain that fails logged as
-    // "ERROR: <who> sign-in not read from the keychain: …" and shown (empty
-    // tokens then: the service is not signed in, and the user knows why).
+    // "ERROR: <who> sign-in not read from the keychain: …" (empty tokens then).
     void loadLogged(const QObject *guard, const char *who,
                     std::function<void(const CloudOAuthTokens &tokens)> done) const;
 

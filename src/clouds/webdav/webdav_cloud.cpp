@@ -127,8 +127,8 @@ void WebDAVCloud::restoreAuthorization() {
             if (!self || generation != self->m_authorizationGeneration)
                 return;
             if (!error.isNull()) {
-                // Not taken as "never connected": the user learns why the service is disconnected.
-                self->showKeychainFailure("cloud_keychain_read_failed_fmt", error);
+                // Only logged, as for the other services: a desktop without a keychain fails every start.
+                qWarning("ERROR: WebDAV sign-in not read from the keychain: %s", qPrintable(error));
                 return;
             }
             // What the keychain holds is used as it is: writing it again (a removal
