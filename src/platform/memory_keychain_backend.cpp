@@ -25,7 +25,7 @@ void MemoryKeychainBackend::readSecret(const QString &service, const QString &ac
 
 void MemoryKeychainBackend::writeSecret(const QString &service, const QString &account, const QString &secret,
                                         Completion done) {
-    const QString error = m_failure;
+    const QString error = m_failure.isNull() ? m_writeFailure : m_failure;
     if (error.isNull())
         m_secrets.insert({service, account}, secret.isNull() ? QStringLiteral("") : secret);
     later([done = std::move(done), error] {

@@ -19,10 +19,13 @@ public:
     int count() const { return int(m_secrets.size()); }
     // Every request answers this error until it is set back to null.
     void setFailure(const QString &error) { m_failure = error; }
+    // Every write answers this error until it is set back to null; reads and removals work.
+    void setWriteFailure(const QString &error) { m_writeFailure = error; }
 
 private:
     QHash<QPair<QString, QString>, QString> m_secrets;
     QString m_failure;
+    QString m_writeFailure;
 };
 
 } // namespace quorvix

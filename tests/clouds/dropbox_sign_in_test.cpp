@@ -11,6 +11,7 @@
 
 #include "clouds/auth/cloud_desktop_sign_in.h"
 #include "platform/string_table.h"
+#include "store/object_format.h"
 
 namespace quorvix::test {
 
@@ -80,11 +81,12 @@ QByteArray getRequest(const QByteArray &target) {
 class DropboxSignIn : public DropboxFixture {
 protected:
     void startAndWaitForListener() {
+        const int opened = browser.opened;
         makeService();
         service->initiateSession();
         ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
         service->authorize(nullptr);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return browser.opened > 0; }, 30000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser.opened > opened; }, 30000));
     }
 };
 
@@ -243,27 +245,43 @@ TEST_F(DropboxSignIn, TheListenerHearsOnlyTheRedirectOfItsOwnFlow) {
 }
 
 // The service's refusal, with the flow's state, ends the sign-in with its text
-// and a page that does not claim a sign-in.
+// (words for a bare code) and a page that does not claim a sign-in.
 TEST_F(DropboxSignIn, TheServicesRefusalWithTheStateEndsTheSignIn) {
-    QUrl authorisationPage;
-    browser.rewrite = [&](const QUrl &url) {
-        authorisationPage = url;
-        return QUrl();
+    const struct {
+        const char *query;
+        QString shown;
+    } cases[] = {
+        {"error=access_denied&error_description=The+user+said+no", QStringLiteral("The user said no")},
+        {"error=access_denied", localizedString(QStringLiteral("cloud_sign_in_declined"))},
+        {"error=server_error",
+         stringWithObjectFormat(localizedString(QStringLiteral("cloud_sign_in_refused_fmt")),
+                                {QStringLiteral("server_error")})},
     };
-    startAndWaitForListener();
-    const quint16 port = quint16(service->signIn()->redirectUrl().port());
-    const QString state =
-        QUrlQuery(authorisationPage).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
-    const ListenerAnswer answer = sendToListener(
-        port, {getRequest("/?error=access_denied&error_description=The+user+said+no&state=" +
-                          QUrl::toPercentEncoding(state))});
-    EXPECT_EQ(answer.status(), 200);
-    EXPECT_TRUE(answer.bytes.contains(localizedString(QStringLiteral("cloud_sign_in_not_signed_in_tab")).toUtf8()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !service->signIn()->isRunning(); }, 30000));
-    EXPECT_FALSE(service->isAuthorized());
-    ASSERT_FALSE(feedback.shown.isEmpty());
-    EXPECT_EQ(feedback.shown.last().second, QStringLiteral("The user said no"));
-    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/oauth2/token")), 0);
+    for (const auto &refusal : cases) {
+        SCOPED_TRACE(refusal.query);
+        releaseService();
+        feedback.shown.clear();
+        QUrl authorisationPage;
+        browser.rewrite = [&](const QUrl &url) {
+            authorisationPage = url;
+            return QUrl();
+        };
+        startAndWaitForListener();
+        const quint16 port = quint16(service->signIn()->redirectUrl().port());
+        const QString state =
+            QUrlQuery(authorisationPage).queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded);
+        const ListenerAnswer answer = sendToListener(
+            port,
+            {getRequest("/?" + QByteArray(refusal.query) + "&state=" + QUrl::toPercentEncoding(state))});
+        EXPECT_EQ(answer.status(), 200);
+        EXPECT_TRUE(answer.bytes.contains(
+            localizedString(QStringLiteral("cloud_sign_in_not_signed_in_tab")).toUtf8()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !service->signIn()->isRunning(); }, 30000));
+        EXPECT_FALSE(service->isAuthorized());
+        ASSERT_FALSE(feedback.shown.isEmpty());
+        EXPECT_EQ(feedback.shown.last().second, refusal.shown);
+        EXPECT_EQ(fake.http().requestCount(QStringLiteral("/oauth2/token")), 0);
+    }
 }
 
 TEST_F(DropboxSignIn, WrongVerifierIsRefusedByTheService) {
@@ -294,6 +312,42 @@ TEST_F(DropboxSignIn, VerifierAndChallengeFollowS256) {
     for (const char c : verifier)
         EXPECT_TRUE(
             QByteArray("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-._~").contains(c));
+}
+
+// A keychain that refuses is shown each time: keeping a refresh's new tokens
+// and removing the sign-in when the user disconnects.
+TEST_F(DropboxSignIn, AKeychainThatRefusesIsShownEveryTime) {
+    const auto shownWith = [&](const char *key) {
+        const QString text = stringWithObjectFormat(localizedString(QString::fromLatin1(key)),
+                                                    {QStringLiteral("Dropbox"), QStringLiteral("locked")});
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto &[title, message] : feedback.shown)
+                    if (title == localizedString(QStringLiteral("cloud_keychain_failed_title")) &&
+                        message == text)
+                        return true;
+                return false;
+            },
+            30000);
+    };
+
+    // Signed in; a refresh whose new tokens the keychain refuses still serves this run.
+    signedInService();
+    keychain->setWriteFailure(QStringLiteral("locked"));
+    bool refreshed = false;
+    service->session()->refresh([&](const CloudHttpResponse &result) { refreshed = result.ok(); });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshed; }, 30000));
+    EXPECT_TRUE(shownWith("cloud_keychain_save_failed_fmt"));
+    EXPECT_TRUE(service->isAuthorized());
+    keychain->setWriteFailure(QString());
+
+    // Disconnecting: the keychain keeps the item, and the user is told so.
+    feedback.shown.clear();
+    keychain->setFailure(QStringLiteral("locked"));
+    service->performDeauthorize();
+    EXPECT_TRUE(shownWith("cloud_keychain_remove_failed_fmt"));
+    EXPECT_FALSE(service->isAuthorized());
+    keychain->setFailure(QString());
 }
 
 } // namespace quorvix::test

@@ -126,6 +126,14 @@ TEST_P(OneDriveSignInRestore, TheKeptSignInIsCheckedSilently) {
     if (c.kept && !c.signedIn) {
         EXPECT_TRUE(keptSecret().isEmpty()) << "a sign-in that needs the user again is forgotten";
     }
+    // Only a sign-in that needs the user again is said, and once.
+    const QString again = service->provider()->reauthenticationWithCloudRequiredString();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return feedback.shown.count({service->provider()->cloudDisconnectedStateString(), again}) ==
+                   (c.refreshRefused && c.online ? 1 : 0);
+        },
+        5000));
     if (c.accessExpired && !c.refreshRefused && c.online) {
         // The identity platform answered a new refresh token: the keychain has it.
         EXPECT_EQ(fake.refreshes, 1);

@@ -7,6 +7,7 @@
 #include "clouds/webdav/webdav_multistatus.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
+#include "store/object_format.h"
 
 namespace quorvix::test {
 
@@ -187,7 +188,7 @@ protected:
     std::optional<WebDAVCredentialData> restore(const WebDAVAuthHelper &helper) {
         bool done = false;
         std::optional<WebDAVCredentialData> result;
-        helper.restoreCredential([&](const std::optional<WebDAVCredentialData> &data) {
+        helper.restoreCredential([&](const std::optional<WebDAVCredentialData> &data, const QString &) {
             result = data;
             done = true;
         });
@@ -203,6 +204,16 @@ protected:
         });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 30000));
         return stored;
+    }
+    // Ann's Nextcloud sign-in kept; the next start is offline after an
+    // earlier success, so that no initialisation request goes out.
+    void keepSignInForAnOfflineStart(const WebDAVAuthHelper &helper) {
+        ASSERT_TRUE(store(helper, WebDAVCredentialData::credentialDataWithServer(
+                                      QStringLiteral("https://cloud.example"), QStringLiteral("ann"),
+                                      QStringLiteral("secret-1"))));
+        network.setOnline(false);
+        UserDefaults::standardUserDefaults().setBool(QStringLiteral("NextCloud.initialization.success"),
+                                                     true);
     }
 };
 
@@ -237,7 +248,7 @@ TEST_F(WebDavCredentials, OneItemPerServiceReplacedByEveryStore) {
     EXPECT_EQ(nutstoreData->password(), QStringLiteral("secret-2"));
 
     bool removed = false;
-    nextcloudHelper.removeCredential([&](bool ok) { removed = ok; });
+    nextcloudHelper.removeCredential([&](const QString &error) { removed = error.isNull(); });
     EXPECT_TRUE(QTest::qWaitFor([&] { return removed; }, 30000));
     EXPECT_FALSE(restore(nextcloudHelper));
     EXPECT_TRUE(restore(nutstoreHelper)); // independent
@@ -264,6 +275,40 @@ TEST_F(WebDavCredentials, InvalidDataAndKeychainFailuresStoreNothing) {
               QStringLiteral("Unable to store Nextcloud credentials in KeyChain"));
     EXPECT_FALSE(nextcloud->isAuthorized());
     keychain->setFailure(QString());
+}
+
+// At the start the kept sign-in is used as it is: a keychain that refuses
+// writes loses nothing.
+TEST_F(WebDavCredentials, TheKeptSignInIsReadAtTheStartAndNeverWrittenAgain) {
+    const WebDAVAuthHelper helper(QStringLiteral("nextcloud"));
+    keepSignInForAnOfflineStart(helper);
+
+    keychain->setWriteFailure(QStringLiteral("locked"));
+    makeNextcloud();
+    nextcloud->initiateSession();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 30000));
+    keychain->setWriteFailure(QString());
+    EXPECT_TRUE(feedback.shown.isEmpty());
+    ASSERT_TRUE(restore(helper));
+    EXPECT_EQ(restore(helper)->password(), QStringLiteral("secret-1"));
+}
+
+// Disconnecting while the keychain refuses: the user is told the sign-in stayed in it.
+TEST_F(WebDavCredentials, ASignInTheKeychainKeepsOnDisconnectingIsShown) {
+    keepSignInForAnOfflineStart(WebDAVAuthHelper(QStringLiteral("nextcloud")));
+    makeNextcloud();
+    nextcloud->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isAuthorized(); }, 30000));
+
+    keychain->setFailure(QStringLiteral("locked"));
+    nextcloud->performDeauthorize();
+    EXPECT_FALSE(nextcloud->isAuthorized());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !feedback.shown.isEmpty(); }, 30000));
+    EXPECT_EQ(feedback.shown.last().second,
+              stringWithObjectFormat(localizedString(QStringLiteral("cloud_keychain_remove_failed_fmt")),
+                                     {QStringLiteral("Nextcloud"), QStringLiteral("locked")}));
+    keychain->setFailure(QString());
+    EXPECT_EQ(keychain->count(), 2);
 }
 
 TEST_F(WebDavCredentials, ConnectDialogOfferedOnlineAndCancelChangesNothing) {
@@ -376,8 +421,8 @@ TEST(WebDavMultistatus, DeepNestingIsRefusedAtTheDepthCap) {
     // Five levels of DAV elements around the nested property.
     const int allowed = WebDAVMultistatusMaxDepth - 5;
     WebDAVMultistatusFailure failure = WebDAVMultistatusFailure::TooDeep;
-    const auto read = parseWebDAVMultistatus(nested(allowed, "<D:prop>x</D:prop>"), QStringLiteral("/dav"),
-                                             &failure);
+    const auto read =
+        parseWebDAVMultistatus(nested(allowed, "<D:prop>x</D:prop>"), QStringLiteral("/dav"), &failure);
     ASSERT_TRUE(read);
     EXPECT_EQ(failure, WebDAVMultistatusFailure::None);
     ASSERT_EQ(read->size(), 1);
@@ -631,7 +676,8 @@ TEST_F(WebDavService, AFolderDeletedThroughALinkLeavesWhatItPointsTo) {
     ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
     kept.write("not the cache's");
     kept.close();
-    const QString linked = nextcloud->webDAVProvider()->cacheFilePathForFileId(QStringLiteral("/Linked"), true);
+    const QString linked =
+        nextcloud->webDAVProvider()->cacheFilePathForFileId(QStringLiteral("/Linked"), true);
     ASSERT_TRUE(QDir().mkpath(QFileInfo(linked).absolutePath()));
     ASSERT_TRUE(QFile::link(outside.path(), linked));
     nextcloud->directoryDeleted(QStringLiteral("/Linked"));

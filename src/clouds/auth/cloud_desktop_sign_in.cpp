@@ -16,6 +16,7 @@
 #include "clouds/http/cloud_http_client.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_clock.h"
+#include "store/object_format.h"
 
 namespace quorvix {
 
@@ -44,6 +45,17 @@ QString refusalText(const QByteArray &body, int status) {
     if (!error.isEmpty())
         return error;
     return status > 0 ? QStringLiteral("HTTP %1").arg(status) : QString();
+}
+
+// What the user is told of an error the browser came back with: the
+// service's own description, else words for its code rather than the bare
+// code ("access_denied" is the user's own "no" at the consent page).
+QString declinedText(const QString &error, const QString &description) {
+    if (!description.isEmpty())
+        return description;
+    if (error == QLatin1String("access_denied"))
+        return localizedString(QStringLiteral("cloud_sign_in_declined"));
+    return stringWithObjectFormat(localizedString(QStringLiteral("cloud_sign_in_refused_fmt")), {error});
 }
 
 } // namespace
@@ -138,7 +150,7 @@ bool CloudDesktopSignIn::start(const CloudOAuthSettings &settings, OpenBrowser o
     });
     connect(m_flow, &QAbstractOAuth2::error, this,
             [this](const QString &error, const QString &description, const QUrl &) {
-                finish({false, {}, description.isEmpty() ? error : description});
+                finish({false, {}, declinedText(error, description)});
             });
     m_expiry.start(MaximumFlowSeconds * 1000);
     m_flow->grant();

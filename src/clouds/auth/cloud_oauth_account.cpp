@@ -11,8 +11,10 @@ CloudOAuthAccount::CloudOAuthAccount(QObject *owner, CloudHttpClient *http,
     : m_owner(owner), m_who(who), m_tokenStore(std::move(tokenStore)),
       m_session(new CloudOAuthSession(http, owner)), m_signIn(new CloudDesktopSignIn(http, owner)) {
     m_session->setSettings(settings);
+    // A refresh's new tokens: a keychain that refuses them is shown, since a
+    // refresh token that is handed out anew replaces the one kept.
     m_session->setTokensChangedHandler(
-        [store = m_tokenStore](const CloudOAuthTokens &tokens) { store.save(tokens); });
+        [store = m_tokenStore, who](const CloudOAuthTokens &tokens) { store.saveLogged(tokens, who); });
 }
 
 void CloudOAuthAccount::loadTokens(std::function<void(const CloudOAuthTokens &tokens)> done) const {

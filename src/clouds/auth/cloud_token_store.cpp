@@ -2,9 +2,27 @@
 
 #include <QPointer>
 
+#include "model/feedback_center.h"
 #include "platform/keychain.h"
+#include "platform/string_table.h"
+#include "store/object_format.h"
 
 namespace quorvix {
+
+namespace {
+
+// A keychain that refused is logged and shown: the user learns why the
+// service is not signed in, or will not be after the next start.
+void keychainFailed(const char *logFormat, const char *messageKey, const char *who, const QString &error) {
+    qWarning(logFormat, who, qPrintable(error));
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        localizedString(QStringLiteral("cloud_keychain_failed_title")),
+        stringWithObjectFormat(localizedString(QString::fromLatin1(messageKey)),
+                               {QString::fromUtf8(who), error}),
+        FeedbackStateError);
+}
+
+} // namespace
 
 void CloudTokenStore::load(LoadCompletion done) const {
     Keychain::shared().readSecret(
@@ -32,7 +50,8 @@ void CloudTokenStore::remove(Completion done) const {
 void CloudTokenStore::saveLogged(const CloudOAuthTokens &tokens, const char *who) const {
     save(tokens, [who](const QString &error) {
         if (!error.isEmpty())
-            qWarning("ERROR: %s sign-in not kept in the keychain: %s", who, qPrintable(error));
+            keychainFailed("ERROR: %s sign-in not kept in the keychain: %s", "cloud_keychain_save_failed_fmt",
+                           who, error);
     });
 }
 
@@ -42,6 +61,8 @@ void CloudTokenStore::loadLogged(const QObject *guard, const char *who,
                                                                                const QString &error) {
         if (!guard)
             return;
+        // Only logged: a desktop without any keychain fails every start's
+        // read, and would be told so at every start for every service.
         if (!error.isEmpty())
             qWarning("ERROR: %s sign-in not read from the keychain: %s", who, qPrintable(error));
         done(tokens);
@@ -51,7 +72,8 @@ void CloudTokenStore::loadLogged(const QObject *guard, const char *who,
 void CloudTokenStore::removeLogged(const char *who) const {
     remove([who](const QString &error) {
         if (!error.isEmpty())
-            qWarning("ERROR: %s sign-in not removed from the keychain: %s", who, qPrintable(error));
+            keychainFailed("ERROR: %s sign-in not removed from the keychain: %s",
+                           "cloud_keychain_remove_failed_fmt", who, error);
     });
 }
 

@@ -26,7 +26,8 @@ public:
     void save(const CloudOAuthTokens &tokens, Completion done = {}) const;
     void remove(Completion done = {}) const;
     // The same, a keychain that refuses logged as "ERROR: <who> sign-in not
-    // kept in the keychain: …" ("… not removed from the keychain: …").
+    // kept in the keychain: …" ("… not removed from the keychain: …") and
+    // shown to the user as an editor notification.
     void saveLogged(const CloudOAuthTokens &tokens, const char *who) const;
     void removeLogged(const char *who) const;
     // load() told only while `guard` lives, a keychain that fails logged as

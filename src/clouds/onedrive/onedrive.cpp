@@ -58,7 +58,8 @@ OneDriveGraphClient *OneDrive::httpClient() const {
 }
 
 void OneDrive::restoreAuthorization() {
-    m_authManager->restoreAuthorization();
+    // A kept sign-in the identity platform no longer takes is said, as a refusal later is.
+    m_authManager->restoreAuthorization([this] { showDisconnected(); });
     performAuthorizedChanged();
 }
 

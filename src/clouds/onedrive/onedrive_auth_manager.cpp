@@ -86,10 +86,10 @@ void OneDriveAuthManager::acquireTokenSilently(OneDriveAuthenticationProvider::C
     });
 }
 
-void OneDriveAuthManager::restoreAuthorization() {
+void OneDriveAuthManager::restoreAuthorization(std::function<void()> signInRefused) {
     const int generation = ++m_restoreGeneration;
     QPointer<OneDriveAuthManager> self(this);
-    loadTokens([self, generation](const CloudOAuthTokens &tokens) {
+    loadTokens([self, generation, signInRefused](const CloudOAuthTokens &tokens) {
         if (!self || generation != self->m_restoreGeneration || self->isAuthorized())
             return;
         if (!tokens.isValid()) {
@@ -104,12 +104,14 @@ void OneDriveAuthManager::restoreAuthorization() {
             return;
         }
         self->acquireTokenSilently(
-            [self, generation, account](const QString &, const CloudHttpResponse &failure) {
+            [self, generation, account, signInRefused](const QString &, const CloudHttpResponse &failure) {
                 if (!self || generation != self->m_restoreGeneration || self->isAuthorized())
                     return;
                 if (failure.signInRefused) {
-                    // The sign-in needs the user again.
+                    // The sign-in needs the user again, and the user is told.
                     self->deauthorize(nullptr);
+                    if (signInRefused)
+                        signInRefused();
                     return;
                 }
                 // Any other failure keeps the account: the next request tries again.

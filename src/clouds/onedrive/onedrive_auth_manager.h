@@ -77,8 +77,8 @@ public:
 
     // Looks for the kept sign-in: none leaves the manager signed out; offline
     // it is taken as it is; online its token is checked silently, and a
-    // refused refresh signs out. Asynchronous.
-    void restoreAuthorization();
+    // refused refresh signs out and is told to `signInRefused`. Asynchronous.
+    void restoreAuthorization(std::function<void()> signInRefused = {});
     // Signs in through the browser; a failure is shown ("authentication_error").
     void authorizeInteractive(QObject *presenter);
     // Signs the account out here: the tokens leave memory and the keychain.

@@ -121,10 +121,24 @@ bool WebDAVCloud::isAuthorized() const {
 
 void WebDAVCloud::restoreAuthorization() {
     QPointer<WebDAVCloud> self(this);
-    m_authHelper->restoreCredential([self](const std::optional<WebDAVCredentialData> &data) {
-        if (self && data)
-            self->authorizeWithData(*data);
-    });
+    const int generation = m_authorizationGeneration;
+    m_authHelper->restoreCredential(
+        [self, generation](const std::optional<WebDAVCredentialData> &data, const QString &error) {
+            if (!self || generation != self->m_authorizationGeneration)
+                return;
+            if (!error.isNull()) {
+                // Only logged, as for the other services: a desktop without a keychain fails every start.
+                qWarning("ERROR: WebDAV sign-in not read from the keychain: %s", qPrintable(error));
+                return;
+            }
+            // What the keychain holds is used as it is: writing it again (a removal
+            // first) could lose it to a keychain that then refuses the write.
+            if (data && data->isValid() && !self->isAuthorized()) {
+                self->releaseManager();
+                ++self->m_authorizationGeneration;
+                self->useCredentials(*data);
+            }
+        });
 }
 
 void WebDAVCloud::authorize(QObject *presenter) {
@@ -212,21 +226,42 @@ void WebDAVCloud::authorizeWithData(const WebDAVCredentialData &data) {
         if (!self || generation != self->m_authorizationGeneration)
             return;
         if (stored) {
-            auto manager = std::make_unique<WebDAVRequestManager>(QUrl(data.server()), data.username(),
-                                                                  data.password(), self->clock());
-            manager->setCaCertificates(self->m_caCertificates);
-            manager->setDavRoot(manager->serverPathFor(self->buildDavURLString(QStringLiteral("/"))));
-            self->m_webDavManager = std::move(manager);
-        } else {
-            WebDAVProvider *provider = self->webDAVProvider();
-            FeedbackCenter::feedbackCenter().showEditorNotification(
-                provider->actionConnectToCloudString(),
-                stringWithObjectFormat(localizedString(QStringLiteral("webdav_keychain_store_failed_fmt")),
-                                       {provider->title()}),
-                FeedbackStateError);
+            self->useCredentials(data);
+            return;
         }
+        WebDAVProvider *provider = self->webDAVProvider();
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            provider->actionConnectToCloudString(),
+            stringWithObjectFormat(localizedString(QStringLiteral("webdav_keychain_store_failed_fmt")),
+                                   {provider->title()}),
+            FeedbackStateError);
         self->performAuthorizedChanged();
     });
+}
+
+void WebDAVCloud::forgetCredential() {
+    QPointer<WebDAVCloud> self(this);
+    m_authHelper->removeCredential([self](const QString &error) {
+        if (self && !error.isNull())
+            self->showKeychainFailure("cloud_keychain_remove_failed_fmt", error);
+    });
+}
+
+void WebDAVCloud::showKeychainFailure(const char *messageKey, const QString &error) const {
+    const QString message = stringWithObjectFormat(localizedString(QString::fromLatin1(messageKey)),
+                                                   {webDAVProvider()->title(), error});
+    qWarning("ERROR: %s", qPrintable(message));
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        localizedString(QStringLiteral("cloud_keychain_failed_title")), message, FeedbackStateError);
+}
+
+void WebDAVCloud::useCredentials(const WebDAVCredentialData &data) {
+    auto manager = std::make_unique<WebDAVRequestManager>(QUrl(data.server()), data.username(),
+                                                          data.password(), clock());
+    manager->setCaCertificates(m_caCertificates);
+    manager->setDavRoot(manager->serverPathFor(buildDavURLString(QStringLiteral("/"))));
+    m_webDavManager = std::move(manager);
+    performAuthorizedChanged();
 }
 
 void WebDAVCloud::releaseManager() {
@@ -245,7 +280,7 @@ void WebDAVCloud::delayedReauthorize() {
 
 void WebDAVCloud::reauthorize() {
     ++m_authorizationGeneration;
-    m_authHelper->removeCredential();
+    forgetCredential();
     releaseManager();
     UserDefaults::standardUserDefaults().removeObjectForKey(userDefaultsInitSuccessKey());
     CloudService::reauthorize();
@@ -274,7 +309,7 @@ void WebDAVCloud::reauthorize() {
 void WebDAVCloud::dropPersonality() {
     CloudPathService::dropPersonality();
     ++m_authorizationGeneration;
-    m_authHelper->removeCredential();
+    forgetCredential();
     releaseManager();
     m_dialogSignIn.reset();
     m_signInFailure.clear();

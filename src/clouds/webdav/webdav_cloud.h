@@ -210,6 +210,13 @@ private:
     // incomplete form, or an unencrypted server the user does not confirm).
     void signInFromDialog(WebDAVConnectPrompt *prompt, const std::optional<WebDAVCredentialData> &data);
     void releaseManager();
+    // The request manager over the credentials, and the service authorised.
+    void useCredentials(const WebDAVCredentialData &data);
+    // The credentials leave the keychain; a keychain that refuses is shown.
+    void forgetCredential();
+    // A keychain failure told under the keychain's title: the message of
+    // `messageKey` with the provider's title and the keychain's reason.
+    void showKeychainFailure(const char *messageKey, const QString &error) const;
 
     QString m_davURLPrefix;
     QList<QSslCertificate> m_caCertificates;

@@ -27,7 +27,7 @@ WebDAVAuthHelper::WebDAVAuthHelper(const QString &serverName)
 
 void WebDAVAuthHelper::storeCredential(const WebDAVCredentialData &data, StoreCompletion done) const {
     const QString service = m_securityServerAttribute;
-    removeCredential([service, data, done = std::move(done)](bool) {
+    removeCredential([service, data, done = std::move(done)](const QString &) {
         if (!data.isValid()) {
             if (done)
                 done(false);
@@ -64,21 +64,23 @@ void WebDAVAuthHelper::restoreCredential(RestoreCompletion done) const {
     const QString service = m_securityServerAttribute;
     Keychain::shared().readSecret(
         service, DescriptionAccount,
-        [service, done = std::move(done)](const QString &secret, const QString &) {
+        [service, done = std::move(done)](const QString &secret, const QString &error) {
             const QJsonObject object = QJsonDocument::fromJson(secret.toUtf8()).object();
             const QString server = object.value(QStringLiteral("server")).toString();
             const QString account = object.value(QStringLiteral("account")).toString();
-            if (server.isEmpty() || account.isEmpty()) {
+            if (!error.isNull() || server.isEmpty() || account.isEmpty()) {
                 if (done)
-                    done(std::nullopt);
+                    done(std::nullopt, error);
                 return;
             }
             Keychain::shared().readSecret(
-                service, account, [server, account, done](const QString &password, const QString &) {
+                service, account, [server, account, done](const QString &password, const QString &error) {
                     const auto data =
                         WebDAVCredentialData::credentialDataWithServer(server, account, password);
                     if (done)
-                        done(data.isValid() ? std::optional<WebDAVCredentialData>(data) : std::nullopt);
+                        done(error.isNull() && data.isValid() ? std::optional<WebDAVCredentialData>(data)
+                                                              : std::nullopt,
+                             error);
                 });
         });
 }
@@ -87,23 +89,22 @@ void WebDAVAuthHelper::removeCredential(RemoveCompletion done) const {
     const QString service = m_securityServerAttribute;
     Keychain::shared().readSecret(
         service, DescriptionAccount,
-        [service, done = std::move(done)](const QString &secret, const QString &) {
+        [service, done = std::move(done)](const QString &secret, const QString &readError) {
             const QString account =
                 QJsonDocument::fromJson(secret.toUtf8()).object().value(QStringLiteral("account")).toString();
-            const auto removeDescription = [service, done](bool passwordRemoved) {
+            // The first reason the item is not gone is the one told.
+            const auto removeDescription = [service, done](const QString &earlier) {
                 Keychain::shared().deleteSecret(service, DescriptionAccount,
-                                                [done, passwordRemoved](const QString &error) {
+                                                [done, earlier](const QString &error) {
                                                     if (done)
-                                                        done(passwordRemoved && error.isNull());
+                                                        done(earlier.isNull() ? error : earlier);
                                                 });
             };
             if (account.isEmpty()) {
-                removeDescription(true);
+                removeDescription(readError);
                 return;
             }
-            Keychain::shared().deleteSecret(service, account, [removeDescription](const QString &error) {
-                removeDescription(error.isNull());
-            });
+            Keychain::shared().deleteSecret(service, account, removeDescription);
         });
 }
 

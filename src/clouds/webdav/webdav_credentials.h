@@ -45,8 +45,11 @@ private:
 class WebDAVAuthHelper {
 public:
     using StoreCompletion = std::function<void(bool stored)>;
-    using RestoreCompletion = std::function<void(const std::optional<WebDAVCredentialData> &data)>;
-    using RemoveCompletion = std::function<void(bool removed)>;
+    // `error` is the keychain's reason when it could not be read (null otherwise).
+    using RestoreCompletion =
+        std::function<void(const std::optional<WebDAVCredentialData> &data, const QString &error)>;
+    // `error` is null when the item is gone, else the keychain's reason.
+    using RemoveCompletion = std::function<void(const QString &error)>;
 
     // `serverName` is the service's class name in lower case ("nextcloud").
     explicit WebDAVAuthHelper(const QString &serverName); // initWithServerName
@@ -57,9 +60,10 @@ public:
     // Removes the service's item first, then stores the new one; false for
     // invalid data or when the keychain refuses.
     void storeCredential(const WebDAVCredentialData &data, StoreCompletion done) const;
-    // The stored sign-in, or none when there is none or a part of it is empty or unreadable.
+    // The stored sign-in, or none when there is none, a part of it is empty
+    // or the keychain could not be read (then with its reason).
     void restoreCredential(RestoreCompletion done) const;
-    // True when the item was deleted or there was none.
+    // Null when the item was deleted or there was none, else why it was not.
     void removeCredential(RemoveCompletion done = {}) const;
 
 private:
