@@ -1304,22 +1304,30 @@ explorer-outside-drag)
     "$dragger" 1100 680 "$@" >"$work/$name.txt" 2>"$work/$name.err" & dp=$!
     d=$(timeout 15 xdotool search --sync --onlyvisible --all --pid "$dp" --name "Drag source" 2>/dev/null | head -1)
     [ -n "$d" ] || { echo "${name}_window=none"; kill "$dp"; return; }
+    # The format the outline is offered, as its report names it.
+    local format=text/uri-list
+    [ "$1" = type ] && format=$2
     sleep 0.3
     xdotool mousemove --window "$d" 60 40 mousedown 1
+    # The pointer moves once the source runs its drag, however late a busy machine lets it.
+    for i in $(seq 1 100); do grep -q '^dragging$' "$work/$name.txt" 2>/dev/null && break; sleep 0.1; done
     for i in $(seq 1 12); do
       sleep 0.05
       xdotool mousemove $((1160 + (x2 - 1160) * i / 12)) $((720 + (y2 - 720) * i / 12))
     done
-    # Over the folder row for a moment, as a user would hold it there.
-    for i in 1 2 3 4 5; do sleep 0.1; xdotool mousemove $((x2 + i % 2)) "$y2"; done
+    # Held over the folder row, as a user would, until the outline has been offered the drag.
+    for i in $(seq 1 100); do
+      grep -q "^dragenter localExplorerOutline .*$format" "$QUORVIX_MENU_REPORT" 2>/dev/null && break
+      sleep 0.1
+      xdotool mousemove $((x2 + i % 2)) "$y2"
+    done
+    sleep 0.2
     xdotool mouseup 1
     for i in $(seq 1 100); do kill -0 "$dp" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$dp" 2>/dev/null && { kill "$dp"; echo "${name}_exit=timeout"; }
     wait "$dp" 2>/dev/null
     echo "${name}_result=$(sed -n 's/^result=//p' "$work/$name.txt")"
     # The drag reached the outline (it was offered there, not lost on the way).
-    local format=text/uri-list
-    [ "$1" = type ] && format=$2
     echo "${name}_entered=$(grep -c "^dragenter localExplorerOutline .*$format" "$QUORVIX_MENU_REPORT" 2>/dev/null)"
   }
   outside_drag uri uri-list "$file"

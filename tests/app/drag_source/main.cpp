@@ -1,6 +1,8 @@
 // A drag from another program, for the window-level checks: shows a small
 // window at X,Y and starts a drag as soon as it is pressed, then prints how
-// the drag ended ("result=ignore|copy|move|link") and quits.
+// the drag ended ("result=ignore|copy|move|link") and quits. "dragging" is
+// printed once the drag is about to run, so that a script moves the pointer
+// only then.
 //
 //   quorvix_drag_source X Y uri-list FILE   the file as text/uri-list, with its path as text
 //   quorvix_drag_source X Y type MIME DATA  DATA under the type MIME
@@ -36,6 +38,8 @@ protected:
         }
         auto *drag = new QDrag(this);
         drag->setMimeData(data);
+        std::printf("dragging\n");
+        std::fflush(stdout);
         const Qt::DropAction result = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
         const char *name = result == Qt::CopyAction   ? "copy"
                            : result == Qt::MoveAction ? "move"
