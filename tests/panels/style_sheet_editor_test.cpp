@@ -376,6 +376,25 @@ TEST_F(StyleSheetEditorTest, ClosingAnEditedEditorAsksFirst) {
     EXPECT_EQ(editor->result(), CustomStyleEditorController::ResponseClosed);
 }
 
+TEST_F(StyleSheetEditorTest, SaveAtCloseWithoutANameKeepsTheEditorAndItsEdits) {
+    // A built-in sheet has no file: Save asks for a name, and cancelling it must not drop the edits.
+    editor->selectRow(CustomStyleEditorController::SectionTopics, 0);
+    editor->addStyleLevel();
+    const int levels = editor->styleSheet()->leveledNodeStyle()->numberOfLevels();
+    const int registered = int(StyleManager::styleManager()->orderedStyleSheets().size());
+    answerModal<QMessageBox>([](QMessageBox *box) {
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == sheetText("save_changes_title"))
+                button->click();
+    });
+    answerNameDialog(QString());
+    editor->close();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_TRUE(editor->isWindowModified());
+    EXPECT_EQ(editor->styleSheet()->leveledNodeStyle()->numberOfLevels(), levels);
+    EXPECT_EQ(int(StyleManager::styleManager()->orderedStyleSheets().size()), registered);
+}
+
 TEST_F(StyleSheetEditorTest, PaletteEntriesKeepTwoAndMoveAroundTheEnds) {
     ColorSchemeViewController *palette = editor->colorSchemeEditor();
     // An empty palette loads two white and black entries.

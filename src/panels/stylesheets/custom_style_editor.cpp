@@ -685,9 +685,11 @@ bool CustomStyleEditorController::windowShouldClose() {
         // A save that failed was shown to the user; the window stays open with the edits.
         if (!m_fileName.isEmpty() && !saveToFile(m_fileName))
             return false;
+        // Saving a sheet without a file asks for its name; cancelling that question saves
+        // nothing, so the window stays open with the edits rather than dropping them.
         if (m_fileName.isEmpty()) {
             const QString path = getNewFileName();
-            if (!path.isEmpty() && !saveToFile(path))
+            if (path.isEmpty() || !saveToFile(path))
                 return false;
         }
     }
