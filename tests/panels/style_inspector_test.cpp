@@ -500,6 +500,31 @@ TEST_F(StyleTab, ChangesSurviveWritingAndReadingTheMap) {
     EXPECT_TRUE(line->style()->customizedProps() & RelationStyle::TargetArrowBit);
 }
 
+// The map's documents (its file, its undo steps) keep a colour without its transparency, so a
+// colour picked in the dialog is taken opaque: what the map shows is what it keeps.
+TEST_F(StyleTab, ColoursPickedInTheDialogAreWhatTheMapKeeps) {
+    const QColor seeThrough(40, 90, 200, 100), invisible(200, 30, 30, 0);
+    focus({topics[0]});
+    pickInDialog(inspector->colorSection()->fillColorWell(), seeThrough);
+    focus({link});
+    pickInDialog(inspector->relationSection()->colorWell(), invisible);
+    const QString topicGuid = topics[0]->guid();
+    const QString linkGuid = link->guid();
+    const QColor fill = topics[0]->fillColor().toQColor();
+    const QColor line = link->strokeColor().toQColor();
+    EXPECT_EQ(fill, QColor(40, 90, 200));
+    EXPECT_EQ(line, QColor(200, 30, 30));
+
+    FakeWindowDocument otherDocument;
+    MindMap &copy = *otherDocument.map;
+    ASSERT_TRUE(copy.readFromData(QvrxMindMapWriter::writeMindMap(map), QString(), MindMapFormatXml));
+    auto *topic = dynamic_cast<MindMapNode *>(copy.selectElementWithGuid(topicGuid));
+    auto *relation = dynamic_cast<CrossLink *>(copy.selectElementWithGuid(linkGuid));
+    ASSERT_TRUE(topic && relation);
+    EXPECT_EQ(topic->fillColor().toQColor(), fill);
+    EXPECT_EQ(relation->strokeColor().toQColor(), line);
+}
+
 TEST_F(StyleTab, ValuesFromElsewhereSelectNothingAndAreNotWrittenBack) {
     topics[0]->style()->setBorderStyle(NodeBorderStyle(99));
     topics[0]->style()->setPropCustomized(NodeStyle::BorderStyleBit, true);

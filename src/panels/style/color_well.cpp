@@ -46,7 +46,9 @@ QColorDialog *ColorWell::sharedColorDialog() {
     if (!dialog) {
         dialog = new QColorDialog;
         dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-        dialog->setOptions(QColorDialog::ShowAlphaChannel | QColorDialog::NoButtons);
+        // No opacity: a map, its undo steps and a sheet file keep a colour without it, so a
+        // see-through pick would look right only until the map is read again.
+        dialog->setOptions(QColorDialog::NoButtons);
         dialog->setModal(false);
         QObject::connect(dialog, &QColorDialog::currentColorChanged, dialog, [](const QColor &color) {
             if (dialogLoading() > 0)
@@ -104,7 +106,10 @@ void ColorWell::deactivate() {
 }
 
 void ColorWell::takeDialogColor(const QColor &color) {
-    setColor(Color::fromQColor(color));
+    // Opaque whatever the dialog carried over (a well showing no colour hands it a clear one).
+    QColor opaque = color;
+    opaque.setAlpha(255);
+    setColor(Color::fromQColor(opaque));
     emit colorSelected();
 }
 
