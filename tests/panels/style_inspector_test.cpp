@@ -523,6 +523,22 @@ TEST_F(StyleTab, ColoursPickedInTheDialogAreWhatTheMapKeeps) {
     ASSERT_TRUE(topic && relation);
     EXPECT_EQ(topic->fillColor().toQColor(), fill);
     EXPECT_EQ(relation->strokeColor().toQColor(), line);
+
+    // A text without a fill of its own opens the dialog on "no colour"; a colour the user then
+    // types in is seen, not taken as see-through as the colour it started from.
+    focus({label});
+    ColorWell *well = inspector->colorSection()->fillColorWell();
+    ASSERT_TRUE(well->color().isClear());
+    QTest::mouseClick(well, Qt::LeftButton);
+    ASSERT_TRUE(well->isActive());
+    QLineEdit *typed = nullptr;
+    for (QLineEdit *field : ColorWell::sharedColorDialog()->findChildren<QLineEdit *>())
+        if (field->text().startsWith(QLatin1Char('#')))
+            typed = field;
+    ASSERT_NE(typed, nullptr) << "the dialog's field of the colour's hexadecimal name";
+    typed->setText(QStringLiteral("#e6c828"));
+    emit typed->textEdited(typed->text());
+    EXPECT_EQ(label->style()->fillColor()->toQColor(), QColor(0xe6, 0xc8, 0x28));
 }
 
 TEST_F(StyleTab, ValuesFromElsewhereSelectNothingAndAreNotWrittenBack) {
