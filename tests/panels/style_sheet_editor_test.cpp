@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
+#include <QSlider>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTreeView>
@@ -393,6 +394,25 @@ TEST_F(StyleSheetEditorTest, SaveAtCloseWithoutANameKeepsTheEditorAndItsEdits) {
     EXPECT_TRUE(editor->isWindowModified());
     EXPECT_EQ(editor->styleSheet()->leveledNodeStyle()->numberOfLevels(), levels);
     EXPECT_EQ(int(StyleManager::styleManager()->orderedStyleSheets().size()), registered);
+}
+
+// A sheet file keeps a line's width only when it is above zero: the thinnest width the editor
+// offers must be one its file keeps.
+TEST_F(StyleSheetEditorTest, TheThinnestLinesOfASheetAreWhatItsFileKeeps) {
+    editor->selectRow(CustomStyleEditorController::SectionParentLines, 0);
+    QSlider *parentLines = editor->parentRelationStyleFrame()->lineWidthSlider();
+    parentLines->setValue(parentLines->minimum());
+    editor->selectRow(CustomStyleEditorController::SectionCrossLinks);
+    QSlider *crossLinks = editor->crossLinkStyleFrame()->lineWidthSlider();
+    crossLinks->setValue(crossLinks->minimum());
+    saveAs(QStringLiteral("Thin Lines"));
+    ASSERT_TRUE(QFileInfo::exists(sheetPath(QStringLiteral("Thin Lines"))));
+    const RelationStyle &parent = *editor->styleSheet()->leveledRelationStyle()->styles().first();
+    EXPECT_TRUE(parent.isPropCustomized(RelationStyle::LineWidthBit));
+    EXPECT_GT(parent.lineWidth(), 0);
+    EXPECT_GT(editor->styleSheet()->crossLinkStyle()->lineWidth(), 0);
+    const auto fromFile = CustomStyleSheet::initFromFile(sheetPath(QStringLiteral("Thin Lines")));
+    EXPECT_EQ(sheetLook(*fromFile), sheetLook(*editor->styleSheet()));
 }
 
 TEST_F(StyleSheetEditorTest, PaletteEntriesKeepTwoAndMoveAroundTheEnds) {

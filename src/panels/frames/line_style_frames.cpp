@@ -57,7 +57,9 @@ RelationStyleFrame::RelationStyleFrame(QWidget *parent) : CustomizableStyleFrame
     fillPopupFromMenu(m_targetArrowPopup, [](QMenu *menu) { fillRelationArrowStyleMenu(menu, true); });
     m_pathStyleSegments =
         makeValueSegments(this, "pathStyleSegments", 4, relationPathStyleImage, relationPathStyleTitle);
-    m_lineWidth = FrameValueSlider::create(this, "lineWidthSlider", 1, 0.0, 20.0);
+    // A style keeps a line's width only when it is above zero (a width of zero is read back as
+    // none at all), so the thinnest choice is the first step above it.
+    m_lineWidth = FrameValueSlider::create(this, "lineWidthSlider", 1, 0.1, 20.0);
     m_lineWidthSlider = m_lineWidth->slider();
     m_lineWidthLabel = makeFrameValueLabel(this, "lineWidthLabel");
     m_colorWell = new ColorWell(this);
