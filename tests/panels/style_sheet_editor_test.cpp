@@ -354,9 +354,18 @@ TEST_F(StyleSheetEditorTest, FailedSaveShowsTheErrorAndKeepsTheMark) {
     sheet->setFileName(blocker + QStringLiteral("/Stranded Sheet.qvrstyle"));
     editor->setWindowModified(true);
     QString alertText;
-    answerAlert(&alertText);
+    QList<Qt::TextFormat> formats; // the details name the sheet and its file: never markup
+    answerModal<QMessageBox>([&](QMessageBox *box) {
+        alertText = box->text();
+        for (QLabel *label : box->findChildren<QLabel *>())
+            if (!label->text().isEmpty())
+                formats << label->textFormat();
+        box->done(QMessageBox::Ok);
+    });
     editor->saveStyle();
     EXPECT_EQ(alertText, sheetText("custom_style_save_failed"));
+    EXPECT_EQ(formats, QList<Qt::TextFormat>(formats.size(), Qt::PlainText));
+    EXPECT_GE(formats.size(), 2);
     EXPECT_TRUE(editor->isWindowModified());
     sheet->setFileName(sheetPath(QStringLiteral("Stranded Sheet")));
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QMessageBox>
@@ -169,6 +170,35 @@ TEST_F(StyleSheetTab, DeletingACustomSheetAsksThenRemovesItsFile) {
     EXPECT_FALSE(sheets().contains(custom));
     EXPECT_EQ(browser->selectedStyleSheetIndex(), -1);
     EXPECT_EQ(browser->model()->rowCount(), sheets().size());
+}
+
+// A sheet's name may come from someone else's map: the confirmation shows it as it is, never as
+// markup.
+TEST_F(StyleSheetTab, TheDeleteConfirmationShowsTheSheetsNameAsPlainText) {
+    QTemporaryDir folder;
+    CustomStyleSheet::loadCustomStylesFromDirectory(folder.path());
+    auto custom = CustomStyleSheet::initWithStyle(*sheets().at(0));
+    const QString name = QStringLiteral("<h1>Loud <i>sheet");
+    ASSERT_TRUE(CustomStyleSheet::registerWithFileName(
+        custom, QDir(folder.path()).filePath(name + QStringLiteral(".qvrstyle"))));
+    selector->setEditing(true);
+    selector->styleSheetBrowser()->selectStyleSheet(custom);
+    selector->updateButtonsState();
+    int shown = 0;
+    QTimer::singleShot(0, [&shown, &name] {
+        auto *alert = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(alert, nullptr);
+        for (QLabel *label : alert->findChildren<QLabel *>())
+            if (label->text().contains(name)) {
+                ++shown;
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            }
+        alert->reject();
+    });
+    selector->deleteButton()->click();
+    EXPECT_EQ(shown, 1);
+    EXPECT_TRUE(sheets().contains(custom));
+    CustomStyleSheet::unregister(custom);
 }
 
 TEST_F(StyleSheetTab, SettingsMenuTicksTheColourModeAndClassicLook) {

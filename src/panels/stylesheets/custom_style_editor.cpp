@@ -649,6 +649,9 @@ bool CustomStyleEditorController::saveToFile(const QString &path) {
             if (!part.isEmpty())
                 details << part;
         alert.setInformativeText(details.isEmpty() ? QStringLiteral(" ") : details.join(QLatin1Char('\n')));
+        // The details name the sheet and its file: plain text, like the message.
+        for (QLabel *label : alert.findChildren<QLabel *>())
+            label->setTextFormat(Qt::PlainText);
         alert.exec();
         return false;
     }

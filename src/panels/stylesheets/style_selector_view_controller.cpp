@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -233,6 +234,10 @@ void StyleSelectorViewController::deleteCustomStyleSheet() {
                       QMessageBox::NoButton, m_view ? m_view->window() : nullptr);
     alert.setObjectName(QStringLiteral("deleteStyleSheetAlert"));
     alert.setInformativeText(text("delete_stylesheet_dialog_message").arg(sheet->description()));
+    // The sheet's name may come from a map someone else made: shown as it is, never as markup
+    // (the alert's own text format leaves its informative text alone).
+    for (QLabel *label : alert.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
     QPushButton *remove = alert.addButton(text("action_delete"), QMessageBox::AcceptRole);
     alert.addButton(QMessageBox::Cancel);
     alert.exec();
