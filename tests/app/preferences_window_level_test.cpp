@@ -39,7 +39,16 @@ for round in 1 2 3; do
   echo "title$round=$(xdotool getwindowname "$id")"
   eval "$(xdotool getwindowgeometry --shell "$id")"
   echo "frame$round=$X $Y $WIDTH $HEIGHT"
-  if [ "$round" = 1 ]; then import -window "$id" "$work/window.png" && echo grabbed=yes; fi
+  if [ "$round" = 1 ]; then
+    # Mapped is not yet drawn: grabbed again until the picture holds more than the window's
+    # background (a drawn pane has many colours), for a minute at most.
+    for i in $(seq 1 600); do
+      import -window "$id" "$work/window.png" 2> /dev/null &&
+        [ "$(convert "$work/window.png" -format %k info: 2> /dev/null || echo 0)" -gt 64 ] && break
+      sleep 0.1
+    done
+    echo grabbed=yes
+  fi
   closed=no
   for attempt in 1 2 3 4 5; do
     xdotool windowactivate --sync "$id" > /dev/null 2>&1 || xdotool windowfocus --sync "$id"
