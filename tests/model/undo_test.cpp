@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -890,6 +889,13 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
             all.append(QRectF(node->location(), node->size()));
         return all;
     };
+    // Hidden topics keep the places they had when they were shown: those a load gives them differ.
+    auto shownPlaces = [](const FoldedPictureMap &m) {
+        QList<QRectF> shown;
+        for (const MindMapNodePtr &node : m.map.nodes())
+            shown.append(node->isVisible() ? QRectF(node->location(), node->size()) : QRectF());
+        return shown;
+    };
     auto expectSamePlaces = [](const QList<QRectF> &a, const QList<QRectF> &b) {
         ASSERT_EQ(a.size(), b.size());
         for (qsizetype i = 0; i < a.size(); ++i) {
@@ -918,6 +924,21 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
         const QByteArray undone = m.written();
         const QList<QRectF> undonePlaces = places(m);
         m.document.undo.redo();
+        // The redo put back what the command left, shown as the map that reads the redo's snapshot shows it.
+        {
+            FoldedPictureMap redone;
+            redone.map.mainCentralTheme()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+            redone.map.validateElementStates();
+            redone.document.undo.removeAllActions();
+            redone.map.setSelectedElement(redone.topic(c.selected));
+            c.command(redone);
+            redone.map.validateElementStates();
+            redone.document.undo.undo();
+            redone.map.noteContentChanged();
+            redone.document.undo.redo();
+            redone.map.validateElementStates();
+            expectSamePlaces(shownPlaces(m), shownPlaces(redone));
+        }
         m.document.undo.undo();
         EXPECT_EQ(m.written(), undone);
         expectSamePlaces(places(m), undonePlaces);
