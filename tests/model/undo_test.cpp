@@ -924,20 +924,38 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
         const QByteArray undone = m.written();
         const QList<QRectF> undonePlaces = places(m);
         m.document.undo.redo();
-        // The redo put back what the command left, shown as the map that reads the redo's snapshot shows it.
+        // The redo put back what the command left, shown as the map that reads the redo's snapshot
+        // shows it, and once every branch is unfolded, every topic is where that map places it.
         {
-            FoldedPictureMap redone;
-            redone.map.mainCentralTheme()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
-            redone.map.validateElementStates();
-            redone.document.undo.removeAllActions();
-            redone.map.setSelectedElement(redone.topic(c.selected));
-            c.command(redone);
-            redone.map.validateElementStates();
-            redone.document.undo.undo();
-            redone.map.noteContentChanged();
-            redone.document.undo.redo();
-            redone.map.validateElementStates();
-            expectSamePlaces(shownPlaces(m), shownPlaces(redone));
+            auto redoneMap = [&c](bool putBack) {
+                auto each = std::make_unique<FoldedPictureMap>();
+                each->map.mainCentralTheme()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+                each->map.validateElementStates();
+                each->document.undo.removeAllActions();
+                each->map.setSelectedElement(each->topic(c.selected));
+                if (putBack)
+                    EXPECT_TRUE(each->copiedAhead());
+                c.command(*each);
+                each->map.validateElementStates();
+                each->document.undo.undo();
+                if (!putBack)
+                    each->map.noteContentChanged();
+                each->document.undo.redo();
+                each->map.validateElementStates();
+                return each;
+            };
+            const std::unique_ptr<FoldedPictureMap> kept = redoneMap(true), read = redoneMap(false);
+            expectSamePlaces(shownPlaces(m), shownPlaces(*read));
+            expectSamePlaces(shownPlaces(*kept), shownPlaces(*read));
+            for (FoldedPictureMap *each : {kept.get(), read.get()}) {
+                for (const MindMapNodePtr &node : each->map.nodes())
+                    if (node->collapsed()) {
+                        each->map.setSelectedElement(node.get());
+                        each->map.expand();
+                    }
+                each->map.validateElementStates();
+            }
+            expectSamePlaces(places(*kept), places(*read));
         }
         m.document.undo.undo();
         EXPECT_EQ(m.written(), undone);
