@@ -21,15 +21,13 @@ void MindMap::beginLoading() {
 }
 
 void MindMap::beginLoading(KeptElements *keep) {
-    // Only elements as a load left them are as reading their snapshot leaves them: a change since
-    // (a command's) is laid out as it happens, which for hidden topics differs from a load's layout.
-    const bool asLoaded = m_settledLoadKey == undoStateKey();
+    // Kept elements are settled as a command or a load left them: put back, they show what the user
+    // saw before the step that replaced them. Only hidden topics may differ from a load of their
+    // snapshot: they keep the places they were last shown at, where a load places them anew.
     noteContentChanged();
     beginUpdate();
     m_editorScrollState.reset();
     internalClearDiagram(keep);
-    if (keep && !asLoaded)
-        keep->settled.reset();
     m_idIndexValid = false;
     m_loadingState = MindMapLoadingState::Loading;
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -890,6 +889,13 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
             all.append(QRectF(node->location(), node->size()));
         return all;
     };
+    // Hidden topics keep the places they had when they were shown: those a load gives them differ.
+    auto shownPlaces = [](const FoldedPictureMap &m) {
+        QList<QRectF> shown;
+        for (const MindMapNodePtr &node : m.map.nodes())
+            shown.append(node->isVisible() ? QRectF(node->location(), node->size()) : QRectF());
+        return shown;
+    };
     auto expectSamePlaces = [](const QList<QRectF> &a, const QList<QRectF> &b) {
         ASSERT_EQ(a.size(), b.size());
         for (qsizetype i = 0; i < a.size(); ++i) {
@@ -918,6 +924,39 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
         const QByteArray undone = m.written();
         const QList<QRectF> undonePlaces = places(m);
         m.document.undo.redo();
+        // The redo put back what the command left, shown as the map that reads the redo's snapshot
+        // shows it, and once every branch is unfolded, every topic is where that map places it.
+        {
+            auto redoneMap = [&c](bool putBack) {
+                auto each = std::make_unique<FoldedPictureMap>();
+                each->map.mainCentralTheme()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+                each->map.validateElementStates();
+                each->document.undo.removeAllActions();
+                each->map.setSelectedElement(each->topic(c.selected));
+                if (putBack)
+                    EXPECT_TRUE(each->copiedAhead());
+                c.command(*each);
+                each->map.validateElementStates();
+                each->document.undo.undo();
+                if (!putBack)
+                    each->map.noteContentChanged();
+                each->document.undo.redo();
+                each->map.validateElementStates();
+                return each;
+            };
+            const std::unique_ptr<FoldedPictureMap> kept = redoneMap(true), read = redoneMap(false);
+            expectSamePlaces(shownPlaces(m), shownPlaces(*read));
+            expectSamePlaces(shownPlaces(*kept), shownPlaces(*read));
+            for (FoldedPictureMap *each : {kept.get(), read.get()}) {
+                for (const MindMapNodePtr &node : each->map.nodes())
+                    if (node->collapsed()) {
+                        each->map.setSelectedElement(node.get());
+                        each->map.expand();
+                    }
+                each->map.validateElementStates();
+            }
+            expectSamePlaces(places(*kept), places(*read));
+        }
         m.document.undo.undo();
         EXPECT_EQ(m.written(), undone);
         expectSamePlaces(places(m), undonePlaces);
