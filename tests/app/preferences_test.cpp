@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <functional>
 
 #include "app/preferences/font_selector_view.h"
@@ -98,6 +99,21 @@ TEST(GeneralPane, TheLayoutButtonNamesTheFlowOnlyWhenItIsNotTheModesOwn) {
     pane.layoutModeButtonClicked();
     EXPECT_TRUE(NodeLayoutParams::getNewMindMapLayoutParams() == flowing);
     EXPECT_EQ(pane.layoutModeButton->text(), GeneralOptionsViewController::layoutButtonTitle(flowing));
+}
+
+// The delay's caption stands level with the slider it names, not with the slider and its scale
+// together.
+TEST(GeneralPane, TheDelayCaptionStandsLevelWithItsSlider) {
+    GeneralOptionsViewController pane;
+    pane.ensureViewLoaded();
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const auto middle = [&pane](QWidget *widget) {
+        return widget->mapTo(&pane, widget->rect().center()).y();
+    };
+    EXPECT_LE(std::abs(middle(pane.branchMoveDelayLabel) - middle(pane.branchMoveDelaySlider)), 2);
+    EXPECT_GT(pane.branchMoveFastLabel->mapTo(&pane, QPoint()).y(),
+              pane.branchMoveDelaySlider->mapTo(&pane, QPoint(0, pane.branchMoveDelaySlider->height())).y() - 1);
 }
 
 TEST(SnapPane, LoadingCommitsTheOptionsAndTheGridFieldFollowsSnapToGrid) {
