@@ -112,8 +112,10 @@ TEST(GeneralPane, TheDelayCaptionStandsLevelWithItsSlider) {
         return widget->mapTo(&pane, widget->rect().center()).y();
     };
     EXPECT_LE(std::abs(middle(pane.branchMoveDelayLabel) - middle(pane.branchMoveDelaySlider)), 2);
-    EXPECT_GT(pane.branchMoveFastLabel->mapTo(&pane, QPoint()).y(),
-              pane.branchMoveDelaySlider->mapTo(&pane, QPoint(0, pane.branchMoveDelaySlider->height())).y() - 1);
+    // The scale's ends below the slider.
+    QSlider *slider = pane.branchMoveDelaySlider;
+    EXPECT_GE(pane.branchMoveFastLabel->mapTo(&pane, QPoint()).y(),
+              slider->mapTo(&pane, QPoint()).y() + slider->height());
 }
 
 TEST(SnapPane, LoadingCommitsTheOptionsAndTheGridFieldFollowsSnapToGrid) {

@@ -113,24 +113,24 @@ TEST_F(InspectorPictures, TheSelectedRowsDateAndIconsStandOutFromTheHighlight) {
         palette.setColor(QPalette::HighlightedText, Qt::white);
         QApplication::setPalette(palette);
         for (MindMapNode *node : {noted, dated}) {
-            SCOPED_TRACE(testing::Message() << a.name << (node == noted ? ", the noted row" : ", the dated row"));
+            SCOPED_TRACE(testing::Message()
+                         << a.name << (node == noted ? ", the noted row" : ", the dated row"));
             mainDocument.map->setSelectedNode(node);
-            const QImage shown = shot(list->viewport(), (QStringLiteral("outline-selected-%1-%2")
-                                                             .arg(QLatin1String(a.name),
-                                                                  node == noted ? QStringLiteral("note")
-                                                                                : QStringLiteral("date")))
-                                                            .toLatin1()
-                                                            .constData());
+            const QImage shown = shot(
+                list->viewport(), (QStringLiteral("outline-selected-%1-%2")
+                                       .arg(QLatin1String(a.name),
+                                            node == noted ? QStringLiteral("note") : QStringLiteral("date")))
+                                      .toLatin1()
+                                      .constData());
             const qreal ratio = shown.devicePixelRatio();
             const auto pixels = [ratio](const QRectF &r) {
                 return QRectF(r.topLeft() * ratio, r.size() * ratio).toAlignedRect();
             };
-            const OutlineCellView::Layout layout =
-                adapter->cellView()->layoutOfRow(node, list->visualRect(adapter->indexOfNode(node)),
-                                                 list->fontMetrics());
+            const OutlineCellView::Layout layout = adapter->cellView()->layoutOfRow(
+                node, list->visualRect(adapter->indexOfNode(node)), list->fontMetrics());
             // The row's background, right of its short title.
-            const QColor background =
-                shown.pixelColor((QPointF(layout.text.right() - 3, layout.text.center().y()) * ratio).toPoint());
+            const QColor background = shown.pixelColor(
+                (QPointF(layout.text.right() - 3, layout.text.center().y()) * ratio).toPoint());
             ASSERT_TRUE(test::colorsNear(background, a.highlight, 30));
             const double title = test::strongestContrastIn(shown, pixels(layout.text), background);
             ASSERT_GE(title, 3.5);

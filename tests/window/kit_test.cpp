@@ -17,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include "platform/resource_images.h"
+#include "support/test_support.h"
 #include "window/kit/action_router.h"
 #include "window/kit/deferred_icon_style.h"
 #include "window/kit/menu_action.h"
@@ -25,7 +26,6 @@
 #include "window/kit/toolbar_segment.h"
 #include "window/kit/view_layout_helpers.h"
 #include "window/kit/window_images.h"
-#include "support/test_support.h"
 
 using namespace quorvix;
 
@@ -386,8 +386,9 @@ TEST(WindowImages, SymbolsStandOutOnADarkWindow) {
         const QString name = QString::fromLatin1(symbol);
         SCOPED_TRACE(symbol);
         QApplication::setPalette(QPalette(QColor(0xef, 0xef, 0xf1)));
-        EXPECT_EQ(windowImage(name).pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32),
-                  ResourceImages::imageNamed(name, QSize(32, 32)).convertToFormat(QImage::Format_ARGB32));
+        EXPECT_EQ(
+            windowImage(name).pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32),
+            ResourceImages::imageNamed(name, QSize(32, 32)).convertToFormat(QImage::Format_ARGB32));
         const int accentOnLight = test::countPixelsNear(shown(name), QRect(0, 0, 32, 32), accent, 30);
         QApplication::setPalette(dark);
         const QImage onDark = shown(name);

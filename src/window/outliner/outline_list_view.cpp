@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QDropEvent>
-#include <QIcon>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -46,7 +46,8 @@ void paintInColor(QPainter *painter, const QIcon &icon, const QRect &rect, const
 }
 
 // A row's icon: in its own colours, or in the text's colour on the selection.
-void paintRowIcon(QPainter *painter, const QString &name, const QRect &rect, bool selected, const QColor &text) {
+void paintRowIcon(QPainter *painter, const QString &name, const QRect &rect, bool selected,
+                  const QColor &text) {
     const QIcon icon = windowImage(name);
     if (selected)
         paintInColor(painter, icon, rect, text);
