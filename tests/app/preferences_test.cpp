@@ -18,6 +18,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <functional>
 
 #include "app/preferences/font_selector_view.h"
@@ -98,6 +99,23 @@ TEST(GeneralPane, TheLayoutButtonNamesTheFlowOnlyWhenItIsNotTheModesOwn) {
     pane.layoutModeButtonClicked();
     EXPECT_TRUE(NodeLayoutParams::getNewMindMapLayoutParams() == flowing);
     EXPECT_EQ(pane.layoutModeButton->text(), GeneralOptionsViewController::layoutButtonTitle(flowing));
+}
+
+// The delay's caption stands level with the slider it names, not with the slider and its scale
+// together.
+TEST(GeneralPane, TheDelayCaptionStandsLevelWithItsSlider) {
+    GeneralOptionsViewController pane;
+    pane.ensureViewLoaded();
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const auto middle = [&pane](QWidget *widget) {
+        return widget->mapTo(&pane, widget->rect().center()).y();
+    };
+    EXPECT_LE(std::abs(middle(pane.branchMoveDelayLabel) - middle(pane.branchMoveDelaySlider)), 2);
+    // The scale's ends below the slider.
+    QSlider *slider = pane.branchMoveDelaySlider;
+    EXPECT_GE(pane.branchMoveFastLabel->mapTo(&pane, QPoint()).y(),
+              slider->mapTo(&pane, QPoint()).y() + slider->height());
 }
 
 TEST(SnapPane, LoadingCommitsTheOptionsAndTheGridFieldFollowsSnapToGrid) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -19,9 +21,9 @@
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
 #include "model/feedback_progress_delegate.h"
+#include "panels/color_well_pick.h"
 #include "panels/frames/line_style_frames.h"
 #include "panels/frames/text_style_frames.h"
-#include "panels/color_well_pick.h"
 #include "panels/modal_answer.h"
 #include "panels/style/color_well.h"
 #include "panels/stylesheets/color_scheme_view.h"
@@ -40,6 +42,7 @@
 #include "styles/style_manager.h"
 #include "styles/style_sheet.h"
 #include "styles/text_style.h"
+#include "support/test_support.h"
 #include "window/kit/segmented_control.h"
 
 namespace quorvix::test {
@@ -472,6 +475,39 @@ TEST_F(StyleSheetEditorTest, PaletteEntriesKeepTwoAndMoveAroundTheEnds) {
     EXPECT_EQ(palette->currentRow(), 3);
     palette->moveEntryDown();
     EXPECT_EQ(palette->colorEntries()[0].get(), order[0]);
+}
+
+// A palette row's highlight goes round its colour sample on every side, the sample in the middle of the
+// row and in its own colours while selected.
+TEST_F(StyleSheetEditorTest, APaletteRowsHighlightGoesRoundItsSample) {
+    editor->navigationOutline()->setCurrentIndex(editor->navigationOutline()->model()->index(0, 0));
+    ColorSchemeViewController *palette = editor->colorSchemeEditor();
+    ASSERT_EVENTUALLY(palette->isVisible());
+    const QColor fill(0x40, 0xc0, 0x60);
+    palette->colorEntries()[0]->setFillColor(Color::fromQColor(fill));
+    palette->selectEntryAtIndex(0);
+    QListView *list = palette->colorsTable();
+    const QImage shown = list->viewport()->grab().toImage();
+    if (const QString folder = qEnvironmentVariable("QUORVIX_SHOT_DIR"); !folder.isEmpty())
+        shown.save(folder + QStringLiteral("/palette-selected-row.png"));
+    const qreal ratio = shown.devicePixelRatio();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const QRect pixels(row.topLeft() * ratio, row.size() * ratio);
+    const QColor highlight = list->palette().color(
+        list->isActiveWindow() ? QPalette::Active : QPalette::Inactive, QPalette::Highlight);
+    // The sample: the part of the row that is not the highlight.
+    QRect sample;
+    for (int y = pixels.top() + 1; y < pixels.bottom(); ++y)
+        for (int x = pixels.left() + 1; x < pixels.right(); ++x)
+            if (!colorsNear(shown.pixelColor(x, y), highlight, 30))
+                sample |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(sample.isEmpty());
+    EXPECT_GT(sample.top(), pixels.top() + 1);
+    EXPECT_LT(sample.bottom(), pixels.bottom() - 1);
+    EXPECT_LE(std::abs((sample.left() - pixels.left()) - (pixels.right() - sample.right())), 2 * ratio)
+        << "the sample between " << sample.left() << " and " << sample.right() << " of a row from "
+        << pixels.left() << " to " << pixels.right();
+    EXPECT_TRUE(colorsNear(shown.pixelColor(sample.center()), fill, 12));
 }
 
 TEST_F(StyleSheetEditorTest, PaletteColoursDeriveStrokeAndShowTransparency) {

@@ -179,6 +179,26 @@ int countPixelsNear(const QImage &image, const QRect &box, const QColor &color, 
     return count;
 }
 
+double contrastRatio(const QColor &a, const QColor &b) {
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double strongestContrastIn(const QImage &image, const QRect &box, const QColor &background) {
+    const QRect area = box & image.rect();
+    double strongest = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            strongest = std::max(strongest, contrastRatio(image.pixelColor(x, y), background));
+    return strongest;
+}
+
 QByteArray binaryPropertyList(const QList<QByteArray> &objects, int top) {
     const auto bigEndian = [](quint64 value, int width) {
         QByteArray bytes(width, '\0');

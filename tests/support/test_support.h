@@ -111,6 +111,10 @@ bool writeFile(const QString &path, const QByteArray &data);
 
 // How many pixels of `box` (clipped to the image) are within `tolerance` of `color`, as colorsNear() measures.
 int countPixelsNear(const QImage &image, const QRect &box, const QColor &color, int tolerance);
+// The contrast ratio of two colours as the accessibility guidelines measure it (1 to 21; text reads
+// well from 4.5, a symbol from 3), and the strongest such ratio of any pixel of `box` against `background`.
+double contrastRatio(const QColor &a, const QColor &b);
+double strongestContrastIn(const QImage &image, const QRect &box, const QColor &background);
 
 // A binary property list of encoded objects (marker and payload; references two bytes wide),
 // with `top` as its root.

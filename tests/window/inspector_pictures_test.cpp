@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTreeView>
 
 #include "canvas/text_view_ex.h"
 #include "model/map_slides.h"
@@ -13,6 +15,7 @@
 #include "platform/user_defaults.h"
 #include "support/test_support.h"
 #include "window/note/embedded_note_panel_controller.h"
+#include "window/outliner/outline_view_adapter.h"
 #include "window/outliner/outliner_view_controller.h"
 #include "window/slides/slides_view_controller.h"
 #include "window_fixture.h"
@@ -77,6 +80,68 @@ TEST_F(InspectorPictures, OutlineInHierarchyAndDateListAndReadOnlyGrey) {
                                  QColor::fromRgbF(0.9, 0.9, 0.9), 6));
     EXPECT_FALSE(test::colorsNear(hierarchy.pixelColor(below * hierarchy.devicePixelRatio()),
                                   QColor::fromRgbF(0.9, 0.9, 0.9), 6));
+}
+
+// On the selected row the date and the row's icons read as its title does, in the light and the dark
+// appearance: a paled date or an icon in its own colours fades into the highlight.
+TEST_F(InspectorPictures, TheSelectedRowsDateAndIconsStandOutFromTheHighlight) {
+    main->showInspectorPanelWithIdentifier(InspectorTabIdentifier::Outline);
+    auto *outliner =
+        dynamic_cast<OutlinerViewController *>(main->inspectorPanel(InspectorTabIdentifier::Outline));
+    ASSERT_NE(outliner, nullptr);
+    OutlineViewAdapter *adapter = outliner->adapter();
+    QTreeView *list = outliner->outlineView();
+    MindMapNode *theme = mainDocument.map->centralThemes().first().get();
+    MindMapNode *noted = theme->children()[0].get(), *dated = theme->children()[2].get();
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    const struct {
+        const char *name;
+        QColor window, base, text, highlight;
+    } appearances[] = {
+        {"light", QColor(0xef, 0xef, 0xf1), Qt::white, QColor(0x1d, 0x1d, 0x1f), QColor(0x2f, 0x6f, 0xd0)},
+        {"dark", QColor(0x2b, 0x2b, 0x2e), QColor(0x1e, 0x1e, 0x21), QColor(0xe8, 0xe8, 0xea),
+         QColor(0x3d, 0x7a, 0xd6)},
+    };
+    for (const auto &a : appearances) {
+        QPalette palette = before;
+        palette.setColor(QPalette::Window, a.window);
+        palette.setColor(QPalette::Base, a.base);
+        palette.setColor(QPalette::Text, a.text);
+        palette.setColor(QPalette::WindowText, a.text);
+        palette.setColor(QPalette::Highlight, a.highlight);
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+        QApplication::setPalette(palette);
+        for (MindMapNode *node : {noted, dated}) {
+            SCOPED_TRACE(testing::Message()
+                         << a.name << (node == noted ? ", the noted row" : ", the dated row"));
+            mainDocument.map->setSelectedNode(node);
+            const QImage shown = shot(
+                list->viewport(), (QStringLiteral("outline-selected-%1-%2")
+                                       .arg(QLatin1String(a.name),
+                                            node == noted ? QStringLiteral("note") : QStringLiteral("date")))
+                                      .toLatin1()
+                                      .constData());
+            const qreal ratio = shown.devicePixelRatio();
+            const auto pixels = [ratio](const QRectF &r) {
+                return QRectF(r.topLeft() * ratio, r.size() * ratio).toAlignedRect();
+            };
+            const OutlineCellView::Layout layout = adapter->cellView()->layoutOfRow(
+                node, list->visualRect(adapter->indexOfNode(node)), list->fontMetrics());
+            // The row's background, right of its short title.
+            const QColor background = shown.pixelColor(
+                (QPointF(layout.text.right() - 3, layout.text.center().y()) * ratio).toPoint());
+            ASSERT_TRUE(test::colorsNear(background, a.highlight, 30));
+            const double title = test::strongestContrastIn(shown, pixels(layout.text), background);
+            ASSERT_GE(title, 3.5);
+            if (node == noted) {
+                EXPECT_GE(test::strongestContrastIn(shown, pixels(layout.note), background), 3.0);
+            } else {
+                EXPECT_GE(test::strongestContrastIn(shown, pixels(layout.dateIcon), background), 3.0);
+                EXPECT_GE(test::strongestContrastIn(shown, pixels(layout.dateText), background), 0.8 * title);
+            }
+        }
+    }
 }
 
 TEST_F(InspectorPictures, NoteWithABoldNote) {

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/resource_images.h"
+#include "support/test_support.h"
 #include "window/kit/action_router.h"
 #include "window/kit/deferred_icon_style.h"
 #include "window/kit/menu_action.h"
@@ -23,6 +25,7 @@
 #include "window/kit/toolbar_background.h"
 #include "window/kit/toolbar_segment.h"
 #include "window/kit/view_layout_helpers.h"
+#include "window/kit/window_images.h"
 
 using namespace quorvix;
 
@@ -360,6 +363,37 @@ TEST(DeferredIconStyle, OverflowArrowsTakeTheButtonTextColourUnderADarkPalette) 
                 EXPECT_EQ(pixel.rgb(), expected.rgb()) << x << "," << y;
             }
         EXPECT_GT(opaque, 4);
+    }
+}
+
+// Our window symbols are drawn in a dark slate ink that all but vanished on a dark window: under a
+// dark palette they stand out from it as a symbol should, their blue accents kept; under a light
+// palette they are drawn as their files draw them.
+TEST(WindowImages, SymbolsStandOutOnADarkWindow) {
+    const QPalette before = QGuiApplication::palette();
+    const auto restore = qScopeGuard([&before] { QApplication::setPalette(before); });
+    const QPalette dark = darkWindowPalette();
+    const QColor window = dark.color(QPalette::Window), accent(0x1e, 0x88, 0xe5);
+    // The symbol as it shows on the window.
+    auto shown = [&window](const QString &name) {
+        QImage image(32, 32, QImage::Format_RGB32);
+        image.fill(window);
+        QPainter painter(&image);
+        windowImage(name).paint(&painter, image.rect());
+        return image;
+    };
+    for (const char *symbol : {"outline_hierarchy", "left_sidebar", "save", "note"}) {
+        const QString name = QString::fromLatin1(symbol);
+        SCOPED_TRACE(symbol);
+        QApplication::setPalette(QPalette(QColor(0xef, 0xef, 0xf1)));
+        EXPECT_EQ(
+            windowImage(name).pixmap(QSize(32, 32), 1.0).toImage().convertToFormat(QImage::Format_ARGB32),
+            ResourceImages::imageNamed(name, QSize(32, 32)).convertToFormat(QImage::Format_ARGB32));
+        const int accentOnLight = test::countPixelsNear(shown(name), QRect(0, 0, 32, 32), accent, 30);
+        QApplication::setPalette(dark);
+        const QImage onDark = shown(name);
+        EXPECT_GE(test::strongestContrastIn(onDark, onDark.rect(), window), 3.0);
+        EXPECT_EQ(test::countPixelsNear(onDark, onDark.rect(), accent, 30), accentOnLight);
     }
 }
 

@@ -174,6 +174,20 @@ TEST(HyperlinkDialog, TestOpensThroughTheCheckedOpenerAndNeverRunsAScript) {
     LinkOpener::instance().setFileConfirmation(nullptr);
 }
 
+namespace {
+
+// How many pixels of an icon drawn at `size` are not transparent.
+int drawnPixels(const QIcon &icon, QSize size) {
+    const QImage picture = icon.pixmap(size).toImage();
+    int drawn = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            drawn += qAlpha(picture.pixel(x, y)) > 0;
+    return drawn;
+}
+
+} // namespace
+
 // The document, PDF and web buttons each show a picture (or, without one, a text).
 TEST(HyperlinkDialog, EachPickerButtonShowsSomething) {
     URLLinkPanelController dialog;
@@ -181,12 +195,7 @@ TEST(HyperlinkDialog, EachPickerButtonShowsSomething) {
         SCOPED_TRACE(button->objectName().toStdString());
         if (!button->text().isEmpty())
             continue;
-        const QImage picture = button->icon().pixmap(QSize(16, 16)).toImage();
-        int drawn = 0;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                drawn += qAlpha(picture.pixel(x, y)) > 0;
-        EXPECT_GT(drawn, 10);
+        EXPECT_GT(drawnPixels(button->icon(), QSize(16, 16)), 10);
     }
 }
 
@@ -278,6 +287,15 @@ TEST(LayoutDialog, TheModeButtonsStandInAThreeColumnGridEightPointsApart) {
     }
     EXPECT_EQ(buttons[0]->geometry().left(), 8);
     EXPECT_EQ(buttons[2]->geometry().right() + 1 + 8, area.width());
+}
+
+// Each mode's button shows the mode's picture above its name.
+TEST(LayoutDialog, EachModeButtonShowsItsPicture) {
+    LayoutModePanelController dialog{NodeLayoutParams()};
+    for (QToolButton *button : dialog.layoutModeButtons()) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_GT(drawnPixels(button->icon(), QSize(32, 32)), 60);
+    }
 }
 
 TEST(LayoutDialog, CancelCallsNothingAndOkCallsTheDelegateAfterClosing) {

@@ -89,14 +89,16 @@ void GeneralOptionsViewController::loadView() {
     small.setPointSizeF(small.pointSizeF() * 0.85);
     branchMoveFastLabel->setFont(small);
     branchMoveSlowLabel->setFont(small);
-    auto *delayBox = new QWidget(this);
-    auto *delayLayout = new QGridLayout(delayBox);
-    delayLayout->setContentsMargins(0, 0, 0, 0);
-    delayLayout->addWidget(branchMoveDelaySlider, 0, 0, 1, 2);
-    delayLayout->addWidget(branchMoveFastLabel, 1, 0, Qt::AlignLeft);
-    delayLayout->addWidget(branchMoveSlowLabel, 1, 1, Qt::AlignRight);
+    // The caption beside the slider itself, the two ends of its scale on a row of their own below.
+    auto *delayScale = new QWidget(this);
+    auto *delayScaleLayout = new QHBoxLayout(delayScale);
+    delayScaleLayout->setContentsMargins(0, 0, 0, 0);
+    delayScaleLayout->addWidget(branchMoveFastLabel);
+    delayScaleLayout->addStretch(1);
+    delayScaleLayout->addWidget(branchMoveSlowLabel);
     grid->addWidget(branchMoveDelayLabel, row, 0);
-    grid->addWidget(delayBox, row++, 1);
+    grid->addWidget(branchMoveDelaySlider, row++, 1);
+    grid->addWidget(delayScale, row++, 1);
 
     // Topic tools
     topicToolsLabel = rightAligned(new QLabel(text("general_options_topic_tools_title"), this));

@@ -21,6 +21,7 @@
 #include "styles/rgb_normalization.h"
 #include "styles/style_sheet.h"
 #include "window/kit/named_widget.h"
+#include "window/kit/picture_row_delegate.h"
 
 namespace quorvix {
 
@@ -138,6 +139,8 @@ ColorSchemeViewController::ColorSchemeViewController(QWidget *parent) : QWidget(
     m_colorsTable = namedWidget<QListView>("colorsTable", this);
     m_colorsTable->setModel(m_model);
     m_colorsTable->setIconSize(QSize(ColorPaletteEntry::cPreviewWidth, ColorPaletteEntry::cPreviewHeight));
+    // The row's highlight round the sample, the sample in its own colours.
+    m_colorsTable->setItemDelegate(new PictureRowDelegate(4, m_colorsTable));
     m_colorsTable->setUniformItemSizes(true);
     m_colorsTable->setSelectionMode(QAbstractItemView::SingleSelection);
     m_colorsTable->setEditTriggers(QAbstractItemView::NoEditTriggers);

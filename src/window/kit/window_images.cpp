@@ -1,6 +1,7 @@
 #include "window/kit/window_images.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QHash>
 #include <QIconEngine>
 #include <QPainter>
@@ -8,7 +9,10 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <cstdlib>
+
 #include "platform/resource_images.h"
+#include "window/kit/deferred_icon_style.h"
 
 namespace quorvix {
 
@@ -33,6 +37,31 @@ QString themeName(const QString &systemName) {
     return names.value(systemName);
 }
 
+// Our symbols are drawn in a dark slate ink that reads on a light window but all but vanishes on
+// a dark one (a contrast of about 2 to 1): under a dark palette the ink is a light slate instead.
+// Their accent colours are kept, and so is the ink's coverage at each pixel (its alpha), so the
+// shapes stay as drawn.
+constexpr QRgb SymbolInk = 0x455a64;
+constexpr QRgb SymbolInkOnDark = 0x90a4ae;
+
+QPixmap inPaletteInk(const QImage &drawn) {
+    if (drawn.isNull() || !DeferredIconStyle::isDarkPalette(QGuiApplication::palette()))
+        return QPixmap::fromImage(drawn);
+    QImage image = drawn.convertToFormat(QImage::Format_ARGB32);
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                   std::abs(qBlue(a) - qBlue(b)) <=
+               24;
+    };
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) > 0 && near(line[x], SymbolInk))
+                line[x] = (line[x] & 0xff000000) | SymbolInkOnDark;
+    }
+    return QPixmap::fromImage(image);
+}
+
 // Draws a named picture of the resources at the size asked for, when it is
 // asked for: a window full of buttons renders only what it shows.
 class ResourceIconEngine : public QIconEngine {
@@ -46,7 +75,7 @@ public:
         painter->drawPixmap(rect, drawn);
     }
     QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override {
-        QPixmap drawn = QPixmap::fromImage(ResourceImages::imageNamed(m_name, size));
+        QPixmap drawn = inPaletteInk(ResourceImages::imageNamed(m_name, size));
         if (mode == QIcon::Disabled || mode == QIcon::Selected) {
             QStyleOption option;
             option.palette = QApplication::palette();

@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QHeaderView>
+#include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPixmap>
 
 #include <algorithm>
 
@@ -28,6 +30,30 @@ namespace {
 constexpr double ProgressIconSide = 14;
 constexpr double NoteIconSide = 14;
 constexpr double DateIconSide = 12;
+
+// An icon in one colour, its shape kept: on the selection a row's icons take the colour of its
+// text, as their own colours are lost on the highlight.
+void paintInColor(QPainter *painter, const QIcon &icon, const QRect &rect, const QColor &color) {
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    QPixmap shape = icon.pixmap(rect.size(), ratio);
+    if (shape.isNull())
+        return;
+    QPainter tint(&shape);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(QRect(QPoint(), shape.size()), color);
+    tint.end();
+    painter->drawPixmap(rect, shape);
+}
+
+// A row's icon: in its own colours, or in the text's colour on the selection.
+void paintRowIcon(QPainter *painter, const QString &name, const QRect &rect, bool selected,
+                  const QColor &text) {
+    const QIcon icon = windowImage(name);
+    if (selected)
+        paintInColor(painter, icon, rect, text);
+    else
+        icon.paint(painter, rect);
+}
 
 } // namespace
 
@@ -202,8 +228,11 @@ void OutlineCellView::paint(QPainter *painter, const QStyleOptionViewItem &optio
     MindMap *map = m_adapter->mindMap();
     if (map && map->searching() && !map->searchMatches().contains(node) && !selected)
         textColor = option.palette.color(QPalette::Disabled, QPalette::Text);
+    // The number, the date and the empty topic's placeholder are paler than the text, but on the
+    // selection they keep the selection's text colour: paled, it fades into the highlight.
     QColor secondary = textColor;
-    secondary.setAlphaF(0.6);
+    if (!selected)
+        secondary.setAlphaF(0.6);
     if (!layout.number.isEmpty()) {
         painter->setPen(secondary);
         painter->drawText(layout.number, Qt::AlignLeft | Qt::AlignVCenter, node->validatedAutoNumberPath());
@@ -219,7 +248,7 @@ void OutlineCellView::paint(QPainter *painter, const QStyleOptionViewItem &optio
                           elidedText(node, text, option.fontMetrics, int(layout.text.width())));
     }
     if (!layout.note.isEmpty())
-        windowImage(QStringLiteral("note")).paint(painter, layout.note.toRect());
+        paintRowIcon(painter, QStringLiteral("note"), layout.note.toRect(), selected, textColor);
     if (!layout.progress.isEmpty()) {
         ProgressIconPainter progress;
         progress.setCheckboxMode(node->checkboxMode());
@@ -232,7 +261,7 @@ void OutlineCellView::paint(QPainter *painter, const QStyleOptionViewItem &optio
         progress.draw(*painter, layout.progress);
     }
     if (!layout.dateIcon.isEmpty()) {
-        windowImage(QStringLiteral("calendar")).paint(painter, layout.dateIcon.toRect());
+        paintRowIcon(painter, QStringLiteral("calendar"), layout.dateIcon.toRect(), selected, textColor);
         QFont small = option.font;
         small.setPointSizeF(std::max(6.0, small.pointSizeF() - 1));
         painter->setFont(small);

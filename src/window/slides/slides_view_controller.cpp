@@ -1,16 +1,11 @@
 #include "window/slides/slides_view_controller.h"
 
-#include <QApplication>
 #include <QBuffer>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QIcon>
 #include <QMimeData>
-#include <QPainter>
 #include <QPointer>
 #include <QResizeEvent>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <deque>
@@ -35,6 +30,7 @@
 #include "store/editor_interface.h"
 #include "store/mind_map_storage.h"
 #include "window/kit/menu_validation.h"
+#include "window/kit/picture_row_delegate.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_background.h"
 #include "window/kit/toolbar_panel.h"
@@ -145,46 +141,6 @@ QList<MindMapNode *> selectedTopics(MindMap *map) {
 // ---- the list
 // -----------------------------------------------------------------------------------------------
 
-namespace {
-
-// A slide's row: the row's highlight (selected, current, under the mouse) over the whole row, and the
-// slide's picture inside it with a margin all round, in its own colours, so the highlight shows on
-// every side of the picture rather than only beside it.
-class SlideRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    static constexpr int Margin = 4;
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override {
-        // The row as the style draws an empty item: its highlight and its focus frame over the
-        // whole row, not only the part beside the picture.
-        QStyleOptionViewItem row = option;
-        initStyleOption(&row, index);
-        row.features &= ~(QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasDisplay);
-        row.icon = QIcon();
-        row.text.clear();
-        row.showDecorationSelected = true;
-        const QWidget *widget = row.widget;
-        QStyle *style = widget ? widget->style() : QApplication::style();
-        style->drawControl(QStyle::CE_ItemViewItem, &row, painter, widget);
-        const QVariant decoration = index.data(Qt::DecorationRole);
-        const QImage picture = decoration.canConvert<QImage>() ? decoration.value<QImage>() : QImage();
-        if (picture.isNull())
-            return;
-        const QRect room = option.rect.adjusted(Margin, Margin, -Margin, -Margin);
-        const QSize size = picture.deviceIndependentSize().toSize().scaled(room.size(), Qt::KeepAspectRatio);
-        const QRect target(QPoint(room.left() + (room.width() - size.width()) / 2,
-                                  room.top() + (room.height() - size.height()) / 2),
-                           size);
-        painter->save();
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->drawImage(target, picture);
-        painter->restore();
-    }
-};
-
-} // namespace
-
 SlidesListView::SlidesListView(SlidesViewController *controller, QWidget *parent)
     : QListView(parent), m_controller(controller) {
     setObjectName(QStringLiteral("slidesTableView"));
@@ -199,7 +155,7 @@ SlidesListView::SlidesListView(SlidesViewController *controller, QWidget *parent
     setDragEnabled(true);
     setAcceptDrops(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setItemDelegate(new SlideRowDelegate(this));
+    setItemDelegate(new PictureRowDelegate(4, this));
 }
 
 void SlidesListView::dropPosition(const QDropEvent *event, int *row, bool *onRow) const {
