@@ -32,6 +32,7 @@
 #include "explorers/sidebar/navigation_items.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
+#include "model/mind_map_node.h"
 #include "model/mind_map_listeners.h"
 #include "window/bars/notification_view_controller.h"
 #include "window/kit/menu_action.h"
@@ -547,3 +548,32 @@ TEST_F(EditorWindowTest, NoKeyOfTheWindowIsTakenTwice) {
         EXPECT_EQ(it.value().size(), 1) << qPrintable(it.key()) << " starts "
                                         << qPrintable(QStringList(it.value().cbegin(), it.value().cend()).join(", "));
 }
+
+// The checkbox choices stay enabled in every menu that holds them; on a map that cannot be
+// changed they change nothing, by their key or by a click.
+TEST_F(EditorWindowTest, TheCheckboxChoicesLeaveAReadOnlyMapAlone) {
+    focus(canvas());
+    MindMap *map = editor->mindMap();
+    MindMapNode *topic = map->mainCentralTheme()->children().first().get();
+    map->setSelectedElement(topic);
+    map->applyCheckedState(CheckboxCheck, 100);
+    ASSERT_EQ(topic->checkboxMode(), CheckboxCheck);
+    ASSERT_TRUE(editor->isDocumentEdited());
+    ASSERT_TRUE(editor->commitEditor());
+    window->togglePresentationMode();
+    ASSERT_TRUE(map->readOnly());
+
+    QTest::keyClick(canvas(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier); // no checkbox
+    QTest::keyClick(canvas(), Qt::Key_Space, Qt::ControlModifier);                     // toggle
+    validateMenus();
+    for (QAction *choice : window->window()->menuBar()->findChildren<QAction *>())
+        if (choice->text() == QLatin1String("Progress 50%") || choice->text() == QLatin1String("Reset Checked State")) {
+            EXPECT_TRUE(choice->isEnabled());
+            choice->trigger();
+        }
+    QApplication::processEvents();
+    EXPECT_EQ(topic->checkboxMode(), CheckboxCheck);
+    EXPECT_EQ(topic->progress(), 100);
+    EXPECT_FALSE(editor->isDocumentEdited());
+}
+
