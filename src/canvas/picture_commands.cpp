@@ -117,6 +117,11 @@ void PictureCommands::addImageFromPasteboard(Pasteboard *pasteboard, MindMapNode
     QImage image = png.isEmpty() ? QImage() : decodeImageData(png);
     if (image.isNull())
         image = pasteboard->image();
+    if (image.isNull()) {
+        // The clipboard offered a picture that cannot be read: said, as a file that cannot be.
+        PictureHandler::showPictureNotAdded();
+        return;
+    }
     if (PictureHandler *handler = PictureHandler::installed()) {
         handler->addImage({m_viewer, m_editor, false, std::nullopt}, image, QString(), QString());
         return;

@@ -44,9 +44,13 @@ QString PictureHandler::storePicture(MindMap *map, const QImage &image, int size
     const QString key = store ? store->importImage(image, sizeLimit) : QString();
     // The user chose to add the picture: that it went nowhere is said.
     if (key.isEmpty())
-        FeedbackCenter::feedbackCenter().showEditorNotification(
-            localizedString(QStringLiteral("image_drop_not_added")), QString(), FeedbackStateError);
+        showPictureNotAdded();
     return key;
+}
+
+void PictureHandler::showPictureNotAdded() {
+    FeedbackCenter::feedbackCenter().showEditorNotification(
+        localizedString(QStringLiteral("image_drop_not_added")), QString(), FeedbackStateError);
 }
 
 void PictureHandler::install(std::shared_ptr<PictureHandler> handler) {

@@ -129,7 +129,10 @@ void MindMap::selectIcon(const QString &iconName, double customScale) {
 
 // ---- checkboxes and progress --------------------------------------------------
 
+// The checkbox menus keep their items enabled, so a map that cannot be changed refuses them here.
 void MindMap::applyCheckedState(CheckboxMode mode, qint64 progress) {
+    if (m_readOnly)
+        return;
     performMultipleSelectionNodeOperation(
         [mode, progress](MindMapNode *node) {
             node->setCheckboxMode(mode);
@@ -140,6 +143,8 @@ void MindMap::applyCheckedState(CheckboxMode mode, qint64 progress) {
 }
 
 void MindMap::toggleCheckedState() {
+    if (m_readOnly)
+        return;
     performMultipleSelectionNodeOperation(
         [](MindMapNode *node) {
             switch (node->checkboxMode()) {
@@ -161,6 +166,8 @@ void MindMap::toggleCheckedState() {
 }
 
 void MindMap::resetCheckedState() {
+    if (m_readOnly)
+        return;
     performMultipleSelectionNodeOperation(
         [](MindMapNode *node) {
             if (node->checkboxMode() == CheckboxCheck || node->checkboxMode() == CheckboxProgress)

@@ -32,8 +32,10 @@
 #include "explorers/sidebar/navigation_items.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
+#include "model/mind_map_node.h"
 #include "model/mind_map_listeners.h"
 #include "window/bars/notification_view_controller.h"
+#include "window/kit/menu_action.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_item.h"
 #include "window/toolbar/qv_toolbar.h"
@@ -504,3 +506,74 @@ TEST_F(SidebarCloudSwitchTest, ConnectInTheSetupListFlipsTheRowsButtonAndTheSide
     EXPECT_EQ(rowButton()->text(), explorerText("action_connect"));
     EXPECT_EQ(tags(), before);
 }
+
+// Backspace deletes the selected topic in the canvas, also once there is a map to go back to:
+// the Back item keeps its other keys and never takes the editing key.
+TEST_F(EditorWindowTest, BackspaceDeletesInTheCanvasWhileBackIsOffered) {
+    local()->addMap("B", "Beta", {"b1", "b2"});
+    editor->openStorage(local(), "B", QVariant());
+    ASSERT_TRUE(editor->canNavigateBackward());
+    ASSERT_TRUE(item("navigateBackward")->isEnabled());
+    focus(canvas());
+    MindMap *map = editor->mindMap();
+    map->setSelectedElement(map->mainCentralTheme()->children().first().get());
+    QTest::keyClick(canvas(), Qt::Key_Backspace);
+    EXPECT_EQ(editor->mindMap()->nodes().size(), 2u);
+    // Alt+Left still goes back.
+    QTest::keyClick(canvas(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->title() == QLatin1String("Alpha"); }));
+}
+
+// No key of the window starts two commands, and none of the window-wide ones is a plain editing
+// key the canvas, the outline and the lists act on themselves.
+TEST_F(EditorWindowTest, NoKeyOfTheWindowIsTakenTwice) {
+    const QList<QKeySequence> editingKeys = {
+        QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_Return),
+        QKeySequence(Qt::Key_Enter),     QKeySequence(Qt::Key_Tab),    QKeySequence(Qt::Key_Space),
+        QKeySequence(Qt::Key_Escape),    QKeySequence(Qt::Key_Left),   QKeySequence(Qt::Key_Right),
+        QKeySequence(Qt::Key_Up),        QKeySequence(Qt::Key_Down)};
+    // Each key with the commands (name and tag) of the window-wide items it starts.
+    QMap<QString, QSet<QString>> commands;
+    for (QAction *action : window->window()->findChildren<QAction *>()) {
+        if (action->shortcutContext() != Qt::WindowShortcut && action->shortcutContext() != Qt::ApplicationShortcut)
+            continue;
+        const QString command = menuActionName(action) + QLatin1Char('/') + QString::number(menuActionTag(action));
+        for (const QKeySequence &key : action->shortcuts()) {
+            EXPECT_FALSE(editingKeys.contains(key)) << qPrintable(key.toString()) << " " << qPrintable(command);
+            commands[key.toString()].insert(command);
+        }
+    }
+    EXPECT_FALSE(commands.isEmpty());
+    for (auto it = commands.cbegin(); it != commands.cend(); ++it)
+        EXPECT_EQ(it.value().size(), 1) << qPrintable(it.key()) << " starts "
+                                        << qPrintable(QStringList(it.value().cbegin(), it.value().cend()).join(", "));
+}
+
+// The checkbox choices stay enabled in every menu that holds them; on a map that cannot be
+// changed they change nothing, by their key or by a click.
+TEST_F(EditorWindowTest, TheCheckboxChoicesLeaveAReadOnlyMapAlone) {
+    focus(canvas());
+    MindMap *map = editor->mindMap();
+    MindMapNode *topic = map->mainCentralTheme()->children().first().get();
+    map->setSelectedElement(topic);
+    map->applyCheckedState(CheckboxCheck, 100);
+    ASSERT_EQ(topic->checkboxMode(), CheckboxCheck);
+    ASSERT_TRUE(editor->isDocumentEdited());
+    ASSERT_TRUE(editor->commitEditor());
+    window->togglePresentationMode();
+    ASSERT_TRUE(map->readOnly());
+
+    QTest::keyClick(canvas(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier); // no checkbox
+    QTest::keyClick(canvas(), Qt::Key_Space, Qt::ControlModifier);                     // toggle
+    validateMenus();
+    for (QAction *choice : window->window()->menuBar()->findChildren<QAction *>())
+        if (choice->text() == QLatin1String("Progress 50%") || choice->text() == QLatin1String("Reset Checked State")) {
+            EXPECT_TRUE(choice->isEnabled());
+            choice->trigger();
+        }
+    QApplication::processEvents();
+    EXPECT_EQ(topic->checkboxMode(), CheckboxCheck);
+    EXPECT_EQ(topic->progress(), 100);
+    EXPECT_FALSE(editor->isDocumentEdited());
+}
+

@@ -134,6 +134,28 @@ TEST_F(PictureCommandsTest, APastedPictureGoesToTheTopic) {
 }
 
 
+// A picture on the clipboard that cannot be read (damaged or cut short by the program that put it
+// there) is said not added, as a picture file that cannot be read is; the topic stays as it was.
+TEST_F(PictureCommandsTest, APastedPictureThatCannotBeReadIsSaidNotAdded) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage(60, 60, QImage::Format_RGB32).save(&buffer, "PNG");
+    const QByteArray cases[] = {QByteArray("not a picture at all"), png.left(60)};
+    const int steps = document.undo.undoCount();
+    EditorNotificationRecorder shown;
+    for (const QByteArray &bytes : cases) {
+        shown.shown.clear();
+        Pasteboard::generalPasteboard().setContents({{PasteboardTypePNG, bytes}});
+        ASSERT_TRUE(Pasteboard::generalPasteboard().canReadImage());
+        viewer->addImageFromPasteboard(&Pasteboard::generalPasteboard(), b);
+        ASSERT_EQ(shown.shown.size(), 1) << bytes.size();
+        EXPECT_TRUE(shown.shown.first().startsWith(localizedString(QStringLiteral("image_drop_not_added"))));
+    }
+    EXPECT_TRUE(b->containedElements().isEmpty());
+    EXPECT_EQ(document.undo.undoCount(), steps);
+}
+
 // Every command that adds or replaces a picture says so when the map's picture store cannot keep
 // it (its folder cannot be made), and adds nothing.
 TEST_F(PictureCommandsTest, APictureTheMapCannotStoreIsSaidNotAdded) {

@@ -22,6 +22,7 @@
 #include "window/bars/notification_view_controller.h"
 #include "window/kit/menu_action.h"
 #include "window/kit/segmented_control.h"
+#include "window/kit/window_frames.h"
 #include "window/shell/feedback_controller.h"
 #include "window/shell/window_factories.h"
 #include "window/shell/window_notifications.h"
@@ -161,6 +162,29 @@ TEST_F(WindowTest, TheInspectorStateAndTheFrameSurviveTheWindow) {
     EXPECT_LE(fitted.width(), screen.width());
     EXPECT_LE(fitted.height(), screen.height());
     EXPECT_TRUE(screen.intersects(fitted));
+}
+
+// A window closed maximised opens maximised again, and keeps the frame it had before, which
+// it takes when it is no longer maximised; a window closed in its frame opens in it.
+TEST_F(WindowTest, AMaximisedWindowOpensMaximisedOverItsOwnFrame) {
+    MainEditorWindowController *window = openMain();
+    const QRect frame = window->window()->geometry();
+    window->window()->showMaximized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->window()->geometry() != frame; }));
+    window->window()->close();
+    EXPECT_EQ(frameFromString(defaults().stringForKey("Quorvix.MainWindowFrame")), frame);
+    main.reset();
+
+    window = openMain();
+    EXPECT_TRUE(window->window()->isMaximized());
+    window->window()->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->window()->geometry().size() == frame.size(); }));
+    window->window()->close();
+    main.reset();
+
+    window = openMain();
+    EXPECT_FALSE(window->window()->isMaximized());
+    EXPECT_EQ(window->window()->geometry().size(), frame.size());
 }
 
 TEST_F(WindowTest, TheTabBarOpensTabsAndTheActiveSegmentClosesTheInspector) {

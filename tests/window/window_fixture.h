@@ -110,6 +110,7 @@ inline void clearWindowDefaults() {
               ".sidebar.width", ".activityPane.height", ".explorer.closed"})
             defaults.removeObjectForKey(QString::fromLatin1(prefix) + QString::fromLatin1(suffix));
     for (const char *key : {"Quorvix.MainWindowFrame", "Quorvix.AssistantEditorWindowFrame",
+                            "Quorvix.MainWindowFrame.maximized", "Quorvix.AssistantEditorWindowFrame.maximized",
                             "com.FenwrightLabs.QvrWindowController.Toolbar6",
                             "com.fenwrightlabs.AssistantEditorWindow.Toolbar6"})
         defaults.removeObjectForKey(QString::fromLatin1(key));

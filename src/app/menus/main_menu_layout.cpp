@@ -14,7 +14,12 @@ namespace {
 // A shortcut, or every binding of a standard key (Redo is Ctrl+Y and Ctrl+Shift+Z).
 struct Keys {
     Keys() = default;
-    Keys(QKeySequence::StandardKey key) : list(QKeySequence::keyBindings(key)) {}
+    Keys(QKeySequence::StandardKey key) : list(QKeySequence::keyBindings(key)) {
+        // Some desktops bind Back to Backspace as well, the key that deletes in the canvas and
+        // the lists: a window-wide shortcut would take it from them and leave the map.
+        if (key == QKeySequence::Back)
+            list.removeAll(QKeySequence(Qt::Key_Backspace));
+    }
     Keys(const QKeySequence &key) {
         if (!key.isEmpty())
             list.append(key);

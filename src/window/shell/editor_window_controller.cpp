@@ -50,6 +50,9 @@ const QString EditorWindowController::AssistantWindowFrameName =
 
 namespace {
 
+// Beside a frame name: whether the window was maximised over that frame.
+const QString MaximizedSuffix = QStringLiteral(".maximized");
+
 constexpr int DefaultWindowWidth = 1280;
 constexpr int DefaultWindowHeight = 800;
 constexpr int DefaultInspectorWidth = 290;
@@ -293,6 +296,9 @@ void EditorWindowController::windowDidLoad() {
         frameFromString(UserDefaults::standardUserDefaults().stringForKey(frameName));
     if (stored) {
         m_window->setGeometry(frameFittingScreens(*stored));
+        // A window closed maximised opens so, over the frame it goes back to.
+        if (UserDefaults::standardUserDefaults().boolForKey(frameName + MaximizedSuffix))
+            m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
     } else {
         QRect frame(0, 0, DefaultWindowWidth, DefaultWindowHeight);
         if (const QScreen *screen = QGuiApplication::primaryScreen()) {
@@ -537,9 +543,10 @@ void EditorWindowController::saveWindowState() {
     if (m_windowLoaded && m_editorMode == EditorModeNormal && !isInspectorCollapsed())
         windowLayoutChanged();
     saveInspectorState();
-    UserDefaults::standardUserDefaults().setString(m_isAssistantEditor ? AssistantWindowFrameName
-                                                                       : MainWindowFrameName,
-                                                   frameString(m_window->normalGeometry()));
+    const QString frameName = m_isAssistantEditor ? AssistantWindowFrameName : MainWindowFrameName;
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    defaults.setString(frameName, frameString(m_window->normalGeometry()));
+    defaults.setBool(frameName + MaximizedSuffix, m_window->isMaximized());
 }
 
 void EditorWindowController::saveInspectorState() {
