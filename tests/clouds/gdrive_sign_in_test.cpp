@@ -22,7 +22,7 @@ TEST_F(GDriveSignIn, EndToEndThroughTheLoopbackWithPkce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
     int completions = 0;
     browser.rewrite = [&](const QUrl &url) {
-        // While the flow waits, a second one is ignored and never completes.
+        // While the browser is being opened, a second one is ignored and never completes.
         service->authHelper()->reauthenticate([&] { ++completions; });
         return url;
     };
