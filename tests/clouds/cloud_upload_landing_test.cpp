@@ -216,9 +216,10 @@ TEST_F(DropboxUploadLanding, ANewMapTheServiceDidNotKeepWholeGoesUpAgainUnderIts
     }
 }
 
-// The damaged file is remembered as the map's own for the session only:
-// after a restart the map goes up under a name of its own beside it, and
-// the edit made here is neither lost nor replaced by the damaged bytes.
+// The damaged file is remembered as the map's own in its record: after a
+// restart the map still goes up over it under its own name (no copy
+// beside it), and the edit made here is neither lost nor replaced by the
+// damaged bytes.
 TEST_F(DropboxUploadLanding, AfterARestartANewMapTheServiceDidNotKeepWholeStillGoesUpWhole) {
     signedInService();
     const QString made = QStringLiteral("/Work/New.qvrx");
@@ -241,8 +242,11 @@ TEST_F(DropboxUploadLanding, AfterARestartANewMapTheServiceDidNotKeepWholeStillG
     EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
     const QStringList holding = pathsHolding(mine);
     ASSERT_EQ(holding.size(), 1) << holding.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(holding.first(), made);
+    EXPECT_EQ(fake.filePaths().size(), 1) << fake.filePaths().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readLocal(holding.first()), mine);
     EXPECT_FALSE(service->hasUnsentChanges(holding.first()));
+    EXPECT_TRUE(service->fileInfo()->get(made)->unkeptVersion().isEmpty());
 }
 
 TEST_F(DropboxUploadLanding, ASaveWhileTheUploadRunsGoesUpNext) {
@@ -376,6 +380,48 @@ TEST_F(OneDriveUploadLanding, ANewMapTheDriveDidNotKeepWholeGoesUpAgainUnderItsO
             ASSERT_FALSE(own.isEmpty());
             EXPECT_EQ(fake.item(own).data, QByteArray("the new map"));
         }
+    }
+}
+
+// After a restart as well: the item the first upload made is the map's own
+// while unchanged, one changed meanwhile stays theirs.
+TEST_F(OneDriveUploadLanding, AfterARestartANewMapGoesUpOverItsOwnDamagedItem) {
+    for (const DamagedNewMapCase &c : DamagedNewMapCases) {
+        SCOPED_TRACE(c.name);
+        signedInService();
+        const QString name = c.theirs.isEmpty() ? QStringLiteral("New.qvrx") : QStringLiteral("Other.qvrx");
+        const QString made = newLocalFile(name, "the new map");
+        QString damaged;
+        fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (!damaged.isEmpty() || request.method != "PUT" ||
+                !request.path.endsWith(QStringLiteral("/content")))
+                return std::nullopt;
+            damaged = fake.putFile(fake.rootId(), name, request.body.left(request.body.size() / 2));
+            return FakeHttpResponse::json(201, driveItemOf(fake.item(damaged)));
+        });
+        EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
+        ASSERT_FALSE(damaged.isEmpty());
+        fake.http().setScript({});
+        OneDrive::releaseShared();
+        service.reset();
+        signedInService();
+
+        if (!c.theirs.isEmpty())
+            fake.changeContent(damaged, c.theirs);
+        const SyncReport again = sync(made, CloudSyncMode::Sync);
+        EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+        const QString beside = fake.findChild(fake.rootId(), QFileInfo(name).completeBaseName() + QStringLiteral(" 1.qvrx"));
+        if (c.theirs.isEmpty()) {
+            EXPECT_EQ(fake.item(damaged).data, QByteArray("the new map"));
+            EXPECT_TRUE(beside.isEmpty());
+            EXPECT_EQ(readLocal(damaged), QByteArray("the new map"));
+        } else {
+            EXPECT_EQ(fake.item(damaged).data, c.theirs);
+            ASSERT_FALSE(beside.isEmpty());
+            EXPECT_EQ(fake.item(beside).data, QByteArray("the new map"));
+        }
+        OneDrive::releaseShared();
+        service.reset();
     }
 }
 
