@@ -343,86 +343,53 @@ TEST_F(OneDriveUploadLanding, ANewMapAnsweredForAnotherItemTakesNothingOfIt) {
     EXPECT_EQ(fake.item(fake.findChild(fake.rootId(), QStringLiteral("New.qvrx"))).data, QByteArray("the new map"));
 }
 
-// The next pass sends the map over the item its first upload made (no item
-// beside it); an item someone else changed meanwhile stays theirs and the map
-// becomes an item of its own.
+// The next pass, in the session or after a restart (the item is remembered
+// in the map's record), sends the map over the item its first upload made (no
+// item beside it); an item someone else changed meanwhile stays theirs and the
+// map becomes an item of its own.
 TEST_F(OneDriveUploadLanding, ANewMapTheDriveDidNotKeepWholeGoesUpAgainUnderItsOwnName) {
     signedInService();
-    for (const DamagedNewMapCase &c : DamagedNewMapCases) {
-        SCOPED_TRACE(c.name);
-        const QString name = c.theirs.isEmpty() ? QStringLiteral("New.qvrx") : QStringLiteral("Other.qvrx");
-        const QString made = newLocalFile(name, "the new map");
-        QString damaged;
-        fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
-            if (!damaged.isEmpty() || request.method != "PUT" ||
-                !request.path.endsWith(QStringLiteral("/content")))
-                return std::nullopt;
-            damaged = fake.putFile(fake.rootId(), name, request.body.left(request.body.size() / 2));
-            return FakeHttpResponse::json(201, driveItemOf(fake.item(damaged)));
-        });
-        EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
-        ASSERT_FALSE(damaged.isEmpty());
-        EXPECT_EQ(readLocal(made), QByteArray("the new map"));
+    for (const bool restart : {false, true})
+        for (const DamagedNewMapCase &c : DamagedNewMapCases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(restart ? "after a restart" : "in the session");
+            const QString name = QLatin1String(restart ? "Restarted " : "") +
+                                 QLatin1String(c.theirs.isEmpty() ? "New.qvrx" : "Other.qvrx");
+            const QString made = newLocalFile(name, "the new map");
+            QString damaged;
+            fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+                if (!damaged.isEmpty() || request.method != "PUT" ||
+                    !request.path.endsWith(QStringLiteral("/content")))
+                    return std::nullopt;
+                damaged = fake.putFile(fake.rootId(), name, request.body.left(request.body.size() / 2));
+                return FakeHttpResponse::json(201, driveItemOf(fake.item(damaged)));
+            });
+            EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
+            ASSERT_FALSE(damaged.isEmpty());
+            EXPECT_EQ(readLocal(made), QByteArray("the new map"));
 
-        fake.http().setScript({});
-        if (!c.theirs.isEmpty())
-            fake.changeContent(damaged, c.theirs);
-        const SyncReport again = sync(made, CloudSyncMode::Sync);
-        EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
-        const QString beside = QFileInfo(name).completeBaseName() + QStringLiteral(" 1.qvrx");
-        if (c.theirs.isEmpty()) {
-            EXPECT_EQ(fake.item(damaged).data, QByteArray("the new map"));
-            EXPECT_TRUE(fake.findChild(fake.rootId(), beside).isEmpty());
-            EXPECT_EQ(readLocal(damaged), QByteArray("the new map"));
-        } else {
-            EXPECT_EQ(fake.item(damaged).data, c.theirs);
-            const QString own = fake.findChild(fake.rootId(), beside);
-            ASSERT_FALSE(own.isEmpty());
-            EXPECT_EQ(fake.item(own).data, QByteArray("the new map"));
+            fake.http().setScript({});
+            if (restart) {
+                OneDrive::releaseShared();
+                service.reset();
+                signedInService();
+            }
+            if (!c.theirs.isEmpty())
+                fake.changeContent(damaged, c.theirs);
+            const SyncReport again = sync(made, CloudSyncMode::Sync);
+            EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+            const QString beside = QFileInfo(name).completeBaseName() + QStringLiteral(" 1.qvrx");
+            if (c.theirs.isEmpty()) {
+                EXPECT_EQ(fake.item(damaged).data, QByteArray("the new map"));
+                EXPECT_TRUE(fake.findChild(fake.rootId(), beside).isEmpty());
+                EXPECT_EQ(readLocal(damaged), QByteArray("the new map"));
+            } else {
+                EXPECT_EQ(fake.item(damaged).data, c.theirs);
+                const QString own = fake.findChild(fake.rootId(), beside);
+                ASSERT_FALSE(own.isEmpty());
+                EXPECT_EQ(fake.item(own).data, QByteArray("the new map"));
+            }
         }
-    }
-}
-
-// After a restart as well: the item the first upload made is the map's own
-// while unchanged, one changed meanwhile stays theirs.
-TEST_F(OneDriveUploadLanding, AfterARestartANewMapGoesUpOverItsOwnDamagedItem) {
-    for (const DamagedNewMapCase &c : DamagedNewMapCases) {
-        SCOPED_TRACE(c.name);
-        signedInService();
-        const QString name = c.theirs.isEmpty() ? QStringLiteral("New.qvrx") : QStringLiteral("Other.qvrx");
-        const QString made = newLocalFile(name, "the new map");
-        QString damaged;
-        fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
-            if (!damaged.isEmpty() || request.method != "PUT" ||
-                !request.path.endsWith(QStringLiteral("/content")))
-                return std::nullopt;
-            damaged = fake.putFile(fake.rootId(), name, request.body.left(request.body.size() / 2));
-            return FakeHttpResponse::json(201, driveItemOf(fake.item(damaged)));
-        });
-        EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
-        ASSERT_FALSE(damaged.isEmpty());
-        fake.http().setScript({});
-        OneDrive::releaseShared();
-        service.reset();
-        signedInService();
-
-        if (!c.theirs.isEmpty())
-            fake.changeContent(damaged, c.theirs);
-        const SyncReport again = sync(made, CloudSyncMode::Sync);
-        EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
-        const QString beside = fake.findChild(fake.rootId(), QFileInfo(name).completeBaseName() + QStringLiteral(" 1.qvrx"));
-        if (c.theirs.isEmpty()) {
-            EXPECT_EQ(fake.item(damaged).data, QByteArray("the new map"));
-            EXPECT_TRUE(beside.isEmpty());
-            EXPECT_EQ(readLocal(damaged), QByteArray("the new map"));
-        } else {
-            EXPECT_EQ(fake.item(damaged).data, c.theirs);
-            ASSERT_FALSE(beside.isEmpty());
-            EXPECT_EQ(fake.item(beside).data, QByteArray("the new map"));
-        }
-        OneDrive::releaseShared();
-        service.reset();
-    }
 }
 
 } // namespace quorvix::test

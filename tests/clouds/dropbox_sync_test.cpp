@@ -626,13 +626,14 @@ TEST_F(DropboxSync, AFileOverTheUploadLimitIsRefusedBeforeSending) {
     uploadLimitBytes = Limit;
     fake.uploadLimitBytes = Limit;
     signedInService();
-    const QString tooLarge = localizedString(QStringLiteral("dropbox_upload_too_large_fmt"))
-                                 .section(QStringLiteral("%@"), 1, 1);
+    const QString tooLarge =
+        localizedString(QStringLiteral("dropbox_upload_too_large_fmt")).section(QStringLiteral("%@"), 1, 1);
     const QString rev1 = fake.putFile(SyncedPlan, "version 1");
     cacheFile(SyncedPlan, "version 1", rev1);
     const QString made = QStringLiteral("/Work/New.qvrx");
     writeLocal(made, QByteArray(Limit + 1, 'n'));
-    service->fileInfo()->update(made, dropboxFileTimestamp(cachePath(made)), DropboxFileInfoItem::makeNewFileRev());
+    service->fileInfo()->update(made, dropboxFileTimestamp(cachePath(made)),
+                                DropboxFileInfoItem::makeNewFileRev());
     const struct {
         const char *name;
         QString path;
@@ -643,7 +644,8 @@ TEST_F(DropboxSync, AFileOverTheUploadLimitIsRefusedBeforeSending) {
         if (c.path == SyncedPlan)
             editLocal(SyncedPlan, QByteArray(Limit + 1, 'e'));
         const SyncReport report = sync(c.path, CloudSyncMode::Sync);
-        EXPECT_TRUE(report.error.contains(c.path.section(QLatin1Char('/'), -1))) << report.error.toStdString();
+        EXPECT_TRUE(report.error.contains(c.path.section(QLatin1Char('/'), -1)))
+            << report.error.toStdString();
         EXPECT_TRUE(report.error.contains(tooLarge)) << report.error.toStdString();
         EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/upload")), 0);
         EXPECT_EQ(readLocal(c.path).size(), Limit + 1);

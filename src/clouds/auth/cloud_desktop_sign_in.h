@@ -95,8 +95,8 @@ private:
     CloudOAuthSettings m_settings;
     Completion m_done;
     bool m_running = false;
-    bool m_starting = false;   // the browser is being opened
-    quint64 m_generation = 0;  // of the running flow, so a deferred end reaches only its own
+    bool m_starting = false;  // the browser is being opened
+    quint64 m_generation = 0; // of the running flow, so a deferred end reaches only its own
     QPointer<QOAuth2AuthorizationCodeFlow> m_flow;
     QPointer<CloudSignInListener> m_handler;
     QByteArray m_verifier;

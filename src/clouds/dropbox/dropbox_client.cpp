@@ -166,9 +166,10 @@ CloudHttpCall DropboxClient::upload(const QString &path, WriteMode mode, const Q
     const qint64 size = QFileInfo(localFile).size();
     if (size > m_settings.uploadLimitBytes) {
         // Refused here; reported from the event loop like every answer.
-        const QString text = stringWithObjectFormat(
-            localizedString(QStringLiteral("dropbox_upload_too_large_fmt")),
-            {path.section(QLatin1Char('/'), -1), QString::number(m_settings.uploadLimitBytes / (1024 * 1024))});
+        const QString text =
+            stringWithObjectFormat(localizedString(QStringLiteral("dropbox_upload_too_large_fmt")),
+                                   {path.section(QLatin1Char('/'), -1),
+                                    QString::number(m_settings.uploadLimitBytes / (1024 * 1024))});
         DropboxError error{CloudHttpResponse::failure(CloudHttpErrorKind::LocalFile, text), QString(), text};
         QTimer::singleShot(0, m_session, [done = std::move(done), error] {
             if (done)

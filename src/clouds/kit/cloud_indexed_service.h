@@ -93,7 +93,9 @@ public:
         return item ? typename ServiceBase::UnkeptUpload{item->unkeptItemId(), item->unkeptVersion()}
                     : typename ServiceBase::UnkeptUpload{};
     }
-    void forgetUnkeptUpload(const QString &fileId) { m_fileInfo->setUnkeptUpload(fileId, QString(), QString()); }
+    void forgetUnkeptUpload(const QString &fileId) {
+        m_fileInfo->setUnkeptUpload(fileId, QString(), QString());
+    }
 
     // ---- the files of the synchronisation passes ----
     QStringList collectFileIdsForSynchronization() override { return filesToSynchronize(true); }

@@ -86,7 +86,8 @@ FakeHttpResponse FakeDropboxServer::handle(const FakeHttpRequest &request) {
     if (auto refused = checkApiArgHeader(request, route))
         return *refused;
     if (route == QLatin1String("files/upload") && request.body.size() > uploadLimitBytes)
-        return FakeHttpResponse::text(413, "<!DOCTYPE html>\n<html><body>Request Entity Too Large</body></html>");
+        return FakeHttpResponse::text(413,
+                                      "<!DOCTYPE html>\n<html><body>Request Entity Too Large</body></html>");
     if (route == QLatin1String("files/upload"))
         return upload(QJsonDocument::fromJson(request.header("Dropbox-API-Arg")).object(), request.body);
     if (route == QLatin1String("files/download"))
