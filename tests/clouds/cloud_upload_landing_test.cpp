@@ -216,9 +216,10 @@ TEST_F(DropboxUploadLanding, ANewMapTheServiceDidNotKeepWholeGoesUpAgainUnderIts
     }
 }
 
-// The damaged file is remembered as the map's own for the session only:
-// after a restart the map goes up under a name of its own beside it, and
-// the edit made here is neither lost nor replaced by the damaged bytes.
+// The damaged file is remembered as the map's own in its record: after a
+// restart the map still goes up over it under its own name (no copy
+// beside it), and the edit made here is neither lost nor replaced by the
+// damaged bytes.
 TEST_F(DropboxUploadLanding, AfterARestartANewMapTheServiceDidNotKeepWholeStillGoesUpWhole) {
     signedInService();
     const QString made = QStringLiteral("/Work/New.qvrx");
@@ -241,8 +242,11 @@ TEST_F(DropboxUploadLanding, AfterARestartANewMapTheServiceDidNotKeepWholeStillG
     EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
     const QStringList holding = pathsHolding(mine);
     ASSERT_EQ(holding.size(), 1) << holding.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(holding.first(), made);
+    EXPECT_EQ(fake.filePaths().size(), 1) << fake.filePaths().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(readLocal(holding.first()), mine);
     EXPECT_FALSE(service->hasUnsentChanges(holding.first()));
+    EXPECT_TRUE(service->fileInfo()->get(made)->unkeptVersion().isEmpty());
 }
 
 TEST_F(DropboxUploadLanding, ASaveWhileTheUploadRunsGoesUpNext) {
@@ -339,44 +343,53 @@ TEST_F(OneDriveUploadLanding, ANewMapAnsweredForAnotherItemTakesNothingOfIt) {
     EXPECT_EQ(fake.item(fake.findChild(fake.rootId(), QStringLiteral("New.qvrx"))).data, QByteArray("the new map"));
 }
 
-// The next pass sends the map over the item its first upload made (no item
-// beside it); an item someone else changed meanwhile stays theirs and the map
-// becomes an item of its own.
+// The next pass, in the session or after a restart (the item is remembered
+// in the map's record), sends the map over the item its first upload made (no
+// item beside it); an item someone else changed meanwhile stays theirs and the
+// map becomes an item of its own.
 TEST_F(OneDriveUploadLanding, ANewMapTheDriveDidNotKeepWholeGoesUpAgainUnderItsOwnName) {
     signedInService();
-    for (const DamagedNewMapCase &c : DamagedNewMapCases) {
-        SCOPED_TRACE(c.name);
-        const QString name = c.theirs.isEmpty() ? QStringLiteral("New.qvrx") : QStringLiteral("Other.qvrx");
-        const QString made = newLocalFile(name, "the new map");
-        QString damaged;
-        fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
-            if (!damaged.isEmpty() || request.method != "PUT" ||
-                !request.path.endsWith(QStringLiteral("/content")))
-                return std::nullopt;
-            damaged = fake.putFile(fake.rootId(), name, request.body.left(request.body.size() / 2));
-            return FakeHttpResponse::json(201, driveItemOf(fake.item(damaged)));
-        });
-        EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
-        ASSERT_FALSE(damaged.isEmpty());
-        EXPECT_EQ(readLocal(made), QByteArray("the new map"));
+    for (const bool restart : {false, true})
+        for (const DamagedNewMapCase &c : DamagedNewMapCases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(restart ? "after a restart" : "in the session");
+            const QString name = QLatin1String(restart ? "Restarted " : "") +
+                                 QLatin1String(c.theirs.isEmpty() ? "New.qvrx" : "Other.qvrx");
+            const QString made = newLocalFile(name, "the new map");
+            QString damaged;
+            fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+                if (!damaged.isEmpty() || request.method != "PUT" ||
+                    !request.path.endsWith(QStringLiteral("/content")))
+                    return std::nullopt;
+                damaged = fake.putFile(fake.rootId(), name, request.body.left(request.body.size() / 2));
+                return FakeHttpResponse::json(201, driveItemOf(fake.item(damaged)));
+            });
+            EXPECT_FALSE(sync(made, CloudSyncMode::Sync).error.isNull());
+            ASSERT_FALSE(damaged.isEmpty());
+            EXPECT_EQ(readLocal(made), QByteArray("the new map"));
 
-        fake.http().setScript({});
-        if (!c.theirs.isEmpty())
-            fake.changeContent(damaged, c.theirs);
-        const SyncReport again = sync(made, CloudSyncMode::Sync);
-        EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
-        const QString beside = QFileInfo(name).completeBaseName() + QStringLiteral(" 1.qvrx");
-        if (c.theirs.isEmpty()) {
-            EXPECT_EQ(fake.item(damaged).data, QByteArray("the new map"));
-            EXPECT_TRUE(fake.findChild(fake.rootId(), beside).isEmpty());
-            EXPECT_EQ(readLocal(damaged), QByteArray("the new map"));
-        } else {
-            EXPECT_EQ(fake.item(damaged).data, c.theirs);
-            const QString own = fake.findChild(fake.rootId(), beside);
-            ASSERT_FALSE(own.isEmpty());
-            EXPECT_EQ(fake.item(own).data, QByteArray("the new map"));
+            fake.http().setScript({});
+            if (restart) {
+                OneDrive::releaseShared();
+                service.reset();
+                signedInService();
+            }
+            if (!c.theirs.isEmpty())
+                fake.changeContent(damaged, c.theirs);
+            const SyncReport again = sync(made, CloudSyncMode::Sync);
+            EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+            const QString beside = QFileInfo(name).completeBaseName() + QStringLiteral(" 1.qvrx");
+            if (c.theirs.isEmpty()) {
+                EXPECT_EQ(fake.item(damaged).data, QByteArray("the new map"));
+                EXPECT_TRUE(fake.findChild(fake.rootId(), beside).isEmpty());
+                EXPECT_EQ(readLocal(damaged), QByteArray("the new map"));
+            } else {
+                EXPECT_EQ(fake.item(damaged).data, c.theirs);
+                const QString own = fake.findChild(fake.rootId(), beside);
+                ASSERT_FALSE(own.isEmpty());
+                EXPECT_EQ(fake.item(own).data, QByteArray("the new map"));
+            }
         }
-    }
 }
 
 } // namespace quorvix::test

@@ -27,6 +27,8 @@
 #include "clouds/dropbox/dropbox_paths.h"
 #include "clouds/dropbox/dropbox_provider.h"
 #include "clouds/http/cloud_http_client.h"
+#include <optional>
+
 #include "fake_dropbox_server.h"
 #include "platform/keychain.h"
 #include "platform/memory_keychain_backend.h"
@@ -51,6 +53,8 @@ protected:
         environment.cloud.paths = paths.get();
         environment.settings = DropboxSettings::atBase(fake.baseUrl(), FakeDropboxServer::AppKey);
         environment.settings->listing = listingLimits;
+        if (uploadLimitBytes)
+            environment.settings->uploadLimitBytes = *uploadLimitBytes;
         environment.openBrowser = [this](const QUrl &url) { return browser.open(url); };
         return environment;
     }
@@ -113,6 +117,7 @@ protected:
 
     FakeDropboxServer fake;
     CloudListingLimits listingLimits;
+    std::optional<qint64> uploadLimitBytes; // the settings' own when none
     std::shared_ptr<Dropbox> service;
 };
 

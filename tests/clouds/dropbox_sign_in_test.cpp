@@ -93,7 +93,7 @@ protected:
 TEST_F(DropboxSignIn, EndToEndThroughTheLoopback) {
     int activations = 0;
     browser.rewrite = [&](const QUrl &url) {
-        // While the flow waits, a second one is ignored.
+        // While the browser is being opened, a second one is ignored.
         service->authorize(nullptr);
         return url;
     };
@@ -152,6 +152,49 @@ TEST_F(DropboxSignIn, EndToEndThroughTheLoopback) {
     service->initiateSession();
     EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
     EXPECT_EQ(service->session()->tokens().accessToken, tokens.accessToken);
+}
+
+// The browser never came back (a closed tab, a browser that never opened):
+// Connect again ends that sign-in without a word and starts a fresh one with
+// a new state and verifier; the first one's redirect is then refused, the
+// second's signs in.
+TEST_F(DropboxSignIn, ASecondConnectReplacesTheSignInWaitingForTheBrowser) {
+    QList<QUrl> pages;
+    browser.rewrite = [&](const QUrl &url) {
+        pages << url;
+        return QUrl(); // the user has not answered
+    };
+    startAndWaitForListener();
+    const quint16 firstPort = quint16(service->signIn()->redirectUrl().port());
+    EXPECT_TRUE(service->signIn()->acceptsStart());
+    service->authorize(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.opened == 2; }, 30000));
+    ASSERT_EQ(pages.size(), 2);
+    const quint16 port = quint16(service->signIn()->redirectUrl().port());
+    const auto value = [](const QUrl &url, const char *name) {
+        return QUrlQuery(url).queryItemValue(QString::fromLatin1(name), QUrl::FullyDecoded);
+    };
+    EXPECT_NE(value(pages[0], "state"), value(pages[1], "state"));
+    EXPECT_NE(value(pages[0], "code_challenge"), value(pages[1], "code_challenge"));
+    if (firstPort != port)
+        EXPECT_FALSE(canConnect(QStringLiteral("127.0.0.1"), firstPort));
+
+    const auto target = [](const QUrl &redirect) {
+        return getRequest(redirect.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority));
+    };
+    const ListenerAnswer stale = sendToListener(port, {target(authorisationRedirect(pages[0]))});
+    EXPECT_EQ(stale.status(), 400);
+    EXPECT_TRUE(service->signIn()->isRunning());
+    EXPECT_EQ(fake.http().requestCount(QStringLiteral("/oauth2/token")), 0);
+
+    const ListenerAnswer answer = sendToListener(port, {target(authorisationRedirect(pages[1]))});
+    EXPECT_EQ(answer.status(), 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isAuthorized(); }, 10000));
+    EXPECT_EQ(fake.tokenExchanges, 1);
+    EXPECT_EQ(fake.refusedTokenRequests, 0);
+    // Neither the first sign-in's end nor the second's success is an error shown.
+    EXPECT_TRUE(feedback.shown.isEmpty());
+    EXPECT_FALSE(service->signIn()->isRunning());
 }
 
 TEST_F(DropboxSignIn, ListenerIsBoundTo127001Only) {

@@ -618,6 +618,50 @@ TEST_F(DropboxSync, HostilePathFromTheServiceIsSkipped) {
     }
 }
 
+// Dropbox takes one upload request up to its limit and refuses a larger body
+// (the fake as well): a file over it is not sent, the user is told why, and
+// the map stays here with its change unsent; one at the limit goes up.
+TEST_F(DropboxSync, AFileOverTheUploadLimitIsRefusedBeforeSending) {
+    constexpr qint64 Limit = 64;
+    uploadLimitBytes = Limit;
+    fake.uploadLimitBytes = Limit;
+    signedInService();
+    const QString tooLarge =
+        localizedString(QStringLiteral("dropbox_upload_too_large_fmt")).section(QStringLiteral("%@"), 1, 1);
+    const QString rev1 = fake.putFile(SyncedPlan, "version 1");
+    cacheFile(SyncedPlan, "version 1", rev1);
+    const QString made = QStringLiteral("/Work/New.qvrx");
+    writeLocal(made, QByteArray(Limit + 1, 'n'));
+    service->fileInfo()->update(made, dropboxFileTimestamp(cachePath(made)),
+                                DropboxFileInfoItem::makeNewFileRev());
+    const struct {
+        const char *name;
+        QString path;
+    } cases[] = {{"an update", SyncedPlan}, {"a new map", made}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.http().clearRequests();
+        if (c.path == SyncedPlan)
+            editLocal(SyncedPlan, QByteArray(Limit + 1, 'e'));
+        const SyncReport report = sync(c.path, CloudSyncMode::Sync);
+        EXPECT_TRUE(report.error.contains(c.path.section(QLatin1Char('/'), -1)))
+            << report.error.toStdString();
+        EXPECT_TRUE(report.error.contains(tooLarge)) << report.error.toStdString();
+        EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/upload")), 0);
+        EXPECT_EQ(readLocal(c.path).size(), Limit + 1);
+    }
+    EXPECT_EQ(service->fileInfo()->get(SyncedPlan)->rev(), rev1);
+    EXPECT_TRUE(service->fileInfo()->get(made)->isNew());
+    EXPECT_EQ(fake.file(SyncedPlan).rev, rev1);
+    EXPECT_FALSE(fake.hasFile(made));
+
+    // At the limit it goes up.
+    editLocal(SyncedPlan, QByteArray(Limit, 'e'));
+    const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
+    EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+    EXPECT_EQ(fake.file(SyncedPlan).data, QByteArray(Limit, 'e'));
+}
+
 TEST_F(DropboxSync, SecondRequestWhileBusyIsAnsweredAtOnce) {
     signedInService();
     cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));

@@ -22,7 +22,7 @@ TEST_F(GDriveSignIn, EndToEndThroughTheLoopbackWithPkce) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
     int completions = 0;
     browser.rewrite = [&](const QUrl &url) {
-        // While the flow waits, a second one is ignored and never completes.
+        // While the browser is being opened, a second one is ignored and never completes.
         service->authHelper()->reauthenticate([&] { ++completions; });
         return url;
     };
@@ -179,6 +179,33 @@ TEST_F(GDriveSignIn, ARefusedSignInShowsTheAlertAndStaysSignedOut) {
     EXPECT_FALSE(service->isAuthorized());
     EXPECT_FALSE(service->authHelper()->isSignInInProgress());
     EXPECT_TRUE(keptSecret().isEmpty());
+}
+
+// The browser never came back from the first sign-in: asking again replaces
+// it, the first one's completion never comes and no alert is shown; the
+// second one signs in and ends the sign-in in progress.
+TEST_F(GDriveSignIn, ASecondSignInReplacesTheOneWaitingForTheBrowser) {
+    QStringList alerts;
+    browser.rewrite = [&](const QUrl &url) { return browser.opened == 1 ? QUrl() : url; };
+    makeService();
+    service->authHelper()->setAlertHandler(
+        [&](const QString &message, const QString &, const QString &) { alerts << message; });
+    service->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
+    int first = 0;
+    int second = 0;
+    service->authHelper()->reauthenticate([&] { ++first; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.opened == 1; }, 30000));
+    EXPECT_TRUE(service->authHelper()->isSignInInProgress());
+    EXPECT_TRUE(service->authHelper()->acceptsSignIn());
+    service->authHelper()->reauthenticate([&] { ++second; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second == 1; }, 30000));
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(browser.opened, 2);
+    EXPECT_EQ(fake.tokenExchanges, 1);
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_FALSE(service->authHelper()->isSignInInProgress());
+    EXPECT_TRUE(service->authHelper()->isAuthenticated());
 }
 
 struct InitialisationCase {

@@ -149,7 +149,7 @@ bool ApplicationCommands::validateUserInterfaceItem(UIValidator &item) {
         if (item.isMenuItem())
             item.setTitle(text(dropbox && dropbox->isAuthorized() ? "action_disconnect_dropbox"
                                                                   : "action_connect_dropbox"));
-        return dropbox && !dropbox->signIn()->isRunning();
+        return dropbox && dropbox->signIn()->acceptsStart();
     }
     if (action == QLatin1String("toggleNextcloudConnection") ||
         action == QLatin1String("toggleNutstoreConnection")) {
@@ -168,14 +168,14 @@ bool ApplicationCommands::validateUserInterfaceItem(UIValidator &item) {
         if (item.isMenuItem())
             item.setTitle(text(oneDrive && oneDrive->isAuthorized() ? "action_disconnect_onedrive"
                                                                     : "action_connect_onedrive"));
-        return oneDrive && !oneDrive->authManager()->signIn()->isRunning();
+        return oneDrive && oneDrive->authManager()->signIn()->acceptsStart();
     }
     if (action == QLatin1String("toggleGoogleDriveConnection")) {
         GDrive *gdrive = GDrive::existingInstance();
         if (item.isMenuItem())
             item.setTitle(text(gdrive && gdrive->isAuthorized() ? "action_disconnect_gdrive"
                                                                 : "action_connect_gdrive"));
-        return gdrive && !gdrive->authHelper()->isSignInInProgress();
+        return gdrive && gdrive->authHelper()->acceptsSignIn();
     }
     if (action == QLatin1String("toggleUserOffline") && item.isMenuItem())
         item.setTitle(

@@ -76,9 +76,13 @@ CloudDesktopSignIn::~CloudDesktopSignIn() {
 }
 
 bool CloudDesktopSignIn::start(const CloudOAuthSettings &settings, OpenBrowser openBrowser, Completion done) {
-    if (m_running)
-        return false;
+    if (m_running) {
+        if (!acceptsStart())
+            return false;
+        cancel();
+    }
     m_running = true;
+    const quint64 generation = ++m_generation;
     m_settings = settings;
     m_done = std::move(done);
     m_verifier = makeCodeVerifier();
@@ -88,8 +92,9 @@ bool CloudDesktopSignIn::start(const CloudOAuthSettings &settings, OpenBrowser o
     m_handler->setPages(localizedString(QStringLiteral("cloud_sign_in_close_tab")),
                         localizedString(QStringLiteral("cloud_sign_in_not_signed_in_tab")));
     if (!m_handler->isListening()) {
-        QTimer::singleShot(0, this, [this] {
-            finish({false, {}, localizedString(QStringLiteral("cloud_sign_in_no_listener"))});
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_generation)
+                finish({false, {}, localizedString(QStringLiteral("cloud_sign_in_no_listener"))});
         });
         return true;
     }
@@ -153,8 +158,15 @@ bool CloudDesktopSignIn::start(const CloudOAuthSettings &settings, OpenBrowser o
                 finish({false, {}, declinedText(error, description)});
             });
     m_expiry.start(MaximumFlowSeconds * 1000);
+    // The browser opens within grant(): a start it brings about is not a new Connect.
+    m_starting = true;
     m_flow->grant();
+    m_starting = false;
     return true;
+}
+
+bool CloudDesktopSignIn::acceptsStart() const {
+    return !m_running || (!m_starting && !(m_handler && m_handler->redirectTaken()));
 }
 
 void CloudDesktopSignIn::tokenReplyFinished(QNetworkReply *reply) {

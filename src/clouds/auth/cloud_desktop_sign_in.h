@@ -36,8 +36,8 @@ struct CloudSignInResult {
 // the redirect that completes the sign-in says it may be closed. The token
 // request carries the PKCE verifier whose S256 challenge went with the
 // authorisation request. A flow
-// that has not finished after MaximumFlowSeconds ends with an error, so that a
-// closed browser tab never blocks the next sign-in.
+// that has not finished after MaximumFlowSeconds ends with an error; the user
+// need not wait for it, a new start replaces a flow the browser never answered.
 //
 // Nothing of the flow is logged: the library's own logging categories
 // ("qt.networkauth*") are switched off, because they may print the addresses
@@ -52,8 +52,13 @@ public:
     explicit CloudDesktopSignIn(CloudHttpClient *http, QObject *parent = nullptr);
     ~CloudDesktopSignIn() override;
 
-    // Starts a flow and answers true; while one runs, a second start is
-    // ignored and answers false. The completion comes once, from the event loop.
+    // Starts a flow and answers true. A flow still waiting for the browser
+    // (a closed tab, a browser that never opened) ends without a report: its
+    // listener closes, its state and verifier are forgotten and its
+    // completion never comes, and the new flow opens the browser again. While
+    // the browser is being opened, or once the redirect came (the code being
+    // exchanged), a second start is ignored and answers false. The completion
+    // comes once, from the event loop.
     bool start(const CloudOAuthSettings &settings, OpenBrowser openBrowser, Completion done);
     // start() with the owner's `finished` hearing how it ended, while the owner lives.
     template <class Owner>
@@ -66,6 +71,8 @@ public:
         });
     }
     bool isRunning() const { return m_running; }
+    // Whether start() would begin a flow now: none runs, or the one that runs waits for the browser.
+    bool acceptsStart() const;
     // Ends the running flow without a report.
     void cancel();
 
@@ -88,6 +95,8 @@ private:
     CloudOAuthSettings m_settings;
     Completion m_done;
     bool m_running = false;
+    bool m_starting = false;  // the browser is being opened
+    quint64 m_generation = 0; // of the running flow, so a deferred end reaches only its own
     QPointer<QOAuth2AuthorizationCodeFlow> m_flow;
     QPointer<CloudSignInListener> m_handler;
     QByteArray m_verifier;

@@ -61,6 +61,8 @@ public:
     void setExpectedState(const QString &state) { m_expectedState = state; }
     // The texts of the pages of a completed and of a declined sign-in.
     void setPages(const QString &signedIn, const QString &notSignedIn);
+    // Whether the flow's redirect came: its code is being exchanged or it was declined.
+    bool redirectTaken() const { return m_redirectTaken; }
 
 private:
     void connectionArrived();

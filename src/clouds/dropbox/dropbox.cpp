@@ -56,7 +56,7 @@ void Dropbox::restoreAuthorization() {
 
 void Dropbox::authorize(QObject *presenter) {
     (void)presenter;
-    // A second sign-in while one runs is ignored.
+    // A sign-in still waiting for the browser gives way to this one.
     signIn()->startFor(this, &Dropbox::signInFinished, m_settings.oauthSettings(), m_openBrowser);
 }
 

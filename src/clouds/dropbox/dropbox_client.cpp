@@ -1,9 +1,13 @@
 #include "clouds/dropbox/dropbox_client.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 
 #include "clouds/common/cloud_files.h"
+#include "platform/string_table.h"
+#include "store/object_format.h"
 
 namespace quorvix {
 
@@ -159,6 +163,20 @@ CloudHttpCall DropboxClient::getMetadata(const QString &path, MetadataCompletion
 
 CloudHttpCall DropboxClient::upload(const QString &path, WriteMode mode, const QString &rev, bool autorename,
                                     const QString &localFile, MetadataCompletion done, Progress progress) {
+    const qint64 size = QFileInfo(localFile).size();
+    if (size > m_settings.uploadLimitBytes) {
+        // Refused here; reported from the event loop like every answer.
+        const QString text =
+            stringWithObjectFormat(localizedString(QStringLiteral("dropbox_upload_too_large_fmt")),
+                                   {path.section(QLatin1Char('/'), -1),
+                                    QString::number(m_settings.uploadLimitBytes / (1024 * 1024))});
+        DropboxError error{CloudHttpResponse::failure(CloudHttpErrorKind::LocalFile, text), QString(), text};
+        QTimer::singleShot(0, m_session, [done = std::move(done), error] {
+            if (done)
+                done(std::nullopt, error);
+        });
+        return CloudHttpCall();
+    }
     QJsonObject argument = pathArgument(path);
     if (mode == WriteMode::Update)
         argument.insert(

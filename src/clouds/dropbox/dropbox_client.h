@@ -89,7 +89,9 @@ public:
     using CloudApiClient::CloudApiClient;
 
     CloudHttpCall getMetadata(const QString &path, MetadataCompletion done);
-    // Uploads the local file to `path`: mode add, or update of the revision `rev`.
+    // Uploads the local file to `path`: mode add, or update of the revision
+    // `rev`. A file over the settings' `uploadLimitBytes` is not sent: the
+    // completion tells so from the event loop.
     CloudHttpCall upload(const QString &path, WriteMode mode, const QString &rev, bool autorename,
                          const QString &localFile, MetadataCompletion done, Progress progress = {});
     // Downloads `path` into the local file (made or truncated); a download

@@ -70,13 +70,15 @@ QString DropboxFileInfoCache::thumbnailHashForPath(const QString &path) {
 // ---- DropboxFileInfoCacheFiler ----
 
 // The attributes of a "file" in their order; the path makes the item.
-const CloudIndexField<DropboxFileInfoItem> DropboxFileInfoCacheFiler::Fields[5] = {
+const CloudIndexField<DropboxFileInfoItem> DropboxFileInfoCacheFiler::Fields[7] = {
     cloudKeyField<DropboxFileInfoItem, &DropboxFileInfoItem::path>("path"),
     cloudDateField<DropboxFileInfoItem, &DropboxFileInfoItem::localModified,
                    &DropboxFileInfoItem::setLocalModified>("modified"),
     cloudAccessField<DropboxFileInfoItem>(),
     cloudOfflineField<DropboxFileInfoItem>(),
     cloudTextField<DropboxFileInfoItem, &DropboxFileInfoItem::rev, &DropboxFileInfoItem::setRev>("rev"),
+    cloudUnkeptIdField<DropboxFileInfoItem>(),
+    cloudUnkeptVersionField<DropboxFileInfoItem>(),
 };
 
 } // namespace quorvix

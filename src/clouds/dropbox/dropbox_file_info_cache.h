@@ -45,7 +45,7 @@ class DropboxFileInfoCacheFiler
     : public CloudFileIndexFiler<DropboxFileInfoCacheFiler, DropboxFileInfoCache> {
 public:
     static constexpr const char *WriterName = "DropboxFileInfoCacheFiler.saveCache";
-    static const CloudIndexField<DropboxFileInfoItem> Fields[5];
+    static const CloudIndexField<DropboxFileInfoItem> Fields[7];
     using CloudFileIndexFiler::CloudFileIndexFiler; // initWithCache
     static constexpr CloudIndexRoot Root{"file-cache"};
 };

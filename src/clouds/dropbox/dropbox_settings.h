@@ -21,6 +21,10 @@ struct DropboxSettings : CloudOAuthServiceSettings<DropboxSettings> {
     QString appKey;
     QUrl apiUrl;
     QUrl contentUrl;
+    // The largest file one upload request may carry: Dropbox refuses a
+    // larger body (413), so a larger file is refused here before a byte is
+    // sent. Not a user default; a test lowers it.
+    qint64 uploadLimitBytes = 150LL * 1024 * 1024;
 
     // The keys, their built-in values and the fields they fill.
     static const CloudSettingsReader<DropboxSettings> &reader();

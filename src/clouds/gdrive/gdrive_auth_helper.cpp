@@ -67,7 +67,7 @@ void GDriveAuthHelper::authenticate(Completion completion) {
 }
 
 void GDriveAuthHelper::reauthenticate(Completion completion) {
-    if (m_inProgress || signIn()->isRunning())
+    if (!acceptsSignIn())
         return;
     if (isAuthenticated())
         deauthenticate();
@@ -78,6 +78,11 @@ void GDriveAuthHelper::reauthenticate(Completion completion) {
                                       if (self)
                                           self->startFlow(secret, completion);
                                   });
+}
+
+bool GDriveAuthHelper::acceptsSignIn() const {
+    // The keychain is read before the flow starts: a sign-in then is in progress.
+    return signIn()->isRunning() ? signIn()->acceptsStart() : !m_inProgress;
 }
 
 void GDriveAuthHelper::startFlow(const QString &clientSecret, Completion completion) {

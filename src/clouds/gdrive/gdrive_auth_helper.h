@@ -45,13 +45,17 @@ public:
     GDriveClient *driveService() const { return m_client.get(); }
     bool isAuthenticated() const;
     bool isSignInInProgress() const { return m_inProgress; }
+    // Whether reauthenticate() would open the browser now: no sign-in runs,
+    // or the one that runs waits for the browser and gives way.
+    bool acceptsSignIn() const;
 
     // Reads the keychain item into the client; `done` once the keychain answered.
     void restoreAuthorization(Completion done);
     // reauthenticate() unless signed in already (then nothing, no completion).
     void authenticate(Completion completion);
-    // The browser sign-in: while one runs nothing happens; the completion
-    // comes only when it succeeded, with the tokens kept in the keychain.
+    // The browser sign-in: one still waiting for the browser is replaced (its
+    // completion never comes), else while one runs nothing happens; the
+    // completion comes only when it succeeded, with the tokens kept in the keychain.
     void reauthenticate(Completion completion);
     // Removes the keychain item and forgets the tokens.
     void deauthenticate();

@@ -28,11 +28,22 @@ public:
     // Scratch mark of the cache manager's sweep; not stored.
     bool marked() const { return m_marked; }
     void setMarked(bool value) { m_marked = value; }
+    // What a new map's first upload left on the server when the server did
+    // not keep it whole: the item it made (where items have ids) and that
+    // item's version; empty when nothing is remembered. Stored with the
+    // record, so that the map's next upload replaces that file after a
+    // restart as well.
+    QString unkeptItemId() const { return m_unkeptItemId; }
+    void setUnkeptItemId(const QString &id) { m_unkeptItemId = id; }
+    QString unkeptVersion() const { return m_unkeptVersion; }
+    void setUnkeptVersion(const QString &version) { m_unkeptVersion = version; }
 
 protected:
     Date m_lastAccessed{};
     bool m_offlineAvailable = false;
     bool m_marked = false;
+    QString m_unkeptItemId;
+    QString m_unkeptVersion;
 };
 
 // The record of a cloud whose index is keyed by paths: the path (whose
@@ -185,6 +196,23 @@ public:
             item->setOfflineAvailable(value);
             self().changed();
         }
+    }
+    // The record's unkept upload (CloudFileInfoRecord::unkeptVersion): set,
+    // or cleared with an empty version; written at once, since a restart
+    // that forgot it would send the map beside its own file. False without a
+    // record to keep it.
+    bool setUnkeptUpload(const QString &key, const QString &itemId, const QString &version) {
+        const RecordPtr item = get(key);
+        if (!item)
+            return false;
+        const QString id = version.isEmpty() ? QString() : itemId;
+        if (item->unkeptItemId() == id && item->unkeptVersion() == version)
+            return true;
+        item->setUnkeptItemId(id);
+        item->setUnkeptVersion(version);
+        self().changed();
+        self().flush();
+        return true;
     }
 
     // The sweep of the cache manager: every mark cleared, then the keys of the

@@ -92,6 +92,15 @@ template <typename Record> CloudIndexField<Record> cloudOfflineField() {
             }};
 }
 
+// "unkept-id" and "unkept-version", what a new map's first upload left on
+// the server when it was not kept whole; absent in records without one.
+template <typename Record> CloudIndexField<Record> cloudUnkeptIdField() {
+    return cloudTextField<Record, &Record::unkeptItemId, &Record::setUnkeptItemId>("unkept-id");
+}
+template <typename Record> CloudIndexField<Record> cloudUnkeptVersionField() {
+    return cloudTextField<Record, &Record::unkeptVersion, &Record::setUnkeptVersion>("unkept-version");
+}
+
 // How an index file's root is recognised: its name ignoring letter case, the
 // qualified name or (`byLocalName`) the name without a namespace prefix.
 struct CloudIndexRoot {

@@ -81,6 +81,22 @@ public:
         m_fileInfo->clear();
     }
 
+    // ---- new maps their server did not keep whole (UnkeptUpload) ----
+    // Kept in the map's record, which the index writes at once; a map without
+    // a record has nothing to remember.
+    void rememberUnkeptUpload(const QString &fileId, const typename ServiceBase::UnkeptUpload &upload) {
+        m_fileInfo->setUnkeptUpload(fileId, upload.itemId, upload.version);
+    }
+    // The map's remembered upload; null when there is none.
+    typename ServiceBase::UnkeptUpload unkeptUploadOf(const QString &fileId) const {
+        const ItemPtr item = m_fileInfo->get(fileId);
+        return item ? typename ServiceBase::UnkeptUpload{item->unkeptItemId(), item->unkeptVersion()}
+                    : typename ServiceBase::UnkeptUpload{};
+    }
+    void forgetUnkeptUpload(const QString &fileId) {
+        m_fileInfo->setUnkeptUpload(fileId, QString(), QString());
+    }
+
     // ---- the files of the synchronisation passes ----
     QStringList collectFileIdsForSynchronization() override { return filesToSynchronize(true); }
     QStringList collectFileIdsForTerminationSync() override { return filesToSynchronize(false); }

@@ -115,13 +115,6 @@ void CloudServiceBase::releaseSharedService() {
     CloudServices::instance().unregisterCloud(this);
 }
 
-void CloudServiceBase::rememberUnkeptUpload(const QString &fileId, const UnkeptUpload &upload) {
-    if (fileId.isEmpty() || upload.isNull())
-        m_unkeptUploads.remove(fileId);
-    else
-        m_unkeptUploads.insert(fileId, upload);
-}
-
 QString CloudServiceBase::duplicateName(const QString &name) {
     const auto [base, extension] = CloudSyncDecision::splitExtension(name);
     return base + QStringLiteral(" Copy") + extension;

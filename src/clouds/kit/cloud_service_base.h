@@ -112,17 +112,13 @@ public:
     // items by id) and that item's version. The file is this program's own,
     // so the map's next upload replaces exactly that version under the same
     // name instead of taking a free name beside it; a file that changed since
-    // is someone else's and is never written over. Kept for the session, by
-    // the map's id here (compared exactly).
+    // is someone else's and is never written over. Kept in the map's record
+    // of the file index, across restarts (CloudFileIndexService).
     struct UnkeptUpload {
         QString itemId;
         QString version;
         bool isNull() const { return version.isEmpty(); }
     };
-    void rememberUnkeptUpload(const QString &fileId, const UnkeptUpload &upload);
-    // The map's remembered upload; null when there is none.
-    UnkeptUpload unkeptUploadOf(const QString &fileId) const { return m_unkeptUploads.value(fileId); }
-    void forgetUnkeptUpload(const QString &fileId) { m_unkeptUploads.remove(fileId); }
 
     // The name of a duplicate: "Plan.qvrx" → "Plan Copy.qvrx", "Notes" → "Notes Copy".
     static QString duplicateName(const QString &name);
@@ -198,7 +194,6 @@ protected:
 
 private:
     ConfirmationHandler m_confirmationHandler;
-    QHash<QString, UnkeptUpload> m_unkeptUploads;
 };
 
 // A service class with its own handler of PDF page links ("path#page=3"),

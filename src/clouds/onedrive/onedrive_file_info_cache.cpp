@@ -95,7 +95,7 @@ OneDriveFileInfoItemPtr OneDriveFileInfoCache::findFileName(const QString &name,
 // ---- OneDriveFileInfoCacheFiler ----
 
 // The attributes of a "file" in their order; id and extension make the record.
-const CloudIndexField<OneDriveFileInfoItem> OneDriveFileInfoCacheFiler::Fields[8] = {
+const CloudIndexField<OneDriveFileInfoItem> OneDriveFileInfoCacheFiler::Fields[10] = {
     cloudKeyField<OneDriveFileInfoItem, &OneDriveFileInfoItem::oneDriveId>("id"),
     cloudKeyField<OneDriveFileInfoItem, &OneDriveFileInfoItem::extension>("ext"),
     cloudTextField<OneDriveFileInfoItem, &OneDriveFileInfoItem::md5Checksum,
@@ -107,6 +107,8 @@ const CloudIndexField<OneDriveFileInfoItem> OneDriveFileInfoCacheFiler::Fields[8
         "title"),
     cloudTextField<OneDriveFileInfoItem, &OneDriveFileInfoItem::parentId, &OneDriveFileInfoItem::setParentId>(
         "parent"),
+    cloudUnkeptIdField<OneDriveFileInfoItem>(),
+    cloudUnkeptVersionField<OneDriveFileInfoItem>(),
 };
 
 } // namespace quorvix

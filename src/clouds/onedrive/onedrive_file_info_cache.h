@@ -58,7 +58,7 @@ class OneDriveFileInfoCacheFiler
     : public CloudFileIndexFiler<OneDriveFileInfoCacheFiler, OneDriveFileInfoCache> {
 public:
     static constexpr const char *WriterName = "OneDriveFileInfoCacheFiler.saveCache";
-    static const CloudIndexField<OneDriveFileInfoItem> Fields[8];
+    static const CloudIndexField<OneDriveFileInfoItem> Fields[10];
     using CloudFileIndexFiler::CloudFileIndexFiler;
     static constexpr CloudIndexRoot Root{"file-cache", true};
 };

@@ -59,13 +59,15 @@ QString WebDAVFileInfoCache::thumbnailHashForFileId(const QString &path) {
 // ---- WebDAVFileInfoCacheFiler ----
 
 // The attributes of a "file" in their order; the path makes the record.
-const CloudIndexField<WebDAVFileInfoItem> WebDAVFileInfoCacheFiler::Fields[5] = {
+const CloudIndexField<WebDAVFileInfoItem> WebDAVFileInfoCacheFiler::Fields[7] = {
     cloudKeyField<WebDAVFileInfoItem, &WebDAVFileInfoItem::path>("path"),
     cloudTextField<WebDAVFileInfoItem, &WebDAVFileInfoItem::md5Checksum, &WebDAVFileInfoItem::setMd5Checksum>(
         "md5"),
     cloudTextField<WebDAVFileInfoItem, &WebDAVFileInfoItem::eTag, &WebDAVFileInfoItem::setETag>("etag"),
     cloudAccessField<WebDAVFileInfoItem>(),
     cloudOfflineField<WebDAVFileInfoItem>(),
+    cloudUnkeptIdField<WebDAVFileInfoItem>(),
+    cloudUnkeptVersionField<WebDAVFileInfoItem>(),
 };
 
 } // namespace quorvix

@@ -43,7 +43,7 @@ class WebDAVFileInfoCache;
 class WebDAVFileInfoCacheFiler : public CloudFileIndexFiler<WebDAVFileInfoCacheFiler, WebDAVFileInfoCache> {
 public:
     static constexpr const char *WriterName = "WebDAVFileInfoCacheFiler.saveCache";
-    static const CloudIndexField<WebDAVFileInfoItem> Fields[5];
+    static const CloudIndexField<WebDAVFileInfoItem> Fields[7];
     using CloudFileIndexFiler::CloudFileIndexFiler; // initWithCache
     static constexpr CloudIndexRoot Root{"file-cache", true};
 };

@@ -85,6 +85,9 @@ FakeHttpResponse FakeDropboxServer::handle(const FakeHttpRequest &request) {
     const QString route = request.path.mid(3);
     if (auto refused = checkApiArgHeader(request, route))
         return *refused;
+    if (route == QLatin1String("files/upload") && request.body.size() > uploadLimitBytes)
+        return FakeHttpResponse::text(413,
+                                      "<!DOCTYPE html>\n<html><body>Request Entity Too Large</body></html>");
     if (route == QLatin1String("files/upload"))
         return upload(QJsonDocument::fromJson(request.header("Dropbox-API-Arg")).object(), request.body);
     if (route == QLatin1String("files/download"))

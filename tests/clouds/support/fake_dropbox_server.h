@@ -50,6 +50,9 @@ public:
     void addFolder(const QString &path);
     bool hasFolder(const QString &path) const { return m_folders.contains(path.toLower()); }
     int listPageSize = 100;
+    // The largest body "files/upload" takes; a larger one is refused with
+    // 413 and an HTML page, as Dropbox does.
+    qint64 uploadLimitBytes = 150LL * 1024 * 1024;
 
 private:
     FakeHttpResponse handle(const FakeHttpRequest &request);
