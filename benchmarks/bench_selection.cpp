@@ -10,14 +10,20 @@
 //   key comes once the map is quiet, as a user's does: the snapshot its undo step needs has been
 //   taken ahead, a few topics per turn of the event loop (the turns waited for; their time is
 //   "ahead_ms", not part of the step).
-// Times are this thread's CPU time, and for Tab also the time on the clock until the frame is
-// painted ("wall_ms"). Read: "ratio" at most 1 for the arrow key and the click on both maps, the
-// 50k step at most 1.5 times the 10k one, "ratio" at most 1 for Tab, and Tab on the 50k map within
-// 100 ms on the clock and at most 1.5 times Tab on the 10k map.
+// - Delete of a leaf in view, then Undo (the menu's shortcut) and Redo (the same), each key once
+//   the map is quiet: the snapshot its step needs and the copy of the elements read from it taken
+//   ahead (the turns waited for are not timed). Each is read beside one frame plus one whole load
+//   of the map's document into a map of its own, measured in the same iteration.
+// Times are this thread's CPU time, and for Tab, Delete, Undo and Redo also the time on the clock
+// until the frame is painted ("wall_ms"). Read: "ratio" at most 1 for the arrow key and the click
+// on both maps, the 50k step at most 1.5 times the 10k one, "ratio" at most 1 for Tab, and Tab on
+// the 50k map within 100 ms on the clock and at most 1.5 times Tab on the 10k map; the same for
+// Delete, Undo and Redo.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
@@ -39,6 +45,7 @@
 #include "map_generator.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
+#include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_serializer.h"
 #include "platform/memory_tuning.h"
@@ -146,15 +153,16 @@ struct Shell {
             QApplication::processEvents();
     }
     MindMap *map() const { return editor->mindMap(); }
-    // Turns the event loop until the snapshot the next undo step needs is taken ahead; answers the
-    // CPU milliseconds those turns took, or a negative number when it never was.
-    double waitUntilTakenAhead() const {
+    // Turns the event loop until the snapshot the next undo step needs is taken ahead, and with
+    // `copy` the elements read from it too; answers the CPU milliseconds those turns took, or a
+    // negative number when it never was.
+    double waitUntilTakenAhead(bool copy = false) const {
         CpuClock clock;
         clock.start();
         // Some of it waits for the selection to rest: turned for a minute at most.
         QElapsedTimer waited;
         waited.start();
-        while (!map()->undoStateAheadReady()) {
+        while (!(copy ? map()->elementsCopiedAhead() : map()->undoStateAheadReady())) {
             if (waited.elapsed() > 60000)
                 return -1;
             QApplication::processEvents();
@@ -168,6 +176,14 @@ struct Shell {
             if (node->parent() && node->indexInParent() == 0 && node->parent()->childCount() > 1 &&
                 view.adjusted(200, 200, -200, -200).contains(node->location()) &&
                 view.contains(node->parent()->children().at(1)->location()))
+                return node.get();
+        return nullptr;
+    }
+    // A leaf in view, away from the view's edges.
+    MindMapNode *leafInView() const {
+        const QRectF view = canvas->getMapClipRect().adjusted(200, 200, -200, -200);
+        for (const MindMapNodePtr &node : map()->nodes())
+            if (node->parent() && node->childCount() == 0 && view.contains(node->location()))
                 return node.get();
         return nullptr;
     }
@@ -331,11 +347,96 @@ void BM_TabNewTopic(benchmark::State &state) {
     expectInput(state, "topics", double(s.map()->nodes().size()), double(state.range(0)));
 }
 
+// Delete of a leaf, its undo and its redo, each key as a user's once the map is quiet; each beside one
+// frame plus one whole load of the map's document. One leaf fewer for every iteration.
+void BM_DeleteUndoRedo(benchmark::State &state) {
+    Shell &s = shell();
+    s.show(int(state.range(0)));
+    QFile file(s.provider->getSourceFileURL(QStringLiteral("map-%1").arg(state.range(0))).toLocalFile());
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the map's document was not read");
+        return;
+    }
+    const QByteArray document = file.readAll();
+    MindMap loaded;
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    struct Key {
+        const char *name;
+        QKeySequence key;
+        qsizetype topicsAfter; // topics after the key, beside those before the iteration
+    };
+    const Key keys[] = {{"BM_Delete", QKeySequence(Qt::Key_Delete), -1},
+                        {"BM_Undo", QKeySequence(QKeySequence::Undo), 0},
+                        {"BM_Redo", QKeySequence(QKeySequence::Redo), -1}};
+    double step[3] = {}, onClock[3] = {}, frame = 0, load = 0;
+    PaintTally counted;
+    CpuClock clock;
+    QElapsedTimer wall;
+    qsizetype topics = s.map()->nodes().size();
+    for (auto _ : state) {
+        MindMapNode *leaf = s.leafInView();
+        if (!leaf) {
+            state.SkipWithError("no leaf in view");
+            return;
+        }
+        s.map()->setSelectedElement(leaf);
+        Shell::settle();
+        for (int k = 0; k < 3; ++k) {
+            if (s.waitUntilTakenAhead(true) < 0) {
+                state.SkipWithError("the snapshot and its copy were never taken ahead");
+                return;
+            }
+            const PaintTally before = s.paints.tally;
+            clock.start();
+            wall.start();
+            QTest::keySequence(s.canvas, keys[k].key);
+            Shell::settle();
+            step[k] += clock.msecsElapsed();
+            onClock[k] += double(wall.nsecsElapsed()) / 1e6;
+            counted.add(s.paints.tally, before);
+            if (s.map()->nodes().size() != topics + keys[k].topicsAfter) {
+                const std::string message = std::string(keys[k].name) + " left " +
+                                            std::to_string(s.map()->nodes().size()) + " topics, expected " +
+                                            std::to_string(topics + keys[k].topicsAfter);
+                state.SkipWithError(message.c_str());
+                return;
+            }
+        }
+        --topics;
+        frame += s.frame(image);
+        clock.start();
+        if (!loaded.readFromData(document, QString(), MindMapFormatXml)) {
+            state.SkipWithError("the map's document was not loaded");
+            return;
+        }
+        load += clock.msecsElapsed();
+    }
+    expectInput(state, "loaded_topics", double(loaded.nodes().size()), double(state.range(0)));
+    const double n = double(state.iterations());
+    state.counters["paints"] = counted.paints / n;
+    state.counters["frame_ms"] = frame / n;
+    state.counters["load_ms"] = load / n;
+    state.counters["topics"] = double(state.range(0));
+    for (int k = 0; k < 3; ++k) {
+        const std::string name = keys[k].name + std::string("/") + std::to_string(state.range(0));
+        const std::string label = keys[k].name + 3; // "Delete", "Undo", "Redo"
+        steps()[name] = step[k] / n;
+        wallSteps()[name] = onClock[k] / n;
+        state.counters[label + "_ms"] = step[k] / n;
+        state.counters[label + "_wall_ms"] = onClock[k] / n;
+        state.counters[label + "_ratio"] = step[k] / (frame + load);
+    }
+    // One leaf fewer for every iteration: each redo deleted it again.
+    expectInput(state, "topics_after", double(s.map()->nodes().size()),
+                double(state.range(0) - state.iterations()));
+}
+
 } // namespace
 
 BENCHMARK(BM_ArrowKeyStep)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_ClickSelect)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TabNewTopic)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_DeleteUndoRedo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
@@ -349,20 +450,22 @@ int main(int argc, char **argv) {
     CustomImageStore::initDefaultImageStores();
     benchmark::Initialize(&argc, argv);
     const int status = quorvix::bench::runBenchmarks();
-    for (const char *name : {"BM_ArrowKeyStep", "BM_ClickSelect", "BM_TabNewTopic"}) {
+    for (const char *name :
+         {"BM_ArrowKeyStep", "BM_ClickSelect", "BM_TabNewTopic", "BM_Delete", "BM_Undo", "BM_Redo"}) {
         const std::string prefix = std::string(name) + "/";
         const auto small = steps().find(prefix + "10000"), large = steps().find(prefix + "50000");
         if (small != steps().end() && large != steps().end() && small->second > 0)
             std::printf("%-20s step on 50k / step on 10k: %.2f (goal <= 1.5)\n", name,
                         large->second / small->second);
     }
-    const auto tabSmall = wallSteps().find("BM_TabNewTopic/10000");
-    const auto tabLarge = wallSteps().find("BM_TabNewTopic/50000");
-    if (tabLarge != wallSteps().end())
-        std::printf("%-20s on the clock on 50k: %.1f ms (goal <= 100)\n", "BM_TabNewTopic", tabLarge->second);
-    if (tabSmall != wallSteps().end() && tabLarge != wallSteps().end() && tabSmall->second > 0)
-        std::printf("%-20s on the clock, 50k / 10k: %.2f (goal <= 1.5)\n", "BM_TabNewTopic",
-                    tabLarge->second / tabSmall->second);
+    for (const char *name : {"BM_TabNewTopic", "BM_Delete", "BM_Undo", "BM_Redo"}) {
+        const std::string prefix = std::string(name) + "/";
+        const auto small = wallSteps().find(prefix + "10000"), large = wallSteps().find(prefix + "50000");
+        if (large != wallSteps().end())
+            std::printf("%-20s on the clock on 50k: %.1f ms (goal <= 100)\n", name, large->second);
+        if (small != wallSteps().end() && large != wallSteps().end() && small->second > 0)
+            std::printf("%-20s on the clock, 50k / 10k: %.2f (goal <= 1.5)\n", name, large->second / small->second);
+    }
     benchmark::Shutdown();
     delete &shell();
     StyleManager::releaseStyleManagerInstance();

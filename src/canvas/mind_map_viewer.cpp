@@ -168,6 +168,7 @@ void MindMapViewer::setMindMap(MindMap *map) {
             m_mindMap->setHierarchyListener(nullptr);
     }
     m_mindMap = map;
+    m_visualAreaGeneration = 0;
     mapContentChanged();
     if (m_mindMap) {
         m_mindMap->setNodeEditor(this);

@@ -392,6 +392,8 @@ private:
     // scroll step and frame. A frame after an unchanged one paints read-only.
     mutable QRectF m_visualArea;
     mutable bool m_visualAreaValid = false;
+    // The geometry generation of the map shown when the area was last measured (0: not measured).
+    mutable quint64 m_visualAreaGeneration = 0;
     bool m_readOnlyPassesPrepared = false;
     void mapContentChanged();
     // Where the last frame showed the selection's look and the element tools (map coordinates),

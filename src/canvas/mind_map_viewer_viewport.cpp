@@ -52,6 +52,7 @@ QRectF MindMapViewer::visualArea() const {
     if (!m_visualAreaValid) {
         m_visualArea = m_mindMap->getVisualArea(false);
         m_visualAreaValid = true;
+        m_visualAreaGeneration = m_mindMap->geometryGeneration();
     }
     return m_visualArea;
 }
@@ -421,7 +422,12 @@ void MindMapViewer::setEditorScrollState(MindMapEditorScrollState *state) {
 }
 
 void MindMapViewer::mindMapLoaded(MindMapLoadKind kind) {
+    // A load grows the geometry generation, and applies the scroll state it read before it says it
+    // is done, which measures the map as loaded: a large map (an undo) is not walked twice.
+    const bool measured =
+        kind == LoadKindLoaded && m_mindMap && m_visualAreaGeneration == m_mindMap->geometryGeneration();
     mapContentChanged();
+    m_visualAreaValid = measured;
     switch (int(kind)) {
     case LoadKindNew:
         scrollNowAndWhenShown([this] {

@@ -55,6 +55,28 @@ TEST_F(CanvasTest, AMapLoadedBeforeTheCanvasShowsIsCentredForTheShownSize) {
     EXPECT_EQ(hidden.position(), before);
 }
 
+// An undo or redo replaces the map: the area the canvas keeps to and centres on is the map's as
+// loaded, the far topic gone with the delete and back with its undo.
+TEST_F(CanvasTest, TheMeasuredAreaFollowsDeleteUndoAndRedo) {
+    widenMap();
+    const QRectF wide = map->getVisualArea(false);
+    EXPECT_EQ(viewer->visualArea(), wide);
+    map->setSelectedElement(theme->children().last().get()); // far right
+    map->deleteSelection();
+    const QRectF narrow = map->getVisualArea(false);
+    ASSERT_NE(narrow, wide);
+    EXPECT_EQ(viewer->visualArea(), narrow);
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        undo ? document.undo.undo() : document.undo.redo();
+        const QRectF loaded = map->getVisualArea(false);
+        EXPECT_EQ(loaded, undo ? wide : narrow);
+        EXPECT_EQ(viewer->visualArea(), loaded);
+        // Centred on the map as loaded.
+        EXPECT_EQ(viewer->position(), viewer->constraintPosition(viewer->position()));
+    }
+}
+
 TEST_F(CanvasTest, ZoomStopsAtItsLimitsAndTheCommandsFollow) {
     viewer->setUserScaleFactor(0.15);
     viewer->zoomOut();
