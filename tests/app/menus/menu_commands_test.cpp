@@ -41,9 +41,13 @@
 #include "model/mind_map_node.h"
 #include "panels/style/element_styling_menu.h"
 #include "platform/string_table.h"
+#include "store/mind_map_info_item.h"
 #include "store/mind_map_store.h"
 #include "store/network_controller.h"
 #include "store/object_format.h"
+#include "store/editor_interfaces.h"
+#include "store/local_provider.h"
+#include "store/store_test_doubles.h"
 #include "store/app_paths.h"
 #include "store/ui/templates_manager_source.h"
 #include "window/bars/notification_view_controller.h"
@@ -731,6 +735,42 @@ TEST_F(MenuCommandsTest, StoreArchiveAlertsSayWhatFailedAndWhatWasLeftOut) {
                                          localizedString(QStringLiteral("local_store_export_error_message")) +
                                          '\n'))
         << shown.first().toStdString();
+}
+
+// The store archive takes the maps' files: while an open map's edits cannot be saved, no archive is
+// made (it would keep the older version) and the user is told why; once saved, it is made.
+TEST_F(MenuCommandsTest, TheStoreIsExportedOnlyWithTheOpenMapsEditsSaved) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("store")));
+    MindMapStore store(dir.filePath("store"), dir.filePath("caches"));
+    const MindMapInfoItemPtr map = store.createMindMapInfoItemAndAssignGuid(nullptr);
+    ASSERT_TRUE(map);
+    MindMap plan;
+    plan.newMindMap(map->guid(), true, QStringLiteral("Plan"));
+    QuorvixError error;
+    ASSERT_TRUE(map->commitMindMap(&plan, &error)) << error.description.toStdString();
+    RecordingEditor shower(QStringLiteral("shower"));
+    const MindMapStoragePtr storage = store.localProvider()->createStorage(map->guid());
+    shower.storage = storage.get();
+    EditorInterfaces::registerEditor(&shower);
+    const auto unregister = qScopeGuard([&] { EditorInterfaces::unregisterEditor(&shower); });
+    ApplicationCommands commands(controller.get());
+    QStringList shown;
+    commands.setPanelRunner([&](QDialog *panel) {
+        if (auto *box = qobject_cast<QMessageBox *>(panel))
+            shown << box->informativeText();
+        return int(QDialog::Accepted);
+    });
+    const QString archive = dir.filePath("out.qvrstore");
+
+    shower.failCommit = true;
+    EXPECT_FALSE(commands.exportMindMapStoreTo(archive));
+    EXPECT_FALSE(QFile::exists(archive)) << "the older file was archived";
+    EXPECT_EQ(shown, QStringList{localizedString(QStringLiteral("local_store_export_unsaved_message"))});
+
+    shower.failCommit = false;
+    EXPECT_TRUE(commands.exportMindMapStoreTo(archive));
+    EXPECT_TRUE(QFile::exists(archive));
+    EXPECT_EQ(shown.size(), 1);
 }
 
 } // namespace
