@@ -1256,9 +1256,8 @@ void CloudExplorer::copyToProvider(const std::shared_ptr<MindMapProvider> &targe
 
 void CloudExplorer::openInAssistantEditor() {
     const FileListItemPtr map = selectedMindMapItem();
-    if (!map)
+    if (!map || !lockedCommitEditor(map->path()))
         return;
-    lockedCommitEditor();
     ExplorerShellServices::instance().openInAssistantEditor(provider(), map->path());
 }
 
