@@ -331,10 +331,12 @@ QString DocumentServices::importNonNativeMindMap() {
         container = MindMapImporter::outlineFileContainer(data, absolute, &error);
     }
     if (container.isEmpty()) {
-        conversionCompletedWithError(
-            error.description.isEmpty()
-                ? localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map"))
-                : error.description);
+        // A file in none of the formats is said to be one; any other that does not convert, not to.
+        const bool unsupported =
+            error.description == localizedString(QStringLiteral("conversion_error_not_a_map"));
+        conversionCompletedWithError(unsupported
+                                         ? QStringLiteral("Unsupported mind map format")
+                                         : localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map")));
         return QString();
     }
     QString title = QFileInfo(absolute).completeBaseName();

@@ -796,7 +796,10 @@ void CloudService::performImportNonNativeMindMap(const QString &fileId, const QS
         container = MindMapImporter::outlineFileContainer(data, fileName, &error);
     }
     if (container.isEmpty()) {
-        conversionCompletedWithError(error.description.isEmpty() ? unableText : error.description);
+        // A file in none of the formats is said to be one; any other that does not convert, not to.
+        const bool unsupported =
+            error.description == localizedString(QStringLiteral("conversion_error_not_a_map"));
+        conversionCompletedWithError(unsupported ? QStringLiteral("Unsupported mind map format") : unableText);
         return;
     }
     const QString newId =
