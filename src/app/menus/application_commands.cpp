@@ -407,14 +407,25 @@ void ApplicationCommands::publishMindMapStore() {
     panel.setOption(QFileDialog::ShowDirsOnly, true);
     if (runPanel(&panel) != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return;
+    publishMindMapStoreTo(panel.selectedFiles().first());
+}
+
+bool ApplicationCommands::publishMindMapStoreTo(const QString &directory) {
     MindMapStore *store = MindMapStore::sharedStore();
     if (!store)
-        return;
-    EditorInterfaces::commitAllEditors();
-    LocalStorePublisher publisher(panel.selectedFiles().first(), true);
+        return false;
+    // The published files are the maps' files, as the archive's are: none is written while an open
+    // map's edits cannot be saved.
+    if (!EditorInterfaces::commitAllEditorsSavingMapsOf(store->localProvider().get())) {
+        alert(true, text("local_store_publish_title"), text("local_store_publish_unsaved_message"));
+        return false;
+    }
+    LocalStorePublisher publisher(directory, true);
     publisher.publishMindMaps(store);
-    if (!publisher.lastError().isNull())
-        alert(true, publisher.lastError().description, publisher.lastError().failureReason);
+    if (publisher.lastError().isNull())
+        return true;
+    alert(true, publisher.lastError().description, publisher.lastError().failureReason);
+    return false;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -737,9 +738,9 @@ TEST_F(MenuCommandsTest, StoreArchiveAlertsSayWhatFailedAndWhatWasLeftOut) {
         << shown.first().toStdString();
 }
 
-// The store archive takes the maps' files: while an open map's edits cannot be saved, no archive is
-// made (it would keep the older version) and the user is told why; once saved, it is made.
-TEST_F(MenuCommandsTest, TheStoreIsExportedOnlyWithTheOpenMapsEditsSaved) {
+// The store archive and the published files are the maps' files: while an open map's edits cannot be
+// saved, neither is made (it would keep the older version) and the user is told why; once saved, it is.
+TEST_F(MenuCommandsTest, TheStoreIsExportedAndPublishedOnlyWithTheOpenMapsEditsSaved) {
     ASSERT_TRUE(QDir().mkpath(dir.filePath("store")));
     MindMapStore store(dir.filePath("store"), dir.filePath("caches"));
     const MindMapInfoItemPtr map = store.createMindMapInfoItemAndAssignGuid(nullptr);
@@ -761,16 +762,37 @@ TEST_F(MenuCommandsTest, TheStoreIsExportedOnlyWithTheOpenMapsEditsSaved) {
         return int(QDialog::Accepted);
     });
     const QString archive = dir.filePath("out.qvrstore");
+    const QString published = dir.filePath("published");
+    const auto filesUnder = [](const QString &folder) {
+        int count = 0;
+        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++count;
+        return count;
+    };
+    const struct {
+        const char *name;
+        std::function<bool()> run;
+        std::function<bool()> made;
+        const char *unsaved;
+    } storeCommands[] = {
+        {"Export", [&] { return commands.exportMindMapStoreTo(archive); }, [&] { return QFile::exists(archive); },
+         "local_store_export_unsaved_message"},
+        {"Publish", [&] { return commands.publishMindMapStoreTo(published); },
+         [&] { return filesUnder(published) > 0; }, "local_store_publish_unsaved_message"},
+    };
+    for (const auto &command : storeCommands) {
+        SCOPED_TRACE(command.name);
+        shown.clear();
+        shower.failCommit = true;
+        EXPECT_FALSE(command.run());
+        EXPECT_FALSE(command.made()) << "the older file was taken";
+        EXPECT_EQ(shown, QStringList{localizedString(QString::fromLatin1(command.unsaved))});
 
-    shower.failCommit = true;
-    EXPECT_FALSE(commands.exportMindMapStoreTo(archive));
-    EXPECT_FALSE(QFile::exists(archive)) << "the older file was archived";
-    EXPECT_EQ(shown, QStringList{localizedString(QStringLiteral("local_store_export_unsaved_message"))});
-
-    shower.failCommit = false;
-    EXPECT_TRUE(commands.exportMindMapStoreTo(archive));
-    EXPECT_TRUE(QFile::exists(archive));
-    EXPECT_EQ(shown.size(), 1);
+        shower.failCommit = false;
+        EXPECT_TRUE(command.run());
+        EXPECT_TRUE(command.made());
+        EXPECT_EQ(shown.size(), 1);
+    }
 }
 
 } // namespace
