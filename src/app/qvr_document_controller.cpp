@@ -29,6 +29,7 @@
 #include "platform/startup_trace.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
+#include "store/editor_interfaces.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_providers.h"
 #include "store/mind_map_storage.h"
@@ -421,6 +422,8 @@ bool QvrDocumentController::openLocalMindMapOnGuid(const QString &guid) {
 
 QV1EditorDocument *QvrDocumentController::openInAssistantEditor(MindMapProvider *provider,
                                                                 const QString &storageId) {
+    if (!EditorInterfaces::commitAllEditorsSavingMaps(provider, {storageId}))
+        return nullptr;
     auto *document = new QV1EditorDocument(this);
     document->setIsAssistantEditor(true);
     addDocument(document);

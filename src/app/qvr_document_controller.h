@@ -85,6 +85,8 @@ public:
     // The main editor, made with its window when there is none.
     QV1EditorDocument *verifySingletonDocumentVisible();
     bool openLocalMindMapOnGuid(const QString &guid);
+    // A new assistant window on the map, once an editor's edits of it are saved: none (null) while
+    // they cannot be (that editor shows why), as it would show the older file.
     QV1EditorDocument *openInAssistantEditor(MindMapProvider *provider, const QString &storageId);
     // The one place where editors obtain storages: null for a missing
     // provider, id or source file.

@@ -7,8 +7,7 @@
 #include <QtDebug>
 
 #include "base/data_helpers.h"
-#include "formats/container/qvrx_archive_writer.h"
-#include "formats/conversions/mind_map_converter.h"
+#include "formats/conversions/mind_map_importer.h"
 #include "formats/conversions/pdf_converter.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
@@ -320,41 +319,24 @@ QString DocumentServices::importNonNativeMindMap() {
         conversionCompletedWithError(localizedString(QStringLiteral("filer_read_error")));
         return QString();
     }
-    const QString extension = QFileInfo(absolute).suffix().toLower();
-    QByteArray xml;
+    // A PDF is known by its signature, whatever its name; the outline formats likewise decide by
+    // content where they can.
     QuorvixError error;
-    if (extension == QLatin1String("pdf")) {
+    QByteArray container;
+    if (data.startsWith("%PDF-")) {
         // Linked to the PDF by its absolute path, not as a cloud document.
-        xml = PdfConverter::qvrxDataFromPdf(data, absolute, false, &error);
-    } else if (extension == QLatin1String("mm") || extension == QLatin1String("opml") ||
-               extension == QLatin1String("txt")) {
-        MindMap map(nullptr, CustomImageStore::nullImageStore());
-        bool ok = false;
-        if (extension == QLatin1String("mm"))
-            ok = MindMapConverter::importFromFreemind(&map, data, &error);
-        else if (extension == QLatin1String("opml"))
-            ok = MindMapConverter::importFromOpml(&map, data, &error);
-        else
-            ok = MindMapConverter::importFromText(&map, data, &error);
-        if (ok) {
-            map.assertIdentity(createGUIDString());
-            xml = map.dataOfType(MindMapFormatXml, &error);
-        }
+        container =
+            MindMapImporter::containerOfMapDocument(PdfConverter::qvrxDataFromPdf(data, absolute, false, &error));
     } else {
-        conversionCompletedWithError(QStringLiteral("Unsupported mind map format"));
-        return QString();
+        container = MindMapImporter::outlineFileContainer(data, absolute, &error);
     }
-    if (xml.isEmpty()) {
-        conversionCompletedWithError(
-            localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map")));
-        return QString();
-    }
-    QvrxArchiveWriter writer;
-    writer.addMindMapDocumentData(xml);
-    const QByteArray container = writer.getArchiveData();
     if (container.isEmpty()) {
-        conversionCompletedWithError(
-            localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map")));
+        // A file in none of the formats is said to be one; any other that does not convert, not to.
+        const bool unsupported =
+            error.description == localizedString(QStringLiteral("conversion_error_not_a_map"));
+        conversionCompletedWithError(unsupported
+                                         ? QStringLiteral("Unsupported mind map format")
+                                         : localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map")));
         return QString();
     }
     QString title = QFileInfo(absolute).completeBaseName();

@@ -61,17 +61,35 @@ void EditorInterfaces::commitAllEditors() {
     forEachEditor([](EditorInterface *editor) { editor->commitEditor(); });
 }
 
-bool EditorInterfaces::commitAllEditorsSavingMaps(const MindMapProvider *provider, const QStringList &mindMapIds) {
+namespace {
+
+// Commits every editor; false when one whose map answers `concerned` could not save it.
+template <class Concerned> bool commitAllEditorsSaving(Concerned concerned) {
     bool saved = true;
     forEachEditor([&](EditorInterface *editor) {
         if (editor->commitEditor())
             return;
         const MindMapStorage *storage = editor->currentStorage();
-        for (const QString &id : mindMapIds)
-            if (storage && storage->isEqual(provider, id))
-                saved = false;
+        if (storage && concerned(*storage))
+            saved = false;
     });
     return saved;
+}
+
+} // namespace
+
+bool EditorInterfaces::commitAllEditorsSavingMaps(const MindMapProvider *provider, const QStringList &mindMapIds) {
+    return commitAllEditorsSaving([&](const MindMapStorage &storage) {
+        for (const QString &id : mindMapIds)
+            if (storage.isEqual(provider, id))
+                return true;
+        return false;
+    });
+}
+
+bool EditorInterfaces::commitAllEditorsSavingMapsOf(const MindMapProvider *provider) {
+    return commitAllEditorsSaving(
+        [&](const MindMapStorage &storage) { return provider && storage.provider() == provider; });
 }
 
 void EditorInterfaces::closeInAllEditors(MindMapProvider *provider, const QString &mindMapId) {

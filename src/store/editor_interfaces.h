@@ -27,6 +27,9 @@ public:
     // the maps (same provider object, exact id) could not save it: that editor has shown why, and
     // the map's file still holds an older version, which a command copying the file must not take.
     static bool commitAllEditorsSavingMaps(const MindMapProvider *provider, const QStringList &mindMapIds);
+    // The same for every map of the provider: false when an editor showing any of them could not
+    // save it (a command taking all the provider's files must not take its older file).
+    static bool commitAllEditorsSavingMapsOf(const MindMapProvider *provider);
     // Every editor showing that map (same provider object, exact id) shows none.
     static void closeInAllEditors(MindMapProvider *provider, const QString &mindMapId);
     static void mindMapDeleted(MindMapProvider *provider, const QString &mindMapId);

@@ -18,6 +18,7 @@
 #include "platform/string_table.h"
 #include "store/app_paths.h"
 #include "store/editor_interfaces.h"
+#include "store/local_provider.h"
 #include "store/mind_map_store.h"
 #include "store/mind_map_store_folder.h"
 #include "store/open_map_thumbnails.h"
@@ -142,8 +143,15 @@ QString MindMapInfoItem::title() const {
 bool MindMapInfoItem::setCustomTitle(const QString &title, QuorvixError *error) {
     if (title == this->title())
         return true;
-    // What an editor holds of this map is saved before the file is read.
-    EditorInterfaces::commitAllEditors();
+    // What an editor holds of this map is saved before the file is read. Edits that cannot be
+    // saved (their editor shows why) stop the rename: the file is older than what the editor shows,
+    // and the editor's next save would find it changed under it.
+    MindMapStore *store = MindMapStore::sharedStore();
+    if (!EditorInterfaces::commitAllEditorsSavingMaps(store ? store->localProvider().get() : nullptr, {guid()})) {
+        setError(error, QuorvixErrorWithDetails(StoreErrorWriteFailed,
+                                                localizedString(QStringLiteral("store_error_edits_not_saved"))));
+        return false;
+    }
     const QByteArray data = getMindMapData();
     if (data.isNull()) {
         setError(error, QuorvixErrorWithDetails(StoreErrorMapMissing,

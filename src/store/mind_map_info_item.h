@@ -50,8 +50,9 @@ public:
     // The stored title, or the localized unnamed-map text when none was set.
     QString title() const override;
     // Open editors save first; then the map file is read, given the title and
-    // committed. False with *error when the file cannot be read as a map or
-    // written; the map then stays as it was.
+    // committed. False with *error when an editor's edits of this map cannot be
+    // saved, or the file cannot be read as a map or written; the map then stays
+    // as it was.
     bool setCustomTitle(const QString &title, QuorvixError *error = nullptr);
     int compareDate(const MindMapStoreItem &other) const override;
 

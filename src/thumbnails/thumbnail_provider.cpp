@@ -107,19 +107,14 @@ int ThumbnailProvider::extensionToFormatType(const QString &extension) {
 }
 
 int ThumbnailProvider::contentFormatType(const QByteArray &data, int extensionFormat) {
-    switch (MindMapFormatDetector().detectMindMapFormat(data)) {
+    switch (const int format = MindMapFormatDetector::contentFormatType(data, extensionFormat)) {
     case MindMapFormatQvrx:
-    case MindMapFormatXml:
         return MindMapFormatXml;
-    case MindMapFormatFreeMind:
-        return MindMapFormatFreeMind;
-    case MindMapFormatOpml:
-        return MindMapFormatOpml;
     case MindMapFormatQvr:
         // The older property-list maps have no reader here.
         return MindMapFormatUnknown;
     default:
-        return extensionFormat;
+        return format;
     }
 }
 

@@ -22,6 +22,8 @@
 #include "app/qvr_document_controller.h"
 #include "app_test_support.h"
 #include "canvas/mind_map_viewer.h"
+#include "explorers/local/local_explorer_adapter.h"
+#include "explorers/local/local_mind_map_explorer.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "model/mind_map.h"
@@ -30,6 +32,7 @@
 #include "store/app_paths.h"
 #include "store/document_panels.h"
 #include "store/document_services.h"
+#include "store/local_provider.h"
 #include "store/mind_map_providers.h"
 #include "store/mind_map_store.h"
 #include "store/storage_write_lock.h"
@@ -465,6 +468,49 @@ TEST_F(ApplicationServicesTest, TheSecondEditorOfAMapShowsWhatTheFirstSavedAndSa
         second->openStorage(nullptr, QString(), QVariant());
         second->close();
     }
+}
+
+// ---- an open map renamed --------------------------------------------------------------
+
+// A map renamed in the local explorer while its editor holds edits keeps both: the edits are saved
+// first, the editor takes the renamed file in, and what it saves next keeps the new title (no
+// conflict copy of a file changed under it).
+TEST_F(ApplicationServicesTest, AnOpenMapRenamedInTheExplorerKeepsItsEditsAndItsNewTitle) {
+    if (ranElsewhere)
+        return;
+    MindMapStore *store = MindMapStore::sharedStore();
+    ASSERT_TRUE(store);
+    const MindMapInfoItemPtr stored =
+        store->importMindMap(mapDocumentWithTexts(QStringLiteral("Plan"), {QStringLiteral("child")}));
+    ASSERT_TRUE(stored);
+    const int maps = storedMapCount();
+    QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
+    editor->openStorage(store->localProvider().get(), stored->guid(), QVariant());
+    ASSERT_EQ(shownTheme(editor), QStringLiteral("Plan"));
+    const auto setText = [&](MindMapNode *node, const QString &text) {
+        editor->mindMap()->prepareUndoableOperation(QStringLiteral("action_edit"));
+        node->setText(text, TextFormatPlain);
+    };
+    setText(editor->mindMap()->mainCentralTheme()->children().first().get(), QStringLiteral("child, edited"));
+
+    LocalMindMapExplorer explorer(ExplorerModeBrowsing);
+    explorer.view()->resize(320, 640);
+    explorer.setActive(true);
+    LocalExplorerAdapter *adapter = explorer.adapter();
+    ASSERT_TRUE(adapter->cellEndEdit(adapter->indexForItem(stored.get()), QStringLiteral("Renamed plan")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return editor->mindMap()->customTitle() == QStringLiteral("Renamed plan"); }))
+        << "the editor still shows the title " << editor->mindMap()->customTitle().toStdString();
+    setText(editor->mindMap()->mainCentralTheme(), QStringLiteral("Plan, edited after"));
+    QuorvixError error;
+    ASSERT_TRUE(editor->commitEditor(&error)) << error.description.toStdString();
+    editor->openStorage(nullptr, QString(), QVariant());
+
+    const QByteArray saved = stored->getMindMapData();
+    for (const char *kept : {"child, edited", "Plan, edited after", "Renamed plan"})
+        EXPECT_TRUE(saved.contains(kept)) << kept;
+    EXPECT_EQ(stored->title(), QStringLiteral("Renamed plan"));
+    EXPECT_EQ(storedMapCount(), maps) << "the edits went into a copy";
 }
 
 // ---- a file of the store's own folder --------------------------------------------------

@@ -299,6 +299,31 @@ TEST_F(EditorWindowTest, NotificationsShowForTheirTimeAndASecondEditorIsLocked) 
     EXPECT_EQ(controller->editorDocuments().size(), 1);
 }
 
+// A new window on the shown map shows its edits, saved first: while they cannot be saved no window
+// opens, as it would show the older file (and edit it once this window lets the map go).
+TEST_F(EditorWindowTest, ANewWindowOnTheShownMapShowsItsUnsavedEdits) {
+    edit(editor, QStringLiteral("Alpha, edited"));
+    const qsizetype documents = controller->editorDocuments().size();
+    local()->failCommits = true;
+    item("openInAssistantEditor")->trigger();
+    EXPECT_EQ(controller->editorDocuments().size(), documents) << "a window opened on the older file";
+    EXPECT_TRUE(editor->isDocumentEdited());
+
+    local()->failCommits = false;
+    item("openInAssistantEditor")->trigger();
+    ASSERT_EQ(controller->editorDocuments().size(), documents + 1);
+    QV1EditorDocument *assistant = controller->editorDocuments().last();
+    EXPECT_TRUE(assistant->isAssistantEditor());
+    ASSERT_NE(assistant->mindMap(), nullptr);
+    EXPECT_EQ(theme(assistant)->text(), QStringLiteral("Alpha, edited"));
+    EXPECT_FALSE(editor->isDocumentEdited());
+    auto *assistantWindow = dynamic_cast<AssistantEditorWindowController *>(assistant->windowHost());
+    ASSERT_NE(assistantWindow, nullptr);
+    assistantWindow->window()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(controller->editorDocuments().size(), documents);
+}
+
 TEST_F(EditorWindowTest, AnEditedMapIsSavedWithTheKeyboard) {
     focus(canvas());
     editor->mindMap()->setSelectedElement(editor->mindMap()->mainCentralTheme());

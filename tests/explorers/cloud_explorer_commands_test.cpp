@@ -10,6 +10,10 @@
 #include "support/test_support.h"
 #include "cloud_explorer_fixture.h"
 #include "explorers/base/explorer_texts.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
+#include "model/mind_map_node.h"
 #include "support/test_shots.h"
 #include "window/kit/segmented_control.h"
 
@@ -405,6 +409,54 @@ TEST_F(CloudExplorerTest, ImportMakesAMapPerOutlineReportsFailuresOnceAndOpensTh
     explorer->importFiles = {dots};
     explorer->importDocument();
     EXPECT_EQ(cloud->created.size(), 2);
+}
+
+// Each file is read as what its content shows, whatever it is named; one that is not what its name
+// says fails with the reason, instead of becoming a map of its raw lines.
+TEST_F(CloudExplorerTest, ImportReadsEachFileAsItsContentShows) {
+    QTemporaryDir folder;
+    const struct {
+        const char *name;
+        QByteArray data;
+        QStringList topics; // none: a failed file
+    } cases[] = {
+        {"FreeMind.opml", "<map version=\"1.0.1\"><node TEXT=\"f\"><node TEXT=\"g\"/></node></map>", {"f", "g"}},
+        {"Outline.txt",
+         "<?xml version=\"1.0\"?><opml version=\"2.0\"><body><outline text=\"f\"><outline text=\"g\"/>"
+         "</outline></body></opml>",
+         {"f", "g"}},
+        {"Plain.mm", "f\n\tg\n", {}},
+    };
+    // The theme's text and its children's, of the map a container holds.
+    const auto topicsOf = [](const QByteArray &container) {
+        MindMap map;
+        QStringList topics;
+        if (!map.readFromData(QvrxArchiveReader(container).extractMindMapDocument(), QString(), MindMapFormatXml))
+            return topics;
+        topics << map.mainCentralTheme()->text();
+        for (const MindMapNodePtr &child : map.mainCentralTheme()->children())
+            topics << child->text();
+        return topics;
+    };
+    FakeCloudExplorer *explorer = readyExplorer();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeFile(path, c.data));
+        const qsizetype made = cloud->created.size();
+        feedback.shown.clear();
+        explorer->importFiles = {path};
+        explorer->importDocument();
+        if (c.topics.isEmpty()) {
+            EXPECT_EQ(cloud->created.size(), made);
+            ASSERT_EQ(feedback.shown.size(), 1);
+            EXPECT_TRUE(feedback.shown.first().second.startsWith(path + QLatin1Char(' ')))
+                << "no reason: " << feedback.shown.first().second.toStdString();
+            continue;
+        }
+        ASSERT_EQ(cloud->created.size(), made + 1);
+        EXPECT_EQ(topicsOf(std::get<2>(cloud->created.last())), c.topics);
+    }
 }
 
 TEST_F(CloudExplorerTest, DragsMoveOnlyWithinTheListAndCarryTheCloudImageTypeForTheOpenCloud) {

@@ -2,6 +2,7 @@
 // renaming in place, the commit before the selection changes, and rows whose
 // items the store let go.
 #include "platform/notification_center.h"
+#include "platform/string_table.h"
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
@@ -256,6 +257,25 @@ TEST_F(OutlineDropTest, ARenameThatCannotBeWrittenIsShownAndChangesNothing) {
     EXPECT_EQ(readAll(a1->mindMapFilePath()), before);
     ASSERT_EQ(shown.shown.size(), 1) << "the failure is shown, not passed over";
     EXPECT_TRUE(shown.shown.first().contains(QStringLiteral("a1"))) << shown.shown.first().toStdString();
+}
+
+// An open map whose edits cannot be saved keeps its title, and says why: its file is older than
+// what the editor shows, and the editor's next save would find it changed under it.
+TEST_F(OutlineDropTest, AnOpenMapWhoseEditsCannotBeSavedIsNotRenamed) {
+    EditorNotificationRecorder shown;
+    editor.show(local(), a1->guid());
+    editor.failCommit = true;
+    const QByteArray before = readAll(a1->mindMapFilePath());
+    EXPECT_FALSE(adapter->cellEndEdit(adapter->indexForItem(a1.get()), QStringLiteral("Renamed map")));
+    EXPECT_EQ(a1->title(), QStringLiteral("a1"));
+    EXPECT_EQ(readAll(a1->mindMapFilePath()), before) << "the older file was rewritten";
+    ASSERT_EQ(shown.shown.size(), 1);
+    EXPECT_TRUE(shown.shown.first().contains(localizedString(QStringLiteral("store_error_edits_not_saved"))))
+        << shown.shown.first().toStdString();
+
+    editor.failCommit = false;
+    EXPECT_TRUE(adapter->cellEndEdit(adapter->indexForItem(a1.get()), QStringLiteral("Renamed map")));
+    EXPECT_EQ(a1->title(), QStringLiteral("Renamed map"));
 }
 
 TEST_F(OutlineDropTest, CancelledEditKeepsTheTitle) {

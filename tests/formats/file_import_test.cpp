@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 
 #include "conversion_fixtures.h"
+#include "base/data_helpers.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "formats/container/qvrx_archive_writer.h"
 #include "formats/container/qvrx_data_extractor.h"
 #include "formats/conversions/full_size_image_unembedder.h"
 #include "formats/conversions/mind_map_importer.h"
@@ -181,6 +184,68 @@ TEST(FileImport, OutlinesAndOtherFormatsAreConvertedOrTakenAsTheyAre) {
         MindMapImporter::importMindMapFromData(QByteArray(), QStringLiteral("/in/x.txt"), QString(), &store)
             .isEmpty());
     EXPECT_EQ(store.maps.size(), before);
+}
+
+// A file is read as what its content shows, whatever it is named: an outline or a map renamed, or
+// sent under another name, comes in as what it is, into the store and as the container of an
+// outline's new map. Content without a signature is taken for what its name says, and fails saying
+// why when it is not that, instead of becoming a map of its raw lines.
+TEST(FileImport, ContentDecidesTheFormatWhereItHasASignature) {
+    const QByteArray freeMind = "<map version=\"1.0.1\"><node TEXT=\"f\"><node TEXT=\"g\"/></node></map>";
+    const QByteArray opml = "<?xml version=\"1.0\"?><opml version=\"2.0\"><head/><body>"
+                            "<outline text=\"f\"><outline text=\"g\"/></outline></body></opml>";
+    MindMap ours;
+    ours.newMindMap(createGUIDString(), true, QStringLiteral("f"));
+    ours.addNode(ours.centralThemes().first().get(), QPointF(200, 40))->setText(QStringLiteral("g"), TextFormatPlain);
+    const QByteArray document = QvrxMindMapWriter::writeMindMap(&ours);
+    QvrxArchiveWriter zip;
+    zip.addMindMapDocumentData(document);
+    const QByteArray zipped = zip.getArchiveData();
+    ASSERT_FALSE(zipped.isEmpty());
+    // The topics of a map document or of a zipped map.
+    const auto outlineOfMap = [](const QByteArray &data) {
+        const QByteArray xml = data.startsWith("PK") ? QvrxArchiveReader(data).extractMindMapDocument() : data;
+        MindMap map;
+        return map.readFromData(xml, QString(), MindMapFormatXml) ? test::outlineOf(map) : QStringList();
+    };
+    const struct {
+        const char *what;
+        QString fileName;
+        QByteArray data;
+        bool read; // else refused with a reason
+    } cases[] = {
+        {"FreeMind named as OPML", "/in/x.opml", freeMind, true},
+        {"FreeMind named as text", "/in/x.txt", freeMind, true},
+        {"OPML named as FreeMind", "/in/x.mm", opml, true},
+        {"OPML named as text", "/in/x.txt", opml, true},
+        {"a map document named as text", "/in/x.txt", document, true},
+        {"a zipped map named as OPML", "/in/x.opml", zipped, true},
+        {"a zipped map named as text", "/in/x.TXT", zipped, true},
+        {"text named as text", "/in/x.txt", "f\n\tg\n", true},
+        {"text named as OPML", "/in/x.opml", "f\n\tg\n", false},
+        {"text named as FreeMind", "/in/x.mm", "f\n\tg\n", false},
+        {"a PDF named as text", "/in/x.txt", "%PDF-1.4 broken", false},
+        {"a zip that holds no map named as text", "/in/x.txt", QByteArray("PK\x03\x04", 4) + QByteArray(40, '\0'),
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeStore store;
+        QuorvixError imported;
+        const QString item = MindMapImporter::importMindMapFromData(c.data, c.fileName, QString(), &store, &imported);
+        QuorvixError converted;
+        const QByteArray container = MindMapImporter::outlineFileContainer(c.data, c.fileName, &converted);
+        if (c.read) {
+            EXPECT_EQ(outlineOfMap(store.maps.value(item)), (QStringList{"f", "  g"}));
+            EXPECT_EQ(outlineOfMap(container), (QStringList{"f", "  g"}));
+            continue;
+        }
+        EXPECT_TRUE(item.isEmpty());
+        EXPECT_TRUE(store.maps.isEmpty());
+        EXPECT_FALSE(imported.description.isEmpty());
+        EXPECT_TRUE(container.isEmpty());
+        EXPECT_FALSE(converted.description.isEmpty());
+    }
 }
 
 // A converted outline is written under the GUID the store will give it, so that the store takes

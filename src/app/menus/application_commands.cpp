@@ -25,6 +25,7 @@
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "store/editor_interfaces.h"
+#include "store/local_provider.h"
 #include "store/local_store_publisher.h"
 #include "store/mind_map_store.h"
 #include "store/network_controller.h"
@@ -348,8 +349,13 @@ void ApplicationCommands::exportMindMapStore() {
 }
 
 bool ApplicationCommands::exportMindMapStoreTo(const QString &path) {
-    EditorInterfaces::commitAllEditors();
     MindMapStore *store = MindMapStore::sharedStore();
+    // The archive takes the maps' files: while a map's edits cannot be saved (its editor shows
+    // why) its file is an older version, and no archive is made that would keep that one.
+    if (store && !EditorInterfaces::commitAllEditorsSavingMapsOf(store->localProvider().get())) {
+        alert(true, text("export_error_title"), text("local_store_export_unsaved_message"));
+        return false;
+    }
     QuorvixError error;
     if (store && store->exportToArchive(path, &error))
         return true;
@@ -401,14 +407,25 @@ void ApplicationCommands::publishMindMapStore() {
     panel.setOption(QFileDialog::ShowDirsOnly, true);
     if (runPanel(&panel) != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return;
+    publishMindMapStoreTo(panel.selectedFiles().first());
+}
+
+bool ApplicationCommands::publishMindMapStoreTo(const QString &directory) {
     MindMapStore *store = MindMapStore::sharedStore();
     if (!store)
-        return;
-    EditorInterfaces::commitAllEditors();
-    LocalStorePublisher publisher(panel.selectedFiles().first(), true);
+        return false;
+    // The published files are the maps' files, as the archive's are: none is written while an open
+    // map's edits cannot be saved.
+    if (!EditorInterfaces::commitAllEditorsSavingMapsOf(store->localProvider().get())) {
+        alert(true, text("local_store_publish_title"), text("local_store_publish_unsaved_message"));
+        return false;
+    }
+    LocalStorePublisher publisher(directory, true);
     publisher.publishMindMaps(store);
-    if (!publisher.lastError().isNull())
-        alert(true, publisher.lastError().description, publisher.lastError().failureReason);
+    if (publisher.lastError().isNull())
+        return true;
+    alert(true, publisher.lastError().description, publisher.lastError().failureReason);
+    return false;
 }
 
 namespace {

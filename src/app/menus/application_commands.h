@@ -60,6 +60,9 @@ public:
     void importMindMapStore();
     bool importMindMapStoreFrom(const QStringList &files);
     void publishMindMapStore();
+    // Writes every map of the local store as a file into a folder made in `directory`; false, the
+    // failure shown, when it did not (nothing is written while an open map's edits cannot be saved).
+    bool publishMindMapStoreTo(const QString &directory);
     void toggleUserOffline();
     // Signs in to Dropbox in the browser, or out after a question.
     void toggleDropboxConnection();

@@ -20,7 +20,8 @@ class ExplorerShellServices : public InstalledService<ExplorerShellServices> {
 public:
     virtual ~ExplorerShellServices() = default;
 
-    // Opens the map in a new assistant editor window.
+    // Opens the map in a new assistant editor window, once an editor's edits of it are saved
+    // (none opens while they cannot be).
     virtual void openInAssistantEditor(MindMapProvider *provider, const QString &storageId) {
         (void)provider;
         (void)storageId;

@@ -20,8 +20,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "explorers/browser/explorer_browser_controller.h"
 #include "explorers/filelist/file_name_dialog.h"
-#include "formats/container/qvrx_archive_writer.h"
-#include "formats/document/export_formats.h"
+#include "formats/conversions/mind_map_importer.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
@@ -1256,9 +1255,8 @@ void CloudExplorer::copyToProvider(const std::shared_ptr<MindMapProvider> &targe
 
 void CloudExplorer::openInAssistantEditor() {
     const FileListItemPtr map = selectedMindMapItem();
-    if (!map)
+    if (!map || !lockedCommitEditor(map->path()))
         return;
-    lockedCommitEditor();
     ExplorerShellServices::instance().openInAssistantEditor(provider(), map->path());
 }
 
@@ -1322,28 +1320,12 @@ void CloudExplorer::importFiles(const QStringList &files) {
         QByteArray container;
         // The title reaches the cloud's file naming: cleaned like a typed name.
         const QString title = cleanCloudFileName(info.completeBaseName());
-        const ImportFormat format = extensionToImportFormat(info.suffix());
-        int fileFormat = MindMapFormatUnknown;
-        if (format == ImportFormatOpml)
-            fileFormat = MindMapFormatOpml;
-        else if (format == ImportFormatFreeMind)
-            fileFormat = MindMapFormatFreeMind;
-        else if (format == ImportFormatText)
-            fileFormat = MindMapFormatText;
-        if (fileFormat != MindMapFormatUnknown && !title.isEmpty()) {
+        // The content decides the format where it tells, whatever the file is named.
+        if (!title.isEmpty()) {
             QFile file(path);
             if (file.open(QIODevice::ReadOnly)) {
-                const QByteArray data = file.readAll();
-                MindMap map(nullptr, CustomImageStore::nullImageStore());
                 QuorvixError error;
-                if (map.readFromData(data, createGUIDString(), fileFormat, &error)) {
-                    const QByteArray xml = map.dataOfType(MindMapFormatXml, &error);
-                    if (!xml.isEmpty()) {
-                        QvrxArchiveWriter writer;
-                        writer.addMindMapDocumentData(xml);
-                        container = writer.getArchiveData();
-                    }
-                }
+                container = MindMapImporter::outlineFileContainer(file.readAll(), path, &error);
                 if (container.isEmpty())
                     reason = error.description;
             } else {

@@ -463,7 +463,6 @@ void DocumentsExplorer::openInAssistantEditor() {
     const FileListItemPtr item = selectedMindMapItem();
     if (!item)
         return;
-    EditorInterfaces::commitAllEditors();
     ExplorerShellServices::instance().openInAssistantEditor(provider(), item->path());
 }
 

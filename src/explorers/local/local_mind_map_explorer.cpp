@@ -680,7 +680,6 @@ void LocalMindMapExplorer::openInAssistantEditor() {
     const MindMapInfoItemPtr map = getSelectedMindMap();
     if (!map)
         return;
-    EditorInterfaces::commitAllEditors();
     ExplorerShellServices::instance().openInAssistantEditor(provider(), map->guid());
 }
 

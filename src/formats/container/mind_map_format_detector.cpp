@@ -10,6 +10,11 @@
 
 namespace quorvix {
 
+int MindMapFormatDetector::contentFormatType(const QByteArray &data, int extensionFormat) {
+    const int detected = MindMapFormatDetector().detectMindMapFormat(data);
+    return detected != MindMapFormatUnknown ? detected : extensionFormat;
+}
+
 int MindMapFormatDetector::detectMindMapFormat(const QByteArray &data) {
     if (data.isEmpty())
         return MindMapFormatUnknown;

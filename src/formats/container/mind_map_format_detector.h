@@ -17,6 +17,13 @@ public:
     MindMapFormatDetector() = default;
 
     int detectMindMapFormat(const QByteArray &data);
+    // The format a file named for `extensionFormat` (what its extension names) is read in. A file
+    // keeps the name it was given when renamed or sent, so its content decides where it tells: the
+    // zip signature (3) or the plain document (2) of our own maps, the older property list (1), the
+    // root element of an OPML (4) or FreeMind (5) file. Content that tells nothing (a plain-text
+    // outline, anything else) keeps the extension's format, whose reader then refuses what is not
+    // its own.
+    static int contentFormatType(const QByteArray &data, int extensionFormat);
     int format() const { return _format; }
 
     // Decides from the name of the first element.

@@ -1,12 +1,16 @@
 #include "formats/conversions/mind_map_importer.h"
 
 #include "base/data_helpers.h"
+#include "formats/container/mind_map_format_detector.h"
+#include "formats/container/qvrx_archive_reader.h"
+#include "formats/container/qvrx_archive_writer.h"
 #include "formats/container/qvrx_data_extractor.h"
 #include "formats/conversions/conversion_errors.h"
 #include "formats/conversions/conversion_limits.h"
 #include "formats/conversions/mind_map_converter.h"
 #include "formats/conversions/pdf_converter.h"
 #include "formats/conversions/text_encoding_detector.h"
+#include "model/custom_image_store.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 
@@ -38,6 +42,41 @@ int MindMapImporter::namedOutlineFormat(const QByteArray &data, const QString &f
                                                                                        : MindMapFormatUnknown;
 }
 
+QByteArray MindMapImporter::outlineFileContainer(const QByteArray &data, const QString &fileName,
+                                                 QuorvixError *error) {
+    const QString extension = QFileInfo(fileName).suffix().toLower();
+    const int named = extension == u"txt" || extension == u"text" ? int(MindMapFormatText)
+                                                                   : outlineFormatForExtension(extension);
+    // A PDF under an outline's name is no outline to read as text.
+    const int format = data.startsWith("%PDF-") ? int(MindMapFormatUnknown)
+                                                : MindMapFormatDetector::contentFormatType(data, named);
+    if (format == MindMapFormatQvrx) {
+        QvrxArchiveReader reader(data);
+        const QByteArray document = reader.isValid() ? reader.extractMindMapDocument() : QByteArray();
+        MindMap map(nullptr, CustomImageStore::nullImageStore());
+        if (!document.isEmpty() && map.readFromData(document, QString(), MindMapFormatXml, error))
+            return data;
+        if (error && error->isNull())
+            setConversionError(error, ConversionErrorNotRecognised, "conversion_error_not_a_map");
+        return QByteArray();
+    }
+    if (format == MindMapFormatUnknown) {
+        setConversionError(error, ConversionErrorNotRecognised, "conversion_error_not_a_map");
+        return QByteArray();
+    }
+    // A converted file becomes a map of its own; a map document keeps its GUID, as a copy does.
+    const QString guid = format == MindMapFormatXml ? QString() : createGUIDString();
+    return containerOfMapDocument(MindMapConverter::qvrxDataFromData(data, format, guid, error));
+}
+
+QByteArray MindMapImporter::containerOfMapDocument(const QByteArray &document) {
+    if (document.isEmpty())
+        return QByteArray();
+    QvrxArchiveWriter writer;
+    writer.addMindMapDocumentData(document);
+    return writer.getArchiveData();
+}
+
 void MindMapImporter::setConflictResolver(ConflictResolver resolver) {
     conflictResolver() = std::move(resolver);
 }
@@ -48,11 +87,16 @@ QString MindMapImporter::importMindMapFromData(const QByteArray &data, const QSt
     if (data.isEmpty() || !store)
         return QString();
     const QString extension = QFileInfo(fileName).suffix().toLower();
+    // What the content shows decides over the name: a map, an outline or a PDF renamed, or sent
+    // under another name, is read as what it is. Only content with no signature is taken for
+    // what its extension names.
+    const bool pdf = data.startsWith("%PDF-");
+    const bool contentTells = pdf || MindMapFormatDetector().detectMindMapFormat(data) != MindMapFormatUnknown;
     QByteArray mapData;
     QString guid;
-    if (extension == u"pdf") {
+    if (pdf || (!contentTells && extension == u"pdf")) {
         mapData = PdfConverter::qvrxDataFromPdf(data, fileName, false, error);
-    } else if (extension == u"txt" || extension == u"text") {
+    } else if (!contentTells && (extension == u"txt" || extension == u"text")) {
         QString text;
         if (!TextEncodingDetector::decode(data, &text)) {
             setConversionError(error, ConversionErrorNotDecodable, "conversion_error_not_decodable");

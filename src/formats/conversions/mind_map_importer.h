@@ -48,6 +48,18 @@ public:
                                          const QString &folderId, MindMapImportStore *store,
                                          QuorvixError *error = nullptr);
 
+    // A file chosen for an outline import ("mm", "opml", "txt" by name) as the container of a new
+    // map. Its content decides the format where it has a signature: a FreeMind or OPML file under
+    // any of those names, an older map, a map document of ours, or a zipped map of ours (taken as it
+    // is, pictures and all, once its document reads). Content without one is read in the format its
+    // extension names. Empty, with *error saying why, when the file is none of them or does not
+    // convert.
+    static QByteArray outlineFileContainer(const QByteArray &data, const QString &fileName,
+                                           QuorvixError *error = nullptr);
+
+    // The container of a new map that holds only the map document; empty for an empty document.
+    static QByteArray containerOfMapDocument(const QByteArray &document);
+
     // MindMapFormatFreeMind or MindMapFormatOpml when the file's extension ("mm", "opml", in any
     // case) names that outline format and its first element is one of it: such a file is read
     // straight into a map. MindMapFormatUnknown for any other file.

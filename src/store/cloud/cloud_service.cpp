@@ -12,8 +12,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include "formats/container/qvrx_archive_writer.h"
 #include "formats/conversions/conversion_limits.h"
+#include "formats/conversions/mind_map_importer.h"
 #include "formats/conversions/pdf_converter.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
@@ -779,8 +779,11 @@ void CloudService::performImportNonNativeMindMap(const QString &fileId, const QS
         return;
     }
     const QString unableText = localizedString(QStringLiteral("error_unable_to_convert_to_native_mind_map"));
-    QByteArray mapData;
-    if (isPdf) {
+    QByteArray container;
+    QuorvixError error;
+    // The content decides where it tells: a PDF by its signature, the outlines and maps as the
+    // importer reads them; only what tells nothing is taken for what its name says.
+    if (data.startsWith("%PDF-")) {
         if (cloudPath.isEmpty()) {
             conversionCompletedWithError(unableText);
             return;
@@ -788,31 +791,15 @@ void CloudService::performImportNonNativeMindMap(const QString &fileId, const QS
         // The outline links the PDF beside the new map.
         const QString folder = cloudPath.section(QLatin1Char('/'), 0, -2);
         const QString link = MindMapStorage::makeCloudLinkRelative(cloudPath, folder, provider().get());
-        mapData = PdfConverter::qvrxDataFromPdf(data, link, true);
+        container = MindMapImporter::containerOfMapDocument(PdfConverter::qvrxDataFromPdf(data, link, true));
     } else {
-        int format = MindMapFormatUnknown;
-        if (extension == QLatin1String("mm"))
-            format = MindMapFormatFreeMind;
-        else if (extension == QLatin1String("opml"))
-            format = MindMapFormatOpml;
-        else if (extension == QLatin1String("txt"))
-            format = MindMapFormatText;
-        if (format == MindMapFormatUnknown) {
-            conversionCompletedWithError(QStringLiteral("Unsupported mind map format"));
-            return;
-        }
-        MindMap map(nullptr, CustomImageStore::nullImageStore());
-        if (map.readFromData(data, QString(), format))
-            mapData = map.dataOfType(MindMapFormatXml);
-    }
-    QByteArray container;
-    if (!mapData.isEmpty()) {
-        QvrxArchiveWriter writer;
-        writer.addMindMapDocumentData(mapData);
-        container = writer.getArchiveData();
+        container = MindMapImporter::outlineFileContainer(data, fileName, &error);
     }
     if (container.isEmpty()) {
-        conversionCompletedWithError(unableText);
+        // A file in none of the formats is said to be one; any other that does not convert, not to.
+        const bool unsupported =
+            error.description == localizedString(QStringLiteral("conversion_error_not_a_map"));
+        conversionCompletedWithError(unsupported ? QStringLiteral("Unsupported mind map format") : unableText);
         return;
     }
     const QString newId =

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -41,9 +42,13 @@
 #include "model/mind_map_node.h"
 #include "panels/style/element_styling_menu.h"
 #include "platform/string_table.h"
+#include "store/mind_map_info_item.h"
 #include "store/mind_map_store.h"
 #include "store/network_controller.h"
 #include "store/object_format.h"
+#include "store/editor_interfaces.h"
+#include "store/local_provider.h"
+#include "store/store_test_doubles.h"
 #include "store/app_paths.h"
 #include "store/ui/templates_manager_source.h"
 #include "window/bars/notification_view_controller.h"
@@ -731,6 +736,63 @@ TEST_F(MenuCommandsTest, StoreArchiveAlertsSayWhatFailedAndWhatWasLeftOut) {
                                          localizedString(QStringLiteral("local_store_export_error_message")) +
                                          '\n'))
         << shown.first().toStdString();
+}
+
+// The store archive and the published files are the maps' files: while an open map's edits cannot be
+// saved, neither is made (it would keep the older version) and the user is told why; once saved, it is.
+TEST_F(MenuCommandsTest, TheStoreIsExportedAndPublishedOnlyWithTheOpenMapsEditsSaved) {
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("store")));
+    MindMapStore store(dir.filePath("store"), dir.filePath("caches"));
+    const MindMapInfoItemPtr map = store.createMindMapInfoItemAndAssignGuid(nullptr);
+    ASSERT_TRUE(map);
+    MindMap plan;
+    plan.newMindMap(map->guid(), true, QStringLiteral("Plan"));
+    QuorvixError error;
+    ASSERT_TRUE(map->commitMindMap(&plan, &error)) << error.description.toStdString();
+    RecordingEditor shower(QStringLiteral("shower"));
+    const MindMapStoragePtr storage = store.localProvider()->createStorage(map->guid());
+    shower.storage = storage.get();
+    EditorInterfaces::registerEditor(&shower);
+    const auto unregister = qScopeGuard([&] { EditorInterfaces::unregisterEditor(&shower); });
+    ApplicationCommands commands(controller.get());
+    QStringList shown;
+    commands.setPanelRunner([&](QDialog *panel) {
+        if (auto *box = qobject_cast<QMessageBox *>(panel))
+            shown << box->informativeText();
+        return int(QDialog::Accepted);
+    });
+    const QString archive = dir.filePath("out.qvrstore");
+    const QString published = dir.filePath("published");
+    const auto filesUnder = [](const QString &folder) {
+        int count = 0;
+        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++count;
+        return count;
+    };
+    const struct {
+        const char *name;
+        std::function<bool()> run;
+        std::function<bool()> made;
+        const char *unsaved;
+    } storeCommands[] = {
+        {"Export", [&] { return commands.exportMindMapStoreTo(archive); }, [&] { return QFile::exists(archive); },
+         "local_store_export_unsaved_message"},
+        {"Publish", [&] { return commands.publishMindMapStoreTo(published); },
+         [&] { return filesUnder(published) > 0; }, "local_store_publish_unsaved_message"},
+    };
+    for (const auto &command : storeCommands) {
+        SCOPED_TRACE(command.name);
+        shown.clear();
+        shower.failCommit = true;
+        EXPECT_FALSE(command.run());
+        EXPECT_FALSE(command.made()) << "the older file was taken";
+        EXPECT_EQ(shown, QStringList{localizedString(QString::fromLatin1(command.unsaved))});
+
+        shower.failCommit = false;
+        EXPECT_TRUE(command.run());
+        EXPECT_TRUE(command.made());
+        EXPECT_EQ(shown.size(), 1);
+    }
 }
 
 } // namespace
