@@ -36,11 +36,16 @@ QString noteText(int lines) {
     return text;
 }
 
-void BM_NoteToStoredText(benchmark::State &state) {
+// The editor's document of the plain note the benchmark names; false when it is not that note.
+bool namedNote(benchmark::State &state, QTextDocument &document) {
     const int lines = int(state.range(0));
-    QTextDocument document;
     document.setPlainText(noteText(lines));
-    if (!expectInput(state, "lines", document.blockCount(), lines))
+    return expectInput(state, "lines", document.blockCount(), lines);
+}
+
+void BM_NoteToStoredText(benchmark::State &state) {
+    QTextDocument document;
+    if (!namedNote(state, document))
         return;
     const QString expected = document.toPlainText();
     for (auto _ : state) {
@@ -57,10 +62,8 @@ BENCHMARK(BM_NoteToStoredText)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisec
 
 // Reference: Qt's plain text of the same document.
 void BM_NotePlainText(benchmark::State &state) {
-    const int lines = int(state.range(0));
     QTextDocument document;
-    document.setPlainText(noteText(lines));
-    if (!expectInput(state, "lines", document.blockCount(), lines))
+    if (!namedNote(state, document))
         return;
     for (auto _ : state)
         benchmark::DoNotOptimize(document.toPlainText());
