@@ -1,5 +1,7 @@
 #include "base/attributed_string.h"
 
+#include <algorithm>
+
 #include <QTextCharFormat>
 
 namespace quorvix {
@@ -26,32 +28,34 @@ TextAttributes AttributedString::attributesAt(int index, int *runStart, int *run
     return TextAttributes();
 }
 
-void AttributedString::splitAt(int position) {
-    for (int i = 0; i < m_runs.size(); ++i) {
-        AttributedRun &run = m_runs[i];
-        if (position > run.start && position < run.end()) {
-            AttributedRun tail{position, run.end() - position, run.attributes};
-            run.length = position - run.start;
-            m_runs.insert(i + 1, tail);
-            return;
-        }
+qsizetype AttributedString::splitAt(int position) {
+    // The first run that ends after the position: the one that holds it.
+    const auto holder = std::upper_bound(m_runs.cbegin(), m_runs.cend(), position,
+                                         [](int at, const AttributedRun &run) { return at < run.end(); });
+    const qsizetype i = holder - m_runs.cbegin();
+    if (i == m_runs.size() || m_runs.at(i).start == position)
+        return i;
+    AttributedRun &run = m_runs[i];
+    AttributedRun tail{position, run.end() - position, run.attributes};
+    run.length = position - run.start;
+    m_runs.insert(i + 1, tail);
+    return i + 1;
+}
+
+void AttributedString::mergeRuns(qsizetype first, qsizetype last) {
+    first = std::max<qsizetype>(first, 0);
+    last = std::min(last, m_runs.size() - 1);
+    for (qsizetype i = last; i > first; --i) {
+        if (m_runs.at(i - 1).attributes != m_runs.at(i).attributes)
+            continue;
+        m_runs[i - 1].length += m_runs.at(i).length;
+        m_runs.removeAt(i);
     }
 }
 
-void AttributedString::mergeRuns() {
-    if (m_runs.size() < 2)
-        return;
-    QList<AttributedRun> merged;
-    merged.reserve(m_runs.size());
-    for (const AttributedRun &run : std::as_const(m_runs)) {
-        if (!merged.isEmpty() && merged.last().attributes == run.attributes)
-            merged.last().length += run.length;
-        else
-            merged.append(run);
-    }
-    m_runs = std::move(merged);
-}
-
+// Only the runs of the range change; the runs are merged everywhere else already, so only they and
+// their two neighbours are merged again. Setting the ranges of a text one after the other, as the
+// markup and the editors do, then costs what the ranges do, not the whole text each time.
 void AttributedString::modifyAttributes(int start, int length,
                                         const std::function<void(TextAttributes &)> &change) {
     const int size = int(m_text.size());
@@ -60,13 +64,22 @@ void AttributedString::modifyAttributes(int start, int length,
     end = qBound(start, end, size);
     if (start == end)
         return;
-    splitAt(start);
-    splitAt(end);
-    for (AttributedRun &run : m_runs) {
-        if (run.start >= start && run.end() <= end)
-            change(run.attributes);
-    }
-    mergeRuns();
+    const qsizetype first = splitAt(start);
+    const qsizetype last = splitAt(end) - 1;
+    for (qsizetype i = first; i <= last; ++i)
+        change(m_runs[i].attributes);
+    mergeRuns(first - 1, last + 1);
+}
+
+void AttributedString::append(const QString &text, const TextAttributes &attributes) {
+    if (text.isEmpty())
+        return;
+    const int start = int(m_text.size());
+    m_text += text;
+    if (!m_runs.isEmpty() && m_runs.last().attributes == attributes)
+        m_runs.last().length += int(text.size());
+    else
+        m_runs.append(AttributedRun{start, int(text.size()), attributes});
 }
 
 void AttributedString::setFont(const QFont &font, int start, int length) {

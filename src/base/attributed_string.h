@@ -59,6 +59,9 @@ public:
     void setStrikethroughStyle(int style, int start, int length);
     void setSuperscript(int level, int start, int length);
     void modifyAttributes(int start, int length, const std::function<void(TextAttributes &)> &change);
+    // Adds text with its attributes at the end, one run or the last run longer: a text built piece
+    // by piece costs what its pieces do, where setting each piece's range walks every run.
+    void append(const QString &text, const TextAttributes &attributes);
 
     // Formats for QTextLayout over the whole text, for drawing and measuring.
     QList<QTextLayout::FormatRange> formatRanges() const;
@@ -67,8 +70,11 @@ public:
     bool operator!=(const AttributedString &o) const { return !(*this == o); }
 
 private:
-    void splitAt(int position);
-    void mergeRuns();
+    // The index of the run that starts at the position, a run cut in two there when one spans it
+    // (the number of runs for the end of the text).
+    qsizetype splitAt(int position);
+    // Joins the equal neighbours among the runs from `first` to `last`.
+    void mergeRuns(qsizetype first, qsizetype last);
 
     QString m_text;
     QList<AttributedRun> m_runs;

@@ -13,15 +13,10 @@ AttributedString TextStorageConverter::attributedString(const QTextDocument *doc
     AttributedString result;
     if (!document)
         return result;
-    QString text;
-    struct Piece {
-        int start, length;
-        TextAttributes attributes;
-    };
-    QList<Piece> pieces;
+    // Built in one pass: the line break between two paragraphs has no attributes of its own.
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
         if (block != document->begin())
-            text += QLatin1Char('\n');
+            result.append(QStringLiteral("\n"), TextAttributes());
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -40,15 +35,8 @@ AttributedString TextStorageConverter::attributedString(const QTextDocument *doc
                 a.superscript = 1;
             else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
                 a.superscript = -1;
-            pieces.append({int(text.size()), int(piece.size()), a});
-            text += piece;
+            result.append(piece, a);
         }
-    }
-    result = AttributedString(text);
-    for (const Piece &p : pieces) {
-        if (p.length <= 0)
-            continue;
-        result.modifyAttributes(p.start, p.length, [&](TextAttributes &a) { a = p.attributes; });
     }
     return result;
 }

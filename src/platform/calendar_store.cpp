@@ -283,7 +283,7 @@ bool CalendarStore::queueItem(CalendarEntry &entry, const std::function<QByteArr
 bool CalendarStore::saveEvent(CalendarEvent &event, bool commitNow, QuorvixError *error) {
     if (!checkCalendar(event.calendarIdentifier, error))
         return false;
-    if (!event.start.isValid() || !event.end.isValid() || event.end < event.start) {
+    if (!event.start.isValid() || !event.end.isValid() || event.end < event.start || !canHoldEvent(event)) {
         failCalendar(error, CalendarStoreErrorInvalidItem, "calendar_store_error_invalid_event");
         return false;
     }
@@ -351,17 +351,33 @@ QList<CalendarItem> CalendarStore::itemsInCalendar(const QString &calendarIdenti
     return items;
 }
 
+namespace {
+
+// The days an all-day event's item names: its first, and the day after its last as its end.
+std::pair<QDate, QDate> allDaySpan(const CalendarEvent &event) {
+    const QDate first = event.start.date();
+    return {first, qMax(first, event.end.date()).addDays(1)};
+}
+
+} // namespace
+
+bool CalendarStore::canHoldEvent(const CalendarEvent &event) {
+    if (event.allDay) {
+        const auto [first, end] = allDaySpan(event);
+        return ContentLineWriter::holdsDate(first) && ContentLineWriter::holdsDate(end);
+    }
+    return ContentLineWriter::holdsUtcDateTime(event.start) && ContentLineWriter::holdsUtcDateTime(event.end);
+}
+
 QByteArray CalendarStore::eventData(const CalendarEvent &event, const QDateTime &stamp) {
     ContentLineWriter writer;
     beginItem(writer, "BEGIN:VEVENT", event.identifier, stamp);
     if (event.allDay) {
-        // The end of an all-day event is the day after its last day.
-        const QDate first = event.start.date();
-        const QDate last = qMax(first, event.end.date());
+        const auto [first, end] = allDaySpan(event);
         writer.addLine(QStringLiteral("DTSTART;VALUE=DATE:") +
                        QString::fromLatin1(ContentLineWriter::dateText(first)));
         writer.addLine(QStringLiteral("DTEND;VALUE=DATE:") +
-                       QString::fromLatin1(ContentLineWriter::dateText(last.addDays(1))));
+                       QString::fromLatin1(ContentLineWriter::dateText(end)));
     } else {
         writer.addUtcDateTime("DTSTART", event.start);
         writer.addUtcDateTime("DTEND", event.end);

@@ -75,6 +75,9 @@ public:
     QList<CalendarItem> itemsInCalendar(const QString &calendarIdentifier,
                                         QuorvixError *error = nullptr) const;
 
+    // Whether the event's item file can hold its start and end: for an all-day event its first day
+    // and the day after its last, for a timed one both moments in UTC, within the years 0001 to 9999.
+    static bool canHoldEvent(const CalendarEvent &event);
     // The iCalendar text of one item file.
     static QByteArray eventData(const CalendarEvent &event, const QDateTime &stamp);
     static QByteArray reminderData(const CalendarReminder &reminder, const QDateTime &stamp);

@@ -126,6 +126,14 @@ QByteArray ContentLineWriter::dateText(const QDate &day) {
     return QByteArray(buffer);
 }
 
+bool ContentLineWriter::holdsDate(const QDate &day) {
+    return day.isValid() && day.year() >= 1 && day.year() <= 9999;
+}
+
+bool ContentLineWriter::holdsUtcDateTime(const QDateTime &moment) {
+    return moment.isValid() && holdsDate(moment.toUTC().date());
+}
+
 QByteArray ContentLineWriter::durationText(qint64 seconds) {
     QByteArray text;
     if (seconds < 0) {

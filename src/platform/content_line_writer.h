@@ -38,6 +38,10 @@ public:
     // "yyyyMMddTHHmmssZ" for the moment in UTC; "yyyyMMdd" for a day.
     static QByteArray utcDateTimeText(const QDateTime &moment);
     static QByteArray dateText(const QDate &day);
+    // Whether a value can hold the day or the moment in UTC: its year has four digits, 0001 to
+    // 9999; the texts above of any other are no iCalendar values.
+    static bool holdsDate(const QDate &day);
+    static bool holdsUtcDateTime(const QDateTime &moment);
     // A signed duration ("-P1DT21H", "PT0S") of whole seconds.
     static QByteArray durationText(qint64 seconds);
 

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -16,6 +17,7 @@
 #include "formats/outputs/calendar_export_options.h"
 #include "formats/outputs/calendar_export_prompts.h"
 #include "formats/outputs/calendar_exporter.h"
+#include "model/feedback_item.h"
 #include "platform/calendar_store.h"
 #include "platform/quorvix_error.h"
 #include "platform/string_table.h"
@@ -109,6 +111,42 @@ void processEventsFor(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// What khal, a calendar program reading these folders, lists of the calendars under the root from
+// that day on, and what it complains of.
+struct KhalListing {
+    int exitCode = -1;
+    QString output;
+    QString errors;
+};
+
+KhalListing listWithKhal(const QString &root, const QString &from, const QString &span) {
+    QTemporaryDir home;
+    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
+    QFile config(home.filePath("config"));
+    if (!config.open(QIODevice::WriteOnly))
+        return {};
+    config.write(
+        QStringLiteral("[calendars]\n[[exported]]\npath = %1/*\ntype = discover\n"
+                       "[sqlite]\npath = %2/khal.db\n[locale]\nlocal_timezone = %3\ndefault_timezone = %3\n"
+                       "timeformat = %H:%M\ndateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
+                       "datetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n")
+            .arg(root, home.path(), zone == "UTC" || zone.isEmpty() ? "UTC" : zone)
+            .toUtf8());
+    config.close();
+    QProcess khal;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path());
+    env.insert("XDG_DATA_HOME", home.path());
+    khal.setProcessEnvironment(env);
+    khal.start("khal",
+               {"-c", config.fileName(), "list", "--format", "{start} {title} [{calendar}]", from, span});
+    if (!khal.waitForFinished(60000))
+        return {};
+    return {khal.exitCode(), QString::fromUtf8(khal.readAllStandardOutput()),
+            QString::fromUtf8(khal.readAllStandardError())};
+}
+
 } // namespace
 
 TEST(CalendarExport, DatedTopicsBecomeEventsThatACalendarProgramLists) {
@@ -151,32 +189,13 @@ TEST(CalendarExport, DatedTopicsBecomeEventsThatACalendarProgramLists) {
     }
 
     QUORVIX_REQUIRE_TOOL(test::toolAvailable("khal"), "khal");
-    QTemporaryDir home;
-    const QString zone = QString::fromUtf8(QTimeZone::systemTimeZoneId());
-    QFile config(home.filePath("config"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(
-        QStringLiteral("[calendars]\n[[exported]]\npath = %1/*\ntype = discover\n"
-                       "[sqlite]\npath = %2/khal.db\n[locale]\nlocal_timezone = %3\ndefault_timezone = %3\n"
-                       "timeformat = %H:%M\ndateformat = %Y-%m-%d\nlongdateformat = %Y-%m-%d\n"
-                       "datetimeformat = %Y-%m-%d %H:%M\nlongdatetimeformat = %Y-%m-%d %H:%M\n")
-            .arg(root.path(), home.path(), zone == "UTC" || zone.isEmpty() ? "UTC" : zone)
-            .toUtf8());
-    config.close();
-    QProcess khal;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path());
-    env.insert("XDG_DATA_HOME", home.path());
-    khal.setProcessEnvironment(env);
-    khal.start("khal", {"-c", config.fileName(), "list", "--format", "{start} {title} [{calendar}]",
-                        "2024-04-01", "90d"});
-    ASSERT_TRUE(khal.waitForFinished(60000));
-    const QString listed = QString::fromUtf8(khal.readAllStandardOutput());
-    EXPECT_EQ(khal.exitCode(), 0) << khal.readAllStandardError().constData();
+    const KhalListing listed = listWithKhal(root.path(), "2024-04-01", "90d");
+    EXPECT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
     for (const char *line : {"2024-05-01 09:00 Passport [Trips]", "2024-05-06 09:00 Trip, Rome; May [Trips]",
                              "2024-06-01 09:00 Ideas [Trips]"})
-        EXPECT_TRUE(listed.contains(QString::fromUtf8(line))) << line << "\n" << listed.toStdString();
+        EXPECT_TRUE(listed.output.contains(QString::fromUtf8(line)))
+            << line << "\n"
+            << listed.output.toStdString();
 }
 
 TEST(CalendarExport, CheckboxAndProgressTopicsBecomeReminders) {
@@ -323,4 +342,86 @@ TEST(CalendarExport, CancellingThePromptsExportsNothing) {
     }
     exporter.doExportToCalendar(&m.map, QStringLiteral("Trips")); // no user interface installed
     EXPECT_TRUE(collections(root.path()).isEmpty());
+}
+
+// A date an item file cannot hold (a year outside 0001 to 9999, or an all-day event whose end, the
+// next day, lies past 9999) leaves its topic out; the others are added and a warning says how many
+// were left out. What is written, a calendar program reads.
+TEST(CalendarExport, DatesAnItemCannotHoldAreLeftOutAndTold) {
+    const struct {
+        const char *name;
+        QDate tripDay;
+        bool allDay;
+        bool kept;
+    } cases[] = {
+        {"the last day, all day", QDate(9999, 12, 31), true, false},
+        {"the day before it, all day", QDate(9999, 12, 30), true, true},
+        {"the first day, all day", QDate(1, 1, 1), true, true},
+        {"before the year 1", QDate(-1, 12, 31), true, false},
+        {"a day after the year 9999, timed", QDate(10000, 1, 2), false, false},
+        {"the last day before the year 1, timed", QDate(-1, 12, 31), false, false},
+        {"a day before the last, timed", QDate(9999, 12, 30), false, true},
+    };
+    const QRegularExpression dateLine(QStringLiteral("^DT(START|END)(;VALUE=DATE)?:\\d{8}(T\\d{6}Z)?$"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir root;
+        auto store = std::make_shared<CalendarStore>(root.path());
+        CalendarExporter exporter(store);
+        test::CalendarMap m;
+        m.trip->setDate(c.tripDay.startOfDay());
+        CalendarExportOptions options = timedAtNine(&m.map);
+        options.setAllDayEvent(c.allDay);
+        test::NotificationRecorder recorder;
+        EXPECT_EQ(exporter.doAddCalendarEvents(options), c.kept ? 4 : 3);
+        QStringList messages;
+        for (const auto &shown : recorder.shown)
+            messages << shown.message;
+        if (c.kept) {
+            const QString added = localizedString("export_to_calendar_number_of_events_added").arg(4);
+            EXPECT_EQ(messages, QStringList{added});
+        } else {
+            ASSERT_EQ(recorder.shown.size(), 2);
+            EXPECT_EQ(recorder.shown.first().message,
+                      localizedString("ics_export_warning_dates_out_of_range").arg(1));
+            EXPECT_EQ(recorder.shown.first().state, quint64(FeedbackStateWarning));
+        }
+        const QList<StoreCalendar> calendars = store->calendars();
+        ASSERT_EQ(calendars.size(), 1);
+        const QString folder = root.filePath(calendars.first().identifier);
+        const QStringList files = QDir(folder).entryList({QStringLiteral("*.ics")}, QDir::Files);
+        EXPECT_EQ(files.size(), c.kept ? 4 : 3);
+        for (const QString &name : files) {
+            QFile item(QDir(folder).filePath(name));
+            ASSERT_TRUE(item.open(QIODevice::ReadOnly));
+            for (const QByteArray &line : item.readAll().split('\n'))
+                if (line.startsWith("DTSTART") || line.startsWith("DTEND"))
+                    EXPECT_TRUE(dateLine.match(QString::fromLatin1(line.trimmed())).hasMatch())
+                        << line.constData();
+        }
+        if (test::toolAvailable("khal")) {
+            const KhalListing listed = listWithKhal(root.path(), "2024-04-01", "90d");
+            EXPECT_EQ(listed.exitCode, 0);
+            EXPECT_FALSE(listed.errors.contains("Skipping")) << listed.errors.toStdString();
+            EXPECT_TRUE(listed.output.contains("Ideas [Trips]")) << listed.output.toStdString();
+        }
+    }
+
+    // Every dated topic left out: no calendar, the warning and the error that nothing had a date.
+    QTemporaryDir root;
+    auto store = std::make_shared<CalendarStore>(root.path());
+    CalendarExporter exporter(store);
+    test::CalendarMap m;
+    for (MindMapNode *node : {m.trip, m.pack, m.passport, m.ideas})
+        node->setDate(QDate(9999, 12, 31).startOfDay());
+    CalendarExportOptions options = timedAtNine(&m.map);
+    options.setAllDayEvent(true);
+    test::NotificationRecorder recorder;
+    EXPECT_EQ(exporter.doAddCalendarEvents(options), 0);
+    EXPECT_TRUE(collections(root.path()).isEmpty());
+    QStringList messages;
+    for (const auto &shown : recorder.shown)
+        messages << shown.message;
+    EXPECT_EQ(messages, (QStringList{localizedString("calendar_export_error_no_dates_found"),
+                                     localizedString("ics_export_warning_dates_out_of_range").arg(4)}));
 }

@@ -4,6 +4,8 @@
 
 #include <QFontDatabase>
 
+#include <random>
+
 #include "model/attributed_string_parser.h"
 #include "base/line_breaks.h"
 #include "model/markdown_settings_nexus.h"
@@ -490,3 +492,47 @@ TEST(WordWrap, StateRewritesOnlyOnChange) {
 }
 
 } // namespace
+
+// Ranges set one after another, anywhere and overlapping, give the runs that the attributes of each
+// character give: every stretch of equal attributes one run, none empty, no gap.
+TEST(AttributedText, RangesGiveTheRunsOfTheirCharacters) {
+    AttributedString string(QStringLiteral("The quick brown fox jumps over the lazy dog"));
+    QList<int> underline(string.length(), 0);
+    QList<int> script(string.length(), 0);
+    std::mt19937 random(29);
+    for (int step = 0; step < 400; ++step) {
+        const int size = string.length();
+        const int start = int(random() % (size + 4)) - 2; // now and then outside the text
+        const int length = int(random() % 12);
+        const int value = int(random() % 3);
+        if (step % 2 == 0)
+            string.setUnderlineStyle(value % 2, start, length);
+        else
+            string.setSuperscript(value - 1, start, length);
+        for (int i = std::max(start, 0); i < std::min(start + length, size); ++i)
+            (step % 2 == 0 ? underline[i] : script[i]) = step % 2 == 0 ? value % 2 : value - 1;
+        // Appending a piece, as the editors build a text, takes the same rules.
+        if (step == 200) {
+            string.append(QStringLiteral(" again"), TextAttributes());
+            underline.append(QList<int>(6, 0));
+            script.append(QList<int>(6, 0));
+        }
+        QList<AttributedRun> expected;
+        for (int i = 0; i < string.length(); ++i) {
+            TextAttributes a;
+            a.underlineStyle = underline[i];
+            a.superscript = script[i];
+            if (!expected.isEmpty() && expected.last().attributes == a)
+                ++expected.last().length;
+            else
+                expected.append(AttributedRun{i, 1, a});
+        }
+        const QList<AttributedRun> &runs = string.runs();
+        ASSERT_EQ(runs.size(), expected.size()) << "step " << step;
+        for (qsizetype r = 0; r < runs.size(); ++r) {
+            EXPECT_EQ(runs[r].start, expected[r].start) << "step " << step << " run " << r;
+            EXPECT_EQ(runs[r].length, expected[r].length) << "step " << step << " run " << r;
+            EXPECT_TRUE(runs[r].attributes == expected[r].attributes) << "step " << step << " run " << r;
+        }
+    }
+}

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include "platform/calendar_store.h"
 #include "platform/content_line_reader.h"
@@ -277,6 +278,23 @@ TEST(CalendarStore, ChecksItemsAndSkipsOversizedFilesWhenReading) {
     backwards.end = backwards.start.addSecs(-1);
     EXPECT_FALSE(store.saveEvent(backwards, false, &error));
     EXPECT_EQ(error.code, CalendarStoreErrorInvalidItem);
+    // An event whose file would name a year of five digits (or none): all day on the last day of
+    // 9999 ends on the next, a timed one ending past that year's last hour in UTC.
+    CalendarEvent lastDay = timedEvent(calendar, QStringLiteral("Last day"));
+    lastDay.allDay = true;
+    lastDay.start = lastDay.end = QDate(9999, 12, 31).startOfDay();
+    CalendarEvent lastHour = timedEvent(calendar, QStringLiteral("Last hour"));
+    lastHour.start = QDateTime(QDate(9999, 12, 31), QTime(23, 30), QTimeZone::utc());
+    lastHour.end = lastHour.start.addSecs(3600);
+    CalendarEvent beforeYearOne = timedEvent(calendar, QStringLiteral("Before the year 1"));
+    beforeYearOne.allDay = true;
+    beforeYearOne.start = beforeYearOne.end = QDate(-1, 12, 31).startOfDay();
+    for (CalendarEvent *unwritable : {&lastDay, &lastHour, &beforeYearOne}) {
+        SCOPED_TRACE(unwritable->title.toStdString());
+        EXPECT_FALSE(store.saveEvent(*unwritable, false, &error));
+        EXPECT_EQ(error.code, CalendarStoreErrorInvalidItem);
+    }
+    EXPECT_EQ(store.pendingItemCount(), 0);
 
     CalendarEvent fine = timedEvent(calendar, QStringLiteral("Fine"));
     ASSERT_TRUE(store.saveEvent(fine, true));

@@ -3,6 +3,7 @@
 #include "formats/outputs/calendar_export_options.h"
 #include "formats/outputs/calendar_export_prompts.h"
 #include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/mind_map.h"
 #include "platform/calendar_store.h"
 #include "platform/quorvix_error.h"
@@ -216,6 +217,9 @@ int CalendarExporter::doAddCalendarEvents(const CalendarExportOptions &options) 
     }
     const int hour = options.clampedEventHour();
 
+    // A topic whose event an item file cannot hold (a year outside 0001 to 9999) is left out and
+    // counted, as in the iCalendar file.
+    int leftOut = 0;
     const int count = target.addItems<CalendarEvent>(
         nodes,
         [&](MindMapNode *node) -> std::optional<CalendarEvent> {
@@ -233,11 +237,19 @@ int CalendarExporter::doAddCalendarEvents(const CalendarExportOptions &options) 
                 event.start = QDateTime(day, QTime(hour, 0));
                 event.end = event.start.addSecs(3600);
             }
+            if (!CalendarStore::canHoldEvent(event)) {
+                ++leftOut;
+                return std::nullopt;
+            }
             if (options.reminderDays() > 0)
                 event.alarmOffsets.append(alarmOffset);
             return event;
         },
         localizedString(QStringLiteral("calendar_export_error_no_dates_found")));
+    if (leftOut > 0) {
+        const QString message = localizedString(QStringLiteral("ics_export_warning_dates_out_of_range"));
+        notify(kCalendarTitleKey, message.arg(leftOut), FeedbackStateWarning);
+    }
     if (count > 0)
         notify(kCalendarTitleKey, countMessage("export_to_calendar_number_of_events_added", count), 0);
     return count;

@@ -43,11 +43,6 @@ QDate dayOfHour(const QDate &day, int hour) {
     return hour >= 24 ? day.addDays(1) : day;
 }
 
-// Whether the file can hold the day: its values have a year of four digits, 0001 to 9999.
-bool writableDay(const QDate &day) {
-    return day.isValid() && day.year() >= 1 && day.year() <= 9999;
-}
-
 // "yyyyMMddTHH0000" of the day at that hour; hour 24 is the next day's 00.
 QByteArray dateTimeText(const QDate &day, int hour) {
     const QDate date = dayOfHour(day, hour);
@@ -125,7 +120,8 @@ QByteArray IcsCalendarExporter::icsData(const CalendarExportOptions &options, co
         if (!node->hasDate())
             continue;
         const QDate day = node->date().toLocalTime().date();
-        if (!writableDay(day) || (!options.allDayEvent() && !writableDay(dayOfHour(day, hour + 1)))) {
+        if (!ContentLineWriter::holdsDate(day) ||
+            (!options.allDayEvent() && !ContentLineWriter::holdsDate(dayOfHour(day, hour + 1)))) {
             ++leftOut;
             continue;
         }
