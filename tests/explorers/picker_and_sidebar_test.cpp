@@ -250,6 +250,30 @@ TEST_F(PickerTest, MoveToFolderGoesThroughThePicker) {
     EXPECT_EQ(m2->parent(), F.get());
 }
 
+// The folder picked goes away (another window deletes it) before the move: nothing moves and the
+// user is told, whether the picker answers with its id or a caller hands the folder itself.
+TEST_F(PickerTest, AMoveIntoAFolderDeletedMeanwhileMovesNothingAndSaysSo) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    explorer->adapter()->selectItemAlone(m2.get());
+    explorer->moveToFolder();
+    ExplorerBrowserController *picker = nullptr;
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *candidate = qobject_cast<ExplorerBrowserController *>(window))
+            picker = candidate;
+    ASSERT_NE(picker, nullptr);
+    EditorNotificationRecorder shown;
+    const QString picked = F->guid();
+    store->deleteFolder(F.get());
+    ASSERT_EQ(F->parent(), nullptr);
+    picker->endBrowserWithSelection(picked);
+    explorer->moveItems({m2}, F.get());
+    EXPECT_EQ(m2->parent(), store->rootFolder().get()) << "the map stays where it was";
+    EXPECT_EQ(store->mindMapByGuid(m2->guid()), m2);
+    ASSERT_EQ(shown.shown.size(), 2);
+    for (const QString &message : std::as_const(shown.shown))
+        EXPECT_TRUE(message.contains(explorerText("explorer_move_target_missing"))) << message.toStdString();
+}
+
 class SetupListTest : public ExplorerTest {};
 
 TEST_F(SetupListTest, RowsExcludeLocalAndFilesAndFollowEnabled) {
