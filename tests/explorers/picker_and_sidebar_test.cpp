@@ -105,6 +105,17 @@ protected:
             delete picker.data();
         ExplorerTest::TearDown();
     }
+    // Move to… on `item` alone: the picker window it opens.
+    static ExplorerBrowserController *openMovePicker(LocalMindMapExplorer *explorer,
+                                                     const MindMapStoreItemPtr &item) {
+        explorer->adapter()->selectItemAlone(item.get());
+        explorer->moveToFolder();
+        ExplorerBrowserController *picker = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<ExplorerBrowserController *>(window))
+                picker = candidate;
+        return picker;
+    }
     static LocalMindMapExplorer *localExplorer(ExplorerBrowserController *picker) {
         return qobject_cast<LocalMindMapExplorer *>(picker->explorer());
     }
@@ -236,12 +247,7 @@ TEST_F(PickerTest, FilesLinkPickerCallsBackOnceWithNilWhenCancelled) {
 
 TEST_F(PickerTest, MoveToFolderGoesThroughThePicker) {
     LocalMindMapExplorer *explorer = makeExplorer();
-    explorer->adapter()->selectItemAlone(m2.get());
-    explorer->moveToFolder();
-    ExplorerBrowserController *picker = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *candidate = qobject_cast<ExplorerBrowserController *>(window))
-            picker = candidate;
+    ExplorerBrowserController *picker = openMovePicker(explorer, m2);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->windowTitle(), explorerText("action_move_to_folder"));
     EXPECT_GE(picker->width(), windowTitleFittingWidth(picker)) << "the title bar shows the whole title";
@@ -254,12 +260,7 @@ TEST_F(PickerTest, MoveToFolderGoesThroughThePicker) {
 // user is told, whether the picker answers with its id or a caller hands the folder itself.
 TEST_F(PickerTest, AMoveIntoAFolderDeletedMeanwhileMovesNothingAndSaysSo) {
     LocalMindMapExplorer *explorer = makeExplorer();
-    explorer->adapter()->selectItemAlone(m2.get());
-    explorer->moveToFolder();
-    ExplorerBrowserController *picker = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *candidate = qobject_cast<ExplorerBrowserController *>(window))
-            picker = candidate;
+    ExplorerBrowserController *picker = openMovePicker(explorer, m2);
     ASSERT_NE(picker, nullptr);
     EditorNotificationRecorder shown;
     const QString picked = F->guid();
