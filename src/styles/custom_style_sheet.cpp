@@ -454,15 +454,44 @@ CustomStyleSheet::registerInlineStyleSheet(const std::shared_ptr<CustomStyleShee
     return sheet;
 }
 
-void CustomStyleSheet::unregister(const std::shared_ptr<CustomStyleSheet> &sheet) {
+namespace {
+
+CustomStyleSheet::FileRemover &fileRemover() {
+    static CustomStyleSheet::FileRemover remover;
+    return remover;
+}
+
+bool removeFile(const QString &path, QString *reason) {
+    if (const CustomStyleSheet::FileRemover &remover = fileRemover())
+        return remover(path, reason);
+    QFile file(path);
+    if (file.remove())
+        return true;
+    *reason = file.errorString();
+    return false;
+}
+
+} // namespace
+
+void CustomStyleSheet::setFileRemover(FileRemover remover) {
+    fileRemover() = std::move(remover);
+}
+
+bool CustomStyleSheet::unregister(const std::shared_ptr<CustomStyleSheet> &sheet, QuorvixError *error) {
     if (!sheet)
-        return;
+        return true;
     if (sheet->hasFileName()) {
         const QFileInfo info(sheet->m_fileName);
-        if (info.exists() && !info.isDir() && liesDirectlyInside(sheet->m_fileName, customStyleDirectory()))
-            QFile::remove(sheet->m_fileName);
+        QString reason;
+        if (info.exists() && !info.isDir() && liesDirectlyInside(sheet->m_fileName, customStyleDirectory()) &&
+            !removeFile(sheet->m_fileName, &reason)) {
+            setError(error, localizedError(StyleSheetFileWriteError, "style_sheet_not_deleted",
+                                           sheet->styleKeyName(), reason));
+            return false;
+        }
     }
     StyleManager::styleManager()->unregisterStyle(sheet);
+    return true;
 }
 
 std::shared_ptr<CustomStyleSheet> CustomStyleSheet::customStyleImported(const QString &path) {

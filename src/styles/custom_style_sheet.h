@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -86,7 +87,13 @@ public:
     static std::shared_ptr<StyleSheet>
     registerInlineStyleSheet(const std::shared_ptr<CustomStyleSheet> &sheet);
     // Deletes the sheet's file when it lies inside the custom-style folder, then unregisters it.
-    static void unregister(const std::shared_ptr<CustomStyleSheet> &sheet);
+    // A file that cannot be removed keeps the sheet registered (the next start would list it
+    // again): false then, with the reason in *error.
+    static bool unregister(const std::shared_ptr<CustomStyleSheet> &sheet, QuorvixError *error = nullptr);
+    // How unregister() removes a file: true when it is gone, else false with the reason. An empty
+    // remover puts back the default, QFile::remove (tests put in one that fails).
+    using FileRemover = std::function<bool(const QString &path, QString *reason)>;
+    static void setFileRemover(FileRemover remover);
 
     // A sheet file was just copied into the custom-style folder: reloads the registered custom sheet
     // of its key, or registers a new one; null for a system key or a file that is not a valid sheet.

@@ -179,6 +179,24 @@ TEST_F(OutlineDropTest, AcceptedDropsGiveTheStoredOrder) {
     EXPECT_FALSE(adapter->acceptDrop(drag.get(), A.get(), -1)) << "the drag ended with its drop";
 }
 
+// A drop on a folder another window deleted during the drag leaves the map in its folder and
+// says so, instead of taking it out of the store with the folder.
+TEST_F(OutlineDropTest, ADropOnAFolderDeletedDuringTheDragMovesNothingAndSaysSo) {
+    for (const MindMapStoreItemPtr &dragged : {MindMapStoreItemPtr(r1), MindMapStoreItemPtr(A)}) {
+        SCOPED_TRACE(dragged->title().toStdString());
+        std::unique_ptr<QMimeData> drag(startDrag(dragged));
+        EditorNotificationRecorder shown;
+        store->deleteFolder(B1.get());
+        ASSERT_EQ(B1->parent(), nullptr);
+        EXPECT_FALSE(adapter->acceptDrop(drag.get(), B1.get(), -1));
+        EXPECT_EQ(dragged->parent(), store->rootFolder().get());
+        ASSERT_EQ(shown.shown.size(), 1);
+        EXPECT_TRUE(shown.shown.first().contains(explorerText("explorer_move_target_missing")));
+    }
+    EXPECT_EQ(childTitles(A.get()), (QStringList{"a1", "a2", "a3"}));
+    EXPECT_EQ(store->mindMapByGuid(r1->guid()), r1);
+}
+
 TEST_F(OutlineDropTest, DragsAreRefusedForTwoRowsSearchResultsAndPickers) {
     EXPECT_EQ(adapter->writeItems({a1, a2}), nullptr);
     EXPECT_EQ(adapter->dragItem(), nullptr);

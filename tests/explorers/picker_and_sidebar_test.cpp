@@ -105,6 +105,17 @@ protected:
             delete picker.data();
         ExplorerTest::TearDown();
     }
+    // Move to… on `item` alone: the picker window it opens.
+    static ExplorerBrowserController *openMovePicker(LocalMindMapExplorer *explorer,
+                                                     const MindMapStoreItemPtr &item) {
+        explorer->adapter()->selectItemAlone(item.get());
+        explorer->moveToFolder();
+        ExplorerBrowserController *picker = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (auto *candidate = qobject_cast<ExplorerBrowserController *>(window))
+                picker = candidate;
+        return picker;
+    }
     static LocalMindMapExplorer *localExplorer(ExplorerBrowserController *picker) {
         return qobject_cast<LocalMindMapExplorer *>(picker->explorer());
     }
@@ -236,18 +247,32 @@ TEST_F(PickerTest, FilesLinkPickerCallsBackOnceWithNilWhenCancelled) {
 
 TEST_F(PickerTest, MoveToFolderGoesThroughThePicker) {
     LocalMindMapExplorer *explorer = makeExplorer();
-    explorer->adapter()->selectItemAlone(m2.get());
-    explorer->moveToFolder();
-    ExplorerBrowserController *picker = nullptr;
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (auto *candidate = qobject_cast<ExplorerBrowserController *>(window))
-            picker = candidate;
+    ExplorerBrowserController *picker = openMovePicker(explorer, m2);
     ASSERT_NE(picker, nullptr);
     EXPECT_EQ(picker->windowTitle(), explorerText("action_move_to_folder"));
     EXPECT_GE(picker->width(), windowTitleFittingWidth(picker)) << "the title bar shows the whole title";
     localExplorer(picker)->adapter()->selectItemAlone(F.get());
     localExplorer(picker)->outlineDoubleClicked();
     EXPECT_EQ(m2->parent(), F.get());
+}
+
+// The folder picked goes away (another window deletes it) before the move: nothing moves and the
+// user is told, whether the picker answers with its id or a caller hands the folder itself.
+TEST_F(PickerTest, AMoveIntoAFolderDeletedMeanwhileMovesNothingAndSaysSo) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    ExplorerBrowserController *picker = openMovePicker(explorer, m2);
+    ASSERT_NE(picker, nullptr);
+    EditorNotificationRecorder shown;
+    const QString picked = F->guid();
+    store->deleteFolder(F.get());
+    ASSERT_EQ(F->parent(), nullptr);
+    picker->endBrowserWithSelection(picked);
+    explorer->moveItems({m2}, F.get());
+    EXPECT_EQ(m2->parent(), store->rootFolder().get()) << "the map stays where it was";
+    EXPECT_EQ(store->mindMapByGuid(m2->guid()), m2);
+    ASSERT_EQ(shown.shown.size(), 2);
+    for (const QString &message : std::as_const(shown.shown))
+        EXPECT_TRUE(message.contains(explorerText("explorer_move_target_missing"))) << message.toStdString();
 }
 
 class SetupListTest : public ExplorerTest {};

@@ -14,6 +14,7 @@
 #include "support/test_shots.h"
 #include "support/test_support.h"
 #include "layout/style_preview_cache.h"
+#include "panels/modal_answer.h"
 #include "panels/stylesheets/style_selector_view_controller.h"
 #include "styles/custom_style_sheet.h"
 #include "styles/style_manager.h"
@@ -170,6 +171,53 @@ TEST_F(StyleSheetTab, DeletingACustomSheetAsksThenRemovesItsFile) {
     EXPECT_FALSE(sheets().contains(custom));
     EXPECT_EQ(browser->selectedStyleSheetIndex(), -1);
     EXPECT_EQ(browser->model()->rowCount(), sheets().size());
+}
+
+// A file that cannot be removed keeps its sheet listed (the next start would find it again) and the
+// user is told why, in plain text.
+TEST_F(StyleSheetTab, ASheetWhoseFileCannotBeRemovedStaysListedAndSaysWhy) {
+    QTemporaryDir folder;
+    CustomStyleSheet::loadCustomStylesFromDirectory(folder.path());
+    auto custom = CustomStyleSheet::initWithStyle(*sheets().at(0));
+    const QString path = QDir(folder.path()).filePath(QStringLiteral("Stuck <b>sheet.qvrstyle"));
+    ASSERT_TRUE(CustomStyleSheet::registerWithFileName(custom, path));
+    CustomStyleSheet::setFileRemover([](const QString &, QString *reason) {
+        *reason = QStringLiteral("Operation not permitted");
+        return false;
+    });
+    selector->setEditing(true);
+    selector->styleSheetBrowser()->selectStyleSheet(custom);
+    selector->updateButtonsState();
+    answerModal<QMessageBox>(
+        [](QMessageBox *box) {
+            for (QAbstractButton *button : box->buttons())
+                if (box->buttonRole(button) == QMessageBox::AcceptRole)
+                    button->click();
+        },
+        QStringLiteral("deleteStyleSheetAlert"));
+    QStringList texts;
+    QList<Qt::TextFormat> formats;
+    answerModal<QMessageBox>(
+        [&](QMessageBox *box) {
+            for (QLabel *label : box->findChildren<QLabel *>())
+                if (!label->text().isEmpty()) {
+                    texts << label->text();
+                    formats << label->textFormat();
+                }
+            box->done(QMessageBox::Ok);
+        },
+        QStringLiteral("deleteStyleSheetFailedAlert"));
+    selector->deleteButton()->click();
+    CustomStyleSheet::setFileRemover({});
+    EXPECT_TRUE(texts.contains(QStringLiteral("The style sheet \"Stuck <b>sheet\" could not be deleted.")))
+        << texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Operation not permitted")));
+    EXPECT_EQ(formats, QList<Qt::TextFormat>(formats.size(), Qt::PlainText));
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(sheets().contains(custom)) << "the sheet stays in the list";
+    EXPECT_EQ(StyleManager::styleManager()->getStyleOnKey(QStringLiteral("Stuck <b>sheet"), false), custom);
+    EXPECT_TRUE(CustomStyleSheet::unregister(custom));
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 // A sheet's name may come from someone else's map: the confirmation shows it as it is, never as

@@ -384,6 +384,7 @@ void EditorDocumentActions::exportOutline() {
     m_document->commitEditor();
     ExportSavePanel panel(window, text("action_export_outline"));
     panel.setObjectName(QStringLiteral("exportOutlinePanel"));
+    panel.startNearMap(m_document->currentStorage());
     prepareSavePanel(panel, text("action_export_outline"), mindMap->exportFileName());
     auto *options = new OutlineOptionsViewController(mindMap->selectedNode() != nullptr);
     panel.setAccessoryView(options);
@@ -417,6 +418,7 @@ void EditorDocumentActions::exportDocument() {
     const QSizeF imageSize = mindMap->imageExportSize();
     ExportSavePanel panel(window, text("action_export"));
     panel.setObjectName(QStringLiteral("exportPanel"));
+    panel.startNearMap(m_document->currentStorage());
     prepareSavePanel(panel, text("action_export"), mindMap->exportFileName());
     auto *selector = new FileTypeSelectorController(imageSize, selectionSize(true));
     panel.setAccessoryView(selector);

@@ -17,6 +17,7 @@
 
 #include "explorers/base/explorer_alerts.h"
 #include "explorers/base/explorer_texts.h"
+#include "platform/quorvix_error.h"
 #include "store/editor_interface.h"
 #include "store/mind_map_info_item.h"
 #include "store/mind_map_storage.h"
@@ -1109,12 +1110,25 @@ bool LocalExplorerAdapter::validateDrop(const QMimeData *data, const MindMapStor
     return target->isValidParentForItem(drag.get());
 }
 
+bool isMoveTargetInStore(const MindMapStoreFolder *folder) {
+    const MindMapStore *store = MindMapStore::sharedStore();
+    if (folder && store && store->rootFolder() && folder->isInside(store->rootFolder().get()))
+        return true;
+    showExplorerFailure(explorerText("explorer_selection_not_moved"),
+                        QuorvixErrorWithDetails(StoreErrorMapMissing, explorerText("explorer_move_target_missing")));
+    return false;
+}
+
 bool LocalExplorerAdapter::acceptDrop(const QMimeData *data, const MindMapStoreItem *proposed,
                                       int childIndex) {
     if (!validateDrop(data, proposed, childIndex))
         return false;
     const MindMapStoreItemPtr drag = m_dragItem.lock();
     MindMapStoreFolder *target = targetFolderFor(proposed);
+    if (!isMoveTargetInStore(target)) {
+        m_dragItem.reset();
+        return false;
+    }
     // Hold the target while the store changes under the outline.
     const MindMapStoreItemPtr keepTarget = target->shared_from_this();
     const int index = (!proposed && childIndex == -1) ? displayedRoot()->childCount() : childIndex;

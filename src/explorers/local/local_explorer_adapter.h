@@ -418,4 +418,10 @@ private:
     }};
 };
 
+// True when `folder` still lies in the shared store's tree. Otherwise (no
+// folder, or one deleted meanwhile by another window) it says, as a failed
+// step, that nothing was moved, and answers false: a move into a folder the
+// store let go would take the items out of the store with it.
+bool isMoveTargetInStore(const MindMapStoreFolder *folder);
+
 } // namespace quorvix

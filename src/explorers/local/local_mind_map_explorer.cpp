@@ -698,9 +698,9 @@ void LocalMindMapExplorer::moveToFolder() {
             MindMapStore *local = MindMapStore::sharedStore();
             if (!explorer || !local || guid.isEmpty())
                 return;
-            // A folder the store no longer knows ends the move without a word.
+            // A folder deleted while the picker was open moves nothing, and says so.
             const MindMapStoreFolderPtr folder = local->folderByGuid(guid);
-            if (!folder)
+            if (!isMoveTargetInStore(folder.get()))
                 return;
             QList<MindMapStoreItemPtr> alive;
             for (const std::weak_ptr<MindMapStoreItem> &weak : captured)
@@ -712,7 +712,7 @@ void LocalMindMapExplorer::moveToFolder() {
 
 void LocalMindMapExplorer::moveItems(const QList<MindMapStoreItemPtr> &items, MindMapStoreFolder *folder) {
     MindMapStore *local = store();
-    if (!local || !folder)
+    if (!local || !isMoveTargetInStore(folder))
         return;
     const MindMapStoreItemPtr keepFolder = folder->shared_from_this();
     // The local maps open in any editor, outside the recycle bin, before the move.

@@ -1,19 +1,61 @@
 #include "formats/ui/export_save_panel.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardPaths>
+
+#include "platform/user_defaults.h"
+#include "store/mind_map_provider.h"
+#include "store/mind_map_storage.h"
 
 namespace quorvix {
+
+namespace {
+
+const QString LastExportFolderKey = QStringLiteral("LastExportFolder");
+
+} // namespace
 
 ExportSavePanel::ExportSavePanel(QWidget *parent, const QString &caption) : QFileDialog(parent, caption) {
     setOption(QFileDialog::DontUseNativeDialog, true);
     setAcceptMode(QFileDialog::AcceptSave);
     setFileMode(QFileDialog::AnyFile);
+    setDirectory(startFolder());
     if (QAbstractButton *button = saveButton())
         button->installEventFilter(this);
+}
+
+QString ExportSavePanel::startFolder(const QString &mapFolder) {
+    const QString last = UserDefaults::standardUserDefaults().stringForKey(LastExportFolderKey);
+    for (const QString &folder : {last, mapFolder})
+        if (!folder.isEmpty() && QFileInfo(folder).isAbsolute() && QFileInfo(folder).isDir())
+            return folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+
+void ExportSavePanel::rememberExportFolder(const QString &folder) {
+    if (!folder.isEmpty() && QFileInfo(folder).isAbsolute())
+        UserDefaults::standardUserDefaults().setString(LastExportFolderKey, QDir::cleanPath(folder));
+}
+
+void ExportSavePanel::startNearMap(const MindMapStorage *storage) {
+    // Only a map of the Files provider has a folder of its own: its id is its file's path.
+    const MindMapProvider *provider = storage ? storage->provider() : nullptr;
+    const QFileInfo map(provider && provider->type() == ProviderType::Files ? storage->id() : QString());
+    setDirectory(startFolder(map.isAbsolute() ? map.absolutePath() : QString()));
+}
+
+void ExportSavePanel::done(int result) {
+    if (result == QDialog::Accepted)
+        if (const QString path = selectedFiles().value(0); QFileInfo(path).isAbsolute())
+            rememberExportFolder(QFileInfo(path).absolutePath());
+    QFileDialog::done(result);
 }
 
 void ExportSavePanel::setAccessoryView(QWidget *view) {

@@ -20,6 +20,7 @@
 #include "base/mind_map_export_options.h"
 #include "formats/conversions/full_size_image_unembedder.h"
 #include "formats/document/export_formats.h"
+#include "formats/ui/export_save_panel.h"
 #include "layout/rendering/mind_map_rendering_view.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
@@ -168,11 +169,13 @@ bool ShareService::saveToFolder(const QStringList &files, QuorvixError *error) {
     const QString folder = m_folderChooser
                                ? m_folderChooser()
                                : QFileDialog::getExistingDirectory(
-                                     nullptr, localizedString(QStringLiteral("share_choose_folder_title")));
+                                     nullptr, localizedString(QStringLiteral("share_choose_folder_title")),
+                                     ExportSavePanel::startFolder());
     if (folder.isEmpty()) {
         fail(error, localizedString(QStringLiteral("share_cancelled")));
         return false;
     }
+    ExportSavePanel::rememberExportFolder(folder);
     for (const QString &file : files) {
         const QString name = FullSizeImageUnembedder::uniqueFileName(QFileInfo(file).fileName(), folder);
         // A new file only: nothing in the chosen folder is ever replaced.

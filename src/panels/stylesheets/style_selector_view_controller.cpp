@@ -243,8 +243,20 @@ void StyleSelectorViewController::deleteCustomStyleSheet() {
     alert.exec();
     if (alert.clickedButton() != remove)
         return;
-    // Deletes the file (only inside the custom-style folder) and unregisters the sheet.
-    CustomStyleSheet::unregister(sheet);
+    // Deletes the file (only inside the custom-style folder) and unregisters the sheet. A file
+    // that stays keeps the sheet in the list, as it would come back at the next start.
+    QuorvixError error;
+    if (!CustomStyleSheet::unregister(sheet, &error)) {
+        QMessageBox failed(QMessageBox::Warning, text("action_delete"), error.description, QMessageBox::Ok,
+                           m_view ? m_view->window() : nullptr);
+        failed.setObjectName(QStringLiteral("deleteStyleSheetFailedAlert"));
+        failed.setTextFormat(Qt::PlainText);
+        failed.setInformativeText(error.failureReason);
+        // The sheet's name and the reason come from outside: plain text, never markup.
+        for (QLabel *label : failed.findChildren<QLabel *>())
+            label->setTextFormat(Qt::PlainText);
+        failed.exec();
+    }
     updateButtonsState();
 }
 

@@ -1001,6 +1001,7 @@ void SlidesViewController::exportSlides() {
         return;
     ExportSavePanel panel(m_view ? m_view->window() : nullptr, text("action_export_slides"));
     panel.setObjectName(QStringLiteral("slidesExportPanel"));
+    panel.startNearMap(storage);
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setNameFilter(QStringLiteral("*.zip"));
     panel.setDefaultSuffix(QStringLiteral("zip"));

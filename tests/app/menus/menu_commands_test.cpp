@@ -9,13 +9,17 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <utility>
@@ -42,6 +46,7 @@
 #include "model/mind_map_node.h"
 #include "panels/style/element_styling_menu.h"
 #include "platform/string_table.h"
+#include "platform/user_defaults.h"
 #include "store/mind_map_info_item.h"
 #include "store/mind_map_store.h"
 #include "store/network_controller.h"
@@ -294,6 +299,71 @@ TEST_F(MenuCommandsTest, FailedWritesOfTheExportsAreReported) {
     EXPECT_TRUE(window->notificationViewController()->isShowing());
     EXPECT_EQ(window->notificationViewController()->notifyLevel(), 2);
     actions.setPanelRunner(nullptr);
+}
+
+// The export panels open where the last export went, while that folder exists; before any, beside
+// a map that is a file on disk, else in the Documents folder: never in the process's working folder.
+TEST_F(MenuCommandsTest, ExportPanelsOpenWhereTheLastExportWentElseBesideTheMap) {
+    const QString key = QStringLiteral("LastExportFolder");
+    UserDefaults::standardUserDefaults().removeObjectForKey(key);
+    const auto forget = qScopeGuard([&] { UserDefaults::standardUserDefaults().removeObjectForKey(key); });
+    EditorDocumentActions &actions = menu().documentActions();
+    QString openedIn, saveAs;
+    actions.setPanelRunner([&](QDialog *dialog) {
+        auto *panel = qobject_cast<ExportSavePanel *>(dialog);
+        EXPECT_NE(panel, nullptr);
+        if (!panel)
+            return int(QDialog::Rejected);
+        openedIn = panel->directory().absolutePath();
+        if (saveAs.isEmpty())
+            return int(QDialog::Rejected);
+        // Saved as the user saves: a name typed into the panel's field, then Return.
+        QTimer::singleShot(0, panel, [panel, &saveAs] {
+            auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(saveAs);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        return panel->exec();
+    });
+    const auto stop = qScopeGuard([&] { actions.setPanelRunner(nullptr); });
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fallback = QFileInfo(documents).isDir() ? documents : QDir::homePath();
+
+    open(); // a map the store keeps: no folder of its own
+    item("exportDocument")->trigger();
+    EXPECT_EQ(openedIn, QDir(fallback).absolutePath());
+
+    auto files = std::make_shared<FileTestProvider>(ProviderType::Files, dir.filePath("files"));
+    ScopedProvider registered(files);
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("maps")));
+    const QString mapFolder = QDir(dir.filePath("maps")).absolutePath();
+    files->addMap(QDir(mapFolder).filePath("Plan"), "Plan");
+    editor->openStorage(files.get(), QDir(mapFolder).filePath("Plan"), QVariant());
+    window->windowDidUpdate();
+    for (const char *command : {"exportDocument", "exportOutline"}) {
+        SCOPED_TRACE(command);
+        openedIn.clear();
+        item(command)->trigger();
+        EXPECT_EQ(openedIn, mapFolder);
+    }
+
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("exports")));
+    const QString exports = QDir(dir.filePath("exports")).absolutePath();
+    saveAs = QDir(exports).filePath("Plan.pdf");
+    item("exportDocument")->trigger();
+    ASSERT_TRUE(QFile::exists(saveAs)) << "the export was saved";
+    saveAs.clear();
+    for (const char *command : {"exportDocument", "exportOutline"}) {
+        SCOPED_TRACE(command);
+        openedIn.clear();
+        item(command)->trigger();
+        EXPECT_EQ(openedIn, exports) << "where the last export went";
+    }
+
+    ASSERT_TRUE(QDir(exports).removeRecursively());
+    item("exportDocument")->trigger();
+    EXPECT_EQ(openedIn, mapFolder) << "a folder that is gone is passed over";
 }
 
 // The map's own file is the saved map: edits that cannot be saved fail its export with the save's
