@@ -306,7 +306,7 @@ void MindMap::internalClearDiagram() {
 
 void MindMap::internalClearDiagram(KeptElements *keep) {
     // Elements kept or copied from before go: whatever follows makes a map they were not taken from.
-    m_keptElements.reset();
+    discardKeptElements(std::move(m_keptElements));
     m_putBackSettled.reset();
     dropElementsCopy();
     cancelEditorModes();

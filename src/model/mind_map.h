@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <functional>
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -845,7 +846,11 @@ private:
     // A copy the map moved on from is freed when the map is next quiet, not in the key that made
     // it stale; so are the elements a command's step replaced with the copy.
     void dropElementsCopy();
-    void freeDiscardedElements();
+    // Elements no step can put back any more, freed a part per turn while the map is quiet (a
+    // whole map's topics at once would hold up the key pressed meanwhile).
+    void discardKeptElements(std::unique_ptr<KeptElements> kept);
+    // Frees the next part of them; answers whether more are left.
+    bool freeDiscardedElements();
     // Rebinds the styles of `count` topics from the first given (the cross links with the last);
     // answers the index after the last rebound.
     qsizetype rebindCopiedStyles(KeptElements &copied, const MindMap &from, qsizetype first, qsizetype count);
@@ -975,7 +980,8 @@ private:
     std::optional<KeptElements::Settled> m_putBackSettled;
     std::unique_ptr<ElementsCopy> m_elementsCopy;
     std::unique_ptr<ElementsCopy> m_discardedCopy;
-    std::unique_ptr<KeptElements> m_discardedKept;
+    std::deque<std::unique_ptr<KeptElements>> m_elementsToFree;
+    qsizetype m_topicsFreed = 0; // of the first set to free
     // A map that only reads a copy of another map's elements: it shares that map's image store and
     // never drops an image from it.
     bool m_copiesElements = false;

@@ -151,12 +151,16 @@ void MindMap::scheduleUndoStateAhead() {
 }
 
 void MindMap::captureUndoStateAhead() {
+    // What no step can put back any more goes first, a part per turn.
+    if (freeDiscardedElements()) {
+        scheduleUndoStateAhead();
+        return;
+    }
     // Not while the map is being changed or loaded, nor during a gesture: the step after it needs
     // the map as the gesture leaves it, and its end schedules the capture again.
     if (!m_undoManager || m_readOnly || m_updateCount > 0 || m_loadingState != MindMapLoadingState::Idle ||
         !m_delayedUndoState.isNull())
         return;
-    freeDiscardedElements();
     // A command's step that took the elements copied ahead is over once the map is quiet: from now
     // on any change between the step and its undo makes the undo read the snapshot.
     if (m_keptElements && m_keptElements->keyPending) {
@@ -164,8 +168,11 @@ void MindMap::captureUndoStateAhead() {
         m_keptElements->key = undoStateKey();
         m_keptElements->keyPending = false;
     }
-    // Elements kept for a step the map has moved on from are freed while it is quiet.
+    // Elements kept for a step the map has moved on from are freed while it is quiet, a part per
+    // turn before anything is taken ahead.
     dropStaleKeptElements();
+    if (!m_elementsToFree.empty())
+        return; // scheduled again
     if (m_undoAhead && m_undoAheadKey != undoStateKey())
         dropUndoStateAhead();
     // The step names the selection by GUID: an element selected since the snapshot was begun that
@@ -236,13 +243,47 @@ void MindMap::captureUndoStateAhead() {
 // command, or a copy that cannot be had, makes the undo read them whole.
 
 void MindMap::dropElementsCopy() {
-    if (m_elementsCopy && !m_undoAheadBusy)
-        m_discardedCopy = std::move(m_elementsCopy);
+    if (!m_elementsCopy || m_undoAheadBusy)
+        return;
+    // A whole copy's elements, on this map's styles, go a part per turn; a copy still being read
+    // goes in one piece, its elements with the map they are read into.
+    discardKeptElements(std::move(m_elementsCopy->elements));
+    m_discardedCopy = std::move(m_elementsCopy);
 }
 
-void MindMap::freeDiscardedElements() {
-    m_discardedCopy.reset();
-    m_discardedKept.reset();
+void MindMap::discardKeptElements(std::unique_ptr<KeptElements> kept) {
+    // Freed here and now where no quiet turn would come for them.
+    if (!kept || !m_undoManager || m_readOnly || !QAbstractEventDispatcher::instance())
+        return;
+    m_elementsToFree.push_back(std::move(kept));
+    scheduleUndoStateAhead();
+}
+
+bool MindMap::freeDiscardedElements() {
+    if (m_discardedCopy) {
+        m_discardedCopy.reset(); // a copy still being read goes at once, with its map
+    }
+    qsizetype budget = kTopicsAheadPerTurn;
+    while (!m_elementsToFree.empty() && budget > 0) {
+        KeptElements &kept = *m_elementsToFree.front();
+        if (m_topicsFreed == 0) {
+            // The links and groups first: a link holds its ends, which would otherwise go with it,
+            // each taking its branch down with it.
+            kept.crossLinks.clear();
+            kept.nodeGroups.clear();
+        }
+        // In document order: a topic goes as its entry does, its parent gone before it, so that no
+        // branch is freed from within another.
+        const qsizetype end = qMin(kept.nodes.size(), m_topicsFreed + budget);
+        budget -= end - m_topicsFreed;
+        for (; m_topicsFreed < end; ++m_topicsFreed)
+            kept.nodes[m_topicsFreed].reset();
+        if (m_topicsFreed == kept.nodes.size()) {
+            m_elementsToFree.pop_front();
+            m_topicsFreed = 0;
+        }
+    }
+    return !m_elementsToFree.empty();
 }
 
 MindMap::ElementsCopy::~ElementsCopy() {
@@ -468,7 +509,7 @@ QByteArray MindMap::registerUndoStep(const QString &name) {
         if (copied) {
             copied->snapshot = state;
             copied->keyPending = true;
-            m_discardedKept = std::exchange(m_keptElements, std::move(copied));
+            discardKeptElements(std::exchange(m_keptElements, std::move(copied)));
         }
         std::weak_ptr<int> alive = m_undoTarget;
         m_undoManager->registerCheckedUndo(
@@ -637,7 +678,7 @@ std::unique_ptr<MindMap::KeptElements> MindMap::takeKeptElementsFor(const QByteA
 
 void MindMap::dropStaleKeptElements() {
     if (m_keptElements && !m_keptElements->keyPending && m_keptElements->key != undoStateKey())
-        m_keptElements.reset();
+        discardKeptElements(std::move(m_keptElements));
 }
 
 void MindMap::prepareUndoableOperation(const QString &nameKey) {

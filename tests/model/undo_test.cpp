@@ -933,8 +933,9 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
                 each->map.validateElementStates();
                 each->document.undo.removeAllActions();
                 each->map.setSelectedElement(each->topic(c.selected));
-                if (putBack)
+                if (putBack) {
                     EXPECT_TRUE(each->copiedAhead());
+                }
                 c.command(*each);
                 each->map.validateElementStates();
                 each->document.undo.undo();
@@ -1042,7 +1043,7 @@ TEST(WholeMapUndo, AnEditBetweenTheStepsMakesTheMapReadTheSnapshot) {
     }
 }
 
-// What an undo keeps belongs to its map alone and goes with it: when the map reads another
+// What an undo keeps belongs to its map alone and goes with it: once the map reads another
 // document, when it closes, and once the map has moved on from the step, while it is quiet.
 TEST(WholeMapUndo, KeptElementsGoWithTheirMapAndItsDocument) {
     auto undoneDelete = [](RichMap &m) {
@@ -1057,7 +1058,7 @@ TEST(WholeMapUndo, KeptElementsGoWithTheirMapAndItsDocument) {
         const std::weak_ptr<MindMapNode> replaced = undoneDelete(m);
         ASSERT_FALSE(replaced.expired());
         ASSERT_TRUE(m.map.readFromData(other.written(), QString(), MindMapFormatXml));
-        EXPECT_TRUE(replaced.expired());
+        EXPECT_TRUE(QTest::qWaitFor([&replaced] { return replaced.expired(); }, 60000));
         EXPECT_FALSE(m.document.undo.canRedo());
     }
     std::weak_ptr<MindMapNode> replaced;
@@ -1076,4 +1077,35 @@ TEST(WholeMapUndo, KeptElementsGoWithTheirMapAndItsDocument) {
         EXPECT_FALSE(m.topic("7"));
         EXPECT_TRUE(m.topic("11"));
     }
+}
+
+// Elements no step can put back any more go a part per turn of the event loop while the map is
+// quiet, not all of them in one turn that a key pressed meanwhile would wait for.
+TEST(WholeMapUndo, ElementsNoStepNeedsGoAPartPerTurn) {
+    RichMap m;
+    QList<std::weak_ptr<MindMapNode>> added;
+    for (int i = 0; i < 4000; ++i) {
+        MindMapNode *node = m.map.addNode(m.topic(QString::number(i % 5)), QPointF());
+        node->setText(QStringLiteral("added %1").arg(i), TextFormatPlain);
+        added.append(node->sharedNode());
+    }
+    m.map.validateElementStates();
+    m.document.undo.removeAllActions();
+    m.map.setSelectedElement(m.topic("7"));
+    m.map.deleteSelection();
+    m.document.undo.undo(); // the topics the delete left are kept for the redo
+    m.topic("11")->setText(QStringLiteral("eleven"), TextFormatPlain); // and then no redo can take them
+    auto gone = [&added] {
+        return std::count_if(added.cbegin(), added.cend(), [](const auto &weak) { return weak.expired(); });
+    };
+    // The map's topics now are others, read from the undo's snapshot: the added ones are only kept.
+    ASSERT_EQ(gone(), 0);
+    ASSERT_TRUE(std::all_of(added.cbegin(), added.cend(), [](const auto &weak) { return !weak.lock()->mindMap(); }));
+    bool partly = false;
+    for (int turn = 0; turn < 100000 && gone() < added.size(); ++turn) {
+        QCoreApplication::processEvents();
+        partly = partly || (gone() > 0 && gone() < added.size());
+    }
+    EXPECT_EQ(gone(), added.size());
+    EXPECT_TRUE(partly);
 }
