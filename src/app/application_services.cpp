@@ -311,6 +311,19 @@ QStringList ApplicationServices::recentFiles() const {
     return paths;
 }
 
+void ApplicationServices::forgetRecentFile(const QString &path) {
+    DocumentServices *services = DocumentServices::existingInstance();
+    if (!services)
+        return;
+    DocumentURLCache *cache = services->urlCache();
+    for (const DocumentURLCacheItemPtr &item : cache->items()) {
+        if (item->url().toLocalFile() == path) {
+            cache->remove(item->mindMapId());
+            return;
+        }
+    }
+}
+
 void ApplicationServices::systemDidWake() {
     NetworkController::networkAvailable();
 }

@@ -35,6 +35,7 @@ public:
     QString addMapForOutline() override;
     void removeMapForOutline(const QString &guid) override;
     QStringList recentFiles() const override;
+    void forgetRecentFile(const QString &path) override;
     void systemDidWake() override;
     std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess() override;
     void releaseLocalStore() override;

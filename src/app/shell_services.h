@@ -71,6 +71,8 @@ public:
     virtual QString openFileWithFilesProvider(const QString &path, QuorvixError *error);
     // The Files provider's recent map files, newest first (absolute paths).
     virtual QStringList recentFiles() const { return {}; }
+    // Drops a file from that list.
+    virtual void forgetRecentFile(const QString &path) { (void)path; }
     // Converts another kind of file into a new map of the local store and
     // answers its GUID; null (with the error) when it cannot.
     virtual QString importDocument(const QString &path, QuorvixError *error);

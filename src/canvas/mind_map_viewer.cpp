@@ -52,9 +52,8 @@ MindMapViewer::MindMapViewer(QWidget *parent)
 
     m_monitorScaleFactor = calcDeviceScaleFactor();
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    // A missing or too small stored value starts at 100 percent.
-    const float stored = float(defaults.doubleForKey(GlobalScaleKey));
-    m_globalScaleFactor = stored < viewer_shared::MinGlobalScale ? 1.0 : double(stored);
+    m_globalScaleFactor =
+        viewer_shared::startingGlobalScale(double(float(defaults.doubleForKey(GlobalScaleKey))));
     m_deviceScaleFactor = m_globalScaleFactor * m_monitorScaleFactor;
     m_scaleFactor = m_deviceScaleFactor * m_userScaleFactor;
     applySettings();

@@ -35,7 +35,8 @@ double MindMapViewer::childMoveDelay() {
         UserDefaults::standardUserDefaults().objectForKey(QStringLiteral("editorChildMoveDelay"));
     bool ok = false;
     double d = value.isValid() ? value.toDouble(&ok) : 0.8;
-    if (!ok && value.isValid())
+    // What is no number, "nan" as well, is the registered delay.
+    if ((!ok && value.isValid()) || std::isnan(d))
         d = 0.8;
     return std::max(std::min(d, 3.0), 0.2);
 }

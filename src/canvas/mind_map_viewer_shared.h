@@ -3,6 +3,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <cmath>
+
 #include "model/mind_map_node.h"
 #include "platform/notification_center.h"
 
@@ -13,8 +16,15 @@ class MindMapViewer;
 // What the viewer's source files share.
 namespace viewer_shared {
 
-// The smallest global scale; a stored value below it starts the view at 100 percent.
+// The smallest and largest global scale; a stored value below the smallest, or
+// no number at all, starts the view at 100 percent, one above the largest at
+// the largest.
 inline constexpr double MinGlobalScale = 0.25;
+inline constexpr double MaxGlobalScale = 4.0;
+
+inline double startingGlobalScale(double stored) {
+    return std::isfinite(stored) && stored >= MinGlobalScale ? std::min(stored, MaxGlobalScale) : 1.0;
+}
 
 inline MindMapNode *asNode(MindMapElement *element) {
     return element && element->elementType() == ElementTypeNode ? static_cast<MindMapNode *>(element)

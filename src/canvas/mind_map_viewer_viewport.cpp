@@ -19,7 +19,6 @@ namespace {
 constexpr double MinUserScale = 0.10000000149011612;
 constexpr double MaxUserScale = 5.0;
 constexpr double ZoomStep = 0.10000000149011612;
-constexpr double MaxGlobalScale = 4.0;
 constexpr int ScrollAnimationMilliseconds = 350;
 
 } // namespace
@@ -182,7 +181,10 @@ void MindMapViewer::showEvent(QShowEvent *event) {
 // ---- zoom ------------------------------------------------------------------------------
 
 void MindMapViewer::setEditorGlobalScaleFactor(double v) {
-    v = std::clamp(v, viewer_shared::MinGlobalScale, MaxGlobalScale);
+    // A setting that is no number leaves the scale as it is.
+    if (std::isnan(v))
+        return;
+    v = std::clamp(v, viewer_shared::MinGlobalScale, viewer_shared::MaxGlobalScale);
     if (v == m_globalScaleFactor)
         return;
     const QPointF c = getViewCenterPoint();

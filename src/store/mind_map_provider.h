@@ -131,9 +131,13 @@ public:
     QString contextMenuCloudBusyMessage() const;
     QString contextMenuCloudBusyTitle() const;
 
+    // Whether the data, plain or in its container, holds a map document that reads.
+    static bool holdsReadableMindMap(const QByteArray &data);
+
 protected:
     // The content of a new map: the template file's, or an empty map named `title` when there is no
-    // template; nothing when the template cannot be opened.
+    // template; nothing, and an error notification, when the template cannot be
+    // opened or does not read as a map.
     static std::optional<QByteArray> newMindMapData(const QString &templateFile, const QString &title);
 
 private:

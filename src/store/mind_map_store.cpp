@@ -279,9 +279,12 @@ MindMapInfoItemPtr MindMapStore::addMindMapInFolder(MindMapStoreFolder *folder, 
     item->moveToParent(item->parent(), 0);
     if (!templateFile.isEmpty()) {
         const QByteArray data = readStoreFile(templateFile);
-        if (data.isNull())
+        // A damaged template makes no map: the store would list one that no
+        // editor can open.
+        const bool readable = MindMapProvider::holdsReadableMindMap(data);
+        if (!readable)
             setLocalizedError(error, FilesErrorNotReadable, "files_read_failed", QFileInfo(templateFile).fileName());
-        if (data.isNull() || !item->commitExternalData(data)) {
+        if (!readable || !item->commitExternalData(data)) {
             deleteMindMap(item.get());
             return nullptr;
         }

@@ -185,6 +185,21 @@ TEST_F(ApplicationServicesTest, TheFileMenuOpensRecentMaps) {
     recent->actions().at(1)->trigger();
     ASSERT_TRUE(editor->mindMap()->mainCentralTheme());
     EXPECT_EQ(editor->mindMap()->mainCentralTheme()->text(), QStringLiteral("First"));
+
+    // A recent map deleted since: the window says so and the list lets it go.
+    ASSERT_TRUE(QFile::remove(second));
+    emit recent->aboutToShow();
+    ASSERT_EQ(recent->actions().size(), 2);
+    EXPECT_EQ(recent->actions().at(1)->text(), QStringLiteral("Second.qvrx"));
+    recent->actions().at(1)->trigger();
+    const auto *alert = window->window()->findChild<QMessageBox *>(QStringLiteral("errorAlert"));
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->informativeText().contains(second)) << alert->informativeText().toStdString();
+    EXPECT_EQ(services->recentFiles(), QStringList{first});
+    emit recent->aboutToShow();
+    ASSERT_EQ(recent->actions().size(), 1);
+    EXPECT_EQ(recent->actions().at(0)->text(), QStringLiteral("First.qvrx"));
+    EXPECT_EQ(editor->mindMap()->mainCentralTheme()->text(), QStringLiteral("First"));
 }
 
 // ---- files of other formats handed over -------------------------------------------------

@@ -93,7 +93,8 @@ TEST(CanvasMove, TheBranchDelayIsClamped) {
     const struct {
         QVariant stored;
         double delay;
-    } cases[] = {{QVariant(), 0.8}, {10, 3.0}, {0.05, 0.2}, {0.1, 0.2}, {1.5, 1.5}};
+    } cases[] = {{QVariant(), 0.8}, {10, 3.0}, {0.05, 0.2}, {0.1, 0.2}, {1.5, 1.5},
+                   {QStringLiteral("nan"), 0.8}, {QStringLiteral("inf"), 3.0}, {QStringLiteral("slow"), 0.8}};
     for (const auto &c : cases) {
         if (c.stored.isValid())
             defaults.setObject(QStringLiteral("editorChildMoveDelay"), c.stored);

@@ -134,6 +134,27 @@ TEST(CanvasViewport, GlobalScaleIsTakenAtStartAndFollowsTheSetting) {
     defaults.setDouble(QStringLiteral("editorGlobalScaleFactor"), 1.5);
     MindMapViewer later;
     EXPECT_EQ(later.editorGlobalScaleFactor(), 1.5);
+    // A damaged settings file: the view starts at a scale it can draw at.
+    const struct {
+        QVariant stored;
+        double scale;
+    } damaged[] = {{9.0, 4.0},
+                   {1e30, 4.0},
+                   {QStringLiteral("inf"), 1.0},
+                   {QStringLiteral("nan"), 1.0},
+                   {-3.0, 1.0},
+                   {QStringLiteral("large"), 1.0}};
+    for (const auto &each : damaged) {
+        SCOPED_TRACE(each.stored.toString().toStdString());
+        defaults.setObject(QStringLiteral("editorGlobalScaleFactor"), each.stored);
+        MindMapViewer started;
+        EXPECT_EQ(started.editorGlobalScaleFactor(), each.scale);
+        EXPECT_EQ(started.scaleFactor(), each.scale);
+    }
+    // A value that is no number, set while the view runs, leaves its scale.
+    defaults.setDouble(QStringLiteral("editorGlobalScaleFactor"), 2.0);
+    defaults.setObject(QStringLiteral("editorGlobalScaleFactor"), QStringLiteral("nan"));
+    EXPECT_EQ(later.editorGlobalScaleFactor(), 2.0);
     defaults.removeObjectForKey(QStringLiteral("editorGlobalScaleFactor"));
 }
 

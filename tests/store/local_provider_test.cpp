@@ -14,6 +14,7 @@
 #include "model/feedback_center.h"
 #include "model/map_slide.h"
 #include "model/map_slides.h"
+#include "platform/string_table.h"
 #include "store/editor_interfaces.h"
 #include "store/local_mind_map_storage.h"
 #include "store/local_provider.h"
@@ -309,6 +310,30 @@ TEST_F(StoreTest, NewMapsDuplicatesAndCopiesLandInTheRightFolder) {
     EXPECT_TRUE(
         provider->createNewMindMapWithReference(nullptr, sandbox.filePath(QStringLiteral("none")), QString())
             .isEmpty());
+    // A damaged template makes no map the store would list and no editor open,
+    // nor a file of the other providers; those say why.
+    struct TemplateData : MindMapProvider {
+        using MindMapProvider::newMindMapData;
+    };
+    EXPECT_TRUE(TemplateData::newMindMapData(templatePath, QString()));
+    const QByteArray whole = mapXml(QStringLiteral("TEMPLATE"), QStringLiteral("Template"));
+    const int mapsBefore = store->count();
+    test::EditorNotificationRecorder notifications;
+    for (const QByteArray &damaged :
+         {QByteArray("junk"), whole.left(whole.size() / 2), QByteArray("PK\x03\x04 cut"), QByteArray()}) {
+        SCOPED_TRACE(damaged.left(40).toStdString());
+        ASSERT_TRUE(test::writeAll(templatePath, damaged));
+        QuorvixError error;
+        EXPECT_EQ(store->addMindMapInFolder(nullptr, templatePath, QStringLiteral("Mine"), &error), nullptr);
+        EXPECT_FALSE(error.isNull());
+        EXPECT_TRUE(provider->createNewMindMapWithReference(nullptr, templatePath, QString()).isEmpty());
+        EXPECT_FALSE(TemplateData::newMindMapData(templatePath, QString()));
+    }
+    EXPECT_EQ(store->count(), mapsBefore);
+    EXPECT_FALSE(TemplateData::newMindMapData(sandbox.filePath(QStringLiteral("none")), QString()));
+    ASSERT_EQ(notifications.shown.size(), 5);
+    EXPECT_EQ(notifications.shown.last(),
+              localizedString(QStringLiteral("filer_read_error")) + QStringLiteral("\nnone"));
 
     // A duplicate opens in the editor that asked for it.
     RecordingEditor editor(QStringLiteral("EditorDocument_7"));

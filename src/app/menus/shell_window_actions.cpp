@@ -87,7 +87,8 @@ void ShellWindowActions::fillRecentMenu(QMenu *menu) {
     QvrDocumentController *controller = QvrDocumentController::sharedDocumentController();
     const QStringList paths = controller ? controller->services().recentFiles() : QStringList();
     for (const QString &path : paths) {
-        QAction *action = menu->addAction(QFileInfo(path).fileName(), menu, [this, path] { openFile(path); });
+        QAction *action =
+            menu->addAction(QFileInfo(path).fileName(), menu, [this, path] { openRecentFile(path); });
         action->setToolTip(path);
         action->setEnabled(m_document && !m_document->isTerminated());
     }
@@ -102,6 +103,13 @@ void ShellWindowActions::openFile(const QString &path) {
     QuorvixError error;
     if (!controller->openFileInEditor(m_document, path, &error) && !error.isNull())
         m_window->presentError(error);
+}
+
+void ShellWindowActions::openRecentFile(const QString &path) {
+    openFile(path);
+    QvrDocumentController *controller = QvrDocumentController::sharedDocumentController();
+    if (controller && !QFileInfo(path).isFile())
+        controller->services().forgetRecentFile(path);
 }
 
 void ShellWindowActions::newDocumentFromTemplate() {

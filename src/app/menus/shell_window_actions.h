@@ -25,6 +25,9 @@ public:
     void openDocument();
     // Opens a map file (an outside format is imported into the store); failures are presented.
     void openFile(const QString &path);
+    // The same for a recent map file; one deleted or moved since is said and
+    // leaves the list.
+    void openRecentFile(const QString &path);
     // The recent map files of the Files provider (the File menu's Open Recent).
     void fillRecentMenu(QMenu *menu);
     // Asks for a template and opens a new map made from it.
