@@ -4,11 +4,9 @@
 #include <QFileInfo>
 
 #include "base/data_helpers.h"
-#include "formats/container/qvrx_archive_reader.h"
+#include "formats/conversions/mind_map_importer.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/feedback_center.h"
-#include "model/mind_map.h"
-#include "model/mind_map_format.h"
 #include "platform/notification_center.h"
 #include "platform/resource_images.h"
 #include "platform/string_table.h"
@@ -173,25 +171,13 @@ std::optional<QByteArray> MindMapProvider::newMindMapData(const QString &templat
     // A template deleted or damaged since it was listed: no map, and said so.
     QFile file(templateFile);
     QByteArray data = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    if (!holdsReadableMindMap(data)) {
+    if (!MindMapImporter::readsAsMindMap(data)) {
         FeedbackCenter::feedbackCenter().showEditorNotification(
             localizedString(QStringLiteral("filer_read_error")), QFileInfo(templateFile).fileName(),
             FeedbackStateError);
         return std::nullopt;
     }
     return data;
-}
-
-bool MindMapProvider::holdsReadableMindMap(const QByteArray &data) {
-    QByteArray xml = data;
-    if (hasPKZIPSignature(data)) {
-        QvrxArchiveReader reader(data);
-        xml = reader.isValid() ? reader.extractMindMapDocument() : QByteArray();
-    }
-    if (xml.isEmpty() || MindMap::detectMindMapFormat(xml) != MindMapFormatXml)
-        return false;
-    MindMap map;
-    return map.readFromData(xml, QString(), MindMapFormatXml);
 }
 
 } // namespace quorvix

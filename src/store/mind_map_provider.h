@@ -131,9 +131,6 @@ public:
     QString contextMenuCloudBusyMessage() const;
     QString contextMenuCloudBusyTitle() const;
 
-    // Whether the data, plain or in its container, holds a map document that reads.
-    static bool holdsReadableMindMap(const QByteArray &data);
-
 protected:
     // The content of a new map: the template file's, or an empty map named `title` when there is no
     // template; nothing, and an error notification, when the template cannot be

@@ -7,6 +7,7 @@
 #include "base/data_helpers.h"
 #include "base/string_helpers.h"
 #include "formats/container/qvrx_archive_reader.h"
+#include "formats/conversions/mind_map_importer.h"
 #include "model/diagram_link.h"
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
@@ -281,7 +282,7 @@ MindMapInfoItemPtr MindMapStore::addMindMapInFolder(MindMapStoreFolder *folder, 
         const QByteArray data = readStoreFile(templateFile);
         // A damaged template makes no map: the store would list one that no
         // editor can open.
-        const bool readable = MindMapProvider::holdsReadableMindMap(data);
+        const bool readable = MindMapImporter::readsAsMindMap(data);
         if (!readable)
             setLocalizedError(error, FilesErrorNotReadable, "files_read_failed", QFileInfo(templateFile).fileName());
         if (!readable || !item->commitExternalData(data)) {

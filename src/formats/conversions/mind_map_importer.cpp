@@ -51,10 +51,7 @@ QByteArray MindMapImporter::outlineFileContainer(const QByteArray &data, const Q
     const int format = data.startsWith("%PDF-") ? int(MindMapFormatUnknown)
                                                 : MindMapFormatDetector::contentFormatType(data, named);
     if (format == MindMapFormatQvrx) {
-        QvrxArchiveReader reader(data);
-        const QByteArray document = reader.isValid() ? reader.extractMindMapDocument() : QByteArray();
-        MindMap map(nullptr, CustomImageStore::nullImageStore());
-        if (!document.isEmpty() && map.readFromData(document, QString(), MindMapFormatXml, error))
+        if (readsAsMindMap(data, error))
             return data;
         if (error && error->isNull())
             setConversionError(error, ConversionErrorNotRecognised, "conversion_error_not_a_map");
@@ -67,6 +64,18 @@ QByteArray MindMapImporter::outlineFileContainer(const QByteArray &data, const Q
     // A converted file becomes a map of its own; a map document keeps its GUID, as a copy does.
     const QString guid = format == MindMapFormatXml ? QString() : createGUIDString();
     return containerOfMapDocument(MindMapConverter::qvrxDataFromData(data, format, guid, error));
+}
+
+bool MindMapImporter::readsAsMindMap(const QByteArray &data, QuorvixError *error) {
+    QByteArray document = data;
+    if (hasPKZIPSignature(data)) {
+        QvrxArchiveReader reader(data);
+        document = reader.isValid() ? reader.extractMindMapDocument() : QByteArray();
+    }
+    if (document.isEmpty() || MindMap::detectMindMapFormat(document) != MindMapFormatXml)
+        return false;
+    MindMap map(nullptr, CustomImageStore::nullImageStore());
+    return map.readFromData(document, QString(), MindMapFormatXml, error);
 }
 
 QByteArray MindMapImporter::containerOfMapDocument(const QByteArray &document) {

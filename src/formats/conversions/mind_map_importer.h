@@ -57,6 +57,10 @@ public:
     static QByteArray outlineFileContainer(const QByteArray &data, const QString &fileName,
                                            QuorvixError *error = nullptr);
 
+    // Whether the data (a zipped map of ours, or its bare map document) reads as a map; *error says
+    // why not when the reader tells.
+    static bool readsAsMindMap(const QByteArray &data, QuorvixError *error = nullptr);
+
     // The container of a new map that holds only the map document; empty for an empty document.
     static QByteArray containerOfMapDocument(const QByteArray &document);
 
