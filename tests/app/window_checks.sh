@@ -51,6 +51,16 @@ pane() {
 tab() {
   sed -n "s/^tab $1 //p" "$report" 2>/dev/null | head -1
 }
+# Grabs a window once it is drawn: mapped is not yet painted, and a drawn window has many colours
+# (a minute at most, then the last grab stands).
+grab_drawn() {
+  local i
+  for i in $(seq 1 600); do
+    import -window "$1" "$2" 2>/dev/null &&
+      [ "$(convert "$2" -format %k info: 2>/dev/null || echo 0)" -gt 64 ] && break
+    sleep 0.1
+  done
+}
 # Waits until the report shows the window, then a little longer for it to settle.
 wait_report() {
   local i
@@ -278,7 +288,7 @@ editor-window)
   import -window "$w" "$work/main.png" 2>/dev/null
   echo "main_grab=$work/main.png"
   keys "$w" ctrl+5
-  sleep 0.5
+  for i in $(seq 1 100); do [ "$(tab mainEditorWindow)" = Style ] && break; sleep 0.1; done
   echo "ctrl5_tab=$(tab mainEditorWindow)"
   # The divider left of the inspector, dragged 100 points to the left.
   read -r ix iy iw ih _ <<<"$(pane mainEditorWindow inspector)"
@@ -303,7 +313,7 @@ editor-window)
   launch_main run2.log
   echo "restarted_inspector=$(pane mainEditorWindow inspector)"
   echo "restarted_tab=$(tab mainEditorWindow)"
-  import -window "$w" "$work/restarted.png" 2>/dev/null
+  grab_drawn "$w" "$work/restarted.png"
   echo "restarted_grab=$work/restarted.png"
   echo "divider_probe=$x,$y"
   keys "$w" ctrl+q
