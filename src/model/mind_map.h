@@ -867,6 +867,8 @@ private:
     // null (and any stale ones freed) otherwise.
     std::unique_ptr<KeptElements> takeKeptElementsFor(const QByteArray &state);
     void dropStaleKeptElements();
+    // Gives the focused element the GUID a step names it by.
+    void nameFocusedElementForStep();
     // As beginLoading(), the present elements kept in *keep (left empty when they cannot be).
     void beginLoading(KeptElements *keep);
     void internalClearDiagram(KeptElements *keep);
@@ -981,6 +983,8 @@ private:
     std::unique_ptr<ElementsCopy> m_elementsCopy;
     std::unique_ptr<ElementsCopy> m_discardedCopy;
     std::deque<std::unique_ptr<KeptElements>> m_elementsToFree;
+    // The focused element given a GUID while the selection rested, before any step named it.
+    std::weak_ptr<MindMapElement> m_guidGivenAhead;
     qsizetype m_topicsFreed = 0; // of the first set to free
     // A map that only reads a copy of another map's elements: it shares that map's image store and
     // never drops an image from it.

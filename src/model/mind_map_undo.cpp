@@ -101,9 +101,9 @@ bool MindMap::keepsElementsForLastStep() const {
 }
 
 bool MindMap::elementsCopiedAhead() const {
-    // A selection without a GUID gets one from the next step, which the copy then does not serve.
+    // A selection without a GUID gets one once it rests, and the copy read before does not serve.
     const MindMapElement *focused = focusedElement();
-    if (focused && focused->storedGuid().isEmpty() && m_document && m_document->isDocumentEdited())
+    if (focused && focused->storedGuid().isEmpty())
         return false;
     return undoStateAheadReady() && m_elementsCopy && m_elementsCopy->elements &&
            m_elementsCopy->key == m_undoAheadKey;
@@ -176,11 +176,11 @@ void MindMap::captureUndoStateAhead() {
     if (m_undoAhead && m_undoAheadKey != undoStateKey())
         dropUndoStateAhead();
     // The step names the selection by GUID: an element selected since the snapshot was begun that
-    // has none would get one from the step itself, which then writes the whole map again. In a
-    // document with changes already, it gets one once the selection rests, and the snapshot (and
-    // the copy read from it, whose element has none) is taken again.
-    if (MindMapElement *focused = focusedElement(); m_undoAhead && focused && focused->storedGuid().isEmpty() &&
-                                                    m_document && m_document->isDocumentEdited()) {
+    // has none would get one from the step itself, which then writes the whole map again and leaves
+    // the step without the copy (its undo reads the whole snapshot: on the map just opened, the first
+    // command's). It gets one once the selection rests, and the snapshot (and the copy read from it,
+    // whose element has none) is taken again.
+    if (MindMapElement *focused = focusedElement(); m_undoAhead && focused && focused->storedGuid().isEmpty()) {
         if (m_undoAheadTimer && m_undoAheadTimer->interval() < kSelectionRestsMs) {
             m_undoAheadTimer->start(kSelectionRestsMs);
             return;
@@ -194,12 +194,13 @@ void MindMap::captureUndoStateAhead() {
             return;
         // As the next frame would: the snapshot holds the map validated and laid out.
         validateElementStates();
-        // The step names the selection by GUID and gives the focused element one if it has none.
-        // In a document with changes already that is given here; in one without, a new GUID is
-        // the document's first change, which only the step itself makes.
-        if (MindMapElement *focused = focusedElement();
-            focused && focused->storedGuid().isEmpty() && m_document && m_document->isDocumentEdited())
+        // The step names the selection by GUID and gives the focused element one if it has none:
+        // given here instead, without a change of the map. The document hears of it with the next
+        // step, as it would from the step (nameFocusedElementForStep()).
+        if (MindMapElement *focused = focusedElement(); focused && focused->storedGuid().isEmpty()) {
             focused->setGuid(createBase64GUIDString());
+            m_guidGivenAhead = focused->weak_from_this();
+        }
         m_undoAhead = serializer->beginUndoStateCapture(this);
         m_undoAheadKey = undoStateKey();
         m_undoAheadDone = false;
@@ -485,8 +486,7 @@ QByteArray MindMap::registerUndoStep(const QString &name) {
     const bool plainStep = !m_undoManager || (!m_undoManager->isUndoing() && !m_undoManager->isRedoing());
     if (plainStep) {
         clearDelayedUndoState();
-        if (MindMapElement *focused = focusedElement())
-            focused->guid(); // the snapshot names the selection by GUID
+        nameFocusedElementForStep();
     }
     MindMapSerializer *serializer = MindMapSerializer::instance();
     QByteArray state;
@@ -681,6 +681,20 @@ void MindMap::dropStaleKeptElements() {
         discardKeptElements(std::move(m_keptElements));
 }
 
+void MindMap::nameFocusedElementForStep() {
+    MindMapElement *focused = focusedElement();
+    if (!focused)
+        return;
+    focused->guid(); // the snapshot names the selection by GUID
+    // A GUID given while the selection rested is the document's first change when it has none yet,
+    // as one given here would be.
+    if (m_guidGivenAhead.lock().get() == focused) {
+        m_guidGivenAhead.reset();
+        if (!m_readOnly && m_document && !m_document->isDocumentEdited())
+            m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
+    }
+}
+
 void MindMap::prepareUndoableOperation(const QString &nameKey) {
     clearDelayedUndoState();
     cancelEditorModes();
@@ -752,8 +766,7 @@ CompositeElement *MindMap::prepareUndoableCompositeElementOperation(const QStrin
 
 QByteArray MindMap::prepareDelayedUndoableOperation(const QString &nameKey) {
     clearDelayedUndoState();
-    if (MindMapElement *focused = focusedElement())
-        focused->guid();
+    nameFocusedElementForStep();
     if (MindMapSerializer::instance())
         m_delayedUndoState = takeUndoState();
     m_delayedUndoOperation = localizedString(nameKey);

@@ -983,6 +983,29 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
     }
 }
 
+// A topic without a GUID selected on a map just opened (its document without changes) gets one once
+// the selection rests, without the document hearing of it: the first command takes the copy read
+// ahead, and its undo puts it back instead of reading the whole snapshot.
+TEST(WholeMapUndo, TheFirstCommandOnAMapJustOpenedTakesTheCopyReadAhead) {
+    FoldedPictureMap m;
+    MindMapNode *topic = m.topic("7");
+    topic->setGuid(QString());
+    m.map.noteContentChanged();
+    m.document.changes = 0;
+    m.map.setSelectedElement(topic);
+    ASSERT_TRUE(m.copiedAhead());
+    EXPECT_FALSE(topic->storedGuid().isEmpty());
+    EXPECT_FALSE(m.document.isDocumentEdited());
+    const QByteArray before = m.written();
+    m.map.deleteSelection();
+    EXPECT_TRUE(m.document.isDocumentEdited());
+    EXPECT_TRUE(m.map.keepsElementsForLastStep());
+    m.document.undo.undo();
+    EXPECT_EQ(m.written(), before);
+    ASSERT_TRUE(m.map.selectedNode());
+    EXPECT_EQ(m.map.selectedNode()->text(), QStringLiteral("7"));
+}
+
 // The copy is the state before the command, whatever follows: an edit after the command (the map
 // quiet in between) makes the undo read the snapshot, and so does a command taken before the copy
 // is all read, without waiting for the reading.
