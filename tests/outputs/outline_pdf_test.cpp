@@ -118,6 +118,34 @@ TEST_F(OutlinePdfTest, IndentsByLevelAndCheckboxRoom) {
     EXPECT_NEAR(wordLeft(boxes).value(QStringLiteral("Beta")), x0 + 11.25, 1.5);
 }
 
+// A branch deeper than the page is wide: every topic is printed on the page, its deeper levels lined
+// up under the last level that leaves its text room, instead of running off the page's right edge
+// a glyph per line over thousands of pages.
+TEST_F(OutlinePdfTest, BranchesDeeperThanThePageIsWideKeepEveryTopicOnThePage) {
+    MindMapNode *parent = topic(nullptr, QStringLiteral("L0"), QPointF(0, 0));
+    for (int level = 1; level <= 120; ++level)
+        parent = topic(parent, QStringLiteral("L%1").arg(level), QPointF(level * 50, 0));
+    parent->setNote(QStringLiteral("The deepest note"), TextFormatPlain);
+    map.validateElementStates();
+    const QString pdf = write(OutlineHierarchy | OutlineNotes);
+    const int pages = pdfInfo(pdf, QStringLiteral("Pages")).toInt();
+    EXPECT_LE(pages, 4);
+    QStringList all;
+    for (int page = 1; page <= pages; ++page)
+        all << lines(text(pdf, page));
+    QStringList expected;
+    for (int level = 0; level <= 120; ++level)
+        expected << QStringLiteral("L%1").arg(level);
+    expected << QStringLiteral("The deepest note");
+    EXPECT_EQ(all, expected);
+    const QMap<QString, double> left = wordLeft(pdf);
+    const double rightMargin = 596 - PrintPageMargin;
+    EXPECT_NEAR(left.value(QStringLiteral("L10")), PrintPageMargin + 10 * 11.25, 1.5);
+    EXPECT_LT(left.value(QStringLiteral("L120")), rightMargin - 144);
+    EXPECT_LT(left.value(QStringLiteral("The")), rightMargin - 100);
+    EXPECT_NEAR(left.value(QStringLiteral("L120")), left.value(QStringLiteral("L60")), 1.5);
+}
+
 TEST_F(OutlinePdfTest, LongNotesRunOnOverPagesAndTopicsStartWhereTheyFit) {
     buildMap();
     QStringList paragraphs;

@@ -29,6 +29,10 @@ namespace {
 
 constexpr double LevelIndent = 11.25;
 constexpr double X0 = PrintPageMargin;
+// The width a topic's text keeps however deep it lies: a branch deeper than the page is wide has
+// its deeper levels lined up under the last level that leaves this much room, instead of each
+// level pushing the text further until it lies beside the page.
+constexpr double MinimumTextWidth = 144;
 
 QuorvixError outlineError(const char *reasonKey) {
     return QuorvixErrorWithDetails(ExportFailedError, localizedString(QStringLiteral("export_failed_error")),
@@ -53,6 +57,8 @@ PdfOutlineGenerator::PdfOutlineGenerator(MindMap *map, bool selectionOnly, Outli
       m_pageBounds(PrintPageMargin, PrintPageMargin, m_pageSize.width() - PrintPageMargins,
                    m_pageSize.height() - PrintPageMargins),
       m_progressIconPainter(std::make_unique<ProgressIconPainter>()) {
+    m_deepestIndentedLevel =
+        std::max(0, int((m_pageBounds.width() - MinimumTextWidth - 2 * LevelIndent) / LevelIndent));
     m_topicFont = StyleSheet::outlineFont();
     m_noteFont = m_topicFont;
     m_noteFont.setBold(false);
@@ -144,7 +150,9 @@ bool PdfOutlineGenerator::buildOutline(RenderProgress *progress) {
         if ((m_options & OutlineOnlyDates) && !node->hasDate())
             continue;
 
-        double indent = (m_options & OutlineHierarchy) ? node->nodeLevel() * LevelIndent : 0;
+        double indent = (m_options & OutlineHierarchy)
+                            ? std::min(node->nodeLevel(), m_deepestIndentedLevel) * LevelIndent
+                            : 0;
         const bool checkbox = (m_options & OutlineCheckboxes) && node->showCheckbox();
         if (checkbox)
             indent += room;
@@ -298,18 +306,22 @@ void PdfOutlineGenerator::drawHierarchyLines(MindMapNode *node, const QRectF &r)
         return;
     const auto column = [](int level) { return X0 + (level - 0.5) * LevelIndent; };
     const int level = node->nodeLevel();
+    // Levels lined up under the deepest indented one have no columns of their own.
+    const int deepest = m_deepestIndentedLevel;
     QPainterPath path;
     for (MindMapNode *a = node->parent(); a && a->nodeLevel() >= 1; a = a->parent()) {
+        if (a->nodeLevel() > deepest)
+            continue;
         if (!a->isLastChild()) {
             path.moveTo(column(a->nodeLevel()), r.y());
             path.lineTo(column(a->nodeLevel()), m_currentTop);
         }
     }
-    if (node->hasNote() && node->childCount() > 0) {
+    if (node->hasNote() && node->childCount() > 0 && level + 1 <= deepest) {
         path.moveTo(column(level + 1), m_pageFlushed ? m_pageBounds.top() : r.bottom() + 2.25);
         path.lineTo(column(level + 1), m_currentTop);
     }
-    if (node->parent()) {
+    if (node->parent() && level <= deepest) {
         const double x = column(level), mid = r.y() + r.height() * 0.5;
         if (!node->isLastChild()) {
             path.moveTo(x, r.y());

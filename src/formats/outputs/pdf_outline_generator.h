@@ -69,6 +69,8 @@ private:
     MindMapNode *m_cellNode = nullptr;
     bool m_pageFlushed = false;
     double m_currentIndent = 0;
+    // The deepest level indented by its own step; deeper topics are indented as this one.
+    int m_deepestIndentedLevel = 0;
     QFont m_topicFont;
     double m_topicLineHeight = 0;
     QFont m_noteFont;
