@@ -223,6 +223,14 @@ void DiagramLink::updateStatus() {
 
 void DiagramLink::updateIcon() {
     const bool contact = m_linkType == LinkPhoneContact || m_linkType == LinkEmailContact;
+    // A map's title changing asks every link of it again: most icons stay as they are.
+    const QString key = !m_isValid                         ? QStringLiteral("invalid")
+                        : contact && !m_imageHash.isEmpty() ? QStringLiteral("picture:") + m_imageHash
+                        : contact                           ? QStringLiteral("contact")
+                                                            : QStringLiteral("link");
+    if (m_icon && key == m_iconKey)
+        return;
+    m_iconKey = key;
     if (!m_isValid)
         m_icon = std::make_unique<LinkIcon>(QStringLiteral("link_invalid_32"));
     else if (contact && !m_imageHash.isEmpty())
@@ -254,6 +262,7 @@ NodeIcon *DiagramLink::icon() {
 
 void DiagramLink::setIcon(std::unique_ptr<NodeIcon> icon) {
     m_icon = std::move(icon);
+    m_iconKey.clear(); // made elsewhere: the next update makes its own
 }
 
 void DiagramLink::setLinkID(const QString &linkID) {

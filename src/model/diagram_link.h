@@ -108,6 +108,7 @@ private:
     bool m_isValid = false;
     MindMapNode *m_node;
     std::unique_ptr<NodeIcon> m_icon;
+    QString m_iconKey; // what m_icon was made for: made again only when that changes
     bool m_isHotLink = false;
     DiagramLinkType m_linkType = LinkLocalMap;
     QString m_linkID = QStringLiteral("");

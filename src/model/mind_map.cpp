@@ -169,8 +169,9 @@ void MindMap::appendLoadedNodeGroup(const NodeGroupPtr &group) {
 }
 
 void MindMap::rebuildGuidIndex() const {
+    // Few topics have a GUID (those a step or a slide named): the index grows with them, not with
+    // the map.
     m_guidIndex.clear();
-    m_guidIndex.reserve(m_nodes.size());
     for (const MindMapNodePtr &node : m_nodes)
         if (node->hasGuid() && !m_guidIndex.contains(node->storedGuid()))
             m_guidIndex.insert(node->storedGuid(), node.get());

@@ -589,24 +589,40 @@ bool MindMap::keepElements(KeptElements &keep) {
     keep.settled = settledElements();
     // The topics in the order the map's document lists them: each central theme's branch in
     // pre-order, the themes in their order. Not kept when the themes do not hold every topic once.
-    keep.nodes.reserve(m_nodes.size());
+    // The map's own list is in that order after a load or a removal: then it is the list kept.
     std::vector<MindMapNode *> stack;
-    for (const MindMapNodePtr &theme : std::as_const(m_centralThemes)) {
-        if (theme->parent())
-            break;
-        stack.push_back(theme.get());
-        while (!stack.empty() && keep.nodes.size() <= m_nodes.size()) {
-            MindMapNode *next = stack.back();
-            stack.pop_back();
-            keep.nodes.append(next->sharedNode());
-            const QList<MindMapNodePtr> &children = next->children();
-            for (qsizetype i = children.size() - 1; i >= 0; --i)
-                stack.push_back(children.at(i).get());
+    auto walkPreOrder = [this, &stack](auto &&visit) {
+        qsizetype visited = 0;
+        stack.clear();
+        for (const MindMapNodePtr &theme : std::as_const(m_centralThemes)) {
+            if (theme->parent())
+                break;
+            stack.push_back(theme.get());
+            while (!stack.empty() && visited <= m_nodes.size()) {
+                MindMapNode *next = stack.back();
+                stack.pop_back();
+                if (!visit(next, visited++))
+                    return false;
+                const QList<MindMapNodePtr> &children = next->children();
+                for (qsizetype i = children.size() - 1; i >= 0; --i)
+                    stack.push_back(children.at(i).get());
+            }
         }
-    }
-    if (keep.nodes.size() != m_nodes.size() || !stack.empty()) {
-        keep.nodes.clear();
-        return false;
+        return visited == m_nodes.size() && stack.empty();
+    };
+    if (walkPreOrder([this](MindMapNode *next, qsizetype at) {
+            return at < m_nodes.size() && m_nodes.at(at).get() == next;
+        })) {
+        keep.nodes = m_nodes;
+    } else {
+        keep.nodes.reserve(m_nodes.size());
+        if (!walkPreOrder([&keep](MindMapNode *next, qsizetype) {
+                keep.nodes.append(next->sharedNode());
+                return true;
+            })) {
+            keep.nodes.clear();
+            return false;
+        }
     }
     keep.crossLinks = m_crossLinks;
     keep.nodeGroups = m_nodeGroups;
