@@ -1145,6 +1145,15 @@ QModelIndex OutlineViewAdapter::parent(const QModelIndex &child) const {
         const RemovedRow &up = m_removedBranch->rows.value(removed->parent);
         return createIndex(up.row, 0, reinterpret_cast<void *>(removed->parent));
     }
+    if (m_removedBranch) {
+        // The list asks for the parents of every row it keeps, up to the top: each is found once.
+        const auto known = m_removedBranch->parentRows.constFind(node->parent());
+        if (known != m_removedBranch->parentRows.cend())
+            return known.value();
+        const QModelIndex up = indexOfNode(node->parent());
+        m_removedBranch->parentRows.insert(node->parent(), up);
+        return up;
+    }
     return indexOfNode(node->parent());
 }
 

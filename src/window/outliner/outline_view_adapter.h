@@ -284,6 +284,8 @@ private:
         quintptr root = 0;
         int row = 0;
         QHash<quintptr, RemovedRow> rows;
+        // The rows of the parents asked for so far, as they were before the branch went.
+        mutable QHash<const MindMapNode *, QModelIndex> parentRows;
     };
     std::unique_ptr<RemovedBranch> m_removedBranch;
     const RemovedRow *removedRow(const QModelIndex &index) const;
