@@ -812,6 +812,7 @@ TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheRowsAFreshListShows) {
     add(add(topic(1), "B0"), "B0a");
     add(topic(1), "B1");
     add(topic(2), "C0");
+    add(add(nullptr, "Floating"), "F0");
     topic(1)->setOutlineCollapsed(true);
     map()->validateElementStates();
     OutlinerViewController *outliner = openOutliner();
@@ -836,6 +837,7 @@ TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheRowsAFreshListShows) {
         {"a closed branch", "Topic 1", "Topic 2"},
         {"a theme's child after a closed row", "Topic 2", nullptr},
         {"a theme's child before a closed row", "Topic 0", "Topic 1"},
+        {"a floating theme", "Floating", nullptr},
     };
     outlineModelFaults.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectOutlineModelFaults);
