@@ -762,3 +762,127 @@ TEST_F(OutlinerTest, AnAddedTopicRedrawsTheSiblingLinesOfTheRowsAboveIt) {
 }
 
 } // namespace
+
+namespace {
+// The list's whole row tree as it shows it: each row's text and indent, whether it is open (a row
+// without children too: one that gains a child opens by it), selected and current; the rows inside
+// closed rows too, with their own state.
+QStringList outlineRowTree(OutlineViewAdapter *adapter, QTreeView *list, const QModelIndex &parent = {},
+                           int depth = 0) {
+    QStringList lines;
+    for (int i = 0; i < adapter->rowCount(parent); ++i) {
+        const QModelIndex row = adapter->index(i, 0, parent);
+        QString line = QString(depth * 2, QLatin1Char(' ')) + row.data().toString();
+        line += list->isExpanded(row) ? QStringLiteral(" [open]") : QStringLiteral(" [closed]");
+        if (list->selectionModel()->isSelected(row))
+            line += QStringLiteral(" [selected]");
+        if (list->currentIndex() == row)
+            line += QStringLiteral(" [current]");
+        lines << line;
+        lines += outlineRowTree(adapter, list, row, depth + 1);
+    }
+    return lines;
+}
+
+// The row tree a list built afresh on the same map shows.
+QStringList freshOutlineRowTree(OutlineViewAdapter *like) {
+    OutlineListView list;
+    OutlineViewAdapter adapter(like->editor());
+    adapter.setOutlineView(&list);
+    adapter.setEnabled(true);
+    adapter.setHidden(false);
+    return outlineRowTree(&adapter, &list);
+}
+} // namespace
+
+// Delete, Undo and Redo of a leaf or a branch, beside open and closed rows: the list shows after each
+// what a list built afresh on the map shows, and a delete removes the branch's rows without a reset,
+// the rows kept where they were.
+TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheRowsAFreshListShows) {
+    auto add = [this](MindMapNode *parent, const char *text) {
+        MindMapNode *node = map()->addNode(parent, QPointF(400, 0));
+        node->setText(QString::fromLatin1(text), TextFormatPlain);
+        return node;
+    };
+    add(topic(0), "A0");
+    MindMapNode *a1 = add(topic(0), "A1");
+    add(a1, "A1a");
+    add(add(a1, "A1b"), "A1b1");
+    add(topic(0), "A2");
+    add(add(topic(1), "B0"), "B0a");
+    add(topic(1), "B1");
+    add(topic(2), "C0");
+    add(add(nullptr, "Floating"), "F0");
+    topic(1)->setOutlineCollapsed(true);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    QTreeView *list = outliner->outlineView();
+    auto find = [this](const QString &text) -> MindMapNode * {
+        for (const MindMapNodePtr &node : map()->nodes())
+            if (node->textAsPlainText() == text)
+                return node.get();
+        return nullptr;
+    };
+    struct Case {
+        const char *name;
+        const char *deleted;
+        const char *keptBelow; // a row after the deleted one, under the same parent row
+    };
+    const Case cases[] = {
+        {"a leaf", "A0", "A2"},
+        {"a branch", "A1", "A2"},
+        {"a last child", "A2", nullptr},
+        {"an only child", "C0", nullptr},
+        {"a closed branch", "Topic 1", "Topic 2"},
+        {"a theme's child after a closed row", "Topic 2", nullptr},
+        {"a theme's child before a closed row", "Topic 0", "Topic 1"},
+        {"a floating theme", "Floating", nullptr},
+    };
+    outlineModelFaults.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectOutlineModelFaults);
+    {
+        QAbstractItemModelTester tester(adapter, QAbstractItemModelTester::FailureReportingMode::Warning);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            MindMapNode *deleted = find(QString::fromLatin1(c.deleted));
+            ASSERT_NE(deleted, nullptr);
+            map()->setSelectedNode(deleted);
+            const QStringList before = outlineRowTree(adapter, list);
+            ASSERT_EQ(before, freshOutlineRowTree(adapter));
+            MindMapNode *below = c.keptBelow ? find(QString::fromLatin1(c.keptBelow)) : nullptr;
+            const QPersistentModelIndex belowRow(adapter->indexOfNode(below));
+            const QPersistentModelIndex themeRow(adapter->indexOfNode(theme()));
+            QSignalSpy resets(adapter, &QAbstractItemModel::modelReset);
+            QSignalSpy removals(adapter, &QAbstractItemModel::rowsRemoved);
+
+            map()->deleteSelection();
+            ASSERT_EQ(find(QString::fromLatin1(c.deleted)), nullptr);
+            EXPECT_EQ(outlineRowTree(adapter, list), freshOutlineRowTree(adapter)) << "after the delete";
+            EXPECT_EQ(resets.count(), 0);
+            EXPECT_EQ(removals.count(), 1);
+            EXPECT_EQ(adapter->nodeAtIndex(themeRow), theme());
+            if (below) {
+                EXPECT_EQ(adapter->nodeAtIndex(belowRow), below);
+                EXPECT_EQ(belowRow.row(), below->indexInParent());
+            }
+
+            mainDocument.undoSteps.undo();
+            ASSERT_NE(find(QString::fromLatin1(c.deleted)), nullptr);
+            EXPECT_TRUE(outlineRowsFollowTheMap(adapter, adapter->indexOfNode(theme()), theme()));
+            EXPECT_EQ(outlineRowTree(adapter, list), freshOutlineRowTree(adapter)) << "after the undo";
+
+            mainDocument.undoSteps.redo();
+            ASSERT_EQ(find(QString::fromLatin1(c.deleted)), nullptr);
+            EXPECT_TRUE(outlineRowsFollowTheMap(adapter, adapter->indexOfNode(theme()), theme()));
+            EXPECT_EQ(outlineRowTree(adapter, list), freshOutlineRowTree(adapter)) << "after the redo";
+
+            // Back to the whole map for the next case; the freed topics must be nowhere in the list.
+            mainDocument.undoSteps.undo();
+            QApplication::processEvents();
+            EXPECT_EQ(outlineRowTree(adapter, list), before);
+        }
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
+}

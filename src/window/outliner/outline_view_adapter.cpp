@@ -412,6 +412,12 @@ void OutlineViewAdapter::refreshOutline() {
         repaintRefreshedRows();
         return;
     }
+    if (m_signatureValid && m_outlineMode == OutlineModeHierarchy && removeDeletedBranch(signature)) {
+        syncSelectedElement();
+        if (m_outlineView)
+            m_outlineView->viewport()->update();
+        return;
+    }
     beginResetModel();
     m_leafRepaint = LeafRepaint();
     m_cellView->forgetPaintedRows();
@@ -460,6 +466,95 @@ bool OutlineViewAdapter::insertAddedLeaf(const QList<quintptr> &signature) {
         return false;
     announceLeaf(leaf, parent, signature);
     return true;
+}
+
+bool OutlineViewAdapter::removeDeletedBranch(const QList<quintptr> &signature) {
+    // One branch removed shows as a run of triples gone from the signature, the branch's topic and
+    // its descendants in pre-order, its parent's child count one lower and everything else as it
+    // was.
+    constexpr qsizetype kTrailer = 2;
+    const QList<quintptr> &before = m_signature;
+    const QList<quintptr> &after = signature;
+    if (after.size() < kTrailer || after.size() >= before.size() || (before.size() - kTrailer) % 3 != 0 ||
+        (after.size() - kTrailer) % 3 != 0 ||
+        before.mid(before.size() - kTrailer) != after.mid(after.size() - kTrailer))
+        return false;
+    const qsizetype topics = (before.size() - kTrailer) / 3;
+    const qsizetype removed = (before.size() - after.size()) / 3;
+    qsizetype first = 0;
+    while (first < topics - removed && before[3 * first] == after[3 * first] &&
+           before[3 * first + 1] == after[3 * first + 1])
+        ++first;
+    auto branch = std::make_unique<RemovedBranch>();
+    branch->root = before[3 * first];
+    const quintptr parent = before[3 * first + 1];
+    branch->parent = reinterpret_cast<MindMapNode *>(parent);
+    // The run is one whole branch: every topic in it but the first hangs from one before it, and
+    // the child counts close the branch exactly at its end.
+    branch->rows.reserve(removed);
+    qsizetype open = 1;
+    for (qsizetype t = first; t < first + removed; ++t) {
+        const quintptr node = before[3 * t];
+        const quintptr up = before[3 * t + 1];
+        if (open <= 0 || branch->rows.contains(node))
+            return false;
+        RemovedRow place{up, 0, {}};
+        if (t > first) {
+            const auto above = branch->rows.find(up);
+            if (above == branch->rows.end())
+                return false;
+            place.row = int(above->children.size());
+            above->children.append(node);
+        }
+        open += qsizetype(before[3 * t + 2] >> 2) - 1;
+        branch->rows.insert(node, place);
+    }
+    if (open != 0)
+        return false;
+    int row = 0;
+    for (qsizetype t = 0; t < first; ++t)
+        if (before[3 * t + 1] == parent)
+            ++row;
+    for (qsizetype t = 0; t < topics; ++t) {
+        if (t >= first && t < first + removed)
+            continue;
+        const qsizetype a = 3 * (t < first ? t : t - removed);
+        if (before[3 * t] != after[a] || before[3 * t + 1] != after[a + 1])
+            return false;
+        const quintptr expected = before[3 * t + 2] - (parent && before[3 * t] == parent ? quintptr(4) : 0);
+        if (after[a + 2] != expected)
+            return false;
+    }
+    // The parent is one of the topics the map lists now (the new signature was read of them).
+    MindMap *map = mindMap();
+    if (!map || (branch->parent && branch->parent->mindMap() != map))
+        return false;
+    branch->row = row;
+    branch->rows[branch->root].row = row;
+    m_removedBranch = std::move(branch);
+    MindMapNode *parentNode = m_removedBranch->parent;
+    const QModelIndex parentRow = indexOfNode(parentNode);
+    // The selection and the current row go as a reset lets them go; the map's selection is
+    // shown again afterwards.
+    if (m_outlineView && m_outlineView->selectionModel())
+        m_outlineView->selectionModel()->clear();
+    m_leafRepaint = LeafRepaint();
+    m_cellView->forgetPaintedRows();
+    beginRemoveRows(parentRow, row, row);
+    m_removedBranch.reset();
+    m_signature = signature;
+    endRemoveRows();
+    // A row left without children is not open, as after a reload.
+    if (m_outlineView && parentNode && parentNode->childCount() == 0 && m_outlineView->isExpanded(parentRow))
+        m_outlineView->collapse(parentRow);
+    return true;
+}
+
+const OutlineViewAdapter::RemovedRow *OutlineViewAdapter::removedRow(const QModelIndex &index) const {
+    if (!m_removedBranch || !index.isValid() || index.model() != this)
+        return nullptr;
+    const auto found = m_removedBranch->rows.constFind(quintptr(index.internalPointer()));
+    return found == m_removedBranch->rows.cend() ? nullptr : &found.value();
 }
 
 void OutlineViewAdapter::announceLeaf(MindMapNode *leaf, MindMapNode *parent,
@@ -971,6 +1066,11 @@ MindMapNode *OutlineViewAdapter::nodeAtIndex(const QModelIndex &index) const {
 int OutlineViewAdapter::rowOfNode(MindMapNode *node) const {
     if (m_outlineMode != OutlineModeHierarchy)
         return int(m_nodes.indexOf(node));
+    if (m_removedBranch && node->parent() == m_removedBranch->parent) {
+        const int row = int(node->parent() ? node->parent()->indexOfChild(node)
+                                           : (mindMap() ? mindMap()->indexOfCentralTheme(node) : -1));
+        return row >= m_removedBranch->row ? row + 1 : row;
+    }
     if (MindMapNode *parent = node->parent()) {
         int row = int(parent->indexOfChild(node));
         if (m_announcedLeaf && m_announcedLeaf->parent() == parent) {
@@ -1005,6 +1105,22 @@ QModelIndex OutlineViewAdapter::index(int row, int column, const QModelIndex &pa
             return QModelIndex();
         return createIndex(row, 0, m_nodes[row]);
     }
+    if (m_removedBranch) {
+        if (const RemovedRow *removed = removedRow(parent))
+            return row < removed->children.size()
+                       ? createIndex(row, 0, reinterpret_cast<void *>(removed->children.at(row)))
+                       : QModelIndex();
+        if (nodeAtIndex(parent) == m_removedBranch->parent) {
+            if (row == m_removedBranch->row)
+                return createIndex(row, 0, reinterpret_cast<void *>(m_removedBranch->root));
+            if (row > m_removedBranch->row) {
+                const QList<MindMapNodePtr> &siblings =
+                    m_removedBranch->parent ? m_removedBranch->parent->children() : map->centralThemes();
+                return row - 1 < siblings.size() ? createIndex(row, 0, siblings.at(row - 1).get())
+                                                 : QModelIndex();
+            }
+        }
+    }
     if (MindMapNode *node = nodeAtIndex(parent)) {
         int child = row;
         if (m_announcedLeaf && m_announcedLeaf->parent() == node &&
@@ -1023,6 +1139,21 @@ QModelIndex OutlineViewAdapter::parent(const QModelIndex &child) const {
     MindMapNode *node = nodeAtIndex(child);
     if (!node || m_outlineMode != OutlineModeHierarchy)
         return QModelIndex();
+    if (const RemovedRow *removed = removedRow(child)) {
+        if (quintptr(node) == m_removedBranch->root)
+            return indexOfNode(m_removedBranch->parent);
+        const RemovedRow &up = m_removedBranch->rows.value(removed->parent);
+        return createIndex(up.row, 0, reinterpret_cast<void *>(removed->parent));
+    }
+    if (m_removedBranch) {
+        // The list asks for the parents of every row it keeps, up to the top: each is found once.
+        const auto known = m_removedBranch->parentRows.constFind(node->parent());
+        if (known != m_removedBranch->parentRows.cend())
+            return known.value();
+        const QModelIndex up = indexOfNode(node->parent());
+        m_removedBranch->parentRows.insert(node->parent(), up);
+        return up;
+    }
     return indexOfNode(node->parent());
 }
 
@@ -1031,6 +1162,14 @@ int OutlineViewAdapter::rowCount(const QModelIndex &parent) const {
         return 0;
     if (m_outlineMode != OutlineModeHierarchy)
         return parent.isValid() ? 0 : int(m_nodes.size());
+    if (m_removedBranch) {
+        if (const RemovedRow *removed = removedRow(parent))
+            return int(removed->children.size());
+        if (nodeAtIndex(parent) == m_removedBranch->parent && (parent.isValid() || !m_removedBranch->parent))
+            return int(m_removedBranch->parent ? m_removedBranch->parent->childCount()
+                                               : mindMap()->centralThemes().size()) +
+                   1;
+    }
     if (MindMapNode *node = nodeAtIndex(parent))
         return int(node->childCount()) - (m_announcedLeaf && m_announcedLeaf->parent() == node ? 1 : 0);
     return parent.isValid() ? 0 : int(mindMap()->centralThemes().size());
@@ -1046,7 +1185,7 @@ bool OutlineViewAdapter::hasChildren(const QModelIndex &parent) const {
 
 QVariant OutlineViewAdapter::data(const QModelIndex &index, int role) const {
     MindMapNode *node = nodeAtIndex(index);
-    if (!node)
+    if (!node || removedRow(index))
         return QVariant();
     switch (role) {
     case Qt::DisplayRole:

@@ -252,6 +252,9 @@ private:
     // When the map's outline stamp still is the one of the signature, or only leaves logged
     // by the map were added since, brings the rows up to date without a walk of the map.
     bool followLoggedChanges(MindMap *map);
+    // The list learns of one branch removed (a topic with all its descendants) as its removed
+    // rows, not a reset.
+    bool removeDeletedBranch(const QList<quintptr> &signature);
     // Announces the row of a topic added as a leaf, with the signature that includes it.
     void announceLeaf(MindMapNode *leaf, MindMapNode *parent, const QList<quintptr> &signature);
     // Paints again what the rows show after a refresh: after an announced leaf the rows from it
@@ -268,6 +271,24 @@ private:
     quint64 m_signatureStamp = 0;
     // While the list is told of this topic's row, the rows are answered as they were before it.
     MindMapNode *m_announcedLeaf = nullptr;
+    // While the list is told of a removed branch, the rows are answered as they were before it
+    // went. The removed topics are known by their places in the last signature alone: they may
+    // have been freed already, so they are never asked anything.
+    struct RemovedRow {
+        quintptr parent = 0;
+        int row = 0;
+        QList<quintptr> children;
+    };
+    struct RemovedBranch {
+        MindMapNode *parent = nullptr; // null for a central theme
+        quintptr root = 0;
+        int row = 0;
+        QHash<quintptr, RemovedRow> rows;
+        // The rows of the parents asked for so far, as they were before the branch went.
+        mutable QHash<const MindMapNode *, QModelIndex> parentRows;
+    };
+    std::unique_ptr<RemovedBranch> m_removedBranch;
+    const RemovedRow *removedRow(const QModelIndex &index) const;
     // While a parent row is closed and opened again around an inserted row: the list's own
     // trick, not a fold of the topic.
     bool m_reopeningRow = false;
