@@ -330,6 +330,8 @@ void expectAsDerivedAfresh(AddedLeafMap &kept, AddedLeafMap &whole) {
     ASSERT_EQ(kept.tree().size(), whole.tree().size());
     EXPECT_EQ(numbersOf(kept), numbersOf(whole));
     EXPECT_TRUE(sameBits(derived(kept), derived(whole)));
+    // The tapers stay current through the layout for the next pass.
+    EXPECT_TRUE(kept.map.tapersCurrent());
     if (kept.map.paintExtentsGeneration() == kept.map.geometryGeneration())
         expectExtentsAsMeasuredAfresh(kept);
 }
