@@ -158,11 +158,14 @@ void expectExtentsAsMeasuredAfresh(AddedLeafMap &built) {
     EXPECT_EQ(anyBorder, map.anyBranchBorder());
 }
 
-class AddedLeafLayout : public ::testing::TestWithParam<AddedLeafCase> {
+// A table of maps, each laid out by the default layout services.
+template <class Case> class LaidOutCases : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { installDefaultLayoutServices(); }
     void TearDown() override { MapLayoutServices::setInstance(nullptr); }
 };
+
+using AddedLeafLayout = LaidOutCases<AddedLeafCase>;
 
 TEST_P(AddedLeafLayout, PlacesEveryTopicAsTheWholeBranchMeasuredAfresh) {
     // Two copies built alike take the same steps; the second measures its whole branch each
@@ -351,11 +354,7 @@ struct RemovedCase {
 
 void PrintTo(const RemovedCase &c, std::ostream *out) { *out << c.name; }
 
-class RemovedBranch : public ::testing::TestWithParam<RemovedCase> {
-protected:
-    void SetUp() override { installDefaultLayoutServices(); }
-    void TearDown() override { MapLayoutServices::setInstance(nullptr); }
-};
+using RemovedBranch = LaidOutCases<RemovedCase>;
 
 TEST_P(RemovedBranch, EveryTopicAsAfterAWholeValidationAndLayout) {
     const RemovedCase &c = GetParam();
