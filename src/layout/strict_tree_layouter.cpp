@@ -460,7 +460,7 @@ void StrictTreeLayouter<Axis>::layoutChildren(MindMapNode *node, double margin, 
     placeColumns();
 }
 
-template <class Axis> bool StrictTreeLayouter<Axis>::measureAddedLeaves(MindMapNode *root) {
+template <class Axis> bool StrictTreeLayouter<Axis>::measureListedTopics(MindMapNode *root) {
     // Measures depend on places only through free texts, pictures and badges below a topic.
     if (!m_mindMap->layoutMeasuresKept() || !root->measuredPlainBranch ||
         m_mindMap->autoNumberStyle() == AutoNumberBelow)
@@ -470,27 +470,29 @@ template <class Axis> bool StrictTreeLayouter<Axis>::measureAddedLeaves(MindMapN
         MindMapNode *node;
     };
     QList<Due> due;
-    for (const std::weak_ptr<MindMapElement> &weak : m_mindMap->leavesAddedSinceLayout()) {
+    for (const std::weak_ptr<MindMapElement> &weak : m_mindMap->topicsRemeasuredAtLayout()) {
         const MindMapElementPtr element = weak.lock();
-        auto *leaf = static_cast<MindMapNode *>(element.get());
-        if (!leaf || leaf->mindMap() != m_mindMap)
+        auto *listed = static_cast<MindMapNode *>(element.get());
+        if (!listed || listed->mindMap() != m_mindMap)
             continue;
         qint64 depth = 0;
-        MindMapNode *up = leaf;
+        MindMapNode *up = listed;
         while (up && up != root) {
             up = up->parent();
             ++depth;
         }
         if (!up)
             continue; // in another branch
-        if (leaf->childCount() > 0 || !leaf->containedElements().isEmpty())
+        // A listed topic with children (one a branch left, or a leaf that got children listed in
+        // turn) is measured from their measures, kept or measured before it.
+        if (!listed->containedElements().isEmpty())
             return false;
         // A hidden or collapsed topic on the way measures its children no more.
-        for (MindMapNode *n = leaf; n != root; n = n->parent())
+        for (MindMapNode *n = listed; n != root; n = n->parent())
             if (!n->isVisible() || n->parent()->collapsed() || !n->parent()->isVisible())
                 return false;
         qint64 d = depth;
-        for (MindMapNode *n = leaf; n != root; n = n->parent())
+        for (MindMapNode *n = listed; n != root; n = n->parent())
             due.append({d--, n});
     }
     due.append({0, root});
@@ -523,7 +525,7 @@ template <class Axis> void StrictTreeLayouter<Axis>::doLayoutBranch(MindMapNode 
         // The places the last layout gave are exact sums when the whole tree's measures were exact.
         const bool placedExactly = node->measuredExactBranch;
         m_remeasuredExact = true;
-        m_inputsKept = measureAddedLeaves(node);
+        m_inputsKept = measureListedTopics(node);
         // A tree whose places are all where the last layout left them, exact sums of its measures
         // before and now (the theme itself stays), may move whole branches by the step their place
         // changes.

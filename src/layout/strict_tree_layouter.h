@@ -36,7 +36,8 @@ template <bool MainIsX> struct TreeAxisCoordinates {
 // LayoutMode 1: children beside their parent, in a column; the first side is the right one.
 // Lines of central themes may start at the themes' centres and baseline lines run under
 // borderless topics. Slices are measured on an exact grid, and the layout keeps what it placed
-// topics with, so that a leaf added alone is measured and placed with its ancestors only.
+// topics with, so that a leaf added or a branch removed alone has its ancestors alone measured and
+// placed afresh.
 struct HorizontalTreeAxis : TreeAxisCoordinates<true> {
     static constexpr double gap = 50, ownSlicePadding = 6, manyChildrenPadding = 6;
     static constexpr QSizeF hiddenSlot{32, 22};
@@ -87,10 +88,10 @@ private:
     // The topic's slice from its own box and its children's summed slices (none when collapsed).
     // (Inlined, as the layouts' walks run through these once for every topic.)
     [[gnu::always_inline]] inline void measureOwnSlice(MindMapNode *t, qint64 level, double childrenSlices);
-    // When the map keeps every measure but those of leaves added since the last layout,
-    // measures those leaves and their ancestors up to `root` alone; false when the whole
-    // branch must be measured.
-    bool measureAddedLeaves(MindMapNode *root);
+    // When the map keeps every measure but those of the topics it lists (leaves added and topics
+    // branches were removed from since the last layout), measures those topics and their ancestors
+    // up to `root` alone; false when the whole branch must be measured.
+    bool measureListedTopics(MindMapNode *root);
     // One side of a central theme (centred at mainAt, crossAt): children [from, to) with the
     // slices they sum to.
     void layoutThemeSide(MindMapNode *theme, qsizetype from, qsizetype to, double sideSlices, double mainAt,

@@ -328,8 +328,8 @@ public:
     void noteTopicAddedWithTapers(MindMapNode *node, bool tapersWereCurrent);
     bool tapersCurrent() const { return m_tapersStructure == m_structureGeneration; }
     // While an automatic layout runs: whether every topic's measure from the last layout still
-    // holds but for the leaves added since (listed here) and their ancestors, as a layouter
-    // may then measure those alone.
+    // holds but for the leaves added since, the topics branches were removed from since (both
+    // listed here) and their ancestors, as a layouter may then measure those alone.
     // Grows with every change of what an outline of the map lists: the tree, the order of
     // children and themes, dates, checkboxes, topics folded in an outline. Unique among all
     // maps. A leaf added alone is logged with the stamps before and after it.
@@ -350,7 +350,7 @@ public:
         ++m_themesWithExtents;
         m_extentsAnyBorder = m_extentsAnyBorder || anyBranchBorder;
     }
-    const QList<std::weak_ptr<MindMapElement>> &leavesAddedSinceLayout() const { return m_layoutAdded; }
+    const QList<std::weak_ptr<MindMapElement>> &topicsRemeasuredAtLayout() const { return m_layoutAdded; }
     // A topic an automatic layout placed was moved by something else.
     void noteLaidOutTopicMoved() { ++m_laidOutTopicMoves; }
     // While an automatic layout runs: no topic a layout placed was moved by anything else since
@@ -755,6 +755,19 @@ private:
     void takeOutOfSelection(const QSet<const MindMapElement *> &elements);
     void removeCentralTheme(MindMapNode *node);
     void removeBranches(const QList<MindMapNode *> &tops);
+    // What a branch removed alone from under `parent` leaves of the state the last passes kept
+    // (see removeBranches), taken before the removal.
+    struct BranchRemoval {
+        MindMapNode *parent = nullptr;
+        quint64 structure = 0;
+        bool tapers = false, layout = false, validation = false;
+        QList<std::weak_ptr<MindMapElement>> movesDue;
+    };
+    BranchRemoval branchRemovalBefore(const QList<MindMapNode *> &tops) const;
+    void keepStateAfterRemoval(const BranchRemoval &removal);
+    // Lists a branch of up to 256 topics with the moved topics, so that the next validation visits
+    // it alone; false, listing nothing, for a larger branch.
+    bool listBranchForValidation(MindMapNode *top);
     // Removes the links the predicate picks; a focused one hands the focus to its
     // source unless that topic is among `leavingNodes`.
     void removeCrossLinksIf(const std::function<bool(const CrossLink *)> &leaves,
@@ -911,8 +924,9 @@ private:
     // Topics added as leaves while the tapers were current: the next pass that
     // finds nothing else changed computes the tapers of their lines alone.
     QList<std::weak_ptr<MindMapElement>> m_tapersAdded;
-    // The structure generation after the last automatic layout, kept by leaves added under
-    // shown, expanded topics; those leaves; whether the running layout may rely on both.
+    // The structure generation after the last automatic layout, kept by leaves added and branches
+    // removed under shown, expanded topics; those leaves and the topics the branches left (each
+    // measured again with its ancestors); whether the running layout may rely on both.
     quint64 m_layoutStructure = 0;
     quint64 m_outlineStamp = 0;
     QList<OutlineLeafAdded> m_outlineLeavesAdded;
@@ -923,8 +937,9 @@ private:
     qsizetype m_themesWithExtents = 0;
     bool m_extentsAnyBorder = false;
     bool m_layoutMadeExtents = false;
-    // Leaves added right after a validation that left nothing pending: the next validation
-    // visits them and their parents, and the rest of the map only to see nothing else is due.
+    // Leaves added, and topics a branch was removed from, right after a validation that left
+    // nothing pending: the next validation visits them and their parents' (their own) branches,
+    // and the rest of the map only to see nothing else is due.
     QList<std::weak_ptr<MindMapElement>> m_validationAdded;
     bool m_validationRunning = false;
     bool m_fullValidationRunning = false;

@@ -298,17 +298,18 @@ void MindMap::validateElementStates() {
         }
     }
     bool structural = !onlyMoves || addedValidated;
-    bool tapersUpdated = false;
+    bool tapersCurrentAfter = false;
     if (m_needsLayout) {
-        // The tapers follow styles and levels, which no move changes.
+        // The tapers follow styles and levels, which no move changes: those current now stay so
+        // through the layout.
         if (m_tapersStructure != m_structureGeneration || !m_tapersAdded.isEmpty()) {
             if (tapersCurrent && !tapersTouched)
                 updateAddedTopicsTapers();
             else
                 updatePathTapers();
-            tapersUpdated = true;
             structural = true;
         }
+        tapersCurrentAfter = true;
         const bool laysOut = m_autoLayoutLock == 0 && !m_autoLayoutBusy;
         if (laysOut)
             structural = true; // the layout may place any topic
@@ -333,7 +334,7 @@ void MindMap::validateElementStates() {
         if (!m_needsLayout)
             m_layoutStructure = m_structureGeneration; // the moves of the layout keep its measures
     }
-    if (tapersUpdated)
+    if (tapersCurrentAfter)
         m_tapersStructure = m_structureGeneration;
     m_fullValidationRunning = false;
     if (!onlyMoves) {

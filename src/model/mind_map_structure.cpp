@@ -75,20 +75,11 @@ MindMapNode *MindMap::addMindMapNodeAsChild(MindMapNode *parent, const QPointF &
     if (validationWasCurrent && parent && node->childCount() == 0) {
         // The parent's branch is renumbered: listed with the moved topics, as a display change
         // is, when it is small.
-        QList<MindMapNode *> branch;
-        QList<MindMapNode *> stack{parent};
-        while (!stack.isEmpty() && branch.size() <= 256) {
-            MindMapNode *next = stack.takeLast();
-            branch.append(next);
-            for (const MindMapNodePtr &child : next->children())
-                stack.append(child.get());
-        }
-        if (stack.isEmpty() && branch.size() <= 256) {
+        const qsizetype movesBefore = m_movedTopics.size();
+        if (listBranchForValidation(parent)) {
             m_validationAdded.append(node->weak_from_this());
             m_validatedStructure = m_structureGeneration;
-            m_validatedMoved = m_movedTopics.size();
-            for (MindMapNode *listed : std::as_const(branch))
-                m_movedTopics.append(listed->weak_from_this());
+            m_validatedMoved = movesBefore;
         }
     }
     if (layoutWasCurrent && node->childCount() == 0) {
@@ -162,6 +153,65 @@ void MindMap::removeChildNodes(MindMapNode *node) {
     endUpdate();
 }
 
+bool MindMap::listBranchForValidation(MindMapNode *top) {
+    QList<MindMapNode *> branch;
+    QList<MindMapNode *> stack{top};
+    while (!stack.isEmpty() && branch.size() <= 256) {
+        MindMapNode *next = stack.takeLast();
+        branch.append(next);
+        for (const MindMapNodePtr &child : next->children())
+            stack.append(child.get());
+    }
+    if (!stack.isEmpty() || branch.size() > 256)
+        return false;
+    for (MindMapNode *listed : std::as_const(branch))
+        m_movedTopics.append(listed->weak_from_this());
+    return true;
+}
+
+MindMap::BranchRemoval MindMap::branchRemovalBefore(const QList<MindMapNode *> &tops) const {
+    BranchRemoval removal;
+    removal.structure = m_structureGeneration;
+    if (tops.size() != 1 || !tops.first()->parent() || tops.first()->mindMap() != this)
+        return removal;
+    removal.parent = tops.first()->parent();
+    removal.tapers = tapersCurrent();
+    removal.validation = m_validatedStructure == m_structureGeneration && !m_validationRunning &&
+                         m_validationAdded.size() < 64;
+    // The moves listed since the last validation: the removal grows the structure, which forgets them.
+    if (removal.validation) {
+        removal.movesDue = m_movedTopics.mid(qMin(m_validatedMoved, m_movedTopics.size()));
+        removal.validation = removal.movesDue.size() <= 256;
+    }
+    removal.layout = m_layoutStructure == m_structureGeneration && !m_autoLayoutBusy && m_layoutAdded.size() < 64;
+    for (const MindMapNode *up = removal.parent; removal.layout && up; up = up->parent())
+        removal.layout = up->isVisible() && !up->collapsed();
+    return removal;
+}
+
+void MindMap::keepStateAfterRemoval(const BranchRemoval &removal) {
+    MindMapNode *parent = removal.parent;
+    if (!parent || parent->mindMap() != this || m_structureGeneration == removal.structure)
+        return;
+    // No other line's taper changes: every remaining topic keeps its level and its styles, and
+    // the cross links at the branch left with it.
+    if (removal.tapers)
+        m_tapersStructure = m_structureGeneration;
+    // Under shown, expanded topics, only the parent's measure and its ancestors' change.
+    if (removal.layout) {
+        m_layoutAdded.append(parent->weak_from_this());
+        m_layoutStructure = m_structureGeneration;
+    }
+    // The parent's branch is renumbered: listed with the moved topics when it is small, beside the
+    // moves that were due before and those listed since the removal grew the structure (all due).
+    if (removal.validation && listBranchForValidation(parent)) {
+        m_movedTopics.append(removal.movesDue);
+        m_validationAdded.append(parent->weak_from_this());
+        m_validatedStructure = m_structureGeneration;
+        m_validatedMoved = 0;
+    }
+}
+
 void MindMap::removeBranches(const QList<MindMapNode *> &tops) {
     // The whole branch leaves at once: every list is cleaned in one pass, so
     // removing a branch costs time in proportion to the map, not its square.
@@ -170,6 +220,9 @@ void MindMap::removeBranches(const QList<MindMapNode *> &tops) {
         appendPostOrder(top, order);
     if (order.isEmpty())
         return;
+    // One branch leaving keeps what the last passes found of every other topic (see
+    // keepStateAfterRemoval).
+    const BranchRemoval removal = branchRemovalBefore(tops);
     cleanUpDeletedNodes(order);
     QSet<const MindMapNode *> leaving(order.cbegin(), order.cend());
     QList<MindMapNodePtr> removed; // destroyed when this function ends, after the lists are consistent
@@ -189,6 +242,7 @@ void MindMap::removeBranches(const QList<MindMapNode *> &tops) {
             element->detachFromMap();
         node->parentRelation()->detachFromMap();
     }
+    keepStateAfterRemoval(removal);
 }
 
 void MindMap::nodeDeleted(MindMapNode *node) {

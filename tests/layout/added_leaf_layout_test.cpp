@@ -1,6 +1,6 @@
-// A leaf added under a strictly laid out branch: the next layout measures the leaf and its
-// ancestors alone, and every topic ends where a layout that measures the whole branch puts it,
-// to the last bit.
+// A leaf added under, or a branch removed from, a strictly laid out branch: the next layout
+// measures the topics it changed and their ancestors alone, and every topic ends where a layout
+// that measures the whole branch puts it, to the last bit.
 #include "layout_fixture.h"
 
 #include "layout/branch_paint_extents.h"
@@ -24,6 +24,7 @@ struct AddedLeafCase {
     bool folded = false; // some topics with children collapsed
     bool styled = false; // lines of every kind, tapered lines, underlined and hidden topics
     bool offsets = false; // lines keeping custom offsets off any binary fraction
+    LayoutMode mode = LayoutStrictHorizontal;
 };
 
 void PrintTo(const AddedLeafCase &c, std::ostream *out) { *out << c.name; }
@@ -36,7 +37,7 @@ public:
         map.style()->setConnectionStyle(c.connection);
         MindMapNode *theme = map.addNode(nullptr, {0, 0});
         theme->setText(QStringLiteral("Theme"), TextFormatPlain);
-        theme->setLayout(LayoutStrictHorizontal, c.direction, FlowDefault);
+        theme->setLayout(c.mode, c.direction, FlowDefault);
         QList<MindMapNode *> topics{theme};
         for (int i = 1; i < 160; ++i) {
             MindMapNode *node = map.addNode(topics.at(m_random.bounded(int(topics.size()))), {0, 0});
@@ -157,11 +158,14 @@ void expectExtentsAsMeasuredAfresh(AddedLeafMap &built) {
     EXPECT_EQ(anyBorder, map.anyBranchBorder());
 }
 
-class AddedLeafLayout : public ::testing::TestWithParam<AddedLeafCase> {
+// A table of maps, each laid out by the default layout services.
+template <class Case> class LaidOutCases : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override { installDefaultLayoutServices(); }
     void TearDown() override { MapLayoutServices::setInstance(nullptr); }
 };
+
+using AddedLeafLayout = LaidOutCases<AddedLeafCase>;
 
 TEST_P(AddedLeafLayout, PlacesEveryTopicAsTheWholeBranchMeasuredAfresh) {
     // Two copies built alike take the same steps; the second measures its whole branch each
@@ -285,6 +289,184 @@ TEST(AddedLeafValidation, NumbersAndBoxesAsAfterAWholeValidation) {
             ASSERT_TRUE(sameBits(added.laidOut(), whole.laidOut()));
         }
     }
+    MapLayoutServices::setInstance(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// ---- branches removed ----
+
+// Everything a validation and a layout derive for each topic, as raw numbers: its box, its line's
+// tapers, its number; the places as laidOut() gives them.
+QList<double> derived(AddedLeafMap &built) {
+    QList<double> out = built.laidOut();
+    for (MindMapNode *node : built.tree()) {
+        const RelationPath &path = node->parentRelation()->relationPath();
+        out << node->size().width() << node->size().height() << double(path.taperWidth) << path.leadOutWidth
+            << double(node->needsValidation());
+    }
+    return out;
+}
+
+QStringList numbersOf(AddedLeafMap &built) {
+    QStringList out;
+    for (MindMapNode *node : built.tree())
+        out << node->validatedAutoNumberPath();
+    return out;
+}
+
+// The topic at `index` (tree order) removed from both copies as Delete removes it; the second then
+// validates, tapers, measures and places its whole map afresh.
+void removeFromBoth(AddedLeafMap &kept, AddedLeafMap &whole, qsizetype index) {
+    kept.map.removeMindMapNode(kept.tree().at(index));
+    whole.map.removeMindMapNode(whole.tree().at(index));
+    whole.map.noteGeometryChanged();
+    for (MindMapNode *node : whole.tree())
+        node->strictPlacementInputs.valid = false;
+}
+
+void expectAsDerivedAfresh(AddedLeafMap &kept, AddedLeafMap &whole) {
+    kept.map.validateElementStates();
+    whole.map.validateElementStates();
+    ASSERT_EQ(kept.tree().size(), whole.tree().size());
+    EXPECT_EQ(numbersOf(kept), numbersOf(whole));
+    EXPECT_TRUE(sameBits(derived(kept), derived(whole)));
+    // The tapers stay current through the layout for the next pass.
+    EXPECT_TRUE(kept.map.tapersCurrent());
+    if (kept.map.paintExtentsGeneration() == kept.map.geometryGeneration())
+        expectExtentsAsMeasuredAfresh(kept);
+}
+
+bool isLeaf(const MindMapNode *n) { return n->childCount() == 0 && n->parent()->parent(); }
+
+struct RemovedCase {
+    const char *name;
+    AddedLeafCase map;
+    AutoNumberStyle numbers;
+    // The topic removed: the first in tree order that fits.
+    bool (*fits)(const MindMapNode *);
+    // Whether the next layout measures only the parent and its ancestors (a free-form map measures
+    // nothing at all).
+    bool measuresKept;
+};
+
+void PrintTo(const RemovedCase &c, std::ostream *out) { *out << c.name; }
+
+using RemovedBranch = LaidOutCases<RemovedCase>;
+
+TEST_P(RemovedBranch, EveryTopicAsAfterAWholeValidationAndLayout) {
+    const RemovedCase &c = GetParam();
+    AddedLeafMap kept(c.map), whole(c.map), probe(c.map);
+    for (AddedLeafMap *built : {&kept, &whole, &probe}) {
+        built->map.setAutoNumberStyle(c.numbers);
+        built->map.validateElementStates();
+    }
+    const QList<MindMapNode *> topics = kept.tree();
+    const auto picked = std::find_if(topics.cbegin(), topics.cend(),
+                                     [&c](const MindMapNode *n) { return n->parent() && c.fits(n); });
+    ASSERT_NE(picked, topics.cend());
+    const qsizetype index = picked - topics.cbegin();
+    removeFromBoth(kept, whole, index);
+    expectAsDerivedAfresh(kept, whole);
+
+    // The third copy: a topic beside the removed branch, given a wider measure by hand, keeps it
+    // when the layout measures only the parent and its ancestors.
+    MindMapNode *removed = probe.tree().at(index);
+    MindMapNode *parent = removed->parent();
+    MindMapNode *away = nullptr;
+    for (MindMapNode *n : probe.tree()) {
+        bool related = false;
+        for (const MindMapNode *up = n; up && !related; up = up->parent())
+            related = up == removed;
+        for (const MindMapNode *up = parent; up && !related; up = up->parent())
+            related = up == n;
+        if (!related)
+            away = n;
+    }
+    ASSERT_NE(away, nullptr);
+    probe.map.removeMindMapNode(removed);
+    const double widened = away->measuredSize.width() + 100;
+    away->measuredSize.setWidth(widened);
+    probe.map.validateElementStates();
+    EXPECT_EQ(away->measuredSize.width() == widened, c.measuresKept);
+}
+
+const RemovedCase kRemovedCases[] = {
+    {"leaf", {"", 21, ConnectionCentered, DirectionRight}, AutoNumberOff, isLeaf, true},
+    {"last_child_leaves_a_leaf", {"", 22, ConnectionCentered, DirectionAuto}, AutoNumberOff,
+     [](const MindMapNode *n) { return isLeaf(n) && n->parent()->childCount() == 1; }, true},
+    {"small_branch", {"", 23, ConnectionCentered, DirectionAuto}, AutoNumberOff,
+     [](const MindMapNode *n) { return n->childCount() >= 2 && n->parent()->parent(); }, true},
+    {"branch_from_theme", {"", 24, ConnectionCentered, DirectionAuto}, AutoNumberOff,
+     [](const MindMapNode *n) { return n->childCount() > 0 && !n->parent()->parent(); }, true},
+    // The later siblings' numbers change, and with them their boxes: everything is measured again.
+    {"first_of_numbered_siblings", {"", 25, ConnectionCentered, DirectionAuto}, AutoNumberInside,
+     [](const MindMapNode *n) { return n->parent()->childCount() >= 3 && n->parent()->childAtIndex(0) == n; },
+     false},
+    {"last_of_numbered_siblings", {"", 25, ConnectionCentered, DirectionAuto}, AutoNumberInside,
+     [](const MindMapNode *n) { return isLeaf(n) && n->parent()->childAtIndex(n->parent()->childCount() - 1) == n; },
+     true},
+    {"numbers_below", {"", 26, ConnectionCentered, DirectionRight}, AutoNumberBelow, isLeaf, false},
+    {"in_a_collapsed_branch", {"", 27, ConnectionCentered, DirectionAuto, true}, AutoNumberOff,
+     [](const MindMapNode *n) { return n->parent()->collapsed(); }, false},
+    {"styled_baseline_both_sides", {"", 28, ConnectionBaseline, DirectionAuto, false, true}, AutoNumberOff,
+     [](const MindMapNode *n) { return n->childCount() > 0 && n->parent()->parent() && n->isVisible(); }, true},
+    {"styled_offsets_left_right", {"", 29, ConnectionLeftRight, DirectionLeft, false, true, true}, AutoNumberOff,
+     isLeaf, true},
+    {"hidden_topic", {"", 30, ConnectionCentered, DirectionRight, false, true}, AutoNumberOff,
+     [](const MindMapNode *n) { return n->isHidden(); }, true},
+    {"mode_free", {"", 31, ConnectionCentered, DirectionAuto, false, false, false, LayoutFree}, AutoNumberInside,
+     isLeaf, true},
+    {"mode_vertical", {"", 32, ConnectionCentered, DirectionAuto, false, false, false, LayoutStrictVertical},
+     AutoNumberInside, isLeaf, false},
+    {"mode_list", {"", 33, ConnectionCentered, DirectionAuto, false, false, false, LayoutList}, AutoNumberInside,
+     isLeaf, false},
+    {"mode_top_down", {"", 34, ConnectionCentered, DirectionAuto, false, false, false, LayoutTopDown},
+     AutoNumberInside, isLeaf, false},
+    {"mode_linear", {"", 35, ConnectionCentered, DirectionAuto, false, false, false, LayoutHLinear},
+     AutoNumberInside, isLeaf, false},
+    {"mode_radial", {"", 36, ConnectionCentered, DirectionAuto, false, false, false, LayoutRadial},
+     AutoNumberInside, isLeaf, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, RemovedBranch, ::testing::ValuesIn(kRemovedCases),
+                         [](const ::testing::TestParamInfo<RemovedCase> &info) { return info.param.name; });
+
+// Removals and added leaves one after the other, now and then two before one validation, in every
+// layout mode: each validation leaves every topic as a whole validation and layout would.
+TEST(RemovedBranches, StepsInEveryModeAsAfterWholePasses) {
+    installDefaultLayoutServices();
+    auto run = [](LayoutMode mode, bool styled) {
+        const AddedLeafCase c{"", quint32(40 + mode), styled ? ConnectionBaseline : ConnectionCentered,
+                              DirectionAuto, styled, styled, false, mode};
+        AddedLeafMap kept(c), whole(c);
+        QRandomGenerator random(c.seed);
+        auto removeOne = [&]() {
+            if (kept.tree().size() < 2)
+                return;
+            removeFromBoth(kept, whole, 1 + random.bounded(int(kept.tree().size()) - 1));
+        };
+        for (int step = 0; step < 16; ++step) {
+            SCOPED_TRACE(step);
+            removeOne();
+            if (step % 4 == 1) {
+                kept.addLeaf();
+                whole.addLeaf();
+            }
+            if (step % 5 == 3)
+                removeOne();
+            expectAsDerivedAfresh(kept, whole);
+            if (::testing::Test::HasFailure())
+                return;
+        }
+    };
+    for (int mode = LayoutFree; mode <= highLayoutMode; ++mode)
+        for (const bool styled : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "mode " << mode << (styled ? " styled" : ""));
+            run(LayoutMode(mode), styled);
+        }
     MapLayoutServices::setInstance(nullptr);
 }
 
