@@ -254,8 +254,8 @@ void CloudService::dropPersonality() {
         EditorInterfaces::removeProviderEntries(provider.get());
     const QString cacheRoot = providerCacheRootDirectory();
     if (!changesKept) {
-        // A copy with such changes stays where it is, and the next sign-in
-        // finds it without a record and keeps it then.
+        // A copy with such changes stays where it is: a later clean-up of
+        // the cache finds it without a record and keeps it then.
         reportChangesLeftInCache(cacheRoot);
         return;
     }
