@@ -542,16 +542,24 @@ TEST_F(DropboxSync, FileGoneAtTheServiceIsForgottenLocally) {
     EXPECT_FALSE(QFileInfo::exists(thumbnail));
 }
 
-class DropboxSyncGone : public DropboxFixture, public ::testing::WithParamInterface<GoneCase> {};
+// A map synced once, then given the case's edit here.
+class DropboxLocalEdit : public DropboxFixture, public ::testing::WithParamInterface<GoneCase> {
+protected:
+    std::unique_ptr<TestEditor> syncedPlanWithEdit() {
+        cacheFile(SyncedPlan, mapContainer(QStringLiteral("As synced")), QStringLiteral("0123456789abc"));
+        return makeLocalEdit(GetParam().edit, service->dropboxProvider(), SyncedPlan,
+                             [&](const QByteArray &data) { editLocal(SyncedPlan, data); });
+    }
+};
+
+using DropboxSyncGone = DropboxLocalEdit;
 
 TEST_P(DropboxSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
     const GoneCase c = GetParam();
     LocalStoreProbe store(*paths);
     signedInService();
     // Synced once, then deleted at the service.
-    cacheFile(SyncedPlan, mapContainer(QStringLiteral("As synced")), QStringLiteral("0123456789abc"));
-    const auto editor = makeLocalEdit(c.edit, service->dropboxProvider(), SyncedPlan,
-                                      [&](const QByteArray &data) { editLocal(SyncedPlan, data); });
+    const auto editor = syncedPlanWithEdit();
 
     const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
     EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
@@ -566,19 +574,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, DropboxSyncGone, ::testing::ValuesIn(DeletedGone
 // Signing out removes the cached copies: a map never uploaded, and one with
 // changes made here (saved, or unsaved in an editor), go to the local store
 // first; an unchanged copy goes with the account.
-class DropboxSignOut : public DropboxFixture, public ::testing::WithParamInterface<GoneCase> {};
+using DropboxSignOut = DropboxLocalEdit;
 
 TEST_P(DropboxSignOut, MapsWithChangesWaitingGoToTheLocalStoreFirst) {
     const GoneCase c = GetParam();
     LocalStoreProbe store(*paths);
     signedInService();
-    cacheFile(SyncedPlan, mapContainer(QStringLiteral("As synced")), QStringLiteral("0123456789abc"));
     const QString fresh = QStringLiteral("/Work/Never Sent.qvrx");
-    writeLocal(fresh, mapContainer(QStringLiteral("Never uploaded")));
-    service->fileInfo()->update(fresh, dropboxFileTimestamp(cachePath(fresh)),
-                                DropboxFileInfoItem::makeNewFileRev());
-    const auto editor = makeLocalEdit(c.edit, service->dropboxProvider(), SyncedPlan,
-                                      [&](const QByteArray &data) { editLocal(SyncedPlan, data); });
+    cacheNewMap(fresh, mapContainer(QStringLiteral("Never uploaded")));
+    const auto editor = syncedPlanWithEdit();
     const QStringList copies = {cachePath(SyncedPlan), cachePath(fresh)};
 
     service->performDeauthorize();
@@ -599,9 +603,7 @@ TEST_F(DropboxSync, SigningOutWithoutALocalStoreLeavesTheCopiesAndSaysSo) {
     ASSERT_EQ(MindMapStore::sharedStore(), nullptr);
     signedInService();
     const QString fresh = QStringLiteral("/Work/Never Sent.qvrx");
-    writeLocal(fresh, mapContainer(QStringLiteral("Never uploaded")));
-    service->fileInfo()->update(fresh, dropboxFileTimestamp(cachePath(fresh)),
-                                DropboxFileInfoItem::makeNewFileRev());
+    cacheNewMap(fresh, mapContainer(QStringLiteral("Never uploaded")));
     const QString copy = cachePath(fresh);
 
     service->performDeauthorize();
