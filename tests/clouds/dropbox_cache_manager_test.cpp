@@ -140,4 +140,41 @@ TEST_F(DropboxCacheManagerTest, ANewMapSurvivesAStopBeforeOrAfterItsRecordIsWrit
     EXPECT_FALSE(feedback.shown.isEmpty());
 }
 
+// A name that begins with a dot makes a hidden copy, in a folder that may
+// hold nothing else: the sweep keeps such a copy's record as any other's, so a
+// map never uploaded or changed here still goes up, and an unchanged one may
+// go. Hidden files no record names (a save's scratch file) stay untouched.
+TEST_F(DropboxCacheManagerTest, HiddenNamesAreSweptByTheirRecords) {
+    makeService();
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-30);
+    const QString rev = QStringLiteral("0123456789abc");
+    const QString fresh = QStringLiteral("/.Dotted/.New.qvrx"); // alone in its folder
+    const QString changed = QStringLiteral("/Work/.Changed.qvrx");
+    const QString unchanged = QStringLiteral("/Work/.Unchanged.qvrx");
+    cachedAt(fresh, 100, base, DropboxFileInfoItem::makeNewFileRev());
+    cachedAt(changed, 100, base, rev);
+    editLocal(changed, QByteArray(100, 'y'));
+    cachedAt(unchanged, 100, base, rev);
+    cachedAt(QStringLiteral("/Work/Plain.qvrx"), 100, base.addDays(1), rev);
+    writeLocal(QStringLiteral("/Work/.plain.qvrx.AbC123"), "a save under way");
+
+    // Room for the two that must stay and one more: the oldest candidate goes.
+    DropboxCacheManager *manager = service->cacheManager();
+    manager->setVolumeSize([](const QString &) { return qint64(300 * 15); });
+    manager->cleanupCache();
+
+    for (const QString &kept : {fresh, changed, QStringLiteral("/Work/Plain.qvrx")}) {
+        EXPECT_TRUE(QFileInfo::exists(cachePath(kept))) << kept.toStdString();
+        EXPECT_NE(service->fileInfo()->get(kept), nullptr) << kept.toStdString();
+    }
+    EXPECT_TRUE(service->fileInfo()->get(fresh)->isNew());
+    EXPECT_FALSE(QFileInfo::exists(cachePath(unchanged)));
+    EXPECT_EQ(service->fileInfo()->get(unchanged), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(cachePath(QStringLiteral("/Work/.plain.qvrx.AbC123"))));
+    EXPECT_EQ(manager->modifiedFileSize(), 200);
+    const QStringList queued = service->collectFileIdsForTerminationSync();
+    EXPECT_TRUE(queued.contains(fresh, Qt::CaseInsensitive)) << queued.join(u',').toStdString();
+    EXPECT_TRUE(queued.contains(changed, Qt::CaseInsensitive)) << queued.join(u',').toStdString();
+}
+
 } // namespace quorvix::test

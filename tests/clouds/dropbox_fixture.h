@@ -82,6 +82,12 @@ protected:
         writeLocal(path, data);
         service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)), rev);
     }
+    // A map made here and never uploaded.
+    void cacheNewMap(const QString &path, const QByteArray &data) {
+        writeLocal(path, data);
+        service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)),
+                                    DropboxFileInfoItem::makeNewFileRev());
+    }
     void writeLocal(const QString &path, const QByteArray &data) {
         const QString file = cachePath(path);
         QDir().mkpath(QFileInfo(file).absolutePath());

@@ -314,6 +314,21 @@ TEST_F(DropboxListerTest, MissingFolderIsForgottenAndOfflineListsTheCache) {
     EXPECT_FALSE(answers.answers[2].items.has_value());
 }
 
+// Names that begin with a dot make hidden copies and folders in the cache:
+// offline they are listed as any other; a save's scratch file is not.
+TEST_F(DropboxListerTest, OfflineListsNamesThatBeginWithADot) {
+    signedInService();
+    cacheFile(QStringLiteral("/Work/.Plan.qvrx"), "p", QStringLiteral("0123456789abc"));
+    cacheFile(QStringLiteral("/Work/.Archive/Old.qvrx"), "o", QStringLiteral("0123456789abd"));
+    writeLocal(QStringLiteral("/Work/.plan.qvrx.AbC123"), "a save under way");
+    network.setOnline(false);
+    DropboxLister lister(service.get(), &answers);
+    lister.loadContentsOfFolderId(QStringLiteral("/Work/"), DropboxListerAllTypes, false);
+    ASSERT_TRUE(answers.waitForCount(1));
+    EXPECT_EQ(answers.answers[0].result, ListerResult::Offline);
+    EXPECT_EQ(answers.names(0), (QStringList{QStringLiteral(".archive"), QStringLiteral(".Plan.qvrx")}));
+}
+
 TEST_F(DropboxListerTest, BusyAnswersSevenUnsafeEntriesAreLeftOutAndCancelEndsAnswers) {
     signedInService();
     DropboxLister lister(service.get(), &answers);

@@ -13,6 +13,7 @@
 #include "model/mind_map_node.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
+#include "store/mind_map_store.h"
 
 namespace quorvix::test {
 
@@ -541,16 +542,24 @@ TEST_F(DropboxSync, FileGoneAtTheServiceIsForgottenLocally) {
     EXPECT_FALSE(QFileInfo::exists(thumbnail));
 }
 
-class DropboxSyncGone : public DropboxFixture, public ::testing::WithParamInterface<GoneCase> {};
+// A map synced once, then given the case's edit here.
+class DropboxLocalEdit : public DropboxFixture, public ::testing::WithParamInterface<GoneCase> {
+protected:
+    std::unique_ptr<TestEditor> syncedPlanWithEdit() {
+        cacheFile(SyncedPlan, mapContainer(QStringLiteral("As synced")), QStringLiteral("0123456789abc"));
+        return makeLocalEdit(GetParam().edit, service->dropboxProvider(), SyncedPlan,
+                             [&](const QByteArray &data) { editLocal(SyncedPlan, data); });
+    }
+};
+
+using DropboxSyncGone = DropboxLocalEdit;
 
 TEST_P(DropboxSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
     const GoneCase c = GetParam();
     LocalStoreProbe store(*paths);
     signedInService();
     // Synced once, then deleted at the service.
-    cacheFile(SyncedPlan, mapContainer(QStringLiteral("As synced")), QStringLiteral("0123456789abc"));
-    const auto editor = makeLocalEdit(c.edit, service->dropboxProvider(), SyncedPlan,
-                                      [&](const QByteArray &data) { editLocal(SyncedPlan, data); });
+    const auto editor = syncedPlanWithEdit();
 
     const SyncReport report = sync(SyncedPlan, CloudSyncMode::Sync);
     EXPECT_EQ(report.error, service->provider()->fileNotFoundOnCloudError());
@@ -561,6 +570,49 @@ TEST_P(DropboxSyncGone, OnlyChangesMadeHereAreKeptInTheLocalStore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DropboxSyncGone, ::testing::ValuesIn(DeletedGoneCases), goneCaseName);
+
+// Signing out removes the cached copies: a map never uploaded, and one with
+// changes made here (saved, or unsaved in an editor), go to the local store
+// first; an unchanged copy goes with the account.
+using DropboxSignOut = DropboxLocalEdit;
+
+TEST_P(DropboxSignOut, MapsWithChangesWaitingGoToTheLocalStoreFirst) {
+    const GoneCase c = GetParam();
+    LocalStoreProbe store(*paths);
+    signedInService();
+    const QString fresh = QStringLiteral("/Work/Never Sent.qvrx");
+    cacheNewMap(fresh, mapContainer(QStringLiteral("Never uploaded")));
+    const auto editor = syncedPlanWithEdit();
+    const QStringList copies = {cachePath(SyncedPlan), cachePath(fresh)};
+
+    service->performDeauthorize();
+    EXPECT_FALSE(service->isAuthorized());
+    for (const QString &copy : copies)
+        EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
+    EXPECT_EQ(store.mapCount(), c.kept() ? 2 : 1);
+    EXPECT_TRUE(store.holds(QStringLiteral("Never uploaded")));
+    EXPECT_EQ(store.holds(QStringLiteral("Edited here")), c.kept());
+    EXPECT_FALSE(store.holds(QStringLiteral("As synced")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DropboxSignOut, ::testing::ValuesIn(DeletedGoneCases), goneCaseName);
+
+// Without a local store to take it, a map never uploaded keeps the cached
+// copies where they are, and the user is told.
+TEST_F(DropboxSync, SigningOutWithoutALocalStoreLeavesTheCopiesAndSaysSo) {
+    ASSERT_EQ(MindMapStore::sharedStore(), nullptr);
+    signedInService();
+    const QString fresh = QStringLiteral("/Work/Never Sent.qvrx");
+    cacheNewMap(fresh, mapContainer(QStringLiteral("Never uploaded")));
+    const QString copy = cachePath(fresh);
+
+    service->performDeauthorize();
+    EXPECT_FALSE(service->isAuthorized());
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    ASSERT_FALSE(feedback.shown.isEmpty());
+    EXPECT_TRUE(feedback.shown.last().second.contains(service->provider()->title()));
+    EXPECT_TRUE(feedback.shown.last().second.contains(QDir::toNativeSeparators(service->providerCacheRootDirectory())));
+}
 
 // The argument of an upload or a download travels in the Dropbox-API-Arg
 // header, which the service takes in printable ASCII only (the fake refuses

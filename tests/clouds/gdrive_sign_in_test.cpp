@@ -312,6 +312,36 @@ TEST_F(GDriveSignIn, AnotherAccountDisconnectsAfterMovingUnsentMapsHome) {
     }
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(folder->childCount(), 2);
+    // Only there: the sign-out that followed did not keep them a second time.
+    EXPECT_EQ(store.mindMaps().size(), 2);
+}
+
+// Signing out: the maps never uploaded or changed here go to the local store
+// before the cached copies go; a synchronised one goes with the account.
+TEST_F(GDriveSignIn, SigningOutKeepsTheMapsWithChangesWaiting) {
+    LocalStoreProbe store(*paths);
+    signedInService();
+    fillPool(10);
+    const QString synced =
+        fake.putFile(QStringLiteral("Synced.qvrx"), fake.rootId, mapContainer(QStringLiteral("As synced")));
+    const QString changed = fake.putFile(QStringLiteral("Changed.qvrx"), fake.rootId, "old");
+    cacheFile(synced);
+    cacheFile(changed);
+    writeLocal(changed, mapContainer(QStringLiteral("Edited here")));
+    network.setOnline(false);
+    const QString fresh = service->gdriveProvider()->createNewFile(
+        QStringLiteral("Fresh.qvrx"), QString(), mapContainer(QStringLiteral("Never uploaded")));
+    ASSERT_FALSE(fresh.isEmpty());
+    const QStringList copies = {cachePath(synced), cachePath(changed), cachePath(fresh)};
+
+    service->performDeauthorize();
+    EXPECT_FALSE(service->isAuthorized());
+    for (const QString &copy : copies)
+        EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
+    EXPECT_EQ(store.mapCount(), 2);
+    EXPECT_TRUE(store.holds(QStringLiteral("Edited here")));
+    EXPECT_TRUE(store.holds(QStringLiteral("Never uploaded")));
+    EXPECT_FALSE(store.holds(QStringLiteral("As synced")));
 }
 
 } // namespace quorvix::test

@@ -224,7 +224,9 @@ std::optional<FileListItems> DropboxLister::loadOfflineContentsInDbPath(const QS
     if (cacheFolder.isEmpty() || !dir.exists())
         return std::nullopt;
     return cachedCopyRows(
-        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot), *service->fileInfo(),
+        // Hidden too: a name may begin with a dot (a file only when its record names it).
+        dir.entryInfoList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+        *service->fileInfo(),
         [&folder](const QFileInfo &copy) {
             return std::optional<CloudCachedCopy>({cloudJoinPath(folder, copy.fileName()), copy.fileName(),
                                                    detectItemType(copy.absoluteFilePath())});

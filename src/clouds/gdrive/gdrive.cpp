@@ -155,9 +155,11 @@ int GDrive::moveUnsentMapsToLocalStore() {
         folder = store->addNewFolder(store->rootFolder().get(), title).get();
     int moved = 0;
     for (const GDriveFileInfoItemPtr &item : std::as_const(unsent)) {
-        if (store->addMindMapInFolder(folder, m_provider->cacheFilePathForCacheFileInfo(item), QString()))
+        if (store->addMindMapInFolder(folder, m_provider->cacheFilePathForCacheFileInfo(item), QString())) {
             ++moved;
-        else
+            // Kept: the sign-out that follows does not keep it a second time.
+            m_fileInfo->remove(item->cacheKey());
+        } else
             qWarning("ERROR: GDrive: the unsent map \"%s\" could not be moved to the local store",
                      qPrintable(item->name()));
     }

@@ -19,16 +19,21 @@ std::optional<CloudCacheFolderEntries> listCloudCacheFolder(const QString &folde
     CloudCacheFolderEntries listing;
     const int fd = ::dirfd(dir);
     while (const dirent *item = ::readdir(dir)) {
-        if (item->d_name[0] == '.')
-            continue; // hidden entries, "." and ".."
+        const char *name = item->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        const bool hidden = name[0] == '.';
         struct stat info;
-        const bool read = ::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+        const bool read = ::fstatat(fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
         if (!read || (!S_ISDIR(info.st_mode) && !S_ISREG(info.st_mode))) {
-            listing.othersSeen = true;
+            // A hidden link or unreadable entry stays unnoticed, as hidden entries always did.
+            if (!hidden)
+                listing.othersSeen = true;
             continue;
         }
-        listing.entries.append({QFile::decodeName(item->d_name), S_ISDIR(info.st_mode), qint64(info.st_size),
-                                qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)});
+        (hidden ? listing.hidden : listing.entries)
+            .append({QFile::decodeName(name), S_ISDIR(info.st_mode), qint64(info.st_size),
+                     qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec)});
     }
     ::closedir(dir);
     return listing;

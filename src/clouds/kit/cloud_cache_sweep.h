@@ -35,11 +35,13 @@ struct CloudCacheEntry {
     qint64 modifiedNanoseconds = 0;
 };
 
-// What a cache folder holds besides hidden entries (names beginning with
-// "."): its files and folders, and whether anything else is there too (a
-// link, or an entry that could not be read).
+// What a cache folder holds: its files and folders, its hidden ones (names
+// beginning with "." besides "." and ".."; a save's scratch file, or the copy
+// of a file so named) apart, and whether anything else is there too (a link,
+// or an entry that could not be read).
 struct CloudCacheFolderEntries {
     QList<CloudCacheEntry> entries;
+    QList<CloudCacheEntry> hidden;
     bool othersSeen = false;
 };
 
@@ -257,11 +259,20 @@ protected:
     // goes; `mustStay(record, key, entry)`, whether a record's copy stays
     // whatever its age; and `fileTime(record, path, key, entry)`, the copy
     // that may go.
+    // A hidden entry is walked only when the index names it (a file whose
+    // name begins with a dot, or a folder holding such a file's record);
+    // any other is left alone.
     template <class Walk>
     void sweepCacheTree(const QString &folder, const QString &folderKey, bool isRoot, const Walk &walk) {
-        const std::optional<CloudCacheFolderEntries> listing = listCloudCacheFolder(folder);
+        std::optional<CloudCacheFolderEntries> listing = listCloudCacheFolder(folder);
         if (!listing)
             return;
+        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        for (const CloudCacheEntry &entry : std::as_const(listing->hidden)) {
+            const QString key = walk.keyOf(folderKey, prefix + entry.name, entry);
+            if (!key.isNull() && (entry.isDirectory ? recordsBelow(key) : m_fileInfo->get(key) != nullptr))
+                listing->entries.append(entry);
+        }
         if (listing->entries.isEmpty() && (Walk::EmptyWithOthers || !listing->othersSeen)) {
             if (!isRoot) {
                 walk.folderGone(folderKey);
@@ -269,7 +280,6 @@ protected:
             }
             return;
         }
-        const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
         for (const CloudCacheEntry &entry : listing->entries) {
             if (entry.isDirectory)
                 sweepCacheTree(prefix + entry.name, walk.keyOf(folderKey, prefix + entry.name, entry), false, walk);
@@ -290,6 +300,17 @@ protected:
             else
                 copyMayGo(walk.fileTime(*record, path, key, entry));
         }
+    }
+    // Whether the index holds a record below the folder of that key.
+    bool recordsBelow(const QString &folderKey) const {
+        QString below = FileInfoCache::normalizeKey(folderKey);
+        if (!below.endsWith(QLatin1Char('/')))
+            below += QLatin1Char('/');
+        for (const auto &item : m_fileInfo->itemsList()) {
+            if (FileInfoCache::normalizeKey(item->cacheKey()).startsWith(below))
+                return true;
+        }
+        return false;
     }
     // The size of the volume of the path, as set (tests measure another
     // volume) or as the file system says.

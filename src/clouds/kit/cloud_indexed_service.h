@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -13,10 +14,12 @@
 
 #include "base/data_helpers.h"
 #include "clouds/http/cloud_http_client.h"
+#include "clouds/kit/cloud_paths.h"
 #include "clouds/kit/cloud_provider_base.h"
 #include "clouds/kit/cloud_service_base.h"
 #include "platform/notification_center.h"
 #include "store/app_paths.h"
+#include "store/cloud/cloud_local_copies.h"
 #include "store/cloud/cloud_sync_decision.h"
 #include "store/cloud/cloud_synchronizer.h"
 #include "store/editor_interfaces.h"
@@ -104,6 +107,24 @@ public:
 protected:
     using OpenMapKey = QString (*)(const QString &);
     using ServiceBase::ServiceBase;
+
+    // The maps of the index never uploaded or changed here go to the local
+    // store, as a gone file's changes do.
+    bool keepChangesBeforeSignOut() override {
+        bool kept = true;
+        for (const ItemPtr &item : m_fileInfo->itemsList()) {
+            CloudFileGone copy;
+            copy.provider = this->provider().get();
+            copy.fileId = item->cacheKey();
+            copy.cachePath = this->cachedFilePathForFileId(copy.fileId);
+            copy.name = cloudPathName(this->fileIdToFileDisplayName(copy.fileId));
+            copy.extension = QFileInfo(copy.name).suffix();
+            copy.changedHere = [this, item] { return item->isNew() || copyChangedHere(*item); };
+            copy.reasonFormatKey = QStringLiteral("cloud_map_kept_at_sign_out_fmt");
+            kept = keepChangesOfFileGoneFromCloud(copy) && kept;
+        }
+        return kept;
+    }
 
     void setRecordOfflineAvailable(const QString &fileId, bool value) override {
         m_fileInfo->setOfflineAvailable(fileId, value);

@@ -102,14 +102,16 @@ void OneDrive::reauthorizeForAnotherAccount() {
     // What exists only here belongs to the account signed in before: it goes
     // to the local store before that account's caches are dropped.
     QStringList kept;
+    QStringList keptIds;
     QStringList lost;
     for (const OneDriveFileInfoItemPtr &item : m_fileInfo->itemsList()) {
         if (!item->isNew() && !isLocallyChanged(*item))
             continue;
         const QString name = item->name().isEmpty() ? item->oneDriveId() : item->name();
-        if (keepInLocalStore(*item, false))
+        if (keepInLocalStore(*item, false)) {
             kept << name;
-        else
+            keptIds << item->oneDriveId();
+        } else
             lost << name;
     }
     FeedbackCenter &feedback = FeedbackCenter::feedbackCenter();
@@ -128,6 +130,9 @@ void OneDrive::reauthorizeForAnotherAccount() {
             stringWithObjectFormat(localizedString(QStringLiteral("onedrive_maps_moved_to_local_store_fmt")),
                                    {QString::number(kept.size()), kept.join(QStringLiteral(", "))}),
             FeedbackStateWarning);
+    // Kept already: the sign-out does not keep them a second time.
+    for (const QString &id : std::as_const(keptIds))
+        m_fileInfo->remove(id);
     dropPersonality();
     performAuthorizedChanged();
 }

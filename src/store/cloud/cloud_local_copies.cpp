@@ -50,7 +50,7 @@ bool keepChangesOfFileGoneFromCloud(const CloudFileGone &file) {
     if (!unsaved && !(file.changedHere && file.changedHere()))
         return true;
     const QString message = stringWithObjectFormat(
-        localizedString(QStringLiteral("cloud_map_moved_to_local_store_fmt")),
+        localizedString(file.reasonFormatKey),
         {file.name.isEmpty() ? file.fileId : file.name, file.provider ? file.provider->title() : QString()});
     return keepCachedMapInLocalStore(file.provider, file.cachePath, file.extension, message);
 }

@@ -38,6 +38,9 @@ struct CloudFileGone {
     // Whether the copy holds changes made here: never uploaded, or changed
     // since the last transfer. Asked after the editors saved into it.
     std::function<bool()> changedHere;
+    // Why the copy goes, as the notification says it ("%@" the name, then the
+    // cloud's title): by default the file is no longer on the cloud.
+    QString reasonFormatKey = QStringLiteral("cloud_map_moved_to_local_store_fmt");
 };
 
 // The one rule of every cloud for a file gone from the server: every open

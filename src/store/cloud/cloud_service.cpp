@@ -238,6 +238,8 @@ void CloudService::dropPersonality() {
     releaseInitializationTask();
     cancelUserTasks();
     m_synchronizer->cancel();
+    // Changes that never reached the cloud stay on this computer.
+    const bool changesKept = keepChangesBeforeSignOut();
     // The account's copies go below: none of them waits for an upload any more.
     m_unsentChanges.clear();
     saveUnsentChanges();
@@ -251,8 +253,25 @@ void CloudService::dropPersonality() {
     if (provider)
         EditorInterfaces::removeProviderEntries(provider.get());
     const QString cacheRoot = providerCacheRootDirectory();
+    if (!changesKept) {
+        // A copy with such changes stays where it is: a later clean-up of
+        // the cache finds it without a record and keeps it then.
+        reportChangesLeftInCache(cacheRoot);
+        return;
+    }
     if (!cacheRoot.isEmpty())
         QDir(cacheRoot).removeRecursively();
+}
+
+void CloudService::reportChangesLeftInCache(const QString &cacheRoot) {
+    auto provider = this->provider();
+    FeedbackCenter &center = FeedbackCenter::feedbackCenter();
+    const QString title = provider ? provider->synchronizationErrorFeedbackString() : QString();
+    const QString message =
+        stringWithObjectFormat(localizedString(QStringLiteral("cloud_sign_out_changes_left_fmt")),
+                               {provider ? provider->title() : QString(), QDir::toNativeSeparators(cacheRoot)});
+    center.addItemWithTitle(title, message, FeedbackStateError, provider ? provider->iconImage() : QImage());
+    center.showEditorNotification(title, message, FeedbackStateError);
 }
 
 void CloudService::performAuthorizedChanged() {

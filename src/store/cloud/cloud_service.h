@@ -221,6 +221,8 @@ public:
     // title); only a true answer signs out. Without a question it signs out.
     void deauthorize(const std::function<bool(const QString &, const QString &, const QString &)> &confirm);
     void performDeauthorize();
+    // Signs out: the account's cached copies and records go, once the maps
+    // with changes that exist only here went to the local store.
     virtual void dropPersonality();
     void performAuthorizedChanged();
     void runInitializationTask();
@@ -398,6 +400,10 @@ public:
     QString unsentChangesFile() const { return m_unsentChangesFile; }
 
 protected:
+    // Before the account's cached copies go: every map never uploaded or
+    // changed here (an open editor saves first) goes to the local store.
+    // False when one could not be kept: then the copies stay where they are.
+    virtual bool keepChangesBeforeSignOut() { return true; }
     // The steps of making a service; make<T>() calls it once.
     virtual void init(const std::shared_ptr<CloudService> &self);
     QDateTime dueTimeAfter(double baseSeconds);
@@ -409,6 +415,8 @@ private:
     void reportStoredQuitFailures(const QList<SyncQuitFailure> &failures);
     // The stored queue could not be read and now lies at `path`.
     void reportUnreadableQueue(const QString &path);
+    // A sign-out left the cached copies in `cacheRoot`: a map with changes made here could not be kept.
+    void reportChangesLeftInCache(const QString &cacheRoot);
     // The marks of unsent changes: read at the start, written at once whenever
     // a file gains or loses its mark.
     void restoreUnsentChanges();
