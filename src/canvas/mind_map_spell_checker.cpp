@@ -11,6 +11,7 @@
 #include "model/mind_map_text.h"
 #include "model/rich_text_span_parser.h"
 #include "platform/string_table.h"
+#include "platform/undo_manager.h"
 
 namespace quorvix {
 
@@ -149,9 +150,18 @@ void MindMapSpellChecker::changeSpelling(const QString &replacement) {
         stopSpellingCheck();
         return;
     }
+    // The corrections of a check are one step while nothing else changed the map's steps
+    // between them; after another command (or an undo, a redo) they start a step of their own, so
+    // an undo never takes back that command with them.
+    const UndoManager *undo = map->undoManager();
+    if (m_undoCaptured &&
+        (undo != m_capturedUndoManager || (undo && undo->changeCount() != m_capturedUndoChange)))
+        m_undoCaptured = false;
     if (!m_undoCaptured) {
         map->prepareUndoableOperation(QStringLiteral("action_check_spelling"));
         m_undoCaptured = true;
+        m_capturedUndoManager = map->undoManager();
+        m_capturedUndoChange = m_capturedUndoManager ? m_capturedUndoManager->changeCount() : 0;
     }
     const QString text = checkedText(element);
     const int location = int(m_correctionLocation), length = int(m_correctionLength);

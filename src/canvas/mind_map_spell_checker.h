@@ -14,6 +14,7 @@ class CompositeElement;
 class MindMap;
 class MindMapEditor;
 class MindMapElement;
+class UndoManager;
 
 // The whole-map spell check of one editing canvas: walks every topic text and
 // the labels on topics and lines in document order, selects and centres each
@@ -59,6 +60,10 @@ private:
     bool m_busy = false;
     int m_saveAutoFocusMode = 0;
     bool m_undoCaptured = false;
+    // The undo manager and its change count right after the check's step was taken: any other
+    // step, undo or redo since makes the next correction take a step of its own.
+    const UndoManager *m_capturedUndoManager = nullptr;
+    quint64 m_capturedUndoChange = 0;
     std::weak_ptr<MindMapElement> m_currentElement;
     QString m_misspelled;
     QPointer<SpellingPanel> m_panel;

@@ -17,6 +17,7 @@ void UndoManager::trim() {
 }
 
 void UndoManager::notify(ChangeKind kind) {
+    ++m_changeCount;
     // A copy: a listener may add or remove listeners.
     const QList<QPair<int, ChangeListener>> listeners = m_listeners;
     for (const auto &listener : listeners)
@@ -138,6 +139,7 @@ bool UndoManager::replayLast(QList<Group> &stack, bool &replaying, ChangeKind ki
 }
 
 void UndoManager::removeAllActions() {
+    ++m_changeCount;
     m_undoStack.clear();
     m_redoStack.clear();
     m_openGroup = nullptr;

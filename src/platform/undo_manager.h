@@ -49,6 +49,9 @@ public:
     int redoCount() const { return int(m_redoStack.size()); }
 
     void removeAllActions();
+    // Grows with every registration, undo, redo and clearing: a caller that kept the count
+    // after its own step knows whether that step is still the last change.
+    quint64 changeCount() const { return m_changeCount; }
     // Listeners are told of every registration, undo and redo; the token
     // answered removes the listener again.
     int addChangeListener(ChangeListener listener);
@@ -73,6 +76,7 @@ private:
     int m_levels = 0; // 0: unlimited
     bool m_undoing = false;
     bool m_redoing = false;
+    quint64 m_changeCount = 0;
     QList<QPair<int, ChangeListener>> m_listeners;
     int m_nextListenerToken = 1;
 };

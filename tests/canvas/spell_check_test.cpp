@@ -97,6 +97,35 @@ TEST_F(SpellCheckTest, FindsInDocumentOrderAndCorrectsAsOneUndoStep) {
     EXPECT_EQ(restoredA->text(), QStringLiteral("A speling misteak"));
 }
 
+// A command between two corrections has its own step: the corrections after it form a step of
+// their own, so one undo takes back only the last of them, never that command too.
+TEST_F(SpellCheckTest, CorrectionsAfterAnotherCommandAreAStepOfTheirOwn) {
+    const QString aGuid = a->guid(), a2Guid = a2->guid();
+    editor->checkSpelling();
+    ASSERT_EQ(checker()->misspelled(), QStringLiteral("speling"));
+    editor->changeSpelling(QStringLiteral("spelling"));
+    map->setSelectedElement(a2);
+    map->applyCheckedState(CheckboxCheck, 100);
+    ASSERT_EQ(document.undo.undoCount(), 2);
+    editor->checkSpelling();
+    ASSERT_TRUE(checker()->isBusy());
+    ASSERT_EQ(checker()->misspelled(), QStringLiteral("misteak"));
+    editor->changeSpelling(QStringLiteral("mistake"));
+    ASSERT_EQ(a->text(), QStringLiteral("A spelling mistake"));
+    EXPECT_EQ(document.undo.undoCount(), 3);
+    EXPECT_EQ(document.undo.undoActionName(), QStringLiteral("Check Spelling"));
+
+    ASSERT_TRUE(document.undo.undo());
+    ASSERT_TRUE(map->nodeWithGuid(aGuid) && map->nodeWithGuid(a2Guid));
+    EXPECT_EQ(map->nodeWithGuid(aGuid)->text(), QStringLiteral("A spelling misteak"));
+    EXPECT_EQ(map->nodeWithGuid(a2Guid)->checkboxMode(), CheckboxCheck);
+    ASSERT_TRUE(document.undo.undo());
+    EXPECT_EQ(map->nodeWithGuid(a2Guid)->checkboxMode(), CheckboxNone);
+    EXPECT_EQ(map->nodeWithGuid(aGuid)->text(), QStringLiteral("A spelling misteak"));
+    ASSERT_TRUE(document.undo.undo());
+    EXPECT_EQ(map->nodeWithGuid(aGuid)->text(), QStringLiteral("A speling misteak"));
+}
+
 TEST(SpellingPanelPlacement, BesideTheTargetOnTheScreen) {
     const QRect area(0, 0, 1280, 800);
     const QSize size(300, 240);
