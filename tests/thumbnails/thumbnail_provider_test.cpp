@@ -7,8 +7,6 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <cstdlib>
 #include <optional>
 
 #include "formats/container_fixtures.h"
@@ -21,6 +19,21 @@ using namespace quorvix;
 using namespace quorvix::test;
 
 namespace {
+
+// A map document as the application saves a large map: `topics` topics, ten children to a
+// topic, which the strict layout places when the map is read.
+QByteArray laidOutMapDocument(int topics) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvix-mindmaps doc-version=\"3\">"
+                     "<mindmap><meta><main-centraltheme id=\"0\"/></meta><topics>"
+                     "<topic id=\"0\" parent=\"-1\" x=\"400\" y=\"400\" layout=\"strict-horizontal\" "
+                     "text=\"Large\"><layout mode=\"strict-horizontal\" direction=\"auto\"/></topic>";
+    for (int id = 1; id < topics; ++id)
+        xml += QStringLiteral("<topic id=\"%1\" parent=\"%2\" x=\"0\" y=\"0\" text=\"Topic %1\"/>")
+                   .arg(id)
+                   .arg((id - 1) / 10)
+                   .toUtf8();
+    return xml + "</topics></mindmap></quorvix-mindmaps>";
+}
 
 TEST(ThumbnailProvider, ExtensionsAreMatchedIgnoringCase) {
     const struct {
@@ -92,36 +105,15 @@ TEST_F(ThumbnailProviderDrawing, ZippedAndPlainMapsAreDrawnAndLeaveNoWorkingFold
 // A map of thousands of topics is sketched as the application's lists sketch it: at thumbnail
 // size its topics are far below a pixel, and the painter's own pass left a blank picture.
 TEST_F(ThumbnailProviderDrawing, ALargeMapIsSketchedInsteadOfLeftBlank) {
-    // As the application saves a large map: every topic placed by the strict layout, ten
-    // children to a topic.
-    const int topics = OpenMapThumbnails::PaintedAtOnceTopics * 10;
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvix-mindmaps doc-version=\"3\">"
-                     "<mindmap><meta><main-centraltheme id=\"0\"/></meta><topics>"
-                     "<topic id=\"0\" parent=\"-1\" x=\"400\" y=\"400\" layout=\"strict-horizontal\" "
-                     "text=\"Large\"><layout mode=\"strict-horizontal\" direction=\"auto\"/></topic>";
-    for (int id = 1; id < topics; ++id)
-        xml += QStringLiteral("<topic id=\"%1\" parent=\"%2\" x=\"0\" y=\"0\" text=\"Topic %1\"/>")
-                   .arg(id)
-                   .arg((id - 1) / 10)
-                   .toUtf8();
-    xml += "</topics></mindmap></quorvix-mindmaps>";
     const QString path = files.filePath(QStringLiteral("large.qvrx"));
-    ASSERT_TRUE(writeFile(path, xml));
+    ASSERT_TRUE(writeFile(path, laidOutMapDocument(OpenMapThumbnails::PaintedAtOnceTopics * 10)));
 
     const std::optional<QImage> image = draw(path, QSizeF(128, 128), 2.0);
     ASSERT_TRUE(image.has_value());
     const QImage pixels = image->convertToFormat(QImage::Format_RGB32);
     const QRgb background = pixels.pixel(0, 0);
     // Marks that show, not the faint traces of topics a hundredth of a pixel tall.
-    int drawn = 0;
-    for (int y = 0; y < pixels.height(); ++y)
-        for (int x = 0; x < pixels.width(); ++x) {
-            const QRgb pixel = pixels.pixel(x, y);
-            drawn += std::max({std::abs(qRed(pixel) - qRed(background)), std::abs(qGreen(pixel) - qGreen(background)),
-                               std::abs(qBlue(pixel) - qBlue(background))}) > 64
-                         ? 1
-                         : 0;
-        }
+    const int drawn = pixels.width() * pixels.height() - countPixelsNear(pixels, pixels.rect(), background, 64);
     EXPECT_GT(drawn, 100);
     // No frame around a file manager's thumbnail: the tall map leaves the sides empty.
     EXPECT_EQ(pixels.pixel(0, pixels.height() / 2), background);
