@@ -210,11 +210,9 @@ TEST_F(StoreTest, AFailedSaveNamesTheMapByItsTitle) {
     for (const bool slidesBlocked : {false, true}) {
         SCOPED_TRACE(slidesBlocked ? "slides file" : "map file");
         const auto item = addMap(QStringLiteral("Talk"));
-        auto storage = store->localProvider()->createStorage(item->guid());
-        const auto detach = qScopeGuard([&] { storage->dispose(); });
-        storage->open();
-        MindMap map(nullptr, storage->imageStore());
-        ASSERT_TRUE(map.readFromData(item->getMindMapData(), item->guid(), MindMapFormatXml));
+        OpenStoredMap open(store->localProvider().get(), item);
+        ASSERT_TRUE(open.read);
+        MindMap &map = *open.map;
         MapSlides slides(&map);
         slides.add()->captureState({map.centralThemes().first().get()});
         map.centralThemes().first()->setText(QStringLiteral("Talk notes"), TextFormatPlain);
@@ -225,7 +223,7 @@ TEST_F(StoreTest, AFailedSaveNamesTheMapByItsTitle) {
             ASSERT_TRUE(QFile::remove(blocked));
         ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/in-the-way")));
         QuorvixError error;
-        EXPECT_FALSE(storage->commitMindMap(&map, &slides, &error));
+        EXPECT_FALSE(open.storage->commitMindMap(&map, &slides, &error));
         EXPECT_EQ(error.description, localizedString(QStringLiteral("store_error_cannot_write"))
                                          .arg(QStringLiteral("Talk notes")));
         EXPECT_FALSE(error.failureReason.isEmpty());
