@@ -51,7 +51,7 @@ MapThumbnailSketch MapThumbnailSketch::capture(MindMap *map) {
     return sketch;
 }
 
-QImage MapThumbnailSketch::draw(const QSize &size) const {
+QImage MapThumbnailSketch::draw(const QSize &size, bool framed) const {
     QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     image.fill(m_background);
     QPainter painter(&image);
@@ -90,11 +90,13 @@ QImage MapThumbnailSketch::draw(const QSize &size) const {
         }
         painter.resetTransform();
     }
-    // The frame of every map thumbnail.
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(QColor::fromRgbF(0, 122.0 / 255, 1.0), 1.0));
-    painter.drawRect(QRectF(0, 0, size.width() - 1.0, size.height() - 1.0));
+    if (framed) {
+        // The frame of every map thumbnail.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor::fromRgbF(0, 122.0 / 255, 1.0), 1.0));
+        painter.drawRect(QRectF(0, 0, size.width() - 1.0, size.height() - 1.0));
+    }
     painter.end();
     return image;
 }

@@ -21,8 +21,9 @@ class MapThumbnailSketch {
 public:
     static MapThumbnailSketch capture(MindMap *map);
 
-    // The picture, fitted into `size` as the painter's thumbnails are, with their frame.
-    QImage draw(const QSize &size) const;
+    // The picture, fitted into `size` as the painter's thumbnails are, with their frame
+    // unless `framed` is false (a file manager's thumbnail has none).
+    QImage draw(const QSize &size, bool framed = true) const;
 
     qsizetype topicCount() const { return qsizetype(m_topics.size()); }
 

@@ -2,6 +2,7 @@
 
 #include "platform/kept_threads.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QThreadPool>
@@ -455,6 +456,44 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *r
         *written = file.committedStamp();
     }
     return ok;
+}
+
+namespace {
+
+// The names mkostemp() fills in: six letters or digits in place of "XXXXXX".
+bool isTemporarySuffix(QStringView suffix) {
+    if (suffix.size() != 6)
+        return false;
+    for (const QChar c : suffix) {
+        if (!(c.isDigit() || (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))))
+            return false;
+    }
+    return true;
+}
+
+// ".<name>.XXXXXX" of AtomicFile, ".quorvix-new-XXXXXX" of createFileExclusively().
+bool isWritesTemporaryName(const QString &name) {
+    const QLatin1String scratch(".quorvix-new-");
+    if (name.startsWith(scratch))
+        return isTemporarySuffix(QStringView(name).mid(scratch.size()));
+    return name.size() > 8 && name.startsWith(QLatin1Char('.')) && name.at(name.size() - 7) == QLatin1Char('.') &&
+           isTemporarySuffix(QStringView(name).right(6));
+}
+
+} // namespace
+
+int removeAbandonedTemporaryFiles(const QString &folder) {
+    if (folder.isEmpty())
+        return 0;
+    int removed = 0;
+    const QDir dir(folder);
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort);
+    for (const QString &name : names) {
+        if (isWritesTemporaryName(name) && QFile::remove(dir.filePath(name)))
+            ++removed;
+    }
+    return removed;
 }
 
 // ---- new files -------------------------------------------------------------------

@@ -137,6 +137,13 @@ private:
 bool writeFileAtomically(const QString &path, const QByteArray &data, QString *reason = nullptr,
                          FileStamp *written = nullptr);
 
+// Removes from `folder` the hidden temporary files of the writes above that never got their
+// name: a process killed, or a machine stopped, in the middle of a write leaves its
+// ".<name>.XXXXXX" (or ".quorvix-new-XXXXXX") behind, as large as the file being saved.
+// Only for a folder that no running process writes into, such as one under the data root
+// while its lock is held and before this process writes there. Answers how many went.
+int removeAbandonedTemporaryFiles(const QString &folder);
+
 // Outcome of writing a file that must not exist yet.
 enum class NewFileResult {
     Created, // the file now holds the data

@@ -12,6 +12,7 @@
 #include "model/feedback_center.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "platform/atomic_file.h"
 #include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
@@ -74,6 +75,9 @@ MindMapStore::MindMapStore(const QString &storeFolder, const QString &cachesFold
         MindMapStoreFolder::create(nullptr, localizedString(QStringLiteral("mindmaps_title")), rootFolderId);
     m_rootFolder->setFolderKind(StoreFolderKind::Root);
     registerFolder(m_rootFolder);
+    // A run killed while it saved left the hidden copy it was writing beside the map, as large
+    // as the map: nothing else ever removes it. The data root's lock keeps other runs out.
+    removeAbandonedTemporaryFiles(m_storeFolder);
     validateIndex();
     loadFolderIndexFile();
     m_lockedChanges = true;

@@ -150,11 +150,15 @@ QImage draw(MindMap *map, const QString &pngPath, QObject *receiver,
 }
 
 QImage drawAtOnce(MindMap *map) {
+    return drawAtOnce(map, ThumbnailSize, 0);
+}
+
+QImage drawAtOnce(MindMap *map, const QSize &size, quint32 options) {
     if (!map || map->nodes().size() <= PaintedAtOnceTopics)
-        return MindMapPainter::createThumbnailImage(map);
+        return MindMapPainter::createThumbnailImage(map, size, options);
     // As the painter's pass would, on a map whose states may not have been brought up to date.
     map->validateElementStates();
-    return MapThumbnailSketch::capture(map).draw(ThumbnailSize);
+    return MapThumbnailSketch::capture(map).draw(size, !(options & ThumbnailNoFrame));
 }
 
 void drawAhead(MindMap *map) {

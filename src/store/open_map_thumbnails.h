@@ -42,6 +42,9 @@ QImage draw(MindMap *map, const QString &pngPath, QObject *receiver,
 // lines and topics are far below a pixel, and the painter's own pass of a map of thousands of
 // topics draws next to nothing: the picture was an empty frame once the map was closed.
 QImage drawAtOnce(MindMap *map);
+// The same at `size`, with the painter's thumbnail options (ThumbnailOption): the file
+// manager's thumbnail of a map file, drawn without a frame at the size it asks for.
+QImage drawAtOnce(MindMap *map, const QSize &size, quint32 options);
 
 // Starts drawing the thumbnail of a large map an editor has just shown, on the
 // kept thread, so that the list finds it drawn when it asks after the window's

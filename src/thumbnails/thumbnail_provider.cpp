@@ -23,6 +23,7 @@
 #include "platform/user_defaults.h"
 #include "store/data_mind_map_provider.h"
 #include "store/data_mind_map_storage.h"
+#include "store/open_map_thumbnails.h"
 #include "styles/style_manager.h"
 
 namespace quorvix {
@@ -164,8 +165,10 @@ bool ThumbnailProvider::drawThumbnail(const ThumbnailRequest &request, QPainter 
 
     bool drawn = false;
     if (!mapData.isEmpty() && map->readFromData(mapData, QString(), format)) {
-        const QImage image = MindMapPainter::createThumbnailImage(map.get(), pixelSize,
-                                                                  ThumbnailHighResolution | ThumbnailNoFrame);
+        // A large map is sketched, as the application's lists do: at this size its topics are
+        // far below a pixel, and the painter's own pass drew a blank picture after seconds.
+        const QImage image = OpenMapThumbnails::drawAtOnce(map.get(), pixelSize,
+                                                           ThumbnailHighResolution | ThumbnailNoFrame);
         if (!image.isNull()) {
             painter.drawImage(QRectF(QPointF(0, 0), request.maximumSize), image);
             drawn = true;

@@ -204,6 +204,33 @@ TEST_F(StoreTest, ASaveWhoseSlidesCannotBeWrittenFails) {
     EXPECT_TRUE(QFileInfo(item->slidesFilePath()).isFile());
 }
 
+// A save that cannot write the map's file or its slides names the map by the title the user
+// knows it by, where the message named the store's file, a string of hexadecimal digits.
+TEST_F(StoreTest, AFailedSaveNamesTheMapByItsTitle) {
+    for (const bool slidesBlocked : {false, true}) {
+        SCOPED_TRACE(slidesBlocked ? "slides file" : "map file");
+        const auto item = addMap(QStringLiteral("Talk"));
+        OpenStoredMap open(store->localProvider().get(), item);
+        ASSERT_TRUE(open.read);
+        MindMap &map = *open.map;
+        MapSlides slides(&map);
+        slides.add()->captureState({map.centralThemes().first().get()});
+        map.centralThemes().first()->setText(QStringLiteral("Talk notes"), TextFormatPlain);
+
+        // Something that is no file holds the name of the file to write.
+        const QString blocked = slidesBlocked ? item->slidesFilePath() : item->mindMapFilePath();
+        if (!slidesBlocked)
+            ASSERT_TRUE(QFile::remove(blocked));
+        ASSERT_TRUE(QDir().mkpath(blocked + QStringLiteral("/in-the-way")));
+        QuorvixError error;
+        EXPECT_FALSE(open.storage->commitMindMap(&map, &slides, &error));
+        EXPECT_EQ(error.description, localizedString(QStringLiteral("store_error_cannot_write"))
+                                         .arg(QStringLiteral("Talk notes")));
+        EXPECT_FALSE(error.failureReason.isEmpty());
+        ASSERT_TRUE(QDir(blocked).removeRecursively());
+    }
+}
+
 // A conflict copy or a duplicate whose slides cannot be written fails as when its map is not
 // written: the failure is told and no copy without its slides stays in the store. Run in a
 // child process: the file size limit holds for the whole process.

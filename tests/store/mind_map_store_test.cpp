@@ -428,6 +428,27 @@ TEST_F(StoreTest, ThumbnailsAreDrawnOnceAndDroppedWhenTheMapChanges) {
     EXPECT_FALSE(QFile::exists(thumbnailFile));
 }
 
+// A run killed while it saved a map left the hidden copy it was writing beside it, as large as
+// the map; the next start removes such copies, and nothing else of the folder.
+TEST_F(StoreTest, TheCopiesAKilledSaveLeftGoAtTheNextStart) {
+    const auto plan = addMap(QStringLiteral("Plan"));
+    const QString name = QFileInfo(plan->mindMapFilePath()).fileName();
+    const QStringList leftovers = {QLatin1Char('.') + name + QStringLiteral(".a1B2c3"),
+                                   QStringLiteral(".quorvix-new-Zz9900"), QStringLiteral(".quorvix.XyZ123")};
+    const QStringList others = {QStringLiteral(".hidden"), QLatin1Char('.') + name + QStringLiteral(".a1B2c"),
+                                QLatin1Char('.') + name + QStringLiteral(".a1B2c-"),
+                                QStringLiteral("notes.txt.a1B2c3")};
+    for (const QString &file : leftovers + others)
+        ASSERT_TRUE(writeAll(storeFile(file), "partial"));
+    restart(false);
+    for (const QString &file : leftovers)
+        EXPECT_FALSE(QFile::exists(storeFile(file))) << file.toStdString();
+    for (const QString &file : others)
+        EXPECT_TRUE(QFile::exists(storeFile(file))) << file.toStdString();
+    EXPECT_EQ(titles(store->rootFolder().get()), QStringList({QStringLiteral("Plan")}));
+    EXPECT_TRUE(store->mindMapByGuid(plan->guid()));
+}
+
 // A large map no editor shows is read for its thumbnail and sketched as an open one is: the
 // painter's own pass at list size left a map of thousands of topics an empty frame.
 TEST_F(StoreTest, TheThumbnailOfALargeClosedMapIsItsSketch) {

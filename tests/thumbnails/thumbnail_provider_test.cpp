@@ -12,12 +12,28 @@
 #include "formats/container_fixtures.h"
 #include "model/mind_map_format.h"
 #include "store/data_mind_map_provider.h"
+#include "store/open_map_thumbnails.h"
 #include "thumbnails/thumbnail_provider.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
 
 namespace {
+
+// A map document as the application saves a large map: `topics` topics, ten children to a
+// topic, which the strict layout places when the map is read.
+QByteArray laidOutMapDocument(int topics) {
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvix-mindmaps doc-version=\"3\">"
+                     "<mindmap><meta><main-centraltheme id=\"0\"/></meta><topics>"
+                     "<topic id=\"0\" parent=\"-1\" x=\"400\" y=\"400\" layout=\"strict-horizontal\" "
+                     "text=\"Large\"><layout mode=\"strict-horizontal\" direction=\"auto\"/></topic>";
+    for (int id = 1; id < topics; ++id)
+        xml += QStringLiteral("<topic id=\"%1\" parent=\"%2\" x=\"0\" y=\"0\" text=\"Topic %1\"/>")
+                   .arg(id)
+                   .arg((id - 1) / 10)
+                   .toUtf8();
+    return xml + "</topics></mindmap></quorvix-mindmaps>";
+}
 
 TEST(ThumbnailProvider, ExtensionsAreMatchedIgnoringCase) {
     const struct {
@@ -84,6 +100,23 @@ TEST_F(ThumbnailProviderDrawing, ZippedAndPlainMapsAreDrawnAndLeaveNoWorkingFold
         }
     }
     EXPECT_EQ(QDir(storages).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A map of thousands of topics is sketched as the application's lists sketch it: at thumbnail
+// size its topics are far below a pixel, and the painter's own pass left a blank picture.
+TEST_F(ThumbnailProviderDrawing, ALargeMapIsSketchedInsteadOfLeftBlank) {
+    const QString path = files.filePath(QStringLiteral("large.qvrx"));
+    ASSERT_TRUE(writeFile(path, laidOutMapDocument(OpenMapThumbnails::PaintedAtOnceTopics * 10)));
+
+    const std::optional<QImage> image = draw(path, QSizeF(128, 128), 2.0);
+    ASSERT_TRUE(image.has_value());
+    const QImage pixels = image->convertToFormat(QImage::Format_RGB32);
+    const QRgb background = pixels.pixel(0, 0);
+    // Marks that show, not the faint traces of topics a hundredth of a pixel tall.
+    const int drawn = pixels.width() * pixels.height() - countPixelsNear(pixels, pixels.rect(), background, 64);
+    EXPECT_GT(drawn, 100);
+    // No frame around a file manager's thumbnail: the tall map leaves the sides empty.
+    EXPECT_EQ(pixels.pixel(0, pixels.height() / 2), background);
 }
 
 TEST_F(ThumbnailProviderDrawing, PicturesBeyondThePixelLimitAreNotMade) {
