@@ -20,6 +20,7 @@
 #include "platform/quorvix_error.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
+#include "store/open_map_thumbnails.h"
 #include "store/store_files.h"
 #include "styles/rgb_normalization.h"
 
@@ -31,7 +32,6 @@ const QString systemPrefix = QStringLiteral(".system.");
 const QString templateExtension = QStringLiteral("qvrx");
 constexpr int thumbnailWidth = 192;
 constexpr int thumbnailHeight = 108;
-constexpr quint32 highResolutionOption = 8;
 
 QImage drawBlankThumbnail(const QColor &fill) {
     QImage image(thumbnailWidth * 2, thumbnailHeight * 2, QImage::Format_ARGB32_Premultiplied);
@@ -230,8 +230,10 @@ QImage TemplatesManager::createThumbnail(const QString &filePath) {
     MindMap map(nullptr, images);
     if (!map.readFromData(document, QString(), MindMapFormatXml))
         return QImage();
-    return MindMapPainter::createThumbnailImage(&map, QSize(thumbnailWidth, thumbnailHeight),
-                                                highResolutionOption);
+    // A template made from a large map is sketched, as the lists sketch such a map: the
+    // painter's own pass drew its topics, far below a pixel, as a blank picture.
+    return OpenMapThumbnails::drawAtOnce(&map, QSize(thumbnailWidth, thumbnailHeight),
+                                         ThumbnailHighResolution);
 }
 
 QImage TemplatesManager::blankTemplateThumbnail() {

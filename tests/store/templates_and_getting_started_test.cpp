@@ -2,16 +2,25 @@
 // getting-started map imported on the first run.
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 
+#include "formats/container/qvrx_archive_writer.h"
+#include "layout/default_map_layout_services.h"
 #include "model/composite_element.h"
 #include "model/contained_element.h"
+#include "model/custom_image_store.h"
+#include "model/map_layout_services.h"
+#include "model/mind_map.h"
+#include "model/mind_map_format.h"
 #include "model/mind_map_text.h"
 #include "platform/string_table.h"
 #include "store/getting_started_mind_map_creator.h"
 #include "store/mind_map_info_item.h"
+#include "store/open_map_thumbnails.h"
 #include "store/store_fixture.h"
 #include "store/templates_manager.h"
+#include "support/large_map_document.h"
 #include "support/test_support.h"
 
 namespace quorvix::test {
@@ -23,6 +32,13 @@ protected:
     QString folder() const { return sandbox.filePath(QStringLiteral("templates")); }
     QString file(const QString &name) const { return QDir(folder()).filePath(name); }
     QStringList installed() const { return QDir(folder()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+    // The picker's entry of that title, null when none is listed.
+    static TemplateInfoPtr listed(TemplatesManager &manager, const QString &title) {
+        for (const TemplateInfoPtr &info : manager.getTemplates(false))
+            if (info->title() == title)
+                return info;
+        return nullptr;
+    }
     QTemporaryDir sandbox;
 };
 
@@ -83,6 +99,36 @@ TEST_F(TemplatesTest, PickerListsBlankThenBuiltInsThenUserTemplatesAndOnlyUserTe
     manager.deleteTemplate(list.last().get());
     EXPECT_TRUE(QFile::exists(list.at(1)->fileName()));
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Template.qvrx"))));
+}
+
+// A template made from a large map is sketched as the lists sketch such a map: at thumbnail
+// size its topics are far below a pixel, and the painter's own pass left a blank picture.
+TEST_F(TemplatesTest, ATemplateOfALargeMapIsSketchedInsteadOfLeftBlank) {
+    TemplatesManager manager(folder());
+    // Saved as the application saves a map it has laid out: every topic where the layout put it.
+    MindMap large(nullptr, CustomImageStore::nullImageStore());
+    MapLayoutServices *before = MapLayoutServices::instance();
+    installDefaultLayoutServices();
+    const auto restore = qScopeGuard([before] { MapLayoutServices::setInstance(before); });
+    ASSERT_TRUE(large.readFromData(laidOutMapDocument(OpenMapThumbnails::PaintedAtOnceTopics * 2), QString(),
+                                   MindMapFormatXml));
+    large.requestLayout();
+    large.validateElementStates();
+    QvrxArchiveWriter writer;
+    writer.addMindMapDocumentData(large.dataOfType(MindMapFormatXml));
+    const QByteArray data = writer.getArchiveData();
+    ASSERT_FALSE(data.isEmpty());
+    ASSERT_TRUE(manager.addTemplate(data, QStringLiteral("Large")));
+
+    const TemplateInfoPtr listedLarge = listed(manager, QStringLiteral("Large"));
+    ASSERT_TRUE(listedLarge);
+    const QImage thumbnail = listedLarge->thumbnail();
+    ASSERT_FALSE(thumbnail.isNull());
+    // Inside the frame: marks that show, not the faint traces of topics a hundredth of a pixel tall.
+    const QRect inside = thumbnail.rect().adjusted(6, 6, -6, -6);
+    const QColor background = thumbnail.pixelColor(inside.topLeft());
+    const int drawn = inside.width() * inside.height() - countPixelsNear(thumbnail, inside, background, 64);
+    EXPECT_GT(drawn, 100);
 }
 
 // ---- the getting-started map ----

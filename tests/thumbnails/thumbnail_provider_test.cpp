@@ -13,27 +13,13 @@
 #include "model/mind_map_format.h"
 #include "store/data_mind_map_provider.h"
 #include "store/open_map_thumbnails.h"
+#include "support/large_map_document.h"
 #include "thumbnails/thumbnail_provider.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
 
 namespace {
-
-// A map document as the application saves a large map: `topics` topics, ten children to a
-// topic, which the strict layout places when the map is read.
-QByteArray laidOutMapDocument(int topics) {
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvix-mindmaps doc-version=\"3\">"
-                     "<mindmap><meta><main-centraltheme id=\"0\"/></meta><topics>"
-                     "<topic id=\"0\" parent=\"-1\" x=\"400\" y=\"400\" layout=\"strict-horizontal\" "
-                     "text=\"Large\"><layout mode=\"strict-horizontal\" direction=\"auto\"/></topic>";
-    for (int id = 1; id < topics; ++id)
-        xml += QStringLiteral("<topic id=\"%1\" parent=\"%2\" x=\"0\" y=\"0\" text=\"Topic %1\"/>")
-                   .arg(id)
-                   .arg((id - 1) / 10)
-                   .toUtf8();
-    return xml + "</topics></mindmap></quorvix-mindmaps>";
-}
 
 TEST(ThumbnailProvider, ExtensionsAreMatchedIgnoringCase) {
     const struct {
