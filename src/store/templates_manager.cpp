@@ -318,7 +318,11 @@ bool TemplatesManager::addTemplate(const QByteArray &data, const QString &title)
     if (name.isEmpty())
         name = QStringLiteral("Template");
     const QString path = getUniqueTemplatePath(name + QLatin1Char('.') + templateExtension);
-    return createNewStoreFile(path, data) == NewStoreFileResult::Created;
+    if (createNewStoreFile(path, data) != NewStoreFileResult::Created)
+        return false;
+    // The name may be that of a template deleted earlier: its pictures are not this one's.
+    m_thumbnailMap.remove(path), m_darkThumbnailMap.remove(path);
+    return true;
 }
 
 void TemplatesManager::deleteTemplate(const TemplateInfo *info) {

@@ -101,6 +101,26 @@ TEST_F(TemplatesTest, PickerListsBlankThenBuiltInsThenUserTemplatesAndOnlyUserTe
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Template.qvrx"))));
 }
 
+// A template saved under the name of one deleted earlier shows its own picture, not the
+// deleted template's, which the picker had kept for that file name.
+TEST_F(TemplatesTest, ATemplateSavedUnderADeletedOnesNameShowsItsOwnThumbnail) {
+    TemplatesManager manager(folder());
+    ASSERT_TRUE(manager.addTemplate(readAll(file(QStringLiteral(".system.mind_map_6.qvrx"))),
+                                    QStringLiteral("Plan")));
+    const TemplateInfoPtr first = listed(manager, QStringLiteral("Plan"));
+    ASSERT_TRUE(first);
+    manager.deleteTemplate(first.get());
+    ASSERT_FALSE(QFile::exists(first->fileName()));
+
+    const QByteArray flowchart = readAll(file(QStringLiteral(".system.flowchart_7.qvrx")));
+    ASSERT_TRUE(manager.addTemplate(flowchart, QStringLiteral("Plan")));
+    const TemplateInfoPtr second = listed(manager, QStringLiteral("Plan"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->fileName(), first->fileName());
+    EXPECT_NE(second->thumbnail(), first->thumbnail());
+    EXPECT_EQ(second->thumbnail(), TemplatesManager::createThumbnail(second->fileName()));
+}
+
 // A template made from a large map is sketched as the lists sketch such a map: at thumbnail
 // size its topics are far below a pixel, and the painter's own pass left a blank picture.
 TEST_F(TemplatesTest, ATemplateOfALargeMapIsSketchedInsteadOfLeftBlank) {
