@@ -122,7 +122,7 @@ void TemplatesManager::initTemplatesDirectory() {
         if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
             QFile::remove(path); // never written through a link
         if (writeFileAtomically(path, shipped))
-            m_thumbnailMap.remove(path), m_darkThumbnailMap.remove(path);
+            forgetThumbnails(path);
     }
 }
 
@@ -211,6 +211,11 @@ QImage TemplatesManager::getThumbnail(const QString &filePath, bool darkMode) {
     return made;
 }
 
+void TemplatesManager::forgetThumbnails(const QString &filePath) {
+    m_thumbnailMap.remove(filePath);
+    m_darkThumbnailMap.remove(filePath);
+}
+
 QImage TemplatesManager::createThumbnail(const QString &filePath) {
     const QByteArray data = readStoreFile(filePath);
     if (data.isEmpty())
@@ -284,8 +289,10 @@ TemplateImportFailures TemplatesManager::importTemplates(const QStringList &file
         }
         // A template of the same name stays as it is.
         QuorvixError error;
-        switch (createNewStoreFile(folder.filePath(name), data, QDateTime(), &error)) {
+        const QString path = folder.filePath(name);
+        switch (createNewStoreFile(path, data, QDateTime(), &error)) {
         case NewStoreFileResult::Created:
+            forgetThumbnails(path);
             break;
         case NewStoreFileResult::Exists:
             failed(file, "template_import_exists");
@@ -320,8 +327,7 @@ bool TemplatesManager::addTemplate(const QByteArray &data, const QString &title)
     const QString path = getUniqueTemplatePath(name + QLatin1Char('.') + templateExtension);
     if (createNewStoreFile(path, data) != NewStoreFileResult::Created)
         return false;
-    // The name may be that of a template deleted earlier: its pictures are not this one's.
-    m_thumbnailMap.remove(path), m_darkThumbnailMap.remove(path);
+    forgetThumbnails(path);
     return true;
 }
 

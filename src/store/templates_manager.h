@@ -71,6 +71,9 @@ public:
 private:
     TemplatesManager() = default;
     void initDefinitions();
+    // Drops the pictures kept for a template file written anew: a file of that name made
+    // earlier (a template deleted since) showed something else.
+    void forgetThumbnails(const QString &filePath);
 
     QList<TemplateDefinition> m_definitions;
     QHash<QString, QImage> m_thumbnailMap;

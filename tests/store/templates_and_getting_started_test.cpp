@@ -5,6 +5,8 @@
 #include <QScopeGuard>
 #include <QSet>
 
+#include <functional>
+
 #include "formats/container/qvrx_archive_writer.h"
 #include "layout/default_map_layout_services.h"
 #include "model/composite_element.h"
@@ -101,24 +103,38 @@ TEST_F(TemplatesTest, PickerListsBlankThenBuiltInsThenUserTemplatesAndOnlyUserTe
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Template.qvrx"))));
 }
 
-// A template saved under the name of one deleted earlier shows its own picture, not the
-// deleted template's, which the picker had kept for that file name.
-TEST_F(TemplatesTest, ATemplateSavedUnderADeletedOnesNameShowsItsOwnThumbnail) {
+// A template saved or imported under the name of one deleted earlier shows its own picture,
+// not the deleted template's, which the picker had kept for that file name.
+TEST_F(TemplatesTest, ATemplateUnderADeletedOnesNameShowsItsOwnThumbnail) {
     TemplatesManager manager(folder());
-    ASSERT_TRUE(manager.addTemplate(readAll(file(QStringLiteral(".system.mind_map_6.qvrx"))),
-                                    QStringLiteral("Plan")));
-    const TemplateInfoPtr first = listed(manager, QStringLiteral("Plan"));
-    ASSERT_TRUE(first);
-    manager.deleteTemplate(first.get());
-    ASSERT_FALSE(QFile::exists(first->fileName()));
-
     const QByteArray flowchart = readAll(file(QStringLiteral(".system.flowchart_7.qvrx")));
-    ASSERT_TRUE(manager.addTemplate(flowchart, QStringLiteral("Plan")));
-    const TemplateInfoPtr second = listed(manager, QStringLiteral("Plan"));
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->fileName(), first->fileName());
-    EXPECT_NE(second->thumbnail(), first->thumbnail());
-    EXPECT_EQ(second->thumbnail(), TemplatesManager::createThumbnail(second->fileName()));
+    const QString imported = sandbox.filePath(QStringLiteral("Plan.qvrx"));
+    ASSERT_TRUE(writeAll(imported, flowchart));
+    const struct {
+        const char *name;
+        std::function<void(TemplatesManager &)> make;
+    } cases[] = {
+        {"saved",
+         [&](TemplatesManager &m) { ASSERT_TRUE(m.addTemplate(flowchart, QStringLiteral("Plan"))); }},
+        {"imported", [&](TemplatesManager &m) { EXPECT_TRUE(m.importTemplates({imported}).isEmpty()); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(manager.addTemplate(readAll(file(QStringLiteral(".system.mind_map_6.qvrx"))),
+                                        QStringLiteral("Plan")));
+        const TemplateInfoPtr first = listed(manager, QStringLiteral("Plan"));
+        ASSERT_TRUE(first);
+        manager.deleteTemplate(first.get());
+        ASSERT_FALSE(QFile::exists(first->fileName()));
+
+        c.make(manager);
+        const TemplateInfoPtr second = listed(manager, QStringLiteral("Plan"));
+        ASSERT_TRUE(second);
+        EXPECT_EQ(second->fileName(), first->fileName());
+        EXPECT_NE(second->thumbnail(), first->thumbnail());
+        EXPECT_EQ(second->thumbnail(), TemplatesManager::createThumbnail(second->fileName()));
+        manager.deleteTemplate(second.get());
+    }
 }
 
 // A template made from a large map is sketched as the lists sketch such a map: at thumbnail
