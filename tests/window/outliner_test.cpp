@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -558,6 +560,36 @@ TEST_F(OutlinerTest, CollapsingInTheListKeepsTheCanvasAndComesBackAfterAReload) 
     EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(theme())));
     outliner->performAction(QStringLiteral("fullExpand"), 0, nullptr);
     EXPECT_FALSE(topic(1)->outlineCollapsed());
+}
+
+// Each level indents its rows further: the rows of a deep branch keep room for their text and
+// the list scrolls sideways to them, and fits the panel again once the branch is folded.
+TEST_F(OutlinerTest, RowsOfADeepBranchKeepRoomForTheirText) {
+    MindMapNode *deepest = topic(0);
+    for (int level = 0; level < 30; ++level) {
+        deepest = map()->addNode(deepest, QPointF(100 + level, 0));
+        deepest->setText(QStringLiteral("Level %1").arg(level), TextFormatPlain);
+    }
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineListView *list = outliner->outlineView();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    const int room = OutlineCellView::minimumRowWidth(list->fontMetrics());
+    ASSERT_LT(list->viewport()->width(), 31 * list->indentation() + room);
+    auto narrowest = [&] {
+        int width = INT_MAX;
+        for (MindMapNode *node = deepest; node; node = node->parent())
+            width = std::min(width, list->visualRect(adapter->indexOfNode(node)).width());
+        return width;
+    };
+    ASSERT_EVENTUALLY(narrowest() >= room);
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    list->scrollTo(adapter->indexOfNode(deepest));
+    ASSERT_EVENTUALLY(list->viewport()->rect().contains(list->visualRect(adapter->indexOfNode(deepest)).topLeft()));
+
+    list->collapse(adapter->indexOfNode(topic(0)));
+    ASSERT_EVENTUALLY(list->horizontalScrollBar()->maximum() == 0);
+    EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width());
 }
 
 TEST_F(OutlinerTest, ACheckboxClickTogglesItAndTheReadOnlyListIgnoresIt) {
