@@ -592,6 +592,36 @@ TEST_F(OutlinerTest, RowsOfADeepBranchKeepRoomForTheirText) {
     EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width());
 }
 
+// Folding a whole branch folds the branch's row first, so that its descendants change while
+// hidden; unfolding it opens them before its row. Either way every row ends as the command says.
+TEST_F(OutlinerTest, FoldingAndUnfoldingABranchReachEveryRowOfIt) {
+    for (int i = 0; i < 3; ++i) {
+        MindMapNode *sub = map()->addNode(topic(i), QPointF(300, i));
+        map()->addNode(map()->addNode(sub, QPointF(400, i)), QPointF(500, i));
+    }
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    QList<MindMapNode *> branch;
+    theme()->collectNodeAndChildrenInArray(branch);
+    map()->setSelectedNode(theme());
+    for (bool expand : {false, true, false}) {
+        SCOPED_TRACE(expand);
+        outliner->performAction(QLatin1String(expand ? "fullExpand" : "fullCollapse"), 0, nullptr);
+        for (MindMapNode *node : std::as_const(branch)) {
+            if (node->childCount() == 0)
+                continue;
+            EXPECT_EQ(node->outlineCollapsed(), !expand) << node->text().toStdString();
+            EXPECT_FALSE(node->collapsed());
+            EXPECT_EQ(outliner->outlineView()->isExpanded(adapter->indexOfNode(node)), expand);
+        }
+    }
+    // Shown again, the rows keep the folds.
+    adapter->refreshOutline();
+    outliner->performAction(QStringLiteral("expand"), 0, nullptr);
+    EXPECT_FALSE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
+}
+
 TEST_F(OutlinerTest, ACheckboxClickTogglesItAndTheReadOnlyListIgnoresIt) {
     topic(1)->setShowCheckbox(true);
     map()->validateElementStates();
