@@ -622,6 +622,24 @@ TEST_F(OutlinerTest, FoldingAndUnfoldingABranchReachEveryRowOfIt) {
     EXPECT_FALSE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
 }
 
+// Indenting a topic into a sibling folded in the outline opens that sibling, as adding a child
+// to it does: the indented topic keeps its row, selected, rather than vanishing from the list.
+TEST_F(OutlinerTest, ATopicIndentedIntoAFoldedSiblingKeepsItsSelectedRow) {
+    map()->addNode(topic(0), QPointF(300, 0));
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    map()->setSelectedNode(topic(0));
+    outliner->performAction(QStringLiteral("collapse"), 0, nullptr);
+    MindMapNode *moved = topic(1);
+    map()->setSelectedNode(moved);
+    outliner->performAction(QStringLiteral("orderDownSelectedNode"), 0, nullptr);
+    ASSERT_EQ(moved->parent(), topic(0));
+    EXPECT_FALSE(topic(0)->outlineCollapsed());
+    EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
+    EXPECT_EQ(outliner->selectedNode(), moved);
+}
+
 TEST_F(OutlinerTest, ACheckboxClickTogglesItAndTheReadOnlyListIgnoresIt) {
     topic(1)->setShowCheckbox(true);
     map()->validateElementStates();

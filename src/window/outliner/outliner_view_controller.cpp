@@ -341,6 +341,11 @@ void OutlinerViewController::performAction(const QString &action, qint64, QActio
     } else if (action == QLatin1String("orderUpSelectedNode")) {
         map->orderUpSelectedNode();
     } else if (action == QLatin1String("orderDownSelectedNode")) {
+        // The topic goes into its previous sibling: a branch folded in the outline opens, as for
+        // an added child, so that the indented topic keeps its row and stays selected.
+        if (MindMapNode *node = selectedNode())
+            if (MindMapNode *above = node->previousSibling())
+                above->setOutlineCollapsed(false);
         map->orderDownSelectedNode();
     } else if (action == QLatin1String("showDatePickerPanel")) {
         m_adapter->invokeDatePicker();
