@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPaintEvent>
@@ -558,6 +560,84 @@ TEST_F(OutlinerTest, CollapsingInTheListKeepsTheCanvasAndComesBackAfterAReload) 
     EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(theme())));
     outliner->performAction(QStringLiteral("fullExpand"), 0, nullptr);
     EXPECT_FALSE(topic(1)->outlineCollapsed());
+}
+
+// Each level indents its rows further: the rows of a deep branch keep room for their text and
+// the list scrolls sideways to them, and fits the panel again once the branch is folded.
+TEST_F(OutlinerTest, RowsOfADeepBranchKeepRoomForTheirText) {
+    MindMapNode *deepest = topic(0);
+    for (int level = 0; level < 30; ++level) {
+        deepest = map()->addNode(deepest, QPointF(100 + level, 0));
+        deepest->setText(QStringLiteral("Level %1").arg(level), TextFormatPlain);
+    }
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineListView *list = outliner->outlineView();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    const int room = OutlineCellView::minimumRowWidth(list->fontMetrics());
+    ASSERT_LT(list->viewport()->width(), 31 * list->indentation() + room);
+    auto narrowest = [&] {
+        int width = INT_MAX;
+        for (MindMapNode *node = deepest; node; node = node->parent())
+            width = std::min(width, list->visualRect(adapter->indexOfNode(node)).width());
+        return width;
+    };
+    ASSERT_EVENTUALLY(narrowest() >= room);
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    list->scrollTo(adapter->indexOfNode(deepest));
+    ASSERT_EVENTUALLY(list->viewport()->rect().contains(list->visualRect(adapter->indexOfNode(deepest)).topLeft()));
+
+    list->collapse(adapter->indexOfNode(topic(0)));
+    ASSERT_EVENTUALLY(list->horizontalScrollBar()->maximum() == 0);
+    EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width());
+}
+
+// Folding a whole branch folds the branch's row first, so that its descendants change while
+// hidden; unfolding it opens them before its row. Either way every row ends as the command says.
+TEST_F(OutlinerTest, FoldingAndUnfoldingABranchReachEveryRowOfIt) {
+    for (int i = 0; i < 3; ++i) {
+        MindMapNode *sub = map()->addNode(topic(i), QPointF(300, i));
+        map()->addNode(map()->addNode(sub, QPointF(400, i)), QPointF(500, i));
+    }
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    QList<MindMapNode *> branch;
+    theme()->collectNodeAndChildrenInArray(branch);
+    map()->setSelectedNode(theme());
+    for (bool expand : {false, true, false}) {
+        SCOPED_TRACE(expand);
+        outliner->performAction(QLatin1String(expand ? "fullExpand" : "fullCollapse"), 0, nullptr);
+        for (MindMapNode *node : std::as_const(branch)) {
+            if (node->childCount() == 0)
+                continue;
+            EXPECT_EQ(node->outlineCollapsed(), !expand) << node->text().toStdString();
+            EXPECT_FALSE(node->collapsed());
+            EXPECT_EQ(outliner->outlineView()->isExpanded(adapter->indexOfNode(node)), expand);
+        }
+    }
+    // Shown again, the rows keep the folds.
+    adapter->refreshOutline();
+    outliner->performAction(QStringLiteral("expand"), 0, nullptr);
+    EXPECT_FALSE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
+}
+
+// Indenting a topic into a sibling folded in the outline opens that sibling, as adding a child
+// to it does: the indented topic keeps its row, selected, rather than vanishing from the list.
+TEST_F(OutlinerTest, ATopicIndentedIntoAFoldedSiblingKeepsItsSelectedRow) {
+    map()->addNode(topic(0), QPointF(300, 0));
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    map()->setSelectedNode(topic(0));
+    outliner->performAction(QStringLiteral("collapse"), 0, nullptr);
+    MindMapNode *moved = topic(1);
+    map()->setSelectedNode(moved);
+    outliner->performAction(QStringLiteral("orderDownSelectedNode"), 0, nullptr);
+    ASSERT_EQ(moved->parent(), topic(0));
+    EXPECT_FALSE(topic(0)->outlineCollapsed());
+    EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
+    EXPECT_EQ(outliner->selectedNode(), moved);
 }
 
 TEST_F(OutlinerTest, ACheckboxClickTogglesItAndTheReadOnlyListIgnoresIt) {

@@ -11,8 +11,10 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
 
 #include <algorithm>
+#include <vector>
 
 #include "layout/progress_icon_painter.h"
 #include "model/mind_map.h"
@@ -72,6 +74,81 @@ OutlineListView::OutlineListView(QWidget *parent) : OwnDragsView(parent) {
     setAutoExpandDelay(-1);
     setExpandsOnDoubleClick(false);
     header()->setStretchLastSection(true);
+    // The column fills the list, and grows past it (the list then scrolls sideways) when the
+    // indentation of deep rows would leave their text no room.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    connect(this, &QTreeView::expanded, this, [this] { columnWidthChanged(); });
+    connect(this, &QTreeView::collapsed, this, [this] { columnWidthChanged(); });
+}
+
+void OutlineListView::setModel(QAbstractItemModel *newModel) {
+    if (QAbstractItemModel *old = model())
+        disconnect(old, nullptr, this, nullptr);
+    OwnDragsView::setModel(newModel);
+    columnWidthChanged();
+    if (!newModel)
+        return;
+    connect(newModel, &QAbstractItemModel::rowsInserted, this, [this] { columnWidthChanged(); });
+    connect(newModel, &QAbstractItemModel::rowsRemoved, this, [this] { columnWidthChanged(); });
+    connect(newModel, &QAbstractItemModel::rowsMoved, this, [this] { columnWidthChanged(); });
+    connect(newModel, &QAbstractItemModel::modelReset, this, [this] { columnWidthChanged(); });
+    connect(newModel, &QAbstractItemModel::layoutChanged, this, [this] { columnWidthChanged(); });
+}
+
+int OutlineListView::deepestShownLevel() const {
+    QAbstractItemModel *rows = model();
+    if (!rows)
+        return -1;
+    // Only unfolded rows show their children: the walk goes down through those alone.
+    int deepest = -1;
+    std::vector<std::pair<QModelIndex, int>> pending{{rootIndex(), 0}};
+    while (!pending.empty()) {
+        const auto [parent, level] = pending.back();
+        pending.pop_back();
+        const int count = rows->rowCount(parent);
+        if (count == 0)
+            continue;
+        deepest = std::max(deepest, level);
+        for (int row = 0; row < count; ++row) {
+            const QModelIndex child = rows->index(row, 0, parent);
+            if (rows->hasChildren(child) && isExpanded(child))
+                pending.emplace_back(child, level + 1);
+        }
+    }
+    return deepest;
+}
+
+int OutlineListView::minimumColumnWidth() const {
+    if (!m_deepestLevel)
+        m_deepestLevel = deepestShownLevel();
+    const int levels = std::max(0, *m_deepestLevel) + (rootIsDecorated() ? 1 : 0);
+    return levels * indentation() + OutlineCellView::minimumRowWidth(fontMetrics());
+}
+
+void OutlineListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
+    QTreeView::scrollTo(index, hint);
+    if (!index.isValid() || isRightToLeft())
+        return;
+    // The tree scrolls to the column's start; a deep row's text lies further in.
+    const QRect row = visualRect(index);
+    const int room = std::min(row.width(), viewport()->width() - indentation());
+    if (row.left() < 0 || row.left() + room > viewport()->width()) {
+        QScrollBar *bar = horizontalScrollBar();
+        bar->setValue(bar->value() + row.left() - indentation());
+    }
+}
+
+void OutlineListView::updateGeometries() {
+    const int minimum = minimumColumnWidth();
+    QHeaderView *column = header();
+    if (column->minimumSectionSize() != minimum) {
+        const bool narrower = minimum < column->minimumSectionSize();
+        column->setMinimumSectionSize(minimum);
+        // A wider minimum widens the column at once; a narrower one lets it fit the list again.
+        if (narrower && column->count() > 0)
+            column->resizeSection(0, std::max(minimum, viewport()->width()));
+    }
+    QTreeView::updateGeometries();
 }
 
 bool OutlineListView::isOwnDrag(const QDropEvent *event) const {
@@ -281,6 +358,11 @@ const QString &OutlineCellView::elidedText(const MindMapNode *node, const QStrin
         kept.shown = metrics.elidedText(text, Qt::ElideRight, width);
     }
     return kept.shown;
+}
+
+int OutlineCellView::minimumRowWidth(const QFontMetrics &metrics) {
+    // The leading gap, sixteen characters of text, then the note icon and the checkbox column.
+    return 2 + metrics.averageCharWidth() * 16 + NoteIconSide + 1 + ProgressIconSide + 1 + 3;
 }
 
 QSize OutlineCellView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {

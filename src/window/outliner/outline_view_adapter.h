@@ -48,14 +48,27 @@ public:
     // Whether the style draws the lines that join a row to its next sibling, so that a row added
     // below a sibling changes the branch column of the sibling's rows.
     bool styleDrawsSiblingLines() const;
+    void setModel(QAbstractItemModel *model) override;
+    // The width the column keeps at least: the deepest row shown keeps room for its text, and
+    // a list narrower than that scrolls sideways instead of cutting the text away.
+    int minimumColumnWidth() const;
+    // Also brings a deep row's text into view when the column is wider than the list.
+    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void startDrag(Qt::DropActions supportedActions) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void updateGeometries() override;
 
 private:
+    // The level of the deepest row shown (0 for the top rows), -1 without rows.
+    int deepestShownLevel() const;
+    void columnWidthChanged() { m_deepestLevel.reset(); }
+
     QRegion m_paintingRegion;
+    // The deepest row's level, found again once rows came, went, unfolded or folded.
+    mutable std::optional<int> m_deepestLevel;
     // The style the answer of styleDrawsSiblingLines is for (null once that style is gone).
     mutable QPointer<QStyle> m_siblingLinesStyle;
     mutable bool m_siblingLines = true;
@@ -117,6 +130,8 @@ public:
     // Whether the topic's row was last painted whole on the list as it shows now: such a row
     // need not be painted again when rows beside it change.
     bool showsAsPainted(MindMapNode *node) const;
+    // The narrowest a row may be to show its icons and a readable part of its text.
+    static int minimumRowWidth(const QFontMetrics &metrics);
     void forgetPaintedRows() {
         m_painted.clear();
         m_elided.clear();

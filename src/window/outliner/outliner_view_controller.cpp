@@ -341,6 +341,11 @@ void OutlinerViewController::performAction(const QString &action, qint64, QActio
     } else if (action == QLatin1String("orderUpSelectedNode")) {
         map->orderUpSelectedNode();
     } else if (action == QLatin1String("orderDownSelectedNode")) {
+        // The topic goes into its previous sibling: a branch folded in the outline opens, as for
+        // an added child, so that the indented topic keeps its row and stays selected.
+        if (MindMapNode *node = selectedNode())
+            if (MindMapNode *above = node->previousSibling())
+                above->setOutlineCollapsed(false);
         map->orderDownSelectedNode();
     } else if (action == QLatin1String("showDatePickerPanel")) {
         m_adapter->invokeDatePicker();
@@ -429,9 +434,16 @@ void OutlinerViewController::collapseCommand(const QString &action) {
         const bool expand = action == QLatin1String("fullExpand");
         QList<MindMapNode *> branch;
         node->collectNodeAndChildrenInArray(branch);
-        // Descendants first, so that a collapse never hides a row that still changes.
-        for (auto it = branch.crbegin(); it != branch.crend(); ++it)
-            setExpanded(*it, expand);
+        // Each fold or unfold of a row shown moves every row below it, while the rows of a
+        // folded branch are only marked: the branch's own row is folded first and unfolded
+        // last, so that its descendants change while hidden and the list lays out its rows once.
+        if (expand) {
+            for (auto it = branch.crbegin(); it != branch.crend(); ++it)
+                setExpanded(*it, true);
+        } else {
+            for (MindMapNode *topic : std::as_const(branch))
+                setExpanded(topic, false);
+        }
     } else if (action == QLatin1String("collapseChildren")) {
         for (const MindMapNodePtr &child : node->children())
             setExpanded(child.get(), false);
