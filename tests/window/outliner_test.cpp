@@ -590,6 +590,20 @@ TEST_F(OutlinerTest, RowsOfADeepBranchKeepRoomForTheirText) {
     list->collapse(adapter->indexOfNode(topic(0)));
     ASSERT_EVENTUALLY(list->horizontalScrollBar()->maximum() == 0);
     EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width());
+
+    // Unfolded again, the deep rows have their room back; a topic added below the deepest row
+    // widens the column by its step; with the deep branch deleted the list fits again.
+    list->expand(adapter->indexOfNode(topic(0)));
+    ASSERT_EVENTUALLY(narrowest() >= room);
+    const int deepWidth = list->header()->sectionSize(0);
+    map()->setSelectedNode(deepest);
+    outliner->performAction(QStringLiteral("addChildNode"), 0, nullptr);
+    ASSERT_EQ(deepest->childCount(), 1);
+    ASSERT_EVENTUALLY(list->header()->sectionSize(0) == deepWidth + list->indentation());
+    map()->setSelectedNode(topic(0)->children().first().get());
+    map()->deleteSelection();
+    ASSERT_EVENTUALLY(list->horizontalScrollBar()->maximum() == 0);
+    EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width());
 }
 
 // Folding a whole branch folds the branch's row first, so that its descendants change while

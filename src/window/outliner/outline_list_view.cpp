@@ -77,8 +77,16 @@ OutlineListView::OutlineListView(QWidget *parent) : OwnDragsView(parent) {
     // The column fills the list, and grows past it (the list then scrolls sideways) when the
     // indentation of deep rows would leave their text no room.
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    connect(this, &QTreeView::expanded, this, [this] { columnWidthChanged(); });
-    connect(this, &QTreeView::collapsed, this, [this] { columnWidthChanged(); });
+    // Rows coming into view and leaving it are counted at the deepest level: neither walks the
+    // whole list again (see minimumColumnWidth()).
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        if (model())
+            rowsComeOrGo(index, 0, model()->rowCount(index) - 1, +1, false);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (model())
+            rowsComeOrGo(index, 0, model()->rowCount(index) - 1, -1, true);
+    });
 }
 
 void OutlineListView::setModel(QAbstractItemModel *newModel) {
@@ -88,40 +96,83 @@ void OutlineListView::setModel(QAbstractItemModel *newModel) {
     columnWidthChanged();
     if (!newModel)
         return;
-    connect(newModel, &QAbstractItemModel::rowsInserted, this, [this] { columnWidthChanged(); });
-    connect(newModel, &QAbstractItemModel::rowsRemoved, this, [this] { columnWidthChanged(); });
+    connect(newModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &parent, int first, int last) {
+                rowsComeOrGo(parent, first, last, +1, false);
+            });
+    connect(newModel, &QAbstractItemModel::rowsAboutToBeRemoved, this,
+            [this](const QModelIndex &parent, int first, int last) {
+                rowsComeOrGo(parent, first, last, -1, false);
+            });
     connect(newModel, &QAbstractItemModel::rowsMoved, this, [this] { columnWidthChanged(); });
     connect(newModel, &QAbstractItemModel::modelReset, this, [this] { columnWidthChanged(); });
     connect(newModel, &QAbstractItemModel::layoutChanged, this, [this] { columnWidthChanged(); });
 }
 
-int OutlineListView::deepestShownLevel() const {
+OutlineListView::DeepestRows OutlineListView::deepestShownRows() const {
     QAbstractItemModel *rows = model();
-    if (!rows)
-        return -1;
+    const int count = rows ? rows->rowCount(rootIndex()) : 0;
+    return deepestRowsAmong(rootIndex(), 0, count - 1, 0);
+}
+
+OutlineListView::DeepestRows OutlineListView::deepestRowsAmong(const QModelIndex &parent, int first, int last,
+                                                               int level) const {
+    QAbstractItemModel *rows = model();
+    if (!rows || first > last)
+        return {};
+    DeepestRows deepest{level, last - first + 1};
     // Only unfolded rows show their children: the walk goes down through those alone.
-    int deepest = -1;
-    std::vector<std::pair<QModelIndex, int>> pending{{rootIndex(), 0}};
+    std::vector<std::pair<QModelIndex, int>> pending;
+    auto takeUnfolded = [&](const QModelIndex &above, int from, int to, int childLevel) {
+        for (int row = from; row <= to; ++row) {
+            const QModelIndex child = rows->index(row, 0, above);
+            if (rows->hasChildren(child) && isExpanded(child))
+                pending.emplace_back(child, childLevel + 1);
+        }
+    };
+    takeUnfolded(parent, first, last, level);
     while (!pending.empty()) {
-        const auto [parent, level] = pending.back();
+        const auto [above, childLevel] = pending.back();
         pending.pop_back();
-        const int count = rows->rowCount(parent);
+        const int count = rows->rowCount(above);
         if (count == 0)
             continue;
-        deepest = std::max(deepest, level);
-        for (int row = 0; row < count; ++row) {
-            const QModelIndex child = rows->index(row, 0, parent);
-            if (rows->hasChildren(child) && isExpanded(child))
-                pending.emplace_back(child, level + 1);
-        }
+        if (childLevel > deepest.level)
+            deepest = {childLevel, 0};
+        if (childLevel == deepest.level)
+            deepest.rows += count;
+        takeUnfolded(above, 0, count - 1, childLevel);
     }
     return deepest;
 }
 
+void OutlineListView::rowsComeOrGo(const QModelIndex &parent, int first, int last, int sign,
+                                   bool parentShows) {
+    if (!m_deepest || first > last)
+        return;
+    // The level of the parent's rows, when they show: every row above is unfolded.
+    int level = 0;
+    for (QModelIndex up = parent; up.isValid() && up != rootIndex(); up = up.parent()) {
+        if (!(parentShows && up == parent) && !isExpanded(up))
+            return;
+        ++level;
+    }
+    const DeepestRows changed = deepestRowsAmong(parent, first, last, level);
+    if (sign > 0 && changed.level > m_deepest->level)
+        m_deepest = changed;
+    else if (changed.level == m_deepest->level)
+        m_deepest->rows += sign * changed.rows;
+    else if (changed.level > m_deepest->level)
+        m_deepest.reset(); // rows leaving deeper than the deepest known: found again
+    // The last rows of the deepest level gone: found again when next asked.
+    if (m_deepest && m_deepest->rows <= 0)
+        m_deepest.reset();
+}
+
 int OutlineListView::minimumColumnWidth() const {
-    if (!m_deepestLevel)
-        m_deepestLevel = deepestShownLevel();
-    const int levels = std::max(0, *m_deepestLevel) + (rootIsDecorated() ? 1 : 0);
+    if (!m_deepest)
+        m_deepest = deepestShownRows();
+    const int levels = std::max(0, m_deepest->level) + (rootIsDecorated() ? 1 : 0);
     return levels * indentation() + OutlineCellView::minimumRowWidth(fontMetrics());
 }
 

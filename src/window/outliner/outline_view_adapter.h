@@ -62,13 +62,24 @@ protected:
     void updateGeometries() override;
 
 private:
-    // The level of the deepest row shown (0 for the top rows), -1 without rows.
-    int deepestShownLevel() const;
-    void columnWidthChanged() { m_deepestLevel.reset(); }
+    // The deepest level of the rows shown (0 for the top rows; -1 without rows), and how many
+    // rows show at it.
+    struct DeepestRows {
+        int level = -1;
+        qsizetype rows = 0;
+    };
+    DeepestRows deepestShownRows() const;
+    // Those among rows first..last of `parent` (at `level`) and the rows they show below them.
+    DeepestRows deepestRowsAmong(const QModelIndex &parent, int first, int last, int level) const;
+    // Rows first..last of `parent` come into view (sign +1) or leave it (-1): the deepest level's
+    // count follows. `parentShows`: the parent counts as unfolded (it has just been folded).
+    void rowsComeOrGo(const QModelIndex &parent, int first, int last, int sign, bool parentShows);
+    void columnWidthChanged() { m_deepest.reset(); }
 
     QRegion m_paintingRegion;
-    // The deepest row's level, found again once rows came, went, unfolded or folded.
-    mutable std::optional<int> m_deepestLevel;
+    // The deepest rows shown: found by a walk of the rows shown, then kept by the rows that come
+    // and go; found again after a reset, a move, or once the last of them went.
+    mutable std::optional<DeepestRows> m_deepest;
     // The style the answer of styleDrawsSiblingLines is for (null once that style is gone).
     mutable QPointer<QStyle> m_siblingLinesStyle;
     mutable bool m_siblingLines = true;
