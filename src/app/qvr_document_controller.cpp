@@ -82,19 +82,21 @@ QPalette appearancePalette(const AppearanceColors &c) {
 }
 
 // The palettes of the two fixed appearances, and the platform's own as it
-// was before the first change.
+// was before the first change. Midlight fills a checked or pressed segment:
+// it stands out from the window, lighter in the dark and, as the platform's
+// own palette has it, darker in the light.
 QPalette darkPalette() {
     const QColor window(0x2b, 0x2b, 0x2e), base(0x1e, 0x1e, 0x21), highlight(0x3d, 0x7a, 0xd6);
     return appearancePalette({window, base, QColor(0xe8, 0xe8, 0xea), QColor(0x7a, 0x7a, 0x80), highlight, base,
-                              Qt::white, window.lighter(140), window.lighter(120), window.darker(120), Qt::black,
+                              Qt::white, window.lighter(140), window.lighter(175), window.darker(120), Qt::black,
                               highlight.lighter(130)});
 }
 
 QPalette lightPalette() {
     const QColor window(0xef, 0xef, 0xf1), highlight(0x2f, 0x6f, 0xd0);
     return appearancePalette({window, Qt::white, QColor(0x1d, 0x1d, 0x1f), QColor(0x9a, 0x9a, 0x9e), highlight,
-                              QColor(0xff, 0xff, 0xdc), Qt::red, Qt::white, window.lighter(105), window.darker(130),
-                              QColor(0x60, 0x60, 0x60), highlight});
+                              QColor(0xff, 0xff, 0xdc), Qt::red, Qt::white, window.darker(130).lighter(110),
+                              window.darker(130), QColor(0x60, 0x60, 0x60), highlight});
 }
 
 QPalette &platformPalette() {

@@ -22,6 +22,7 @@
 #include "styles/style_notifications.h"
 #include "styles/style_sheet_options.h"
 #include "support/test_support.h"
+#include "window/kit/segmented_control.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -372,6 +373,32 @@ TEST_F(ControllerTest, AppearanceValuesAreClampedAndSetThePalette) {
             EXPECT_GT(window.lightness(), 200);
         else
             EXPECT_EQ(window, platformWindow);
+    }
+}
+
+// Under either fixed appearance the segment that is on (the explorer or outline mode chosen)
+// shows a fill that stands out from the others', as it does under the platform's palette.
+TEST_F(ControllerTest, UnderEachAppearanceTheCheckedSegmentStandsOutFromTheOthers) {
+    for (const qint64 appearance : {0, 1, 2}) {
+        SCOPED_TRACE(appearance);
+        defaults().setInteger("appAppearance", appearance);
+        ASSERT_EQ(controller->appAppearance(), appearance);
+        SegmentedControl control;
+        control.setSegmentCount(3);
+        control.setTrackingMode(SegmentedControl::TrackingSelectOne);
+        control.setSelectedSegment(1);
+        control.setFixedSize(120, 28);
+        control.show();
+        QApplication::processEvents();
+        const QImage shown = control.grab().toImage();
+        const auto fill = [&](int segment) {
+            const QRect r = control.segmentButton(segment)->geometry();
+            return shown.pixelColor(r.center() * shown.devicePixelRatio());
+        };
+        const int checked = fill(1).lightness();
+        for (const int other : {0, 2})
+            EXPECT_GE(std::abs(checked - fill(other).lightness()), 25)
+                << fill(1).name().toStdString() << " beside " << fill(other).name().toStdString();
     }
 }
 
