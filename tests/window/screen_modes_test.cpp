@@ -16,6 +16,7 @@
 #include "window/kit/toolbar_segment.h"
 #include "window/shell/window_factories.h"
 #include "window/shell/window_notifications.h"
+#include "window/toolbar/qv_toolbar.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -230,6 +231,96 @@ TEST_F(ScreenModesTest, ASlideShowWhoseMapLosesItsSlidesEnds) {
                                                              static_cast<EditorWindowDocument *>(&mainDocument)));
     EXPECT_EQ(main->editorMode(), EditorModeNormal);
     EXPECT_FALSE(main->isFullScreen());
+}
+
+// Moves the pointer over the window as the window system does, no button held.
+void movePointer(QWidget *window, int y) {
+    QTest::mouseMove(window->windowHandle(), QPoint(window->width() / 3, y));
+}
+
+// In every full-screen mode (and in a full screen the window manager makes) the toolbar hides;
+// the pointer at the screen's top edge shows it, it stays while the pointer is over it and hides
+// once the pointer leaves it. The normal window afterwards shows it as before.
+TEST_F(ScreenModesTest, InFullScreenTheToolbarHidesAndThePointerAtTheTopShowsIt) {
+    openMain();
+    QMainWindow *window = main->window();
+    QvToolbar *toolbar = main->toolbar();
+    ASSERT_TRUE(toolbar->isVisible());
+    const QRect toolbarBefore = toolbar->geometry();
+    const int canvasTopBefore = window->centralWidget()->y();
+    ASSERT_GT(canvasTopBefore, 0);
+    const auto toggleWindowManagerFullScreen = [window] {
+        window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
+    };
+    const QList<std::pair<const char *, std::function<void()>>> modes = {
+        {"toggleFullScreenMode", [this] { main->performAction("toggleFullScreenMode", 0, nullptr); }},
+        {"togglePresentationMode", [this] { main->performAction("togglePresentationMode", 0, nullptr); }},
+        {"toggleSlideShow", [this] { main->performAction("toggleSlideShow", 0, nullptr); }},
+        {"window manager", toggleWindowManagerFullScreen},
+    };
+    for (const auto &[name, toggle] : modes) {
+        SCOPED_TRACE(name);
+        toggle();
+        ASSERT_TRUE(main->isFullScreen());
+        EXPECT_TRUE(toolbar->isHidden());
+        EXPECT_TRUE(main->areTopBarsHidden());
+        ASSERT_EVENTUALLY(window->centralWidget()->y() == 0);
+        movePointer(window, 200);
+        EXPECT_TRUE(toolbar->isHidden()) << "away from the top edge";
+        movePointer(window, 0);
+        ASSERT_TRUE(toolbar->isVisible()) << "at the top edge";
+        EXPECT_EQ(window->centralWidget()->y(), toolbar->geometry().bottom() + 1);
+        movePointer(window, toolbar->geometry().bottom());
+        EXPECT_TRUE(toolbar->isVisible()) << "over the toolbar";
+        movePointer(window, toolbar->geometry().bottom() + 10);
+        EXPECT_TRUE(toolbar->isHidden()) << "the pointer left it";
+        toggle();
+        ASSERT_FALSE(main->isFullScreen());
+        EXPECT_EQ(main->editorMode(), EditorModeNormal);
+        EXPECT_TRUE(toolbar->isVisible());
+        EXPECT_FALSE(main->areTopBarsHidden());
+        ASSERT_EVENTUALLY(toolbar->geometry() == toolbarBefore && window->centralWidget()->y() == canvasTopBefore);
+        // The normal window never hides its toolbar.
+        movePointer(window, toolbarBefore.bottom() + 50);
+        EXPECT_TRUE(toolbar->isVisible());
+    }
+}
+
+// Toggle Toolbar is the user's choice: a toolbar hidden before full screen neither shows at the
+// top edge nor after it; toggled while the bars are hidden, the choice holds from then on.
+TEST_F(ScreenModesTest, TheToolbarKeepsTheUsersChoiceThroughFullScreen) {
+    struct Case {
+        const char *name;
+        bool shownBefore;
+        int togglesInFullScreen;
+        bool shownAfter;
+    };
+    const Case cases[] = {
+        {"shown", true, 0, true},
+        {"hidden by the user", false, 0, false},
+        {"hidden in full screen", true, 1, false},
+        {"shown in full screen", false, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openMain();
+        QMainWindow *window = main->window();
+        QvToolbar *toolbar = main->toolbar();
+        if (!c.shownBefore)
+            main->router().sendAction("toggleToolbarShown");
+        ASSERT_EQ(toolbar->isVisible(), c.shownBefore);
+        main->toggleFullScreenMode();
+        for (int i = 0; i < c.togglesInFullScreen; ++i)
+            main->router().sendAction("toggleToolbarShown");
+        EXPECT_TRUE(toolbar->isHidden()) << "a toggle waits for the bars to show";
+        movePointer(window, 0);
+        EXPECT_EQ(toolbar->isVisible(), c.shownAfter) << "at the top edge";
+        movePointer(window, 300);
+        EXPECT_TRUE(toolbar->isHidden());
+        main->toggleFullScreenMode();
+        EXPECT_EQ(toolbar->isVisible(), c.shownAfter) << "in the normal window";
+        main.reset();
+    }
 }
 
 TEST(ScreenModes, ZoomTextRoundsHalvesAwayFromZeroAfterAMark) {

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -585,6 +586,13 @@ bool EditorWindowController::eventFilter(QObject *watched, QEvent *event) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
             return true;
+    }
+    // In full screen the pointer at the top edge shows the bars there.
+    if (event->type() == QEvent::MouseMove && m_topBarsAutoHide && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == m_window) {
+        const auto *move = static_cast<QMouseEvent *>(event);
+        if (move->buttons() == Qt::NoButton)
+            topBarsPointerMoved(m_window->mapFromGlobal(move->globalPosition().toPoint()));
     }
     // One pass after the input events of a turn of the event loop, however many there were.
     if (isInputEvent(event->type()) && !m_updateTimer.isActive() && watched->isWidgetType() &&

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
@@ -194,6 +195,17 @@ public:
     // The toolbar's zoom text for a user zoom factor: a left-to-right mark and the rounded percent.
     static QString zoomFactorText(double factor);
 
+    // ---- the bars at the top in full screen (editor_window_modes.cpp) ----
+    // In full screen the menu bar and the toolbar hide; they come back while the pointer rests
+    // at the screen's top edge and hide again once it has left them. While they are hidden the
+    // window holds the menus' items, so that their shortcuts keep working. Leaving full screen
+    // shows them as they were (a toolbar the user hid stays hidden).
+    bool areTopBarsHidden() const { return m_topBarsAutoHide && !m_topBarsRevealed; }
+    // The pointer moved, without a button held, to a point in the window's coordinates.
+    void topBarsPointerMoved(const QPoint &at);
+    // Toggle Toolbar: in full screen, while the bars are hidden, the choice waits for them.
+    void toggleToolbarShown();
+
     // ---- the style strip and the bars over the canvas (editor_window_modes.cpp) ----
     void updateStyleToolbarVisibility(bool visible, bool animated);
     bool isStyleToolbarVisible() const { return m_styleToolbarVisible; }
@@ -370,6 +382,12 @@ protected:
     void toggleFullScreenWithMode(EditorMode mode);
     // Places the search and brainstorm bars at the canvas's top right corner.
     void placeCanvasBars();
+    void beginHidingTopBars();
+    void endHidingTopBars();
+    void hideTopBars();
+    void revealTopBars();
+    // The window's own menu bar (not one the desktop shows elsewhere); null without one.
+    QWidget *windowMenuBar() const;
     // The sidebar of the main window: whether it is open, and opening it again.
     virtual bool isSidebarOpen() const { return false; }
     virtual void showSidebar() {}
@@ -389,6 +407,13 @@ protected:
     EditorMode m_editorMode = EditorModeNormal;
     EditorMode m_enteringMode = EditorModeNormal;
     bool m_ownFullScreenTransition = false;
+    // In full screen: the bars at the top hide, and whether the pointer has them shown now.
+    bool m_topBarsAutoHide = false;
+    bool m_topBarsRevealed = false;
+    // While the bars hide: whether the toolbar shows with them (the user's Toggle Toolbar).
+    bool m_toolbarChosenShown = true;
+    // The menus' items the window holds while the menu bar is hidden.
+    QList<QPointer<QAction>> m_heldMenuItems;
     bool m_styleToolbarVisible = false;
     PanelRunner m_panelRunner;
     QPointer<MapSearchBarController> m_searchBarController;

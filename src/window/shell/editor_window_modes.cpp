@@ -6,6 +6,8 @@
 #include <QFontDialog>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolButton>
 
 #include "canvas/mind_map_editor.h"
@@ -105,6 +107,7 @@ void EditorWindowController::editorEscapePressed() {
 
 void EditorWindowController::windowWillEnterFullScreen() {
     setEditorMode(m_enteringMode);
+    beginHidingTopBars();
 }
 
 void EditorWindowController::windowDidEnterFullScreen() {
@@ -123,6 +126,7 @@ void EditorWindowController::windowDidEnterFullScreen() {
 void EditorWindowController::windowWillExitFullScreen() {
     if (m_notificationViewController)
         m_notificationViewController->hideEditorNotification();
+    endHidingTopBars();
     setEditorMode(EditorModeNormal);
 }
 
@@ -233,6 +237,123 @@ void EditorWindowController::currentMindMapChanged(const void *document) {
         toggleSlideShow();
     else if (auto *panel = dynamic_cast<SlidesViewController *>(inspectorPanel(InspectorTabIdentifier::Slides)))
         panel->selectFirstSlide();
+}
+
+// ---- the bars at the top in full screen -------------------------------------------------------
+
+namespace {
+
+// How far from the screen's top edge the pointer shows the hidden bars.
+constexpr int TopBarsRevealHeight = 2;
+
+// The items of the menus (and their submenus) that have a shortcut.
+void collectShortcutItems(const QList<QAction *> &items, QList<QAction *> &into) {
+    for (QAction *item : items) {
+        if (QMenu *menu = item->menu())
+            collectShortcutItems(menu->actions(), into);
+        else if (!item->shortcuts().isEmpty())
+            into.append(item);
+    }
+}
+
+} // namespace
+
+QWidget *EditorWindowController::windowMenuBar() const {
+    if (!m_window)
+        return nullptr;
+    auto *bar = qobject_cast<QMenuBar *>(m_window->menuWidget());
+    return bar && !bar->isNativeMenuBar() ? bar : nullptr;
+}
+
+void EditorWindowController::beginHidingTopBars() {
+    if (m_topBarsAutoHide || !m_window)
+        return;
+    m_topBarsAutoHide = true;
+    m_topBarsRevealed = true;
+    hideTopBars();
+}
+
+void EditorWindowController::endHidingTopBars() {
+    if (!m_topBarsAutoHide)
+        return;
+    revealTopBars();
+    m_topBarsAutoHide = false;
+}
+
+void EditorWindowController::hideTopBars() {
+    if (!m_topBarsRevealed)
+        return;
+    m_topBarsRevealed = false;
+    // While the bars are shown the toolbar is as the user chose.
+    if (m_toolbar) {
+        m_toolbarChosenShown = !m_toolbar->isHidden();
+        m_toolbar->hide();
+    }
+    if (QWidget *bar = windowMenuBar()) {
+        // The items of a hidden menu bar take no shortcut: the window holds them meanwhile (the
+        // menus are read now, as they may have changed while the bar was shown).
+        QList<QAction *> items;
+        collectShortcutItems(bar->actions(), items);
+        const QList<QAction *> own = m_window->actions();
+        for (QAction *item : std::as_const(items))
+            if (!own.contains(item)) {
+                m_window->addAction(item);
+                m_heldMenuItems.append(item);
+            }
+        bar->hide();
+    }
+}
+
+void EditorWindowController::revealTopBars() {
+    if (m_topBarsRevealed || !m_window)
+        return;
+    m_topBarsRevealed = true;
+    if (QWidget *bar = windowMenuBar())
+        bar->show();
+    for (const QPointer<QAction> &item : std::as_const(m_heldMenuItems))
+        if (item)
+            m_window->removeAction(item);
+    m_heldMenuItems.clear();
+    if (m_toolbar) {
+        m_toolbar->setVisible(m_toolbarChosenShown);
+        // Its items were not validated while it was hidden.
+        m_toolbar->validateVisibleItems();
+    }
+    // Laid out now: the next move of the pointer is measured against the bars as they show.
+    if (m_window->layout())
+        m_window->layout()->activate();
+}
+
+void EditorWindowController::topBarsPointerMoved(const QPoint &at) {
+    if (!m_topBarsAutoHide || !m_window)
+        return;
+    if (!m_topBarsRevealed) {
+        if (at.y() < TopBarsRevealHeight && (windowMenuBar() || (m_toolbar && m_toolbarChosenShown)))
+            revealTopBars();
+        return;
+    }
+    // Shown: they stay while the pointer is over them, a menu of theirs is open or the keyboard
+    // focus is in them (the toolbar's search field).
+    int bottom = 0;
+    for (QWidget *bar : {windowMenuBar(), static_cast<QWidget *>(m_toolbar.data())})
+        if (bar && !bar->isHidden())
+            bottom = std::max(bottom, bar->geometry().bottom() + 1);
+    if (at.y() < bottom || QApplication::activePopupWidget())
+        return;
+    if (QWidget *focus = QApplication::focusWidget())
+        for (QWidget *bar : {windowMenuBar(), static_cast<QWidget *>(m_toolbar.data())})
+            if (bar && bar->isAncestorOf(focus))
+                return;
+    hideTopBars();
+}
+
+void EditorWindowController::toggleToolbarShown() {
+    if (!m_toolbar)
+        return;
+    if (areTopBarsHidden())
+        m_toolbarChosenShown = !m_toolbarChosenShown;
+    else
+        m_toolbar->setVisible(m_toolbar->isHidden());
 }
 
 // ---- the style strip ----------------------------------------------------------------------------

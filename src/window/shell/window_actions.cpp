@@ -177,8 +177,7 @@ void EditorWindowActions::performAction(const QString &action, qint64, QAction *
         window->raise();
         window->activateWindow();
     } else if (action == QLatin1String("toggleToolbarShown")) {
-        if (QvToolbar *toolbar = m_window->toolbar())
-            toolbar->setVisible(!toolbar->isVisible());
+        m_window->toggleToolbarShown();
     } else if (action == QLatin1String("runCustomizationPalette")) {
         if (QvToolbar *toolbar = m_window->toolbar())
             toolbar->runCustomizationPalette();
