@@ -31,6 +31,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "explorers/sidebar/navigation_items.h"
 #include "model/feedback_center.h"
+#include "model/map_slides.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/mind_map_listeners.h"
@@ -572,6 +573,78 @@ TEST_F(EditorWindowTest, NoKeyOfTheWindowIsTakenTwice) {
     for (auto it = commands.cbegin(); it != commands.cend(); ++it)
         EXPECT_EQ(it.value().size(), 1) << qPrintable(it.key()) << " starts "
                                         << qPrintable(QStringList(it.value().cbegin(), it.value().cend()).join(", "));
+}
+
+// In full screen the menu bar hides with the toolbar and both show at the screen's top edge.
+// While they are hidden the menus' shortcuts act as in the normal window, the canvas keeps its
+// own keys (the slide keys, Escape), and the normal window afterwards shows both as before.
+TEST_F(EditorWindowTest, InFullScreenTheBarsHideAndTheMenusShortcutsStillAct) {
+    editor->slides()->add();
+    editor->slides()->add();
+    QMainWindow *frame = window->window();
+    QMenuBar *bar = frame->menuBar();
+    QvToolbar *toolbar = window->toolbar();
+    const QRect barBefore = bar->geometry();
+    const QRect toolbarBefore = toolbar->geometry();
+    ASSERT_TRUE(bar->isVisible() && toolbar->isVisible());
+    const auto key = [this](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : canvas(), Qt::Key(key),
+                        modifiers);
+    };
+    struct Mode {
+        const char *command;
+        std::function<void()> keysAct;
+    };
+    const Mode modes[] = {
+        {"toggleFullScreenMode",
+         [&] {
+             edit(editor, "Edited in full screen");
+             window->windowDidUpdate();
+             key(Qt::Key_S, Qt::ControlModifier);
+             EXPECT_FALSE(editor->isDocumentEdited()) << "Save";
+         }},
+        {"togglePresentationMode",
+         [&] {
+             key(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+             EXPECT_TRUE(window->isStyleToolbarVisible()) << "Toggle Style Toolbar";
+             key(Qt::Key_T, Qt::ControlModifier | Qt::AltModifier);
+             EXPECT_FALSE(window->isStyleToolbarVisible()) << "Toggle Style Toolbar";
+         }},
+        {"toggleSlideShow",
+         [&] {
+             ASSERT_EQ(window->presentedSlideIndex(), 0);
+             key(Qt::Key_Right);
+             EXPECT_EQ(window->presentedSlideIndex(), 1) << "the next slide";
+             key(Qt::Key_Left);
+             EXPECT_EQ(window->presentedSlideIndex(), 0) << "the previous slide";
+         }},
+    };
+    for (const Mode &mode : modes) {
+        SCOPED_TRACE(mode.command);
+        focus(canvas());
+        ASSERT_TRUE(menu().router().sendAction(QString::fromLatin1(mode.command)));
+        ASSERT_TRUE(window->isFullScreen());
+        EXPECT_TRUE(bar->isHidden());
+        EXPECT_TRUE(toolbar->isHidden());
+        mode.keysAct();
+
+        // The pointer at the top edge shows both; below them it hides them again.
+        QTest::mouseMove(frame->windowHandle(), QPoint(frame->width() / 2, 0));
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(toolbar->isVisible());
+        QTest::mouseMove(frame->windowHandle(), QPoint(frame->width() / 2, toolbar->geometry().bottom() + 20));
+        EXPECT_TRUE(bar->isHidden());
+        EXPECT_TRUE(toolbar->isHidden());
+
+        // Escape leaves (a first one lets go of a selection).
+        editor->mindMap()->setSelectedElement(nullptr);
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(window->isFullScreen());
+        EXPECT_EQ(window->editorMode(), EditorModeNormal);
+        EXPECT_TRUE(bar->isVisible());
+        EXPECT_TRUE(toolbar->isVisible());
+        ASSERT_EVENTUALLY(bar->geometry() == barBefore && toolbar->geometry() == toolbarBefore);
+    }
 }
 
 // The checkbox choices stay enabled in every menu that holds them; on a map that cannot be

@@ -615,7 +615,10 @@ void EditorWindowController::windowDidUpdate() {
     updateReadOnly();
     if (InspectorPanel *style = builtInspectorPanel(InspectorTabIdentifier::Style))
         style->selectionChanged(map ? map->focusedElement() : nullptr);
-    if (m_toolbar)
+    // A toolbar that full screen hides is kept current for the pointer to show it.
+    if (m_toolbar && areTopBarsHidden() && m_toolbarChosenShown)
+        m_toolbar->validateItems();
+    else if (m_toolbar)
         m_toolbar->validateVisibleItems();
     // Menu items are validated when needed, not in every pass: a menu before it opens, all of
     // them before a key that may be the shortcut of one of their items (the items' shortcuts

@@ -314,11 +314,8 @@ void EditorWindowController::revealTopBars() {
         if (item)
             m_window->removeAction(item);
     m_heldMenuItems.clear();
-    if (m_toolbar) {
+    if (m_toolbar)
         m_toolbar->setVisible(m_toolbarChosenShown);
-        // Its items were not validated while it was hidden.
-        m_toolbar->validateVisibleItems();
-    }
     // Laid out now: the next move of the pointer is measured against the bars as they show.
     if (m_window->layout())
         m_window->layout()->activate();

@@ -431,8 +431,11 @@ SegmentedControl *QvToolbar::inspectorTabBar() const {
 }
 
 void QvToolbar::validateVisibleItems() {
-    if (!isVisible())
-        return;
+    if (isVisible())
+        validateItems();
+}
+
+void QvToolbar::validateItems() {
     for (const QPointer<ToolbarItem> &item : std::as_const(m_items))
         if (item)
             item->validate();

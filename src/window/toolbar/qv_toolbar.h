@@ -78,8 +78,9 @@ public:
     QLineEdit *searchBar() const;
     SegmentedControl *inspectorTabBar() const;
 
-    // Enables the items' segments (every window update).
+    // Enables the items' segments (every window update), while the toolbar shows or always.
     void validateVisibleItems();
+    void validateItems();
     // The window closes: every segmented item lets go of its targets.
     void dropTargetReferences();
     // The customisation dialog of the allowed items.
