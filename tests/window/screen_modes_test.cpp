@@ -323,6 +323,26 @@ TEST_F(ScreenModesTest, TheToolbarKeepsTheUsersChoiceThroughFullScreen) {
     }
 }
 
+// Leaving full screen gives the window back as it was: a maximised window stays maximised, and
+// one closed in full screen opens maximised.
+TEST_F(ScreenModesTest, AMaximisedWindowIsMaximisedAgainAfterFullScreen) {
+    openMain();
+    QMainWindow *window = main->window();
+    window->showMaximized();
+    ASSERT_TRUE(window->isMaximized());
+    for (const char *command : {"toggleFullScreenMode", "togglePresentationMode", "toggleSlideShow"}) {
+        SCOPED_TRACE(command);
+        main->performAction(QString::fromLatin1(command), 0, nullptr);
+        ASSERT_TRUE(main->isFullScreen());
+        // Closed now, it opens maximised again.
+        main->saveWindowState();
+        EXPECT_TRUE(UserDefaults::standardUserDefaults().boolForKey("Quorvix.MainWindowFrame.maximized"));
+        main->performAction(QString::fromLatin1(command), 0, nullptr);
+        EXPECT_FALSE(main->isFullScreen());
+        EXPECT_TRUE(window->isMaximized());
+    }
+}
+
 TEST(ScreenModes, ZoomTextRoundsHalvesAwayFromZeroAfterAMark) {
     const QString mark(QChar(0x200E));
     EXPECT_EQ(EditorWindowController::zoomFactorText(0.333), mark + "33%");

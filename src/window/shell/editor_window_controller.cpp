@@ -547,7 +547,8 @@ void EditorWindowController::saveWindowState() {
     const QString frameName = m_isAssistantEditor ? AssistantWindowFrameName : MainWindowFrameName;
     UserDefaults &defaults = UserDefaults::standardUserDefaults();
     defaults.setString(frameName, frameString(m_window->normalGeometry()));
-    defaults.setBool(frameName + MaximizedSuffix, m_window->isMaximized());
+    defaults.setBool(frameName + MaximizedSuffix,
+                     m_window->isMaximized() || (isFullScreen() && m_maximizedBeforeFullScreen));
 }
 
 void EditorWindowController::saveInspectorState() {

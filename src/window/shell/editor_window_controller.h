@@ -407,6 +407,8 @@ protected:
     EditorMode m_editorMode = EditorModeNormal;
     EditorMode m_enteringMode = EditorModeNormal;
     bool m_ownFullScreenTransition = false;
+    // The window was maximised when a screen mode took it to full screen.
+    bool m_maximizedBeforeFullScreen = false;
     // In full screen: the bars at the top hide, and whether the pointer has them shown now.
     bool m_topBarsAutoHide = false;
     bool m_topBarsRevealed = false;

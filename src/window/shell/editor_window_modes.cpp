@@ -67,13 +67,19 @@ void EditorWindowController::toggleFullScreenWithMode(EditorMode mode) {
     m_ownFullScreenTransition = true;
     if (!isFullScreen()) {
         m_enteringMode = mode;
+        // Full screen drops the maximised state: the window takes it back when it leaves.
+        m_maximizedBeforeFullScreen = m_window->isMaximized();
         windowWillEnterFullScreen();
         m_window->showFullScreen();
         windowDidEnterFullScreen();
     } else {
         m_enteringMode = EditorModeNormal;
         windowWillExitFullScreen();
-        m_window->showNormal();
+        if (m_maximizedBeforeFullScreen)
+            m_window->showMaximized();
+        else
+            m_window->showNormal();
+        m_maximizedBeforeFullScreen = false;
         windowDidExitFullScreen();
     }
     m_ownFullScreenTransition = false;
