@@ -2,15 +2,18 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
 
 #include "canvas/picture_commands.h"
+#include "canvas/picture_handler.h"
 #include "canvas_fixture.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map_image.h"
+#include "panels/pictures/custom_image_handler.h"
 #include "platform/pasteboard.h"
 #include "platform/string_table.h"
 #include "support/test_support.h"
@@ -194,6 +197,58 @@ TEST_F(PictureCommandsTest, APictureTheMapCannotStoreIsSaidNotAdded) {
         ASSERT_EQ(shown.shown.size(), 1);
         EXPECT_TRUE(shown.shown.first().startsWith(localizedString(QStringLiteral("image_drop_not_added"))));
     }
+    EXPECT_TRUE(a->containedElements().isEmpty());
+    EXPECT_EQ(a->children().size(), children);
+    EXPECT_FALSE(a->hasEmbeddedImage());
+    EXPECT_EQ(image->imageHash(), before);
+    EXPECT_EQ(document.undo.undoCount(), steps);
+}
+
+// A chosen file that is no picture, or one too large or cut short, is named with the reason by
+// every command that adds or replaces a picture, through the canvas alone and through the
+// program's picture handler; nothing is added or replaced.
+TEST_F(PictureCommandsTest, AnUnreadablePictureFileIsNamedByEveryCommand) {
+    chosen = QUrl::fromLocalFile(picture(QStringLiteral("p.png"), {300, 200}));
+    map->setSelectedElement(b);
+    map->addCustomImage();
+    MindMapImage *image = onlyImage(b);
+    ASSERT_TRUE(image);
+    const QString before = image->imageHash();
+    QFile whole(chosen.toLocalFile());
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray png = whole.readAll();
+    const QString notPicture = dir.filePath(QStringLiteral("notes.png"));
+    const QString cutShort = dir.filePath(QStringLiteral("half.png"));
+    ASSERT_TRUE(writeFile(notPicture, "just some text\n"));
+    ASSERT_TRUE(writeFile(cutShort, png.left(png.size() / 2)));
+    const int steps = document.undo.undoCount();
+    const qsizetype children = a->children().size();
+
+    const struct {
+        const char *name;
+        std::function<void()> command;
+    } commands[] = {
+        {"free picture", [&] { map->setSelectedElement(a); map->addCustomImage(); }},
+        {"picture topic", [&] { map->setSelectedElement(a); map->addImageAsTopic(); }},
+        {"topic's own picture", [&] { map->setSelectedElement(a); map->invokeEmbeddedImagePicker(); }},
+        {"replaced picture", [&] { map->setSelectedElement(image); map->editImage(); }},
+    };
+    EditorNotificationRecorder shown;
+    for (const bool handler : {false, true}) {
+        PictureHandler::install(handler ? std::make_shared<CustomImagePictureHandler>() : nullptr);
+        for (const QString &file : {notPicture, cutShort}) {
+            chosen = QUrl::fromLocalFile(file);
+            for (const auto &c : commands) {
+                SCOPED_TRACE(std::string(c.name) + (handler ? ", handler " : ", canvas ") + file.toStdString());
+                shown.shown.clear();
+                c.command();
+                EXPECT_EQ(shown.shown.size(), 1);
+                EXPECT_TRUE(shown.shown.value(0).startsWith(
+                    localizedString(QStringLiteral("image_file_unreadable_error")).arg(QFileInfo(file).fileName())));
+            }
+        }
+    }
+    PictureHandler::install(nullptr);
     EXPECT_TRUE(a->containedElements().isEmpty());
     EXPECT_EQ(a->children().size(), children);
     EXPECT_FALSE(a->hasEmbeddedImage());
