@@ -51,6 +51,9 @@ void applyAllocationLimit() {
 
 QImage readWithLimits(QImageReader &reader) {
     applyAllocationLimit();
+    // A photo is shown upright, turned as its camera recorded (EXIF orientation), as viewers show
+    // it; the pictures the stores write carry no turn.
+    reader.setAutoTransform(true);
     if (!reader.canRead())
         return QImage();
     if (!withinDecodeLimits(reader.size()))
@@ -436,7 +439,6 @@ QImage decodeImageData(const QByteArray &data, const QByteArray &format) {
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
     QImageReader reader(&buffer, format);
-    reader.setAutoTransform(false);
     return readWithLimits(reader);
 }
 
@@ -444,7 +446,6 @@ QImage decodeImageFile(const QString &path, const QByteArray &format) {
     if (path.isEmpty())
         return QImage();
     QImageReader reader(path, format);
-    reader.setAutoTransform(false);
     return readWithLimits(reader);
 }
 

@@ -351,6 +351,52 @@ TEST_F(ImageStoreTest, DecodingRefusesPicturesBeyondThePixelLimits) {
     EXPECT_FALSE(isValidPngImageSize(25000, 40001));
 }
 
+// A photo as cameras write it: the pixels as the sensor saw them, with the turn that shows them
+// upright in its EXIF data. Pictures are read turned, as every viewer shows them.
+TEST_F(ImageStoreTest, APhotoIsReadTurnedAsItsCameraRecorded) {
+    // Blue on the left, red elsewhere; the file says its top row belongs at the right (6).
+    QImage sensor(120, 60, QImage::Format_RGB32);
+    sensor.fill(Qt::red);
+    QPainter(&sensor).fillRect(0, 0, 30, 60, Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(sensor));
+    QByteArray tiff("II*\0\x08\0\0\0\x01\0", 10); // little-endian, one entry at offset 8
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12); // orientation, 1 short: 6
+    tiff += QByteArray(4, '\0');
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xff\xe1", 2);
+    app1 += char((exif.size() + 2) >> 8);
+    app1 += char((exif.size() + 2) & 0xff);
+    jpeg.insert(2, app1 + exif);
+    const QString path = fileIn("photo.jpg");
+    ASSERT_TRUE(writeFileAtomically(path, jpeg));
+    if (toolAvailable("identify")) {
+        const auto told = runTool("identify", {"-format", "%[orientation]", path});
+        EXPECT_EQ(told.out.trimmed(), QByteArray("RightTop"));
+    }
+
+    const struct {
+        const char *name;
+        QImage image;
+    } reads[] = {
+        {"file", decodeImageFile(path)},
+        {"bytes", decodeImageData(jpeg)},
+        {"file with its copy", decodeImageFileWithScaledPng(path, &ImageSourceCache::captureSize).image},
+    };
+    for (const auto &read : reads) {
+        SCOPED_TRACE(read.name);
+        ASSERT_EQ(read.image.size(), QSize(60, 120));
+        const QColor top = read.image.pixelColor(30, 5);
+        const QColor bottom = read.image.pixelColor(30, 110);
+        EXPECT_GT(top.blue(), 200);
+        EXPECT_LT(top.red(), 60);
+        EXPECT_GT(bottom.red(), 200);
+        EXPECT_LT(bottom.blue(), 60);
+    }
+}
+
 TEST_F(ImageStoreTest, ImportScalesToTheLimitAndRefusesTinyPictures) {
     ASSERT_TRUE(toolAvailable("identify"));
     QStringList reported;
