@@ -13,7 +13,14 @@
 
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
@@ -395,6 +402,78 @@ TEST_F(ImageStoreTest, APhotoIsReadTurnedAsItsCameraRecorded) {
         EXPECT_GT(bottom.red(), 200);
         EXPECT_LT(bottom.blue(), 60);
     }
+}
+
+// An SVG picture draws the pictures its <image> elements name. From a file brought in, such a
+// name must never make the program wait on a pipe (or a device) for good, nor hand the renderer
+// another SVG that names one, however it is hidden: beside the picture, inline or compressed. The pictures it may read (a regular file, inline PNG bytes) are still drawn.
+TEST_F(ImageStoreTest, AnSvgPictureNeverWaitsOnAPipeItNames) {
+    const QString pipe = fileIn("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QImage red(20, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(fileIn("red.png")));
+    const auto svg = [](const QByteArray &href) {
+        return "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
+               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" height=\"100\">"
+               "<image width=\"100\" height=\"100\" xlink:href=\"" +
+               href + "\"/></svg>";
+    };
+    const QByteArray namesPipe = svg(QFile::encodeName(pipe));
+    ASSERT_TRUE(writeFileAtomically(fileIn("names-pipe.svg"), namesPipe));
+    QByteArray compressed;
+    {
+        z_stream stream{};
+        ASSERT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        compressed.resize(4096);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(namesPipe.constData()));
+        stream.avail_in = uInt(namesPipe.size());
+        stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
+        stream.avail_out = uInt(compressed.size());
+        ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+        compressed.resize(qsizetype(stream.total_out));
+        deflateEnd(&stream);
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool drawsRed; // read from its file
+        bool bytesDrawRed = drawsRed; // read from its bytes alone
+    } cases[] = {
+        {"a pipe", namesPipe, false},
+        {"a device", svg("/dev/zero"), false},
+        {"an SVG beside it that names a pipe", svg("names-pipe.svg"), false},
+        {"an inline SVG that names a pipe", svg("data:image/png;base64," + namesPipe.toBase64()), false},
+        {"a pipe, compressed", compressed, false},
+        {"a picture beside it", svg("red.png"), true, false},
+        {"an inline picture", svg("data:image/png;base64," + readAll(fileIn("red.png")).toBase64()), true},
+    };
+    // Someone waiting to read the pipe is found, and let go, by opening its other end.
+    std::atomic<bool> reading{true};
+    std::atomic<int> waited{0};
+    std::thread watcher([&] {
+        while (reading) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ++waited;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = fileIn(QStringLiteral("picture.svg"));
+        ASSERT_TRUE(writeFileAtomically(path, c.bytes));
+        for (const auto &[image, red] : {std::pair{decodeImageFile(path), c.drawsRed},
+                                         std::pair{decodeImageData(c.bytes), c.bytesDrawRed}}) {
+            ASSERT_EQ(image.size(), QSize(100, 100));
+            EXPECT_EQ(image.pixelColor(50, 50) == QColor(Qt::red), red);
+        }
+        EXPECT_EQ(waited.load(), 0);
+    }
+    reading = false;
+    watcher.join();
 }
 
 TEST_F(ImageStoreTest, ImportScalesToTheLimitAndRefusesTinyPictures) {
