@@ -100,8 +100,9 @@ QString readablePictureReference(const QString &href, const QString &folder) {
             return QString();
         QByteArray bytes = QByteArray::fromBase64(href.mid(start + 7).toLatin1());
         QBuffer buffer(&bytes);
-        return buffer.open(QIODevice::ReadOnly) && !isSvgFormat(QImageReader::imageFormat(&buffer)) ? href
-                                                                                                    : QString();
+        return buffer.open(QIODevice::ReadOnly) && !isSvgFormat(QImageReader::imageFormat(&buffer))
+                   ? href
+                   : QString();
     }
     const bool relative = QUrl(href).isRelative() && QFileInfo(href).isRelative();
     if (relative && folder.isEmpty())

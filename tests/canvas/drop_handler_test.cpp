@@ -299,8 +299,9 @@ TEST_F(DropTest, APictureFileThatCannotBeReadIsNamedAndAddsNothing) {
             drag(&data, onTopic ? at(b) : empty());
             EXPECT_TRUE(shownItems.isEmpty());
             EXPECT_EQ(shown.shown.size(), 1);
-            EXPECT_TRUE(shown.shown.value(0).startsWith(
-                localizedString(QStringLiteral("image_file_unreadable_error")).arg(QFileInfo(path).fileName())));
+            EXPECT_TRUE(
+                shown.shown.value(0).startsWith(localizedString(QStringLiteral("image_file_unreadable_error"))
+                                                    .arg(QFileInfo(path).fileName())));
         }
     }
     EXPECT_FALSE(b->diagramLink());

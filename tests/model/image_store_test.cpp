@@ -369,7 +369,7 @@ TEST_F(ImageStoreTest, APhotoIsReadTurnedAsItsCameraRecorded) {
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(sensor));
-    QByteArray tiff("II*\0\x08\0\0\0\x01\0", 10); // little-endian, one entry at offset 8
+    QByteArray tiff("II*\0\x08\0\0\0\x01\0", 10);                 // little-endian, one entry at offset 8
     tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12); // orientation, 1 short: 6
     tiff += QByteArray(4, '\0');
     const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
@@ -406,7 +406,8 @@ TEST_F(ImageStoreTest, APhotoIsReadTurnedAsItsCameraRecorded) {
 
 // An SVG picture draws the pictures its <image> elements name. From a file brought in, such a
 // name must never make the program wait on a pipe (or a device) for good, nor hand the renderer
-// another SVG that names one, however it is hidden: beside the picture, inline or compressed. The pictures it may read (a regular file, inline PNG bytes) are still drawn.
+// another SVG that names one, however it is hidden: beside the picture, inline or compressed. The pictures it
+// may read (a regular file, inline PNG bytes) are still drawn.
 TEST_F(ImageStoreTest, AnSvgPictureNeverWaitsOnAPipeItNames) {
     const QString pipe = fileIn("pipe");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
@@ -437,7 +438,7 @@ TEST_F(ImageStoreTest, AnSvgPictureNeverWaitsOnAPipeItNames) {
     const struct {
         const char *name;
         QByteArray bytes;
-        bool drawsRed; // read from its file
+        bool drawsRed;                // read from its file
         bool bytesDrawRed = drawsRed; // read from its bytes alone
     } cases[] = {
         {"a pipe", namesPipe, false},
