@@ -102,8 +102,15 @@ void QV1EditorDocument::reportWarning(const QString &message, const QString &tit
 
 void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &storageId,
                                     const QVariant &info) {
+    QuorvixError openError;
+    if (!openStorage(provider, storageId, info, &openError))
+        presentError(openError);
+}
+
+bool QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info,
+                                    QuorvixError *error) {
     if (!m_currentStorage && (!provider || storageId.isEmpty()))
-        return;
+        return true;
     QVariant request = info;
     bool fromBackNavigation = false;
     if (info.userType() == qMetaTypeId<HistoryStackParcel>()) {
@@ -125,7 +132,7 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
     } else {
         HistoryPointPtr left;
         if (!leaveShownMap(&left))
-            return;
+            return true;
         if (left && !fromBackNavigation)
             m_backwardStack.push(left);
         const std::shared_ptr<MindMapStorage> storage =
@@ -150,7 +157,8 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
             restoreSelectionState(*parcel);
     }
     if (openFailed)
-        presentError(openError);
+        setError(error, openError);
+    return !openFailed;
 }
 
 bool QV1EditorDocument::leaveShownMap(HistoryPointPtr *left) {

@@ -428,8 +428,18 @@ QV1EditorDocument *QvrDocumentController::openInAssistantEditor(MindMapProvider 
     document->setIsAssistantEditor(true);
     addDocument(document);
     document->makeWindowControllers();
+    // The window shows once its map is there: a map that cannot be read, or is gone, leaves no
+    // empty window behind; the reason is shown where the user asked for the map.
+    QuorvixError error;
+    if (!document->openStorage(provider, storageId, QVariant(), &error) || !document->currentStorage()) {
+        document->close();
+        if (error.isNull())
+            error = localizedError(OpenFromDesktopError, "open_from_finder_error_title", QString(),
+                                   localizedString(QStringLiteral("map_list_map_not_found")));
+        presentErrorInActiveWindow(error);
+        return nullptr;
+    }
     document->showWindows();
-    document->openStorage(provider, storageId, QVariant());
     return document;
 }
 
@@ -487,6 +497,15 @@ EditorWindowHost *QvrDocumentController::activeWindowHost() const {
             return document->windowHost();
     }
     return m_singletonDocument ? m_singletonDocument->windowHost() : nullptr;
+}
+
+void QvrDocumentController::presentErrorInActiveWindow(const QuorvixError &error) {
+    if (error.isNull())
+        return;
+    if (EditorWindowHost *host = activeWindowHost())
+        host->presentError(error);
+    else
+        FeedbackCenter::feedbackCenter().showEditorNotification(error.description, error.failureReason, 2);
 }
 
 void QvrDocumentController::showEditorNotification(const std::shared_ptr<FeedbackItem> &item,

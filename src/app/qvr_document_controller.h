@@ -183,6 +183,8 @@ private:
     void reportRecoveredMaps();
     void applyAppearancePalette();
     EditorWindowHost *activeWindowHost() const;
+    // On the active editor window (else the main one); without a window, as a notification.
+    void presentErrorInActiveWindow(const QuorvixError &error);
 
     std::shared_ptr<ShellServices> m_services;
     QV1EditorDocument *m_singletonDocument = nullptr;

@@ -12,6 +12,7 @@
 #include "app/menus/version_info_utils.h"
 #include "app/termination_window_controller.h"
 #include "formats/container/qvrx_archive_reader.h"
+#include "formats/container/qvrx_archive_writer.h"
 #include "model/mind_map_format.h"
 #include "platform/link_opener.h"
 #include "platform/notification_center.h"
@@ -335,6 +336,54 @@ TEST_F(ControllerTest, FilesHandedOverAreRoutedByKind) {
     // A file that is not there.
     controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(dir.filePath("missing.qvrx")));
     EXPECT_EQ(hosts.first()->errors.size(), 1);
+}
+
+// A map file handed over that holds no map, or a map gone from its provider, opens no window: the
+// reason shows on the window the user has, and no empty editor stays behind it.
+TEST_F(ControllerTest, AMapThatCannotBeShownInANewWindowLeavesNoWindow) {
+    local()->addMap("A", "Alpha");
+    controller->applicationDidFinishLaunching();
+    QV1EditorDocument *main = controller->singletonDocument();
+    ASSERT_NE(main, nullptr);
+    RecordingWindowHost *mainHost = hostOf(main);
+    QvrxArchiveWriter archive;
+    archive.addMindMapDocumentData(mapDocumentWithTexts("Trip", {"Day one"}));
+    QByteArray zip = archive.getArchiveData();
+    ASSERT_GT(zip.size(), 100);
+    zip.truncate(zip.size() / 2);
+    const struct {
+        const char *name;
+        QByteArray content; // empty: not a file, a map the local store has lost
+    } cases[] = {
+        {"text renamed", "Shopping list\nmilk\n"},
+        {"truncated zip", zip},
+        {"gone from the store", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype windows = hosts.size();
+        const qsizetype errors = mainHost->errors.size();
+        if (c.content.isEmpty()) {
+            EXPECT_EQ(controller->openInAssistantEditor(local(), "lost"), nullptr);
+        } else {
+            const QString path = dir.filePath(QStringLiteral("%1.qvrx").arg(QString::fromLatin1(c.name)));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+            file.close();
+            controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(path));
+        }
+        EXPECT_EQ(controller->editorDocuments(), QList<QV1EditorDocument *>({main}));
+        ASSERT_EQ(hosts.size(), windows + 1);
+        EXPECT_EQ(hosts.last()->showCalls, 0) << "an empty window was shown";
+        EXPECT_TRUE(hosts.last()->errors.isEmpty());
+        EXPECT_EQ(mainHost->errors.size(), errors + 1) << "the failure was not shown";
+    }
+    // A map that reads opens its window.
+    QV1EditorDocument *assistant = controller->openInAssistantEditor(local(), "A");
+    ASSERT_NE(assistant, nullptr);
+    EXPECT_EQ(hostOf(assistant)->showCalls, 1);
+    EXPECT_EQ(assistant->title(), "Alpha");
 }
 
 TEST_F(ControllerTest, OnlyTheRegisteredRedirectReachesTheSignIn) {
