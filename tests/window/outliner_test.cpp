@@ -652,6 +652,18 @@ TEST_F(OutlinerTest, ATopicIndentedIntoAFoldedSiblingKeepsItsSelectedRow) {
     EXPECT_FALSE(topic(0)->outlineCollapsed());
     EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
     EXPECT_EQ(outliner->selectedNode(), moved);
+
+    // The sibling opened as part of the command: Undo puts the topic back and folds the sibling
+    // again, Redo does both once more.
+    const qsizetype topics = theme()->childCount();
+    mainDocument.undoSteps.undo();
+    ASSERT_EQ(theme()->childCount(), topics + 1);
+    EXPECT_TRUE(topic(0)->outlineCollapsed());
+    EXPECT_FALSE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
+    mainDocument.undoSteps.redo();
+    ASSERT_EQ(theme()->childCount(), topics);
+    EXPECT_FALSE(topic(0)->outlineCollapsed());
+    EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
 }
 
 TEST_F(OutlinerTest, ACheckboxClickTogglesItAndTheReadOnlyListIgnoresIt) {

@@ -342,11 +342,15 @@ void OutlinerViewController::performAction(const QString &action, qint64, QActio
         map->orderUpSelectedNode();
     } else if (action == QLatin1String("orderDownSelectedNode")) {
         // The topic goes into its previous sibling: a branch folded in the outline opens, as for
-        // an added child, so that the indented topic keeps its row and stays selected.
-        if (MindMapNode *node = selectedNode())
-            if (MindMapNode *above = node->previousSibling())
-                above->setOutlineCollapsed(false);
+        // an added child, so that the indented topic keeps its row and stays selected. It opens
+        // after the command took its step, in the same update, so that Undo folds it again.
+        MindMapNode *node = selectedNode();
+        MindMapNode *above = node ? node->previousSibling() : nullptr;
+        map->beginUpdate();
         map->orderDownSelectedNode();
+        if (above && node->parent() == above)
+            above->setOutlineCollapsed(false);
+        map->endUpdate();
     } else if (action == QLatin1String("showDatePickerPanel")) {
         m_adapter->invokeDatePicker();
     }
