@@ -606,6 +606,46 @@ TEST_F(OutlinerTest, RowsOfADeepBranchKeepRoomForTheirText) {
     EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width());
 }
 
+// Outline numbers stand before the text: the deep rows keep room for their number and their text,
+// whether the numbers were on when the list opened or came on while it shows.
+TEST_F(OutlinerTest, NumberedRowsOfADeepBranchKeepRoomForTheirText) {
+    for (bool onWhileShown : {false, true}) {
+        SCOPED_TRACE(onWhileShown);
+        MindMapNode *deepest = topic(0);
+        for (int level = 0; level < 30; ++level)
+            deepest = map()->addNode(deepest, QPointF(100 + level, 0));
+        deepest->setText(QStringLiteral("The deepest"), TextFormatPlain);
+        if (!onWhileShown)
+            map()->setAutoNumberStyle(AutoNumberInside);
+        map()->validateElementStates();
+        OutlinerViewController *outliner = openOutliner();
+        OutlineListView *list = outliner->outlineView();
+        OutlineViewAdapter *adapter = outliner->adapter();
+        if (onWhileShown) {
+            map()->setAutoNumberStyle(AutoNumberInside);
+            map()->validateElementStates();
+        }
+        auto narrowestText = [&] {
+            double width = INT_MAX;
+            for (MindMapNode *node = deepest; node; node = node->parent()) {
+                const QModelIndex row = adapter->indexOfNode(node);
+                const OutlineCellView::Layout layout =
+                    adapter->cellView()->layoutOfRow(node, list->visualRect(row), list->fontMetrics());
+                width = std::min(width, layout.text.width());
+            }
+            return width;
+        };
+        const int room = list->fontMetrics().averageCharWidth() * 16;
+        ASSERT_EVENTUALLY(narrowestText() >= room) << narrowestText();
+        ASSERT_FALSE(deepest->validatedAutoNumberPath().isEmpty());
+
+        map()->setAutoNumberStyle(AutoNumberOff);
+        map()->setSelectedNode(topic(0)->children().first().get());
+        map()->deleteSelection();
+        map()->validateElementStates();
+    }
+}
+
 // Folding a whole branch folds the branch's row first, so that its descendants change while
 // hidden; unfolding it opens them before its row. Either way every row ends as the command says.
 TEST_F(OutlinerTest, FoldingAndUnfoldingABranchReachEveryRowOfIt) {

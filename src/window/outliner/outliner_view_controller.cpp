@@ -171,6 +171,8 @@ void OutlinerViewController::hierarchyChanged() {
         m_adapter->setEnabled(enabled);
     else
         m_adapter->refreshOutline();
+    if (m_outlineView)
+        m_outlineView->numberingMayHaveChanged();
 }
 
 bool OutlinerViewController::isFocused() const {
