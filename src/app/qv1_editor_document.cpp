@@ -133,8 +133,6 @@ bool QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
         HistoryPointPtr left;
         if (!leaveShownMap(&left))
             return true;
-        if (left && !fromBackNavigation)
-            m_backwardStack.push(left);
         const std::shared_ptr<MindMapStorage> storage =
             controller() ? controller()->produceStorage(provider, storageId) : nullptr;
         if (storage) {
@@ -143,6 +141,18 @@ bool QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
             RecentHistoryList::instance().removeFromHistory(&shown);
             openFailed = !attachToStorage(storage, &openError);
         }
+        // A map that cannot be read leaves the map shown before on show, as it was (it was saved
+        // when left), rather than an empty editor.
+        const auto before =
+            openFailed && left ? MindMapProviders::instance().getProviderById(left->provider()) : nullptr;
+        if (before) {
+            openStorage(before.get(), left->mindMap(),
+                        QVariant::fromValue(HistoryStackParcel(left->selectionParcel())), nullptr);
+            setError(error, openError);
+            return false;
+        }
+        if (left && !fromBackNavigation)
+            m_backwardStack.push(left);
         announceMapSwitched();
     }
 

@@ -47,7 +47,7 @@ public:
     // Shows the storage's map; a map that cannot be read is presented on the window.
     void openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info) override;
     // As above, but false with the reader's error, presented by the caller, when the storage's map
-    // could not be read: the editor then shows no map.
+    // could not be read: the editor then shows the map it showed before, or none.
     bool openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info,
                      QuorvixError *error);
     void asyncOpenMindMap(const QString &providerId, const QString &mindMapId, const QVariant &info) override;
