@@ -606,6 +606,29 @@ TEST_F(OutlinerTest, RowsOfADeepBranchKeepRoomForTheirText) {
     EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width());
 }
 
+// A paste from the outline into a topic folded away in the map opens the way to it, as part of the
+// paste: Undo takes the pasted topic away and folds the branch again.
+TEST_F(OutlinerTest, APasteIntoATopicFoldedInTheMapIsUndoneWithItsUnfold) {
+    MindMapNode *inner = map()->addNode(topic(0), QPointF(300, 0));
+    inner->setText(QStringLiteral("Inner"), TextFormatPlain);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    map()->setSelectedNode(topic(2));
+    outliner->performAction(QStringLiteral("copy"), 0, nullptr);
+    topic(0)->setCollapsed(true);
+    map()->validateElementStates();
+    map()->setSelectedNode(inner);
+    const int steps = mainDocument.undoSteps.undoCount();
+    outliner->performAction(QStringLiteral("paste"), 0, nullptr);
+    ASSERT_EQ(mainDocument.undoSteps.undoCount(), steps + 1);
+    ASSERT_EQ(topic(0)->children().first()->childCount(), 1);
+    EXPECT_FALSE(topic(0)->collapsed());
+
+    mainDocument.undoSteps.undo();
+    EXPECT_EQ(topic(0)->children().first()->childCount(), 0);
+    EXPECT_TRUE(topic(0)->collapsed()) << "the unfold was left out of the paste's step";
+}
+
 // Outline numbers stand before the text: the deep rows keep room for their number and their text,
 // whether the numbers were on when the list opened or came on while it shows.
 TEST_F(OutlinerTest, NumberedRowsOfADeepBranchKeepRoomForTheirText) {

@@ -12,6 +12,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "platform/string_table.h"
+#include "platform/undo_manager.h"
 #include "platform/user_defaults.h"
 #include "window/kit/key_modifiers.h"
 #include "window/kit/menu_validation.h"
@@ -417,9 +418,17 @@ void OutlinerViewController::forwardTopicCommand(const QString &action) {
     } else if (action == QLatin1String("editProperties")) {
         map->editProperties();
     } else if (action == QLatin1String("paste")) {
-        map->forceNodeVisible(node);
+        // The topic is made visible in the map and expanded after the paste took its step, in the
+        // same update, so that Undo folds it away again; a paste that took no step changes neither.
+        UndoManager *steps = map->undoManager();
+        const quint64 before = steps ? steps->changeCount() : 0;
+        map->beginUpdate();
         map->paste();
-        node->setCollapsed(false);
+        if (!steps || steps->changeCount() != before) {
+            map->forceNodeVisible(node);
+            node->setCollapsed(false);
+        }
+        map->endUpdate();
     }
 }
 
