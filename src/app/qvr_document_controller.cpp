@@ -428,6 +428,13 @@ QV1EditorDocument *QvrDocumentController::openInAssistantEditor(MindMapProvider 
     document->setIsAssistantEditor(true);
     addDocument(document);
     document->makeWindowControllers();
+    if (awaitsCloudFetch(provider, storageId)) {
+        // A cloud's map not in its cache yet: the window shows while the cloud fetches the map,
+        // which then opens in it, as in the main window.
+        document->showWindows();
+        document->asyncOpenMindMap(provider->id(), storageId, QVariant());
+        return document;
+    }
     // The window shows once its map is there: a map that cannot be read, or is gone, leaves no
     // empty window behind; the reason is shown where the user asked for the map.
     QuorvixError error;
@@ -443,14 +450,27 @@ QV1EditorDocument *QvrDocumentController::openInAssistantEditor(MindMapProvider 
     return document;
 }
 
+namespace {
+
+// Whether the provider's map has a file to read now.
+bool hasSourceFile(MindMapProvider *provider, const QString &storageId) {
+    const QUrl source = provider->getSourceFileURL(storageId);
+    return !source.isEmpty() && (!source.isLocalFile() || QFileInfo::exists(source.toLocalFile()));
+}
+
+} // namespace
+
 std::shared_ptr<MindMapStorage> QvrDocumentController::produceStorage(MindMapProvider *provider,
                                                                       const QString &storageId) {
-    if (!provider || storageId.isNull())
-        return nullptr;
-    const QUrl source = provider->getSourceFileURL(storageId);
-    if (source.isEmpty() || (source.isLocalFile() && !QFileInfo::exists(source.toLocalFile())))
+    if (!provider || storageId.isNull() || !hasSourceFile(provider, storageId))
         return nullptr;
     return provider->createStorage(storageId);
+}
+
+bool QvrDocumentController::awaitsCloudFetch(MindMapProvider *provider, const QString &storageId) {
+    // The Files provider's maps are files of their own: one that is missing is gone.
+    return provider && !storageId.isEmpty() && provider->isAsynchrone() && provider->type() != ProviderType::Files &&
+           !hasSourceFile(provider, storageId);
 }
 
 bool QvrDocumentController::isLocalMindMapFile(const QString &path) const {

@@ -16,6 +16,7 @@
 #include "model/mind_map_format.h"
 #include "platform/link_opener.h"
 #include "platform/notification_center.h"
+#include "store/editor_interfaces.h"
 #include "store/termination_process.h"
 #include "styles/custom_style_sheet.h"
 #include "styles/node_style.h"
@@ -384,6 +385,41 @@ TEST_F(ControllerTest, AMapThatCannotBeShownInANewWindowLeavesNoWindow) {
     ASSERT_NE(assistant, nullptr);
     EXPECT_EQ(hostOf(assistant)->showCalls, 1);
     EXPECT_EQ(assistant->title(), "Alpha");
+}
+
+namespace {
+
+// A cloud whose maps come into its cache when an editor asks for them.
+class FetchingCloud : public FileTestProvider {
+public:
+    using FileTestProvider::FileTestProvider;
+    bool isAsynchrone() const override { return true; }
+    void asyncOpenStorage(const QString &storageId, const OpenInfo &, const QString &editorId) override {
+        fetches << qMakePair(storageId, editorId);
+    }
+    QList<QPair<QString, QString>> fetches; // map, editor
+};
+
+} // namespace
+
+// A cloud's map not in its cache yet opens its window while the cloud fetches it, as the main
+// window does, and shows there once fetched.
+TEST_F(ControllerTest, ANewWindowOnACloudMapNotFetchedYetWaitsForIt) {
+    controller->applicationDidFinishLaunching();
+    auto cloud = std::make_shared<FetchingCloud>(ProviderType::Dropbox, dir.filePath("cloud"));
+    ScopedProvider registered(cloud);
+    QV1EditorDocument *assistant = controller->openInAssistantEditor(cloud.get(), "C");
+    ASSERT_NE(assistant, nullptr);
+    EXPECT_EQ(hostOf(assistant)->showCalls, 1);
+    EXPECT_TRUE(hostOf(controller->singletonDocument())->errors.isEmpty());
+    ASSERT_EQ(cloud->fetches.size(), 1);
+    EXPECT_EQ(cloud->fetches.first(), qMakePair(QStringLiteral("C"), assistant->editorId()));
+
+    cloud->addMap("C", "Fetched");
+    EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(assistant->editorId());
+    ASSERT_NE(editor, nullptr);
+    editor->openStorage(cloud.get(), "C", QVariant());
+    EXPECT_EQ(assistant->title(), "Fetched");
 }
 
 TEST_F(ControllerTest, OnlyTheRegisteredRedirectReachesTheSignIn) {
