@@ -492,8 +492,8 @@ bool isWritesTemporaryName(const QString &name) {
     const QLatin1String scratch(".quorvix-new-");
     if (name.startsWith(scratch))
         return isTemporarySuffix(QStringView(name).mid(scratch.size()));
-    return name.size() > 8 && name.startsWith(QLatin1Char('.')) &&
-           name.at(name.size() - 7) == QLatin1Char('.') && isTemporarySuffix(QStringView(name).right(6));
+    return name.size() > 8 && name.startsWith(QLatin1Char('.')) && name.at(name.size() - 7) == QLatin1Char('.') &&
+           isTemporarySuffix(QStringView(name).right(6));
 }
 
 } // namespace

@@ -137,6 +137,46 @@ bool DocumentsStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quorvi
     return true;
 }
 
+bool DocumentsStorage::commitMindMapAs(MindMap *mindMap, MapSlides *slides, const QString &path,
+                                       QuorvixError *error) {
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const auto sameFile = [](const QString &one, const QString &other) {
+        const QString canonical = QFileInfo(one).canonicalFilePath();
+        return one == other || (!canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath());
+    };
+    if (sameFile(filePath(), target))
+        return commitMindMap(mindMap, slides, error);
+    // Two editors writing one file would each reload what the other saved.
+    auto *documents = dynamic_cast<DocumentsProvider *>(provider());
+    const QList<std::shared_ptr<DocumentsStorage>> open =
+        documents ? documents->documentStorages() : QList<std::shared_ptr<DocumentsStorage>>();
+    for (const std::shared_ptr<DocumentsStorage> &other : open) {
+        if (other.get() != this && other->isOpen() && sameFile(other->filePath(), target)) {
+            setLocalizedError(error, FilesErrorWriteFailed, "gdrive_file_save_error", QString(),
+                              localizedString(QStringLiteral("files_save_as_open_elsewhere"))
+                                  .arg(QFileInfo(target).fileName()));
+            return false;
+        }
+    }
+    const QByteArray container = workingFolder().commitMindMap(mindMap, slides, error);
+    if (container.isEmpty())
+        return false;
+    const QUrl to = QUrl::fromLocalFile(target);
+    FileStamp written;
+    if (!ExternalDocument(container).saveToURL(to, error, &written))
+        return false;
+    // Only this storage moves: another editor of the old file stays with it.
+    DocumentServices *services = this->services();
+    if (services)
+        services->urlCache()->update(target, to);
+    fileMovedFromURL(securityScopedURL(), to);
+    m_fileStamp = written;
+    m_timeStamp = DocumentURLCache::modificationDate(target);
+    if (services)
+        services->deleteThumbnail(DocumentURLCacheItem::hashForId(target));
+    return true;
+}
+
 void DocumentsStorage::documentSaved(const QString &mindMapId) {
     if (mindMapId != id())
         return;

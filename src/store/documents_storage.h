@@ -44,6 +44,12 @@ public:
     void open() override;
     void close() override;
     bool commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error = nullptr) override;
+    // Save As: writes the map to the file at the path (replacing one there,
+    // which the user agreed to), and the storage stands for that file from then
+    // on; the file it stood for stays as it was. Refused with the reason when
+    // another editor has that file open. The path of this storage's own file is
+    // an ordinary commit.
+    bool commitMindMapAs(MindMap *mindMap, MapSlides *slides, const QString &path, QuorvixError *error);
     // A save of that id finished: for the storage that saved, the file's date
     // becomes the known one; any other storage of the file checks it for a change.
     void documentSaved(const QString &mindMapId);
