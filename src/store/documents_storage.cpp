@@ -27,6 +27,18 @@ DocumentsStorage::DocumentsStorage(MindMapProvider *provider, const QString &min
 
 DocumentsStorage::~DocumentsStorage() = default;
 
+namespace {
+
+// A file emptied by another program (a copy written in place that has only
+// begun, a failed download, a program stopped while writing) holds no version
+// of a map: there is nothing to read in, and nothing a save could lose, as
+// with a file gone.
+bool holdsAVersion(const FileStamp &stamp) {
+    return stamp.size > 0;
+}
+
+} // namespace
+
 DocumentServices *DocumentsStorage::services() const {
     auto *documents = dynamic_cast<DocumentsProvider *>(provider());
     return documents ? documents->services() : nullptr;
@@ -53,7 +65,7 @@ void DocumentsStorage::detectExternalChanges() {
     // Size, date and the file itself: sync clients replace files by renaming
     // and often give them the date they had elsewhere.
     const FileStamp now = fileStampOfPath(filePath());
-    if (now.exists() && now != m_fileStamp)
+    if (holdsAVersion(now) && now != m_fileStamp)
         externallyChanged();
 }
 
@@ -111,7 +123,7 @@ bool DocumentsStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quorvi
     // Another program changed the file since it was read or written here: its
     // version stays, ours goes beside it, and the editor then shows the file.
     const FileStamp onDisk = fileStampOfPath(url.toLocalFile());
-    if (m_fileStamp.exists() && onDisk.exists() && onDisk != m_fileStamp) {
+    if (m_fileStamp.exists() && holdsAVersion(onDisk) && onDisk != m_fileStamp) {
         const QString copy = saveConflictCopy(container, error);
         if (copy.isNull())
             return false;

@@ -22,7 +22,9 @@ class DocumentServices;
 // date and the file itself). When another program changed the file since, a
 // commit keeps that version: the map goes into a conflict copy beside it
 // ("Plan Conflict Copy.qvrx", then "Plan Conflict Copy (1).qvrx"), the user is
-// told which file holds which version, and the editor reloads the file.
+// told which file holds which version, and the editor reloads the file. A file
+// another program emptied is no version: the editor keeps its map, and the next
+// save writes it there.
 class DocumentsStorage : public WorkingFolderStorage {
 public:
     // Made through MindMapStorage::make<DocumentsStorage>(provider, path, workingFolder).
@@ -36,7 +38,7 @@ public:
     QString title() const override;
 
     // Reports an outside change when the file is not the one last read or
-    // written (only while open and not saving).
+    // written and holds something (only while open and not saving).
     void detectExternalChanges();
     QByteArray readSourceData() const;
     QByteArray getMindMapExportData() const override { return readSourceData(); }

@@ -353,6 +353,44 @@ TEST_F(FilesProviderTest, ASaveAfterAnOutsideChangeKeepsBothVersions) {
     EXPECT_TRUE(documentOfContainer(path).contains("theirs, later"));
 }
 
+// A file another program empties (a copy written over it in place that has only begun, a failed
+// download) holds no version: nothing is reloaded from it, and the next save writes the map there
+// instead of a conflict copy beside it at every save; filled again, it is reloaded as any change.
+TEST_F(FilesProviderTest, AFileEmptiedOutsideIsNoVersionAndTheNextSaveFillsIt) {
+    const QString path = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    auto storage = openFile(path);
+    ASSERT_TRUE(storage && storage->isOpen());
+    RecordingDelegate delegate;
+    storage->setDelegate(&delegate);
+    const auto detach = qScopeGuard([&] { storage->setDelegate(nullptr); });
+    EditorNotificationRecorder notifications;
+
+    for (const char *save : {"mine", "mine again"}) {
+        SCOPED_TRACE(save);
+        QFile emptied(path);
+        ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        emptied.close();
+        services->changeDetectionTimerTick();
+        EXPECT_EQ(delegate.reloads, 0);
+        QuorvixError error;
+        ASSERT_TRUE(editAndCommit(storage.get(), QString::fromLatin1(save), &error))
+            << error.description.toStdString();
+        EXPECT_TRUE(documentOfContainer(path).contains(save));
+        EXPECT_EQ(fileNamesIn(docs), QStringList{QStringLiteral("Plan.qvrx")}) << "a conflict copy was made";
+        EXPECT_TRUE(notifications.shown.isEmpty());
+    }
+    // Written again in place by the other program: its version comes in.
+    const QByteArray theirs = containerData(mapXml(QStringLiteral("G-Plan"), QStringLiteral("Theirs")));
+    QFile filled(path);
+    ASSERT_TRUE(filled.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                filled.write(theirs) == theirs.size());
+    filled.close();
+    services->changeDetectionTimerTick();
+    EXPECT_EQ(delegate.reloads, 1);
+    EXPECT_TRUE(storage->reopen());
+    EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Theirs")});
+}
+
 // A name near the file system's limit (80 ideographs take 240 of its 255 bytes)
 // leaves no room for the copy's words: the copy is named after a shorter part
 // of it, where the save once searched for a free name without end.
