@@ -113,6 +113,24 @@ protected:
             storage->open();
         return storage;
     }
+    // "Plan.qvrx" open, its storage reporting to a recording delegate while the test runs.
+    struct ReportedPlan {
+        QString path;
+        std::shared_ptr<DocumentsStorage> storage;
+        RecordingDelegate delegate;
+        ~ReportedPlan() {
+            if (storage)
+                storage->setDelegate(nullptr);
+        }
+    };
+    std::unique_ptr<ReportedPlan> openReportedPlan() {
+        auto plan = std::make_unique<ReportedPlan>();
+        plan->path = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+        plan->storage = openFile(plan->path);
+        if (plan->storage)
+            plan->storage->setDelegate(&plan->delegate);
+        return plan;
+    }
 
     std::unique_ptr<DocumentServices> services;
     ScriptedPanels panels;
@@ -357,12 +375,11 @@ TEST_F(FilesProviderTest, ASaveAfterAnOutsideChangeKeepsBothVersions) {
 // download) holds no version: nothing is reloaded from it, and the next save writes the map there
 // instead of a conflict copy beside it at every save; filled again, it is reloaded as any change.
 TEST_F(FilesProviderTest, AFileEmptiedOutsideIsNoVersionAndTheNextSaveFillsIt) {
-    const QString path = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
-    auto storage = openFile(path);
+    const auto plan = openReportedPlan();
+    const QString &path = plan->path;
+    const auto &storage = plan->storage;
+    const RecordingDelegate &delegate = plan->delegate;
     ASSERT_TRUE(storage && storage->isOpen());
-    RecordingDelegate delegate;
-    storage->setDelegate(&delegate);
-    const auto detach = qScopeGuard([&] { storage->setDelegate(nullptr); });
     EditorNotificationRecorder notifications;
 
     for (const char *save : {"mine", "mine again"}) {
@@ -447,12 +464,11 @@ TEST_F(FilesProviderTest, AnOpenFileReplacedOutsideReachesItsEditorWithoutWaitin
 // says so and the working copy stays as it was read before. The change is
 // reported once, not again at every check.
 TEST_F(FilesProviderTest, AnOutsideContainerThatCannotBeUnpackedLeavesTheWorkingCopyAndIsReportedOnce) {
-    const QString path = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
-    auto storage = openFile(path);
+    const auto plan = openReportedPlan();
+    const QString &path = plan->path;
+    const auto &storage = plan->storage;
+    const RecordingDelegate &delegate = plan->delegate;
     ASSERT_TRUE(storage && storage->isOpen());
-    RecordingDelegate delegate;
-    storage->setDelegate(&delegate);
-    const auto detach = qScopeGuard([&] { storage->setDelegate(nullptr); });
     const QByteArray whole = containerData(mapXml(QStringLiteral("G-Plan"), QStringLiteral("Theirs")));
     replaceFromOutside(path, whole.left(whole.size() / 2));
     services->changeDetectionTimerTick();
