@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -733,7 +735,7 @@ bool EditorWindowController::canAutoSave() const {
     return !m_mindMapView || m_mindMapView->canAutoSave();
 }
 
-void EditorWindowController::presentError(const QuorvixError &error) {
+QMessageBox *EditorWindowController::makeErrorAlert(const QuorvixError &error) {
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitleForDocumentDisplayName(QString()),
                                 error.description.isEmpty() ? text("error_caption") : error.description,
                                 QMessageBox::Ok, window());
@@ -741,6 +743,25 @@ void EditorWindowController::presentError(const QuorvixError &error) {
     box->setInformativeText(plainTextForDisplay(error.failureReason));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("errorAlert"));
+    return box;
+}
+
+void EditorWindowController::presentError(const QuorvixError &error) {
+    makeErrorAlert(error)->open();
+}
+
+void EditorWindowController::presentSaveFailure(const QuorvixError &error, std::function<void()> saveAs) {
+    QMessageBox *box = makeErrorAlert(error);
+    QPushButton *saveAsButton =
+        box->addButton(text("action_save_document_as") + QChar(0x2026), QMessageBox::AcceptRole);
+    saveAsButton->setObjectName(QStringLiteral("saveAsButton"));
+    box->setDefaultButton(saveAsButton);
+    // The save panel comes once the alert has gone.
+    QObject::connect(box, &QMessageBox::buttonClicked, window(),
+                     [saveAsButton, saveAs](QAbstractButton *button) {
+                         if (button == saveAsButton && saveAs)
+                             QTimer::singleShot(0, saveAs);
+                     });
     box->open();
 }
 

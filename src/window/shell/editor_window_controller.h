@@ -27,6 +27,7 @@
 
 class QDialog;
 class QLineEdit;
+class QMessageBox;
 
 namespace quorvix {
 
@@ -108,6 +109,8 @@ public:
     int styleToolsState() const { return m_styleToolsState; }
     NotificationViewController *notificationViewController() const { return m_notificationViewController; }
     QString windowTitleForDocumentDisplayName(const QString &displayName) const;
+    // The alert of an error, shown with open() (deleted when closed).
+    QMessageBox *makeErrorAlert(const QuorvixError &error);
 
     // ---- layout state ----
     QString prefixKeyName(const QString &suffix) const;
@@ -297,6 +300,7 @@ public:
     void windowNeedsUpdate() override { setNeedsUpdate(); }
     bool canAutoSave() const override;
     void presentError(const QuorvixError &error) override;
+    void presentSaveFailure(const QuorvixError &error, std::function<void()> saveAs) override;
     bool confirmRevertToSaved() override;
     MindMapDialogs *mindMapDialogs() override;
 
