@@ -1,17 +1,9 @@
 #include "formats/outputs/pdf_page_fitter.h"
 
-// Smart pointers of the library as std::shared_ptr throughout.
-#define POINTERHOLDER_TRANSITION 4
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFObjectHandle.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-#include <qpdf/QPDFWriter.hh>
-
 #include <algorithm>
 #include <exception>
 
+#include "formats/outputs/qpdf_page_edit.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -29,43 +21,36 @@ QByteArray PdfPageFitter::fitPage(const QByteArray &pdf, int pageIndex, double *
                                   double maxSide) {
     *scale = 1;
     try {
-        QPDF document;
-        document.setSuppressWarnings(true);
-        document.processMemoryFile("map", pdf.constData(), size_t(pdf.size()));
-        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(document).getAllPages();
-        if (pageIndex < 0 || size_t(pageIndex) >= pages.size()) {
+        const std::optional<QByteArray> fitted =
+            editPdfPage(pdf, pageIndex, [&](QPDF &document, QPDFPageObjectHelper &page) {
+                const QPDFObjectHandle::Rectangle media = page.getMediaBox(true).getArrayAsRectangle();
+                const double width = media.urx - media.llx, height = media.ury - media.lly;
+                const double side = std::max(width, height);
+                if (!(side > maxSide))
+                    return false;
+                const double s = maxSide / side;
+                // The page's content drawn at the scale from the page's origin, between a saved and
+                // a restored graphics state.
+                const auto number = [](double value) {
+                    return QPDFObjectHandle::newReal(value, 6).unparse();
+                };
+                const std::string matrix = "q " + number(s) + " 0 0 " + number(s) + " " +
+                                           number(-media.llx * s) + " " + number(-media.lly * s) + " cm\n";
+                page.addPageContents(QPDFObjectHandle::newStream(&document, matrix), true);
+                page.addPageContents(QPDFObjectHandle::newStream(&document, "\nQ\n"), false);
+                QPDFObjectHandle object = page.getObjectHandle();
+                object.replaceKey("/MediaBox",
+                                  QPDFObjectHandle::newArray(QPDFObjectHandle::Rectangle(
+                                      0, 0, std::min(maxSide, width * s), std::min(maxSide, height * s))));
+                for (const char *box : {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"})
+                    if (object.hasKey(box))
+                        object.removeKey(box);
+                *scale = s;
+                return true;
+            });
+        if (!fitted)
             setError(error, fitError());
-            return QByteArray();
-        }
-        QPDFPageObjectHelper &page = pages[size_t(pageIndex)];
-        const QPDFObjectHandle::Rectangle media = page.getMediaBox(true).getArrayAsRectangle();
-        const double width = media.urx - media.llx, height = media.ury - media.lly;
-        const double side = std::max(width, height);
-        if (!(side > maxSide))
-            return pdf;
-        const double s = maxSide / side;
-        // The page's content drawn at the scale from the page's origin, between a saved and a
-        // restored graphics state.
-        const std::string matrix = "q " + QPDFObjectHandle::newReal(s, 6).unparse() + " 0 0 " +
-                                   QPDFObjectHandle::newReal(s, 6).unparse() + " " +
-                                   QPDFObjectHandle::newReal(-media.llx * s, 6).unparse() + " " +
-                                   QPDFObjectHandle::newReal(-media.lly * s, 6).unparse() + " cm\n";
-        page.addPageContents(QPDFObjectHandle::newStream(&document, matrix), true);
-        page.addPageContents(QPDFObjectHandle::newStream(&document, "\nQ\n"), false);
-        const QPDFObjectHandle fitted = QPDFObjectHandle::newArray(
-            QPDFObjectHandle::Rectangle(0, 0, std::min(maxSide, width * s), std::min(maxSide, height * s)));
-        QPDFObjectHandle object = page.getObjectHandle();
-        object.replaceKey("/MediaBox", fitted);
-        for (const char *box : {"/CropBox", "/BleedBox", "/TrimBox", "/ArtBox"})
-            if (object.hasKey(box))
-                object.removeKey(box);
-        QPDFWriter writer(document);
-        writer.setOutputMemory();
-        writer.setDecodeLevel(qpdf_dl_none); // the page streams pass through as they are
-        writer.write();
-        std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
-        *scale = s;
-        return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+        return fitted.value_or(QByteArray());
     } catch (const std::exception &) {
         setError(error, fitError());
         return QByteArray();
