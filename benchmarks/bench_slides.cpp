@@ -33,28 +33,15 @@ using namespace quorvix::bench;
 
 namespace {
 
-struct Shell {
-    QTemporaryDir dir;
-    std::shared_ptr<FolderProvider> provider = std::make_shared<FolderProvider>(dir.filePath("maps"));
-    std::unique_ptr<QvrDocumentController> controller;
-    QV1EditorDocument *editor = nullptr;
-    EditorWindowController *window = nullptr;
+struct Shell : EditorWindowShell {
     SlidesViewController *slides = nullptr;
 
     Shell() {
-        MindMapProviders::instance().registerProvider(provider);
-        controller = std::make_unique<QvrDocumentController>(std::make_shared<ShellServices>());
-        editor = controller->verifySingletonDocumentVisible();
-        window = dynamic_cast<EditorWindowController *>(editor->windowHost());
         window->showWindow();
         window->showInspectorPanelWithIdentifier(InspectorTabIdentifier::Slides);
         slides = dynamic_cast<SlidesViewController *>(window->inspectorPanel(InspectorTabIdentifier::Slides));
         if (!slides)
             qFatal("the window has no Slides tab");
-    }
-    ~Shell() {
-        controller.reset();
-        MindMapProviders::instance().unregisterProvider(provider.get());
     }
     // Opens the map of a central theme and a chain of `depth` topics below it.
     void openChain(int depth) {
