@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "base/value_sets.h"
@@ -305,6 +306,33 @@ TEST(HtmlOutline, LinesOfTopicsAndNotesStayLines) {
         if (!line.trimmed().isEmpty())
             lines << QString::fromUtf8(line.trimmed());
     EXPECT_EQ(lines, (QStringList{"1.  Two", "lines", "Part one", "Part two"})) << run.out.constData();
+}
+
+// Indentation and runs of spaces of texts and notes show in a browser as they are: the spaces it
+// would drop or run together go as no-break spaces, as xmllint reads the page.
+TEST(HtmlOutline, IndentationAndRunsOfSpacesShowAsTheyAre) {
+    ASSERT_TRUE(test::toolAvailable(QStringLiteral("xmllint")));
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Plan  B"));
+    map.centralThemes().first()->setNote(
+        QStringLiteral("Steps:\n  1. first\n    a) nested\ntwo  spaces   three"), TextFormatPlain);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("outline.html"));
+    ASSERT_TRUE(test::writeBytes(path, map.exportDataOfFormat(ExportFormatHtml)));
+    const auto shown = [&path](const QString &xpath) {
+        const test::ToolResult run = test::runTool(
+            QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--xpath"), xpath, path});
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        // As a browser shows it: runs of white space as one space, no-break spaces as spaces.
+        static const QRegularExpression blanks(QStringLiteral("[ \t\r\n]+"));
+        return QString::fromUtf8(run.out)
+            .trimmed()
+            .replace(blanks, QStringLiteral(" "))
+            .replace(QChar(0x00A0), u' ');
+    };
+    EXPECT_EQ(shown(QStringLiteral("string(/html/body/ol/li/text()[1])")), QStringLiteral("Plan  B"));
+    EXPECT_EQ(shown(QStringLiteral("string(/html/body/ol/li/p)")),
+              QStringLiteral("Steps:   1. first     a) nested two  spaces   three"));
 }
 
 // A mail link of the page carries only the fields of a message, as the program itself would hand
