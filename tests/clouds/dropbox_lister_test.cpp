@@ -157,6 +157,51 @@ TEST_F(DropboxListerTest, PagedListingIsCompleteOrLeavesNothingBehind) {
     }
 }
 
+// An answer of 200 that is no listing (a proxy's page, an empty or cut-off
+// body, JSON without entries) fails the listing: it is no empty folder, and
+// the open map the service still has stays.
+TEST_F(DropboxListerTest, AnAnswerThatIsNoListingFailsAndKeepsTheFolder) {
+    signedInService();
+    const QString kept = QStringLiteral("/Work/Kept.qvrx");
+    fake.putFile(kept, "k");
+    cacheFile(kept, "k", QStringLiteral("0123456789abc"));
+    TestEditor editor(service->dropboxProvider(), kept);
+    const struct {
+        const char *name;
+        QString route;
+        QByteArray body;
+    } cases[] = {
+        {"HTML page", QStringLiteral("/2/files/list_folder"), "<html><body>Service unavailable</body></html>"},
+        {"empty body", QStringLiteral("/2/files/list_folder"), ""},
+        {"cut-off JSON", QStringLiteral("/2/files/list_folder"), R"({"entries": [{".tag": "file", "na)"},
+        {"no entries", QStringLiteral("/2/files/list_folder"), R"({"cursor": "c", "has_more": false})"},
+        {"later page", QStringLiteral("/2/files/list_folder/continue"), "<html></html>"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.answers.clear();
+        feedback.shown.clear();
+        service->browsingCache()->clear();
+        if (c.route.endsWith(QLatin1String("continue")))
+            fake.http().enqueue(QStringLiteral("/2/files/list_folder"),
+                                FakeHttpResponse::json(200, {{QStringLiteral("entries"), QJsonArray()},
+                                                             {QStringLiteral("cursor"), QStringLiteral("c")},
+                                                             {QStringLiteral("has_more"), true}}));
+        FakeHttpResponse page = FakeHttpResponse::text(200, c.body);
+        fake.http().enqueue(c.route, page);
+        DropboxLister lister(service.get(), &answers);
+        lister.loadContentsOfFolderId(QStringLiteral("/Work/"), DropboxListerAllTypes, false);
+        ASSERT_TRUE(answers.waitForCount(1));
+        EXPECT_EQ(answers.answers[0].result, ListerResult::Error);
+        EXPECT_FALSE(answers.answers[0].items.has_value());
+        EXPECT_EQ(service->browsingCache()->get(QStringLiteral("/Work/")), nullptr);
+        EXPECT_NE(service->fileInfo()->get(kept), nullptr);
+        EXPECT_TRUE(QFileInfo::exists(cachePath(kept)));
+        ASSERT_FALSE(feedback.shown.isEmpty());
+        EXPECT_EQ(feedback.shown.last().second, localizedString(QStringLiteral("cloud_answer_not_a_listing")));
+    }
+}
+
 // The listing bounds leave room for large folders: 100,000 entries in pages
 // of 2,000 list whole, with the default limits.
 TEST_F(DropboxListerTest, AFolderOfAHundredThousandEntriesListsWhole) {

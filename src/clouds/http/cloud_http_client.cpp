@@ -482,6 +482,12 @@ private:
             m_response.error = CloudHttpErrorKind::Network;
             m_response.errorText = localizedString(QStringLiteral("cloud_response_cut_short"));
         }
+        if (m_response.ok() && !m_request.listedUnder.isEmpty() && !holdsListing()) {
+            m_response.status = 0;
+            m_response.error = CloudHttpErrorKind::OtherStatus;
+            m_response.errorText = localizedString(QStringLiteral("cloud_answer_not_a_listing"));
+            m_response.body.clear();
+        }
         if (m_response.ok() && m_downloadFile && !m_downloadFile->flush()) {
             failLocally(m_downloadFile->errorString());
             return;
@@ -501,6 +507,10 @@ private:
             return;
         }
         finish();
+    }
+
+    bool holdsListing() const {
+        return m_response.json().value(m_request.listedUnder).isArray();
     }
 
     bool isBasicChallengeToAnswer() const {
