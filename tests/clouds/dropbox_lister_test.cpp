@@ -171,7 +171,8 @@ TEST_F(DropboxListerTest, AnAnswerThatIsNoListingFailsAndKeepsTheFolder) {
         QString route;
         QByteArray body;
     } cases[] = {
-        {"HTML page", QStringLiteral("/2/files/list_folder"), "<html><body>Service unavailable</body></html>"},
+        {"HTML page", QStringLiteral("/2/files/list_folder"),
+         "<html><body>Service unavailable</body></html>"},
         {"empty body", QStringLiteral("/2/files/list_folder"), ""},
         {"cut-off JSON", QStringLiteral("/2/files/list_folder"), R"({"entries": [{".tag": "file", "na)"},
         {"no entries", QStringLiteral("/2/files/list_folder"), R"({"cursor": "c", "has_more": false})"},
@@ -198,7 +199,8 @@ TEST_F(DropboxListerTest, AnAnswerThatIsNoListingFailsAndKeepsTheFolder) {
         EXPECT_NE(service->fileInfo()->get(kept), nullptr);
         EXPECT_TRUE(QFileInfo::exists(cachePath(kept)));
         ASSERT_FALSE(feedback.shown.isEmpty());
-        EXPECT_EQ(feedback.shown.last().second, localizedString(QStringLiteral("cloud_answer_not_a_listing")));
+        EXPECT_EQ(feedback.shown.last().second,
+                  localizedString(QStringLiteral("cloud_answer_not_a_listing")));
     }
 }
 
