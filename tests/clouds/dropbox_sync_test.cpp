@@ -474,6 +474,42 @@ TEST_F(DropboxSync, RefusedRefreshReauthorisesOnceAndKeepsTheCache) {
     second->setDelegate(nullptr);
 }
 
+// A token endpoint answering 200 with something else than tokens (a proxy's
+// page, an empty or cut-off body, JSON without a token) refused nothing: the
+// sync fails with the reason, the account stays signed in with its kept
+// sign-in, and the next sync refreshes and goes through.
+TEST_F(DropboxSync, ARefreshAnswerThatHoldsNoTokenKeepsTheSignIn) {
+    signedInService();
+    cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));
+    const struct {
+        const char *name;
+        QByteArray body;
+    } cases[] = {
+        {"HTML page", "<html><body>Service unavailable</body></html>"},
+        {"empty body", ""},
+        {"cut-off JSON", R"({"access_token": "abc", "token_ty)"},
+        {"no token", R"({"token_type": "bearer", "expires_in": 14400})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        feedback.shown.clear();
+        const QString kept = keptSecret();
+        ASSERT_FALSE(kept.isEmpty());
+        fake.expireAccessTokens();
+        fake.http().enqueue(QStringLiteral("/oauth2/token"), FakeHttpResponse::text(200, c.body));
+        const SyncReport failed = sync(SyncedPlan, CloudSyncMode::Sync);
+        EXPECT_EQ(failed.error, localizedString(QStringLiteral("cloud_token_answer_unreadable")));
+        EXPECT_TRUE(service->isAuthorized());
+        EXPECT_EQ(keptSecret(), kept);
+        for (const auto &[title, message] : std::as_const(feedback.shown))
+            EXPECT_NE(message, service->provider()->reauthenticationWithCloudRequiredString());
+
+        const SyncReport next = sync(SyncedPlan, CloudSyncMode::Sync);
+        EXPECT_TRUE(next.error.isNull()) << next.error.toStdString();
+        EXPECT_TRUE(service->isAuthorized());
+    }
+}
+
 TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {
     signedInService();
     CloudHttpLimits limits;
