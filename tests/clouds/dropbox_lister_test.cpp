@@ -166,30 +166,19 @@ TEST_F(DropboxListerTest, AnAnswerThatIsNoListingFailsAndKeepsTheFolder) {
     fake.putFile(kept, "k");
     cacheFile(kept, "k", QStringLiteral("0123456789abc"));
     TestEditor editor(service->dropboxProvider(), kept);
-    const struct {
-        const char *name;
-        QString route;
-        QByteArray body;
-    } cases[] = {
-        {"HTML page", QStringLiteral("/2/files/list_folder"),
-         "<html><body>Service unavailable</body></html>"},
-        {"empty body", QStringLiteral("/2/files/list_folder"), ""},
-        {"cut-off JSON", QStringLiteral("/2/files/list_folder"), R"({"entries": [{".tag": "file", "na)"},
-        {"no entries", QStringLiteral("/2/files/list_folder"), R"({"cursor": "c", "has_more": false})"},
-        {"later page", QStringLiteral("/2/files/list_folder/continue"), "<html></html>"},
-    };
-    for (const auto &c : cases) {
+    for (const NotAListing &c : notAListingAnswers("entries")) {
         SCOPED_TRACE(c.name);
         answers.answers.clear();
         feedback.shown.clear();
         service->browsingCache()->clear();
-        if (c.route.endsWith(QLatin1String("continue")))
+        if (c.laterPage)
             fake.http().enqueue(QStringLiteral("/2/files/list_folder"),
                                 FakeHttpResponse::json(200, {{QStringLiteral("entries"), QJsonArray()},
                                                              {QStringLiteral("cursor"), QStringLiteral("c")},
                                                              {QStringLiteral("has_more"), true}}));
-        FakeHttpResponse page = FakeHttpResponse::text(200, c.body);
-        fake.http().enqueue(c.route, page);
+        fake.http().enqueue(c.laterPage ? QStringLiteral("/2/files/list_folder/continue")
+                                        : QStringLiteral("/2/files/list_folder"),
+                            FakeHttpResponse::text(200, c.body));
         DropboxLister lister(service.get(), &answers);
         lister.loadContentsOfFolderId(QStringLiteral("/Work/"), DropboxListerAllTypes, false);
         ASSERT_TRUE(answers.waitForCount(1));

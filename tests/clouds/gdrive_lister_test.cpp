@@ -231,18 +231,7 @@ TEST_F(GDriveLister, AnAnswerThatIsNoListingFailsAndChangesNoCache) {
     ASSERT_EQ(recorder.answers.last().result, ListerResult::Online);
     GDriveFolderCache *folders = service->folderCache();
     ASSERT_TRUE(folders->get(keep));
-    const struct {
-        const char *name;
-        bool laterPage;
-        QByteArray body;
-    } cases[] = {
-        {"HTML page", false, "<html><body>Service unavailable</body></html>"},
-        {"empty body", false, ""},
-        {"cut-off JSON", false, R"({"files": [{"id": "1x", "na)"},
-        {"no files", false, R"({"kind": "drive#fileList"})"},
-        {"later page", true, "<html></html>"},
-    };
-    for (const auto &c : cases) {
+    for (const NotAListing &c : notAListingAnswers("files")) {
         SCOPED_TRACE(c.name);
         recorder.answers.clear();
         feedback.shown.clear();

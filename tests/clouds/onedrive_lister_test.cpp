@@ -221,18 +221,7 @@ TEST_F(OneDriveLister, AnAnswerThatIsNoListingFailsAndLeavesTheCachesAlone) {
     ASSERT_TRUE(waitForAnswers(1));
     ASSERT_EQ(delegate.answers.last().result, ListerResult::Online);
     ASSERT_NE(service->folderCache()->get(keep), nullptr);
-    const struct {
-        const char *name;
-        bool laterPage;
-        QByteArray body;
-    } cases[] = {
-        {"HTML page", false, "<html><body>Service unavailable</body></html>"},
-        {"empty body", false, ""},
-        {"cut-off JSON", false, R"({"value": [{"id": "x", "na)"},
-        {"no value", false, R"({"@odata.context": "x"})"},
-        {"later page", true, "<html></html>"},
-    };
-    for (const auto &c : cases) {
+    for (const NotAListing &c : notAListingAnswers("value")) {
         SCOPED_TRACE(c.name);
         delegate.answers.clear();
         feedback.shown.clear();
