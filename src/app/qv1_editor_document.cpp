@@ -102,8 +102,15 @@ void QV1EditorDocument::reportWarning(const QString &message, const QString &tit
 
 void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &storageId,
                                     const QVariant &info) {
+    QuorvixError openError;
+    if (!openStorage(provider, storageId, info, &openError))
+        presentError(openError);
+}
+
+bool QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info,
+                                    QuorvixError *error) {
     if (!m_currentStorage && (!provider || storageId.isEmpty()))
-        return;
+        return true;
     QVariant request = info;
     bool fromBackNavigation = false;
     if (info.userType() == qMetaTypeId<HistoryStackParcel>()) {
@@ -125,9 +132,7 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
     } else {
         HistoryPointPtr left;
         if (!leaveShownMap(&left))
-            return;
-        if (left && !fromBackNavigation)
-            m_backwardStack.push(left);
+            return true;
         const std::shared_ptr<MindMapStorage> storage =
             controller() ? controller()->produceStorage(provider, storageId) : nullptr;
         if (storage) {
@@ -136,6 +141,18 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
             RecentHistoryList::instance().removeFromHistory(&shown);
             openFailed = !attachToStorage(storage, &openError);
         }
+        // A map that cannot be read leaves the map shown before on show, as it was (it was saved
+        // when left), rather than an empty editor.
+        const auto before =
+            openFailed && left ? MindMapProviders::instance().getProviderById(left->provider()) : nullptr;
+        if (before) {
+            openStorage(before.get(), left->mindMap(),
+                        QVariant::fromValue(HistoryStackParcel(left->selectionParcel())), nullptr);
+            setError(error, openError);
+            return false;
+        }
+        if (left && !fromBackNavigation)
+            m_backwardStack.push(left);
         announceMapSwitched();
     }
 
@@ -150,7 +167,8 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
             restoreSelectionState(*parcel);
     }
     if (openFailed)
-        presentError(openError);
+        setError(error, openError);
+    return !openFailed;
 }
 
 bool QV1EditorDocument::leaveShownMap(HistoryPointPtr *left) {

@@ -44,7 +44,12 @@ public:
     QString title() const;
 
     // ---- opening ----
+    // Shows the storage's map; a map that cannot be read is presented on the window.
     void openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info) override;
+    // As above, but false with the reader's error, presented by the caller, when the storage's map
+    // could not be read: the editor then shows the map it showed before, or none.
+    bool openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info,
+                     QuorvixError *error);
     void asyncOpenMindMap(const QString &providerId, const QString &mindMapId, const QVariant &info) override;
     // Shows the map of a storage that has no file yet, read from the bytes of an
     // outline file (FreeMind or OPML) into this editor's map, once. The map is

@@ -170,8 +170,9 @@ public:
     static QImage createThumbnailImage(MindMap *map);
     static QImage createThumbnailImage(MindMap *map, const QSize &thumbnailSize, quint32 options);
     static const QImage &emptyMindMapThumbnail();
+    // `imageSize` in points; the picture holds `pixelRatio` pixels to the point.
     static QImage createSlideThumbnail(MindMap *map, const QList<MindMapNode *> &nodes,
-                                       const QSize &imageSize, bool suppressDimmed);
+                                       const QSize &imageSize, bool suppressDimmed, qreal pixelRatio = 1);
     static QImage createSlideExport(MindMap *map, const QList<MindMapNode *> &nodes, double imageScaleFactor,
                                     bool suppressDimmed);
 

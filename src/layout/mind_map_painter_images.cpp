@@ -93,8 +93,9 @@ const QImage &MindMapPainter::emptyMindMapThumbnail() {
 }
 
 QImage MindMapPainter::createSlideThumbnail(MindMap *map, const QList<MindMapNode *> &nodes,
-                                            const QSize &imageSize, bool suppressDimmed) {
-    QImage image = newImage(imageSize, mapBackground(map));
+                                            const QSize &imageSize, bool suppressDimmed, qreal pixelRatio) {
+    QImage image = newImage(imageSize * pixelRatio, mapBackground(map));
+    image.setDevicePixelRatio(pixelRatio); // the drawing below is in points
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     if (nodes.isEmpty() || !map) {

@@ -33,15 +33,24 @@ const QString templateExtension = QStringLiteral("qvrx");
 constexpr int thumbnailWidth = 192;
 constexpr int thumbnailHeight = 108;
 
-QImage drawBlankThumbnail(const QColor &fill) {
-    QImage image(thumbnailWidth * 2, thumbnailHeight * 2, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(2);
-    image.fill(fill);
+// Thumbnails are drawn at twice their size, so that they stay sharp on a screen of two
+// pixels to the point, and framed as one.
+constexpr int thumbnailPixelRatio = 2;
+
+QImage framedThumbnail(QImage image) {
+    image.setDevicePixelRatio(thumbnailPixelRatio);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(QColor::fromRgbF(0, 122.0 / 255.0, 1, 1), 1));
     painter.drawRect(QRectF(0.5, 0.5, thumbnailWidth - 1, thumbnailHeight - 1));
     return image;
+}
+
+QImage drawBlankThumbnail(const QColor &fill) {
+    QImage image(thumbnailWidth * thumbnailPixelRatio, thumbnailHeight * thumbnailPixelRatio,
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(fill);
+    return framedThumbnail(image);
 }
 
 } // namespace
@@ -237,8 +246,10 @@ QImage TemplatesManager::createThumbnail(const QString &filePath) {
         return QImage();
     // A template made from a large map is sketched, as the lists sketch such a map: the
     // painter's own pass drew its topics, far below a pixel, as a blank picture.
-    return OpenMapThumbnails::drawAtOnce(&map, QSize(thumbnailWidth, thumbnailHeight),
-                                         ThumbnailHighResolution);
+    const QImage drawn = OpenMapThumbnails::drawAtOnce(
+        &map, QSize(thumbnailWidth, thumbnailHeight) * thumbnailPixelRatio,
+        ThumbnailHighResolution | ThumbnailNoFrame);
+    return drawn.isNull() ? drawn : framedThumbnail(drawn);
 }
 
 QImage TemplatesManager::blankTemplateThumbnail() {

@@ -385,6 +385,24 @@ TEST_F(PainterTest, SlideImages) {
     map.validateElementStates();
     const QImage empty = MindMapPainter::createSlideThumbnail(&map, {}, QSize(160, 90), false);
     EXPECT_TRUE(near(empty.pixelColor(80, 45), QColor(255, 59, 48), 60)); // red cross
+    // At two pixels to the point the same picture in points: as large, the frame a point wide,
+    // the cross and the topic where they were.
+    const QImage single = MindMapPainter::createSlideThumbnail(&map, {child}, QSize(160, 90), false);
+    const QImage twice = MindMapPainter::createSlideThumbnail(&map, {child}, QSize(160, 90), false, 2);
+    const QImage emptyTwice = MindMapPainter::createSlideThumbnail(&map, {}, QSize(160, 90), false, 2);
+    for (const QImage &image : {twice, emptyTwice}) {
+        EXPECT_EQ(image.size(), QSize(320, 180));
+        EXPECT_EQ(image.deviceIndependentSize(), QSizeF(160, 90));
+    }
+    EXPECT_TRUE(near(emptyTwice.pixelColor(160, 90), QColor(255, 59, 48), 60));
+    const QColor frame(0, 122, 255), background = single.pixelColor(30, 20);
+    const struct {
+        QPoint pixel;
+        QColor color;
+    } probes[] = {{{1, 1}, frame}, {{318, 178}, frame}, {{1, 90}, frame}, {{3, 3}, background},
+                  {{120, 90}, single.pixelColor(60, 45)}, {{60, 40}, background}};
+    for (const auto &probe : probes)
+        EXPECT_TRUE(near(twice.pixelColor(probe.pixel), probe.color, 40)) << probe.pixel.x() << "," << probe.pixel.y();
     EXPECT_TRUE(MindMapPainter::createSlideExport(&map, {}, 1.0, false).isNull());
     const QImage slide = MindMapPainter::createSlideExport(&map, {child}, 2.0, true);
     const QRectF b = MindMapPainter::visualAreaToImageBounds(child->bounds());

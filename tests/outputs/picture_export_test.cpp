@@ -303,24 +303,6 @@ TEST_F(PictureExportTest, CopyAsImagePutsThePngOnTheClipboardOrSaysWhyItCannot) 
                           localizedString(QStringLiteral("export_image_too_large_error"))});
 }
 
-// Cancels the render from the progress display, as the user's stop button does.
-class CancellingDelegate : public FeedbackProgressDelegate {
-public:
-    RenderProgress *render = nullptr;
-    int updates = 0;
-    double first = -1;
-    void startProgress(double, const QString &) override {}
-    void progress(double value, const QString &) override {
-        ++updates;
-        if (first < 0)
-            first = value;
-        if (value > 0.3 && render)
-            render->cancel();
-    }
-    void endProgress() override {}
-    void showEditorNotification(const std::shared_ptr<FeedbackItem> &, double) override {}
-};
-
 TEST_F(PictureExportTest, CancelledRenderFailsAndLeavesTheFileAlone) {
     buildTallMap();
     const qint64 savedBand = MindMapRenderingView::bandBytes();

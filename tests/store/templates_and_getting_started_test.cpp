@@ -103,6 +103,27 @@ TEST_F(TemplatesTest, PickerListsBlankThenBuiltInsThenUserTemplatesAndOnlyUserTe
     EXPECT_FALSE(QFile::exists(file(QStringLiteral("Template.qvrx"))));
 }
 
+// Every thumbnail of the picker, the blank one's as the built-ins' and the user's, holds two
+// pixels to the point, so that none is blown up on a screen of double density, and has the
+// blank one's frame, a point wide.
+TEST_F(TemplatesTest, ThumbnailsAreDrawnAtTwicePixelsToThePointWithTheBlankOnesFrame) {
+    TemplatesManager manager(folder());
+    ASSERT_TRUE(manager.addTemplate(readAll(file(QStringLiteral(".system.mind_map_6.qvrx"))),
+                                    QStringLiteral("Mine")));
+    const QList<TemplateInfoPtr> list = manager.getTemplates(false);
+    ASSERT_GT(list.size(), 2);
+    const QImage blank = list.first()->thumbnail();
+    for (const TemplateInfoPtr &info : list) {
+        SCOPED_TRACE(info->title().toStdString());
+        const QImage thumbnail = info->thumbnail();
+        EXPECT_EQ(thumbnail.devicePixelRatio(), 2.0);
+        EXPECT_EQ(thumbnail.deviceIndependentSize(), QSizeF(192, 108));
+        // The frame's pixels, and the white just inside it.
+        for (const QPoint probe : {QPoint(0, 0), QPoint(1, 1), QPoint(1, 100), QPoint(382, 214), QPoint(3, 3)})
+            EXPECT_EQ(thumbnail.pixelColor(probe), blank.pixelColor(probe)) << probe.x() << "," << probe.y();
+    }
+}
+
 // A template saved or imported under the name of one deleted earlier shows its own picture,
 // not the deleted template's, which the picker had kept for that file name.
 TEST_F(TemplatesTest, ATemplateUnderADeletedOnesNameShowsItsOwnThumbnail) {

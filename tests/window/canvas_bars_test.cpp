@@ -451,6 +451,23 @@ TEST_F(CanvasBarsTest, BrainstormIdeasBecomeCentralThemesAndBlanksStay) {
     EXPECT_TRUE(main->mindMapView()->hasFocus());
 }
 
+// The field shows its whole first hint, which the bar's own width had cut short, and the bar
+// stays inside the canvas of a window at its smallest.
+TEST_F(CanvasBarsTest, TheBrainstormFieldShowsItsWholeHint) {
+    openMain();
+    main->showBrainstormBar();
+    BrainstormBarViewController *bar = main->brainstormBarController();
+    ASSERT_NE(bar, nullptr);
+    QLineEdit *field = bar->inputField();
+    ASSERT_EQ(field->placeholderText(), localizedString("brainstorm_bar_hint"));
+    const QMargins margins = field->textMargins();
+    const int room = field->width() - margins.left() - margins.right() - 2 * field->fontMetrics().averageCharWidth();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(field->placeholderText()), room);
+    EXPECT_EQ(bar->brainstormBarSize(), bar->view()->size());
+    EXPECT_LE(bar->view()->geometry().right(), field->geometry().right() + bar->view()->x() + 36);
+    EXPECT_GE(bar->view()->width(), BrainstormBarViewController::BarWidth);
+}
+
 TEST_F(CanvasBarsTest, AStoredHintCountAboveFourReadsAsFour) {
     UserDefaults::standardUserDefaults().setInteger("BrainstormHint.counter", 7);
     openMain();

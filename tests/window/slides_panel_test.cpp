@@ -352,8 +352,11 @@ TEST_F(SlidesPanelTest, ThumbnailsAreMadeOnePerTurn) {
     slides->data(slides->index(0, 0), Qt::DecorationRole);
     ASSERT_EVENTUALLY(!slideList()->slideAtIndex(0)->preview().isNull());
     ASSERT_EVENTUALLY(!slideList()->slideAtIndex(2)->preview().isNull());
+    // In points the preview's size; in pixels twice that, sharp on a screen of double density.
+    EXPECT_EQ(slideList()->slideAtIndex(0)->preview().deviceIndependentSize(),
+              QSizeF(SlidesViewController::PreviewWidth, SlidesViewController::PreviewHeight));
     EXPECT_EQ(slideList()->slideAtIndex(0)->preview().size(),
-              QSize(SlidesViewController::PreviewWidth, SlidesViewController::PreviewHeight));
+              QSize(SlidesViewController::PreviewWidth, SlidesViewController::PreviewHeight) * 2);
 }
 
 TEST(SlidesOptions, ZoomAndAnimationAreReadAndStoredAsTheUserSetsThem) {

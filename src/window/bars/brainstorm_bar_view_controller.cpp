@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 #include "canvas/mind_map_editor.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -45,10 +47,15 @@ BrainstormBarViewController::BrainstormBarViewController(MindMapEditor *editor, 
     m_closeButton->setFocusPolicy(Qt::NoFocus);
     m_closeButton->setToolTip(text("close_button_title"));
 
+    // The bar widens beyond its width for the field to show the whole hint.
+    const QMargins margins = m_inputField->textMargins();
+    const int hintRoom = m_inputField->fontMetrics().horizontalAdvance(m_inputField->placeholderText()) +
+                         margins.left() + margins.right() + 2 * m_inputField->fontMetrics().averageCharWidth();
+    const int width = std::max(BarWidth, 32 + hintRoom + 36);
     m_iconView->setGeometry(8, 8, 18, 18);
-    m_inputField->setGeometry(32, 5, BarWidth - 32 - 36, 24);
-    m_closeButton->setGeometry(BarWidth - 30, 6, 22, 22);
-    m_view->resize(BarWidth, BarHeight);
+    m_inputField->setGeometry(32, 5, width - 32 - 36, 24);
+    m_closeButton->setGeometry(width - 30, 6, 22, 22);
+    m_view->resize(width, BarHeight);
     m_originalSize = m_view->size();
 
     connect(m_inputField, &QLineEdit::returnPressed, this, &BrainstormBarViewController::addButtonClick);

@@ -22,7 +22,7 @@ class SearchBarContainer;
 class BrainstormBarViewController : public QObject {
     Q_OBJECT
 public:
-    static constexpr int BarWidth = 360;
+    static constexpr int BarWidth = 360; // at least; wider where the hint needs it
     static constexpr int BarHeight = 34;
     static constexpr int HintLimit = 4;
 

@@ -581,7 +581,7 @@ QImage SlidesViewController::createSlidePreview(MindMap *map, MapSlide *slide, b
     saved.apply(slide);
     const QList<MindMapNode *> nodes = slide->getNodes();
     return MindMapPainter::createSlideThumbnail(map, nodes, QSize(PreviewWidth, PreviewHeight),
-                                                suppressDimmed);
+                                                suppressDimmed, PreviewPixelRatio);
 }
 
 void SlidesViewController::checkThumbnails() {

@@ -60,6 +60,8 @@ public:
     static const QString PasteboardType; // "com.fenwrightlabs.SlidesEditorDragDropData"
     static constexpr int PreviewWidth = 192;
     static constexpr int PreviewHeight = 108;
+    // Previews hold two pixels to the point, sharp on a screen of double density.
+    static constexpr qreal PreviewPixelRatio = 2;
     static constexpr int SlideShowSegment = 3;
     using PanelRunner = std::function<int(QDialog *panel)>;
 

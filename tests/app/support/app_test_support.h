@@ -98,6 +98,7 @@ public:
     bool confirmRevertToSaved() override { return revertAnswer; }
     void newDocument() override { ++newDocumentCalls; }
     void closeWindow() override { ++closeCalls; }
+    void showWindow() override { ++showCalls; }
     void startProgress(double, const QString &title) override { progressTitles << title; }
     void progress(double, const QString &title) override { progressTitles << title; }
     void endProgress() override { progressTitles << QStringLiteral("end"); }
@@ -109,6 +110,7 @@ public:
     bool revertAnswer = true;
     int newDocumentCalls = 0;
     int closeCalls = 0;
+    int showCalls = 0;
     QList<QuorvixError> errors;
     QStringList progressTitles;
     QStringList notifications;
