@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -602,3 +603,45 @@ TEST_F(EditorWindowTest, TheCheckboxChoicesLeaveAReadOnlyMapAlone) {
     EXPECT_FALSE(editor->isDocumentEdited());
 }
 
+// The canvas's menu offers what the clicked element allows, whatever the menu bar showed last.
+TEST_F(EditorWindowTest, TheCanvasMenuOffersWhatTheClickedElementAllows) {
+    focus(canvas());
+    MindMap *map = editor->mindMap();
+    MindMapNode *one = map->mainCentralTheme()->children().at(0).get();
+    const auto rightClick = [&](MindMapNode *node) -> QMenu * {
+        const QPoint at =
+            node ? canvas()->mapToViewSpace(node->textBounds().center()).toPoint() : QPoint(5, 5);
+        // The press, then the menu's event, as the desktop sends them.
+        QTest::mouseClick(canvas(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas()->mapToGlobal(at));
+        QApplication::sendEvent(canvas(), &event);
+        QMenu *menu = canvas()->findChild<QMenu *>(QStringLiteral("readWriteEditorMenu"));
+        EXPECT_TRUE(menu && QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        return menu;
+    };
+    const auto offered = [](QMenu *menu, const char *action) {
+        for (QAction *entry : menu->actions())
+            if (menuActionName(entry) == QLatin1String(action))
+                return entry->isEnabled();
+        ADD_FAILURE() << action << " is not in the menu";
+        return false;
+    };
+
+    // The menu bar shown with nothing selected, then the menu of a topic; then, nothing selected
+    // again, the menu of the empty canvas.
+    map->setSelectedElement(nullptr);
+    validateMenus();
+    ASSERT_FALSE(item("delete")->isEnabled());
+    QMenu *menu = rightClick(one);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(map->selectedElement(), one);
+    EXPECT_TRUE(offered(menu, "delete"));
+    EXPECT_TRUE(offered(menu, "editText"));
+    EXPECT_FALSE(offered(menu, "clearPathCustomization")); // a line's command
+    menu->close();
+    map->setSelectedElement(nullptr);
+    rightClick(nullptr);
+    EXPECT_FALSE(offered(menu, "delete"));
+    EXPECT_FALSE(offered(menu, "editText"));
+    menu->close();
+}
