@@ -548,8 +548,10 @@ QMenu *MindMapEditor::menuForEvent(const QPointF &viewPoint) {
     if (presentingSlides())
         return slideShowEditorMenu();
     if (MindMap *map = mindMap()) {
+        // A click on one of several selected elements leaves the menu's commands to them all, as
+        // the press left them selected.
         MindMapElement *hit = map->hitTestNodes(viewToMapSpace(viewPoint), nullptr, true);
-        if (hit)
+        if (hit && !(map->hasMultipleSelection() && hit->isSelected()))
             map->setSelectedElement(hit);
     }
     if (isReadOnly() && !isForcedLocked())
