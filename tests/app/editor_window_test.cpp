@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +30,7 @@
 #include "app_fixture.h"
 #include "canvas/auto_focusser.h"
 #include "canvas/mind_map_editor.h"
+#include "canvas/text_view_ex.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/sidebar/navigation_items.h"
 #include "model/feedback_center.h"
@@ -644,4 +646,33 @@ TEST_F(EditorWindowTest, TheCanvasMenuOffersWhatTheClickedElementAllows) {
     EXPECT_FALSE(offered(menu, "delete"));
     EXPECT_FALSE(offered(menu, "editText"));
     menu->close();
+}
+
+// While a topic's text is typed in the canvas, the Font menu's items format the selected
+// characters, by the menu and by their keys; the topic keeps the formatting as one step.
+TEST_F(EditorWindowTest, TheFontItemsFormatTheTextBeingTyped) {
+    focus(canvas());
+    MindMap *map = editor->mindMap();
+    MindMapNode *topic = map->mainCentralTheme()->children().first().get();
+    map->setSelectedElement(topic);
+    EXPECT_TRUE(item("toggleFontStyleAspect", FontStyleItalic)->isEnabled()); // the topic's style
+    EXPECT_FALSE(item("superscript")->isEnabled());
+
+    map->editText();
+    auto *typing = qobject_cast<TextViewEx *>(QApplication::focusWidget());
+    ASSERT_TRUE(typing);
+    typing->selectAll();
+    QTest::keyClick(typing, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(typing->textCursor().charFormat().fontItalic());
+    ASSERT_TRUE(item("superscript")->isEnabled());
+    item("superscript")->trigger();
+    EXPECT_EQ(typing->textCursor().charFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    EXPECT_FALSE(item("removeFormatting")->isEnabled()); // the canvas's editor has no base font
+    QTest::keyClick(typing, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(topic->textFormat(), TextFormatRich);
+    EXPECT_NE(topic->text(), QStringLiteral("one"));
+    ASSERT_TRUE(canvas()->hasFocus());
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(map->mainCentralTheme()->children().first()->text(), QStringLiteral("one"));
 }

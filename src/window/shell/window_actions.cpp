@@ -6,6 +6,7 @@
 
 #include "canvas/mind_map_editor.h"
 #include "canvas/mind_map_viewer.h"
+#include "canvas/text_view_ex.h"
 #include "canvas/text_view_spell_options.h"
 #include "model/mind_map.h"
 #include "model/user_interface_item.h"
@@ -65,7 +66,72 @@ const QStringList &windowCommands() {
     return names;
 }
 
+// The text view's command of a Font menu item: the item's action, with a font-style bit as the
+// tag of the four style items; empty for any other item.
+QString textViewCommand(const QString &action, qint64 tag) {
+    if (action == QLatin1String("toggleFontStyleAspect")) {
+        switch (tag) {
+        case FontStyleBold:
+            return QStringLiteral("toggleBoldFontStyle:");
+        case FontStyleItalic:
+            return QStringLiteral("toggleItalicFontStyle:");
+        case FontStyleStrikeThrough:
+            return QStringLiteral("toggleStrikeThroughFontStyle:");
+        case FontStyleUnderline:
+            return QStringLiteral("toggleUnderlineFontStyle:");
+        default:
+            return QString();
+        }
+    }
+    if (action == QLatin1String("superscript"))
+        return QStringLiteral("toggleSuperscriptFontStyle:");
+    if (action == QLatin1String("subscript"))
+        return QStringLiteral("toggleSubscriptFontStyle:");
+    if (action == QLatin1String("removeFormatting"))
+        return QStringLiteral("removeFormatting:");
+    return QString();
+}
+
 } // namespace
+
+// ---- TextViewActions --------------------------------------------------------------------------
+
+TextViewActions::TextViewActions(EditorWindowController *window) : m_window(window) {}
+
+TextViewEx *TextViewActions::focusedView() const {
+    return qobject_cast<TextViewEx *>(focusedTextEditor(m_window->window()));
+}
+
+bool TextViewActions::respondsToAction(const QString &action) const {
+    return !textViewCommand(action, FontStyleBold).isEmpty() && focusedView();
+}
+
+bool TextViewActions::validateUserInterfaceItem(UIValidator &item) {
+    TextViewEx *view = focusedView();
+    const QString command = textViewCommand(item.action(), item.tag());
+    return view && !command.isEmpty() && view->validateUserInterfaceItem(command);
+}
+
+void TextViewActions::performAction(const QString &action, qint64 tag, QAction *) {
+    TextViewEx *view = focusedView();
+    if (!view)
+        return;
+    const QString command = textViewCommand(action, tag);
+    if (command == QLatin1String("toggleBoldFontStyle:"))
+        view->toggleBoldFontStyle();
+    else if (command == QLatin1String("toggleItalicFontStyle:"))
+        view->toggleItalicFontStyle();
+    else if (command == QLatin1String("toggleStrikeThroughFontStyle:"))
+        view->toggleStrikeThroughFontStyle();
+    else if (command == QLatin1String("toggleUnderlineFontStyle:"))
+        view->toggleUnderlineFontStyle();
+    else if (command == QLatin1String("toggleSuperscriptFontStyle:"))
+        view->toggleSuperscriptFontStyle();
+    else if (command == QLatin1String("toggleSubscriptFontStyle:"))
+        view->toggleSubscriptFontStyle();
+    else if (command == QLatin1String("removeFormatting:"))
+        view->removeFormatting();
+}
 
 // ---- CanvasActions ----------------------------------------------------------------------------
 
