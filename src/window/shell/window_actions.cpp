@@ -66,30 +66,35 @@ const QStringList &windowCommands() {
     return names;
 }
 
-// The text view's command of a Font menu item: the item's action, with a font-style bit as the
-// tag of the four style items; empty for any other item.
-QString textViewCommand(const QString &action, qint64 tag) {
+// The text view's command of a Font menu item (the item's action, with a font-style bit as the
+// tag of the four style items): the view's name of it, which the view validates, and the command.
+struct TextViewCommand {
+    const char *name = nullptr;
+    void (TextViewEx::*run)() = nullptr;
+};
+
+TextViewCommand textViewCommand(const QString &action, qint64 tag) {
     if (action == QLatin1String("toggleFontStyleAspect")) {
         switch (tag) {
         case FontStyleBold:
-            return QStringLiteral("toggleBoldFontStyle:");
+            return {"toggleBoldFontStyle:", &TextViewEx::toggleBoldFontStyle};
         case FontStyleItalic:
-            return QStringLiteral("toggleItalicFontStyle:");
+            return {"toggleItalicFontStyle:", &TextViewEx::toggleItalicFontStyle};
         case FontStyleStrikeThrough:
-            return QStringLiteral("toggleStrikeThroughFontStyle:");
+            return {"toggleStrikeThroughFontStyle:", &TextViewEx::toggleStrikeThroughFontStyle};
         case FontStyleUnderline:
-            return QStringLiteral("toggleUnderlineFontStyle:");
+            return {"toggleUnderlineFontStyle:", &TextViewEx::toggleUnderlineFontStyle};
         default:
-            return QString();
+            return {};
         }
     }
     if (action == QLatin1String("superscript"))
-        return QStringLiteral("toggleSuperscriptFontStyle:");
+        return {"toggleSuperscriptFontStyle:", &TextViewEx::toggleSuperscriptFontStyle};
     if (action == QLatin1String("subscript"))
-        return QStringLiteral("toggleSubscriptFontStyle:");
+        return {"toggleSubscriptFontStyle:", &TextViewEx::toggleSubscriptFontStyle};
     if (action == QLatin1String("removeFormatting"))
-        return QStringLiteral("removeFormatting:");
-    return QString();
+        return {"removeFormatting:", static_cast<void (TextViewEx::*)()>(&TextViewEx::removeFormatting)};
+    return {};
 }
 
 } // namespace
@@ -103,34 +108,20 @@ TextViewEx *TextViewActions::focusedView() const {
 }
 
 bool TextViewActions::respondsToAction(const QString &action) const {
-    return !textViewCommand(action, FontStyleBold).isEmpty() && focusedView();
+    return textViewCommand(action, FontStyleBold).run && focusedView();
 }
 
 bool TextViewActions::validateUserInterfaceItem(UIValidator &item) {
     TextViewEx *view = focusedView();
-    const QString command = textViewCommand(item.action(), item.tag());
-    return view && !command.isEmpty() && view->validateUserInterfaceItem(command);
+    const TextViewCommand command = textViewCommand(item.action(), item.tag());
+    return view && command.run && view->validateUserInterfaceItem(QString::fromLatin1(command.name));
 }
 
 void TextViewActions::performAction(const QString &action, qint64 tag, QAction *) {
     TextViewEx *view = focusedView();
-    if (!view)
-        return;
-    const QString command = textViewCommand(action, tag);
-    if (command == QLatin1String("toggleBoldFontStyle:"))
-        view->toggleBoldFontStyle();
-    else if (command == QLatin1String("toggleItalicFontStyle:"))
-        view->toggleItalicFontStyle();
-    else if (command == QLatin1String("toggleStrikeThroughFontStyle:"))
-        view->toggleStrikeThroughFontStyle();
-    else if (command == QLatin1String("toggleUnderlineFontStyle:"))
-        view->toggleUnderlineFontStyle();
-    else if (command == QLatin1String("toggleSuperscriptFontStyle:"))
-        view->toggleSuperscriptFontStyle();
-    else if (command == QLatin1String("toggleSubscriptFontStyle:"))
-        view->toggleSubscriptFontStyle();
-    else if (command == QLatin1String("removeFormatting:"))
-        view->removeFormatting();
+    const TextViewCommand command = textViewCommand(action, tag);
+    if (view && command.run)
+        (view->*command.run)();
 }
 
 // ---- CanvasActions ----------------------------------------------------------------------------
