@@ -123,6 +123,7 @@ EditorWindowController::EditorWindowController(EditorWindowDocument *document, b
     : m_document(document), m_isAssistantEditor(assistantEditor) {
     m_router = new ActionRouter([this] { return commandChain(); }, this);
     m_windowActions = std::make_unique<EditorWindowActions>(this);
+    m_textViewActions = std::make_unique<TextViewActions>(this);
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(0);
     connect(&m_updateTimer, &QTimer::timeout, this, &EditorWindowController::windowDidUpdate);
@@ -147,8 +148,9 @@ QList<ActionResponder *> EditorWindowController::commandChain() const {
     // While the application quits, no command is offered.
     if (m_commandsOffered && !m_commandsOffered())
         return {};
-    QList<ActionResponder *> chain;
-    // An inspector tab whose view has the keyboard focus answers first.
+    // A rich text view with the keyboard focus formats its own text; then an inspector tab whose
+    // view has the keyboard focus answers.
+    QList<ActionResponder *> chain{m_textViewActions.get()};
     for (InspectorPanel *panel : std::as_const(m_ownedPanels))
         if (ActionResponder *focused = panel ? panel->focusedResponder() : nullptr)
             chain.append(focused);

@@ -36,6 +36,7 @@ class CanvasActions;
 class MapSearchBarController;
 class ColorPopover;
 class EditorWindowActions;
+class TextViewActions;
 class EditorWindowController;
 class EditorWindowDialogs;
 class EditorWindowDocument;
@@ -421,6 +422,7 @@ protected:
     ActionRouter *m_router = nullptr;
     std::unique_ptr<CanvasActions> m_canvasActions;
     std::unique_ptr<EditorWindowActions> m_windowActions;
+    std::unique_ptr<TextViewActions> m_textViewActions;
     QList<ActionResponder *> m_commandLinks;
     std::function<bool()> m_commandsOffered;
     std::function<bool()> m_closeCheck;
