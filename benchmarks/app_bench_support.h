@@ -6,13 +6,22 @@
 // application benchmarks and the start-up probe.
 #include <QDir>
 #include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+#include "app/qv1_editor_document.h"
+#include "app/qvr_document_controller.h"
+#include "app/shell_services.h"
 
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "store/mind_map_provider.h"
+#include "store/mind_map_providers.h"
 #include "store/mind_map_storage.h"
+#include "window/shell/editor_window_controller.h"
 
 namespace quorvix::bench {
 
@@ -77,5 +86,27 @@ inline void addStrictMap(FolderProvider &provider, const QString &id, int count)
     generateStrictMap(map, count);
     provider.addMap(id, &map);
 }
+
+// The application's document controller over a folder provider of its own, with the one editor
+// document it shows in an editor window (not yet shown). The provider is registered for the
+// shell's life.
+struct EditorWindowShell {
+    QTemporaryDir dir;
+    std::shared_ptr<FolderProvider> provider = std::make_shared<FolderProvider>(dir.filePath("maps"));
+    std::unique_ptr<QvrDocumentController> controller;
+    QV1EditorDocument *editor = nullptr;
+    EditorWindowController *window = nullptr;
+
+    EditorWindowShell() {
+        MindMapProviders::instance().registerProvider(provider);
+        controller = std::make_unique<QvrDocumentController>(std::make_shared<ShellServices>());
+        editor = controller->verifySingletonDocumentVisible();
+        window = dynamic_cast<EditorWindowController *>(editor->windowHost());
+    }
+    ~EditorWindowShell() {
+        controller.reset();
+        MindMapProviders::instance().unregisterProvider(provider.get());
+    }
+};
 
 } // namespace quorvix::bench

@@ -25,28 +25,18 @@
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "ratio_report.h"
 #include "store/mind_map_providers.h"
 #include "styles/style_manager.h"
 #include "window/shell/editor_window_controller.h"
-#include "ratio_report.h"
 
 using namespace quorvix;
 using namespace quorvix::bench;
 
 namespace {
 
-struct Shell {
-    QTemporaryDir dir;
-    std::shared_ptr<FolderProvider> provider = std::make_shared<FolderProvider>(dir.filePath("maps"));
-    std::unique_ptr<QvrDocumentController> controller;
-    QV1EditorDocument *editor = nullptr;
-    EditorWindowController *window = nullptr;
-
+struct Shell : EditorWindowShell {
     explicit Shell(int count) {
-        MindMapProviders::instance().registerProvider(provider);
-        controller = std::make_unique<QvrDocumentController>(std::make_shared<ShellServices>());
-        editor = controller->verifySingletonDocumentVisible();
-        window = dynamic_cast<EditorWindowController *>(editor->windowHost());
         addStrictMap(*provider, QStringLiteral("big"), count);
         editor->openStorage(provider.get(), QStringLiteral("big"), QVariant());
         if (editor->mindMap()->nodes().size() != count)
@@ -56,10 +46,6 @@ struct Shell {
         window->mindMapView()->setFocus();
         QApplication::processEvents();
         editor->mindMap()->selectAll(ElementTypeNode);
-    }
-    ~Shell() {
-        controller.reset();
-        MindMapProviders::instance().unregisterProvider(provider.get());
     }
 };
 

@@ -56,7 +56,7 @@ bool EditorDocument::commitEditor() {
     QuorvixError error;
     const bool ok = commitEditor(&error);
     if (!ok && !error.isNull())
-        presentError(error);
+        presentSaveFailure(error);
     return ok;
 }
 

@@ -52,6 +52,8 @@ public:
     // ---- life-cycle hooks ----
     // The save of the map; false with the storage's error when it failed.
     virtual bool commitEditor(QuorvixError *error);
+    // Shows a save's failure (with what the map offers instead).
+    virtual void presentSaveFailure(const QuorvixError &error) { presentError(error); }
     virtual bool forcedReadOnly() const { return false; }
     virtual void updateRecyclerMap() {}
 

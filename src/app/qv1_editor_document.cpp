@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimeZone>
 
 #include <chrono>
@@ -28,6 +29,9 @@
 #include "platform/first_frame_gate.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
+#include "store/document_panels.h"
+#include "store/document_services.h"
+#include "store/documents_storage.h"
 #include "store/mind_map_provider.h"
 #include "store/mind_map_providers.h"
 #include "store/mind_map_storage.h"
@@ -102,8 +106,15 @@ void QV1EditorDocument::reportWarning(const QString &message, const QString &tit
 
 void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &storageId,
                                     const QVariant &info) {
+    QuorvixError openError;
+    if (!openStorage(provider, storageId, info, &openError))
+        presentError(openError);
+}
+
+bool QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info,
+                                    QuorvixError *error) {
     if (!m_currentStorage && (!provider || storageId.isEmpty()))
-        return;
+        return true;
     QVariant request = info;
     bool fromBackNavigation = false;
     if (info.userType() == qMetaTypeId<HistoryStackParcel>()) {
@@ -125,9 +136,7 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
     } else {
         HistoryPointPtr left;
         if (!leaveShownMap(&left))
-            return;
-        if (left && !fromBackNavigation)
-            m_backwardStack.push(left);
+            return true;
         const std::shared_ptr<MindMapStorage> storage =
             controller() ? controller()->produceStorage(provider, storageId) : nullptr;
         if (storage) {
@@ -136,6 +145,18 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
             RecentHistoryList::instance().removeFromHistory(&shown);
             openFailed = !attachToStorage(storage, &openError);
         }
+        // A map that cannot be read leaves the map shown before on show, as it was (it was saved
+        // when left), rather than an empty editor.
+        const auto before =
+            openFailed && left ? MindMapProviders::instance().getProviderById(left->provider()) : nullptr;
+        if (before) {
+            openStorage(before.get(), left->mindMap(),
+                        QVariant::fromValue(HistoryStackParcel(left->selectionParcel())), nullptr);
+            setError(error, openError);
+            return false;
+        }
+        if (left && !fromBackNavigation)
+            m_backwardStack.push(left);
         announceMapSwitched();
     }
 
@@ -150,7 +171,8 @@ void QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
             restoreSelectionState(*parcel);
     }
     if (openFailed)
-        presentError(openError);
+        setError(error, openError);
+    return !openFailed;
 }
 
 bool QV1EditorDocument::leaveShownMap(HistoryPointPtr *left) {
@@ -496,12 +518,53 @@ bool QV1EditorDocument::commitEditor(QuorvixError *error) {
         return false;
     if (!m_currentStorage->commitMindMap(mindMap(), slides(), error))
         return false;
+    noteMapSaved();
+    return true;
+}
+
+void QV1EditorDocument::noteMapSaved() {
     setFileUrl(m_currentStorage->mindMapFileUrl());
     setFileModificationDate(urlFileTime(fileUrl()));
     updateChangeCount(ChangeKind::Cleared);
     setWindowTitleFromStorage();
     m_autoSaveErrorShown = false;
-    return true;
+}
+
+void QV1EditorDocument::presentSaveFailure(const QuorvixError &error) {
+    if (!windowHost() || !dynamic_cast<DocumentsStorage *>(m_currentStorage.get())) {
+        presentError(error);
+        return;
+    }
+    // A file that cannot be written (read-only, its folder gone or full) need
+    // not hold the edits: they can go into another file.
+    windowHost()->presentSaveFailure(error, [document = QPointer<QV1EditorDocument>(this)] {
+        if (document)
+            document->saveMapAs();
+    });
+}
+
+void QV1EditorDocument::saveMapAs() {
+    const std::shared_ptr<DocumentsStorage> storage =
+        std::dynamic_pointer_cast<DocumentsStorage>(m_currentStorage);
+    DocumentServices *services = DocumentServices::existingInstance();
+    DocumentPanels *panels = services ? services->panels() : nullptr;
+    if (!storage || !panels || m_terminated || m_assistantTerminated)
+        return;
+    commitModelessEditors();
+    const QFileInfo file(storage->securityScopedURL().toLocalFile());
+    const QString path = panels->chooseNewMapFile(localizedString(QStringLiteral("action_save_document_as")),
+                                                  file.absolutePath(), file.fileName());
+    // The panel waited for the user: the editor may show another map by now.
+    if (path.isEmpty() || m_currentStorage != storage)
+        return;
+    QuorvixError error;
+    if (!storage->commitMindMapAs(mindMap(), slides(), path, &error)) {
+        presentSaveFailure(error);
+        return;
+    }
+    // The file another program wrote and this editor could not read was not written over.
+    m_outsideVersionUnread = false;
+    noteMapSaved();
 }
 
 bool QV1EditorDocument::keepUnreadOutsideVersion(QuorvixError *error) {
@@ -540,7 +603,7 @@ bool QV1EditorDocument::saveDocumentReporting(bool fromAutoSave) {
         return true;
     // The autosave retries every tick; its failure is shown once until a save succeeds.
     if (!error.isNull() && !(fromAutoSave && m_autoSaveErrorShown))
-        presentError(error);
+        presentSaveFailure(error);
     if (fromAutoSave)
         m_autoSaveErrorShown = true;
     return false;

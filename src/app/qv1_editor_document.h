@@ -44,7 +44,12 @@ public:
     QString title() const;
 
     // ---- opening ----
+    // Shows the storage's map; a map that cannot be read is presented on the window.
     void openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info) override;
+    // As above, but false with the reader's error, presented by the caller, when the storage's map
+    // could not be read: the editor then shows the map it showed before, or none.
+    bool openStorage(MindMapProvider *provider, const QString &storageId, const QVariant &info,
+                     QuorvixError *error);
     void asyncOpenMindMap(const QString &providerId, const QString &mindMapId, const QVariant &info) override;
     // Shows the map of a storage that has no file yet, read from the bytes of an
     // outline file (FreeMind or OPML) into this editor's map, once. The map is
@@ -74,8 +79,13 @@ public:
     using EditorDocument::commitEditor;
     bool commitEditor() override;
     bool commitEditor(QuorvixError *error) override;
+    // A map file's failed save offers Save As; other maps show the error.
+    void presentSaveFailure(const QuorvixError &error) override;
     // The save command; a failure is presented.
     void saveDocument();
+    // Save As of a map file: the save panel, then the map written to the file
+    // chosen, which the editor shows from then on; a failure is presented.
+    void saveMapAs();
     // Asks, then reloads the map from its storage without saving.
     void revertDocumentToSaved();
     // The quit's save: when it fails, the map goes to a recovery file noted
@@ -168,6 +178,8 @@ private:
     void makeLinksRelative();
     void setWindowTitleFromStorage();
     bool saveDocumentReporting(bool fromAutoSave);
+    // The map shown is the storage's file now: no longer edited.
+    void noteMapSaved();
     // Loads the storage's map into the map shown; a document parsed from the
     // storage's file already is read as it is instead of the file.
     bool loadDocument(QuorvixError *error, ParsedMindMapState *parsed);

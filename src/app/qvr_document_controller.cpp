@@ -430,19 +430,49 @@ QV1EditorDocument *QvrDocumentController::openInAssistantEditor(MindMapProvider 
     document->setIsAssistantEditor(true);
     addDocument(document);
     document->makeWindowControllers();
+    if (awaitsCloudFetch(provider, storageId)) {
+        // A cloud's map not in its cache yet: the window shows while the cloud fetches the map,
+        // which then opens in it, as in the main window.
+        document->showWindows();
+        document->asyncOpenMindMap(provider->id(), storageId, QVariant());
+        return document;
+    }
+    // The window shows once its map is there: a map that cannot be read, or is gone, leaves no
+    // empty window behind; the reason is shown where the user asked for the map.
+    QuorvixError error;
+    if (!document->openStorage(provider, storageId, QVariant(), &error) || !document->currentStorage()) {
+        document->close();
+        if (error.isNull())
+            error = localizedError(OpenFromDesktopError, "open_from_finder_error_title", QString(),
+                                   localizedString(QStringLiteral("map_list_map_not_found")));
+        presentErrorInActiveWindow(error);
+        return nullptr;
+    }
     document->showWindows();
-    document->openStorage(provider, storageId, QVariant());
     return document;
 }
 
+namespace {
+
+// Whether the provider's map has a file to read now.
+bool hasSourceFile(MindMapProvider *provider, const QString &storageId) {
+    const QUrl source = provider->getSourceFileURL(storageId);
+    return !source.isEmpty() && (!source.isLocalFile() || QFileInfo::exists(source.toLocalFile()));
+}
+
+} // namespace
+
 std::shared_ptr<MindMapStorage> QvrDocumentController::produceStorage(MindMapProvider *provider,
                                                                       const QString &storageId) {
-    if (!provider || storageId.isNull())
-        return nullptr;
-    const QUrl source = provider->getSourceFileURL(storageId);
-    if (source.isEmpty() || (source.isLocalFile() && !QFileInfo::exists(source.toLocalFile())))
+    if (!provider || storageId.isNull() || !hasSourceFile(provider, storageId))
         return nullptr;
     return provider->createStorage(storageId);
+}
+
+bool QvrDocumentController::awaitsCloudFetch(MindMapProvider *provider, const QString &storageId) {
+    // The Files provider's maps are files of their own: one that is missing is gone.
+    return provider && !storageId.isEmpty() && provider->isAsynchrone() && provider->type() != ProviderType::Files &&
+           !hasSourceFile(provider, storageId);
 }
 
 bool QvrDocumentController::isLocalMindMapFile(const QString &path) const {
@@ -489,6 +519,15 @@ EditorWindowHost *QvrDocumentController::activeWindowHost() const {
             return document->windowHost();
     }
     return m_singletonDocument ? m_singletonDocument->windowHost() : nullptr;
+}
+
+void QvrDocumentController::presentErrorInActiveWindow(const QuorvixError &error) {
+    if (error.isNull())
+        return;
+    if (EditorWindowHost *host = activeWindowHost())
+        host->presentError(error);
+    else
+        FeedbackCenter::feedbackCenter().showEditorNotification(error.description, error.failureReason, 2);
 }
 
 void QvrDocumentController::showEditorNotification(const std::shared_ptr<FeedbackItem> &item,

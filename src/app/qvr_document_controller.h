@@ -183,6 +183,10 @@ private:
     void reportRecoveredMaps();
     void applyAppearancePalette();
     EditorWindowHost *activeWindowHost() const;
+    // Whether the map is a cloud's that has no copy in the cache yet: the cloud fetches it first.
+    static bool awaitsCloudFetch(MindMapProvider *provider, const QString &storageId);
+    // On the active editor window (else the main one); without a window, as a notification.
+    void presentErrorInActiveWindow(const QuorvixError &error);
 
     std::shared_ptr<ShellServices> m_services;
     QV1EditorDocument *m_singletonDocument = nullptr;

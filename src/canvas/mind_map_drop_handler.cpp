@@ -383,11 +383,11 @@ bool MindMapDropHandler::performDragOperation(const QMimeData *data, const QPoin
         const QUrl url = urls.first();
         if (url.isLocalFile()) {
             if (isImageFile(url)) {
-                const QImage image = decodeImageFile(url.toLocalFile());
-                if (!image.isNull()) {
+                // A picture that cannot be read is said, not made a link in its place.
+                const QImage image = PictureHandler::readChosenFile(url.toLocalFile());
+                if (!image.isNull())
                     imageDropped(dropInfo(image, url));
-                    return true;
-                }
+                return true;
             }
             MindMapNode *node = target;
             if (!node)

@@ -511,6 +511,10 @@ QMenu *MindMapEditor::readWriteEditorMenu() {
         QMenu *style = submenu(EditorSubmenu::Style, m_contextMenu);
         for (QAction *a : style->actions())
             m_contextMenu->addAction(a);
+        // The copies never show themselves: their items show here, and are brought up to date
+        // (enabled, ticked, titled) as the copies' own menus would be before they open.
+        for (QMenu *copy : {edit, style})
+            connect(m_contextMenu, &QMenu::aboutToShow, copy, &QMenu::aboutToShow);
     }
     return m_contextMenu;
 }
@@ -544,8 +548,10 @@ QMenu *MindMapEditor::menuForEvent(const QPointF &viewPoint) {
     if (presentingSlides())
         return slideShowEditorMenu();
     if (MindMap *map = mindMap()) {
+        // A click on one of several selected elements leaves the menu's commands to them all, as
+        // the press left them selected.
         MindMapElement *hit = map->hitTestNodes(viewToMapSpace(viewPoint), nullptr, true);
-        if (hit)
+        if (hit && !(map->hasMultipleSelection() && hit->isSelected()))
             map->setSelectedElement(hit);
     }
     if (isReadOnly() && !isForcedLocked())

@@ -63,12 +63,37 @@ MindMapElement *MindMapViewer::toolTipElementAt(const QPointF &viewPoint) const 
     return found;
 }
 
+namespace {
+
+// A tip shows the beginning of a long text: the tip lays out every line it is given (seconds for
+// a note of thousands of lines, at each pause of the pointer), and no screen shows more than a few
+// dozen of them.
+constexpr qsizetype MaximumToolTipLines = 40;
+constexpr qsizetype MaximumToolTipCharacters = 4000;
+
+QString beginningOfToolTip(const QString &text) {
+    qsizetype end = std::min(text.size(), MaximumToolTipCharacters);
+    qsizetype lineBreak = -1;
+    for (qsizetype line = 0; line < MaximumToolTipLines; ++line) {
+        lineBreak = text.indexOf(u'\n', lineBreak + 1);
+        if (lineBreak < 0 || lineBreak >= end)
+            break;
+        if (line == MaximumToolTipLines - 1)
+            end = lineBreak;
+    }
+    if (end >= text.size())
+        return text;
+    return text.left(end) + QChar(0x2026);
+}
+
+} // namespace
+
 QString MindMapViewer::toolTipAt(const QPointF &viewPoint) const {
     MindMapElement *element = toolTipElementAt(viewPoint);
     if (!element)
         return QString();
     // Always plain text: a received map's note must not become markup that loads anything.
-    return element->toolTip(viewToMapSpace(viewPoint));
+    return beginningOfToolTip(element->toolTip(viewToMapSpace(viewPoint)));
 }
 
 bool MindMapViewer::event(QEvent *event) {

@@ -100,10 +100,8 @@ void PictureCommands::addImageFromFile(const QString &path, MindMapNode *node, b
         handler->addImageFromFile({m_viewer, m_editor, unlinked, std::nullopt}, path);
         return;
     }
-    const QImage image = decodeImageFile(path);
-    if (image.isNull())
-        PictureHandler::showUnreadableFile(path);
-    else
+    const QImage image = PictureHandler::readChosenFile(path);
+    if (!image.isNull())
         addFreeImage(map, image, path, unlinked);
 }
 
@@ -188,7 +186,7 @@ void PictureCommands::editSelectedImage() {
         handler->changeImage({m_viewer, m_editor, false, std::nullopt}, image, path);
         return;
     }
-    const QImage picture = decodeImageFile(path);
+    const QImage picture = PictureHandler::readChosenFile(path);
     if (picture.isNull())
         return;
     const QString hash = PictureHandler::storePicture(map, picture, thumbnailLimit());
@@ -204,7 +202,7 @@ QString PictureCommands::pickEmbeddedPicture(QImage *image) {
     const QUrl url = pickImageFile();
     if (!map || !url.isLocalFile())
         return QString();
-    *image = decodeImageFile(url.toLocalFile());
+    *image = PictureHandler::readChosenFile(url.toLocalFile());
     return image->isNull() ? QString() : PictureHandler::storePicture(map, *image, embeddedLimit());
 }
 

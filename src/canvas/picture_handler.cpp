@@ -25,12 +25,15 @@ PictureHandler *PictureHandler::installed() {
 }
 
 bool PictureHandler::addImageFromFile(const PictureRequest &request, const QString &path) {
+    const QImage image = readChosenFile(path);
+    return !image.isNull() && addImage(request, image, path, QString());
+}
+
+QImage PictureHandler::readChosenFile(const QString &path) {
     const QImage image = decodeImageFile(path);
-    if (image.isNull()) {
+    if (image.isNull())
         showUnreadableFile(path);
-        return false;
-    }
-    return addImage(request, image, path, QString());
+    return image;
 }
 
 void PictureHandler::showUnreadableFile(const QString &path) {

@@ -38,6 +38,8 @@ public:
     static void install(std::shared_ptr<PictureHandler> handler);
     // Tells the user, over the editor, that the picture file could not be read and why.
     static void showUnreadableFile(const QString &path);
+    // The picture in a file the user chose; one that cannot be read is said as above.
+    static QImage readChosenFile(const QString &path);
     // Tells the user, over the editor, that the picture they chose was not added to the map.
     static void showPictureNotAdded();
     // Stores the picture in the map's picture store at most `sizeLimit` large and answers its key.

@@ -3,10 +3,14 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QScopeGuard>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
 #include <QtEndian>
 
 #include <png.h>
@@ -49,8 +53,151 @@ void applyAllocationLimit() {
         QImageReader::setAllocationLimit(ImageDecodeAllocationLimitMB);
 }
 
+// ---- SVG pictures and the files they name ----------------------------------
+
+constexpr qint64 kMaximumSvgBytes = 64 * 1024 * 1024;
+
+bool isSvgFormat(const QByteArray &format) {
+    return format == "svg" || format == "svgz";
+}
+
+// The gzip-compressed document of an .svgz picture, unpacked; empty when damaged or larger than the cap.
+QByteArray gunzipped(const QByteArray &data) {
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)
+        return QByteArray();
+    const auto end = qScopeGuard([&stream] { inflateEnd(&stream); });
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    QByteArray out;
+    char chunk[64 * 1024];
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef *>(chunk);
+        stream.avail_out = sizeof(chunk);
+        const int status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            return QByteArray();
+        out.append(chunk, qsizetype(sizeof(chunk) - stream.avail_out));
+        if (out.size() > kMaximumSvgBytes)
+            return QByteArray();
+        if (status == Z_STREAM_END)
+            return out;
+        if (stream.avail_in == 0 && stream.avail_out != 0)
+            return QByteArray(); // cut short
+    }
+}
+
+// The name under which the SVG renderer may read the picture an <image> names, empty when it may
+// not: one carried inline, or a regular file (never a pipe, device or folder, on which reading
+// would wait or never end), and neither an SVG in turn, which would name further files. The
+// renderer takes a name that starts with "data" as inline data (kept only as a "data:" address in
+// base64) and any other as a path, a relative one beside the SVG's own file (none for bytes, never
+// the program's working folder).
+QString readablePictureReference(const QString &href, const QString &folder) {
+    if (href.startsWith(QLatin1String("data"))) {
+        const qsizetype start = href.lastIndexOf(QLatin1String("base64,"));
+        if (!href.startsWith(QLatin1String("data:")) || start < 0)
+            return QString();
+        QByteArray bytes = QByteArray::fromBase64(href.mid(start + 7).toLatin1());
+        QBuffer buffer(&bytes);
+        return buffer.open(QIODevice::ReadOnly) && !isSvgFormat(QImageReader::imageFormat(&buffer))
+                   ? href
+                   : QString();
+    }
+    const bool relative = QUrl(href).isRelative() && QFileInfo(href).isRelative();
+    if (relative && folder.isEmpty())
+        return QString();
+    const QString path = relative ? QDir(folder).absoluteFilePath(href) : href;
+    return QFileInfo(path).isFile() && !isSvgFormat(QImageReader::imageFormat(path)) ? path : QString();
+}
+
+// The SVG document as the renderer reads it (entities replaced, no document type), its <image>
+// elements kept only where their pictures may be read; empty when it is no well-formed document.
+QByteArray svgWithReadablePictures(const QByteArray &svg, const QString &folder) {
+    QXmlStreamReader reader(svg);
+    reader.setNamespaceProcessing(false);
+    QByteArray out;
+    QXmlStreamWriter writer(&out);
+    const auto localName = [](QStringView name) { return name.mid(name.lastIndexOf(u':') + 1); };
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartDocument:
+            writer.writeStartDocument();
+            break;
+        case QXmlStreamReader::StartElement: {
+            writer.writeStartElement(reader.qualifiedName().toString());
+            const bool image = localName(reader.qualifiedName()) == u"image";
+            for (const QXmlStreamAttribute &attribute : reader.attributes()) {
+                QString value = attribute.value().toString();
+                if (image && localName(attribute.qualifiedName()) == u"href") {
+                    value = readablePictureReference(value, folder);
+                    if (value.isEmpty())
+                        continue;
+                }
+                writer.writeAttribute(attribute.qualifiedName().toString(), value);
+            }
+            break;
+        }
+        case QXmlStreamReader::EndElement:
+            writer.writeEndElement();
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isCDATA())
+                writer.writeCDATA(reader.text().toString());
+            else
+                writer.writeCharacters(reader.text().toString());
+            break;
+        case QXmlStreamReader::Comment:
+            writer.writeComment(reader.text().toString());
+            break;
+        case QXmlStreamReader::ProcessingInstruction:
+            writer.writeProcessingInstruction(reader.processingInstructionTarget().toString(),
+                                              reader.processingInstructionData().toString());
+            break;
+        case QXmlStreamReader::EndDocument:
+            writer.writeEndDocument();
+            break;
+        default: // the document type and references to entities it does not declare
+            break;
+        }
+    }
+    return reader.hasError() ? QByteArray() : out;
+}
+
+QImage readChecked(QImageReader &reader);
+
+// An SVG picture is drawn from its document with the pictures it names checked first.
+QImage readSvg(QImageReader &reader) {
+    QIODevice *device = reader.device();
+    if (!device || device->size() > kMaximumSvgBytes || !device->seek(0))
+        return QImage();
+    QByteArray document = device->read(kMaximumSvgBytes + 1);
+    if (document.startsWith("\x1f\x8b"))
+        document = gunzipped(document);
+    const auto *file = qobject_cast<QFile *>(device);
+    QByteArray checked =
+        svgWithReadablePictures(document, file ? QFileInfo(file->fileName()).absolutePath() : QString());
+    if (checked.isEmpty())
+        return QImage();
+    QBuffer buffer(&checked);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader svgReader(&buffer, "svg");
+    return readChecked(svgReader);
+}
+
 QImage readWithLimits(QImageReader &reader) {
     applyAllocationLimit();
+    // A photo is shown upright, turned as its camera recorded (EXIF orientation), as viewers show
+    // it; the pictures the stores write carry no turn.
+    reader.setAutoTransform(true);
+    if (!reader.canRead())
+        return QImage();
+    if (isSvgFormat(reader.format()))
+        return readSvg(reader);
+    return readChecked(reader);
+}
+
+QImage readChecked(QImageReader &reader) {
     if (!reader.canRead())
         return QImage();
     if (!withinDecodeLimits(reader.size()))
@@ -436,7 +583,6 @@ QImage decodeImageData(const QByteArray &data, const QByteArray &format) {
     if (!buffer.open(QIODevice::ReadOnly))
         return QImage();
     QImageReader reader(&buffer, format);
-    reader.setAutoTransform(false);
     return readWithLimits(reader);
 }
 
@@ -444,7 +590,6 @@ QImage decodeImageFile(const QString &path, const QByteArray &format) {
     if (path.isEmpty())
         return QImage();
     QImageReader reader(path, format);
-    reader.setAutoTransform(false);
     return readWithLimits(reader);
 }
 

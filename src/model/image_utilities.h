@@ -51,7 +51,8 @@ QSize getRepresentationSize(const QImage &image);
 QByteArray encodePngDeterministic(const QImage &image);
 
 // Decodes picture bytes (any format Qt reads; "png" forces PNG) with the
-// allocation and pixel limits applied. A null image when refused or unreadable.
+// allocation and pixel limits applied, a photo turned upright as its EXIF data says. A null image
+// when refused or unreadable.
 QImage decodeImageData(const QByteArray &data, const QByteArray &format = QByteArray());
 QImage decodeImageFile(const QString &path, const QByteArray &format = QByteArray());
 // Why decodeImageFile answers no picture for the file: the system's reason when it cannot be

@@ -140,6 +140,19 @@ QByteArray resolvedTarget(const QString &path) {
     return QFile::encodeName(target);
 }
 
+// Gives the new file the owner and group of the file it replaces, as far as the
+// system lets this process: a map shared through its group stays the group's, and
+// one the super-user saves stays its owner's. Who may not change the owner still
+// keeps the group when it is one of theirs; otherwise the new file is theirs, as
+// any file they make. Before the permissions, which a change of owner trims.
+void keepOwnerAndGroup(int fd, const struct stat &replaced) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0 || (made.st_uid == replaced.st_uid && made.st_gid == replaced.st_gid))
+        return;
+    if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0 && made.st_gid != replaced.st_gid)
+        ::fchown(fd, uid_t(-1), replaced.st_gid);
+}
+
 // Writes, dates (when the date is valid) and flushes the open file; 0 or the error number.
 int fillOpenFile(int fd, const QByteArray &data, const QDateTime &modified) {
     if (const int failure = writeAllTo(fd, data.constData(), data.size()))
@@ -289,10 +302,12 @@ bool AtomicFile::commit() {
     }
     bool ok = m_errorNumber == 0;
     if (ok) {
-        // The permissions of the file replaced, or those of a new file.
+        // The owner, group and permissions of the file replaced, or those of a new file.
         struct stat existing {};
-        const mode_t mode =
-            ::stat(m_target.constData(), &existing) == 0 ? existing.st_mode & 07777 : 0666 & ~creationMask();
+        const bool replacing = ::stat(m_target.constData(), &existing) == 0;
+        if (replacing)
+            keepOwnerAndGroup(m_descriptor, existing);
+        const mode_t mode = replacing ? existing.st_mode & 07777 : 0666 & ~creationMask();
         if (::fchmod(m_descriptor, mode) != 0)
             ok = fail(errno);
     }

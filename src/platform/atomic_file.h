@@ -37,7 +37,8 @@ QString systemErrorString(int errorNumber);
 // beside the target (".name.XXXXXX"), each write straight to the system and
 // checked, so a full disk or a quota fails the write that hit it; commit()
 // flushes the file to the disk (fsync), gives it the permissions of the file
-// it replaces (or the usual ones for a new file) and renames it over the
+// it replaces, and its owner and group as far as the system allows (or the
+// usual ones for a new file) and renames it over the
 // target in one step. A failure at any step removes the temporary file, leaves
 // the target as it was and answers false with the system's reason in
 // errorString(). A link at the path is followed: its target is replaced.

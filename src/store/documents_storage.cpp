@@ -27,6 +27,18 @@ DocumentsStorage::DocumentsStorage(MindMapProvider *provider, const QString &min
 
 DocumentsStorage::~DocumentsStorage() = default;
 
+namespace {
+
+// A file emptied by another program (a copy written in place that has only
+// begun, a failed download, a program stopped while writing) holds no version
+// of a map: there is nothing to read in, and nothing a save could lose, as
+// with a file gone.
+bool holdsAVersion(const FileStamp &stamp) {
+    return stamp.size > 0;
+}
+
+} // namespace
+
 DocumentServices *DocumentsStorage::services() const {
     auto *documents = dynamic_cast<DocumentsProvider *>(provider());
     return documents ? documents->services() : nullptr;
@@ -53,7 +65,7 @@ void DocumentsStorage::detectExternalChanges() {
     // Size, date and the file itself: sync clients replace files by renaming
     // and often give them the date they had elsewhere.
     const FileStamp now = fileStampOfPath(filePath());
-    if (now.exists() && now != m_fileStamp)
+    if (holdsAVersion(now) && now != m_fileStamp)
         externallyChanged();
 }
 
@@ -111,7 +123,7 @@ bool DocumentsStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quorvi
     // Another program changed the file since it was read or written here: its
     // version stays, ours goes beside it, and the editor then shows the file.
     const FileStamp onDisk = fileStampOfPath(url.toLocalFile());
-    if (m_fileStamp.exists() && onDisk.exists() && onDisk != m_fileStamp) {
+    if (m_fileStamp.exists() && holdsAVersion(onDisk) && onDisk != m_fileStamp) {
         const QString copy = saveConflictCopy(container, error);
         if (copy.isNull())
             return false;
@@ -134,6 +146,46 @@ bool DocumentsStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quorvi
     // The list's thumbnail shows the old map now; it is drawn again when asked for.
     if (DocumentServices *services = this->services())
         services->deleteThumbnail(DocumentURLCacheItem::hashForId(id()));
+    return true;
+}
+
+bool DocumentsStorage::commitMindMapAs(MindMap *mindMap, MapSlides *slides, const QString &path,
+                                       QuorvixError *error) {
+    const QString target = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const auto sameFile = [](const QString &one, const QString &other) {
+        const QString canonical = QFileInfo(one).canonicalFilePath();
+        return one == other || (!canonical.isEmpty() && canonical == QFileInfo(other).canonicalFilePath());
+    };
+    if (sameFile(filePath(), target))
+        return commitMindMap(mindMap, slides, error);
+    // Two editors writing one file would each reload what the other saved.
+    auto *documents = dynamic_cast<DocumentsProvider *>(provider());
+    const QList<std::shared_ptr<DocumentsStorage>> open =
+        documents ? documents->documentStorages() : QList<std::shared_ptr<DocumentsStorage>>();
+    for (const std::shared_ptr<DocumentsStorage> &other : open) {
+        if (other.get() != this && other->isOpen() && sameFile(other->filePath(), target)) {
+            setLocalizedError(error, FilesErrorWriteFailed, "gdrive_file_save_error", QString(),
+                              localizedString(QStringLiteral("files_save_as_open_elsewhere"))
+                                  .arg(QFileInfo(target).fileName()));
+            return false;
+        }
+    }
+    const QByteArray container = workingFolder().commitMindMap(mindMap, slides, error);
+    if (container.isEmpty())
+        return false;
+    const QUrl to = QUrl::fromLocalFile(target);
+    FileStamp written;
+    if (!ExternalDocument(container).saveToURL(to, error, &written))
+        return false;
+    // Only this storage moves: another editor of the old file stays with it.
+    DocumentServices *services = this->services();
+    if (services)
+        services->urlCache()->update(target, to);
+    fileMovedFromURL(securityScopedURL(), to);
+    m_fileStamp = written;
+    m_timeStamp = DocumentURLCache::modificationDate(target);
+    if (services)
+        services->deleteThumbnail(DocumentURLCacheItem::hashForId(target));
     return true;
 }
 

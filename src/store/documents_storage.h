@@ -22,7 +22,9 @@ class DocumentServices;
 // date and the file itself). When another program changed the file since, a
 // commit keeps that version: the map goes into a conflict copy beside it
 // ("Plan Conflict Copy.qvrx", then "Plan Conflict Copy (1).qvrx"), the user is
-// told which file holds which version, and the editor reloads the file.
+// told which file holds which version, and the editor reloads the file. A file
+// another program emptied is no version: the editor keeps its map, and the next
+// save writes it there.
 class DocumentsStorage : public WorkingFolderStorage {
 public:
     // Made through MindMapStorage::make<DocumentsStorage>(provider, path, workingFolder).
@@ -36,7 +38,7 @@ public:
     QString title() const override;
 
     // Reports an outside change when the file is not the one last read or
-    // written (only while open and not saving).
+    // written and holds something (only while open and not saving).
     void detectExternalChanges();
     QByteArray readSourceData() const;
     QByteArray getMindMapExportData() const override { return readSourceData(); }
@@ -44,6 +46,12 @@ public:
     void open() override;
     void close() override;
     bool commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error = nullptr) override;
+    // Save As: writes the map to the file at the path (replacing one there,
+    // which the user agreed to), and the storage stands for that file from then
+    // on; the file it stood for stays as it was. Refused with the reason when
+    // another editor has that file open. The path of this storage's own file is
+    // an ordinary commit.
+    bool commitMindMapAs(MindMap *mindMap, MapSlides *slides, const QString &path, QuorvixError *error);
     // A save of that id finished: for the storage that saved, the file's date
     // becomes the known one; any other storage of the file checks it for a change.
     void documentSaved(const QString &mindMapId);

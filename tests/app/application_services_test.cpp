@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 #include "app/application_services.h"
 #include "app/menus/application_commands.h"
 #include "app/qv1_editor_document.h"
@@ -422,6 +424,116 @@ TEST_F(ApplicationServicesTest, ANewMapFileNamedWithoutItsExtensionReplacesAMapO
         EXPECT_EQ(chosen, agree ? existing : QString());
         EXPECT_TRUE(readFile(existing).size() > 0);
     }
+}
+
+// ---- Save As of a map file that cannot be saved ----------------------------------------
+
+// The save of a map file that fails (its folder gone, a read-only file or folder) offers Save
+// As: the map goes into the file the user chooses, which the editor shows and saves from then
+// on, and the file it could not write stays as it was. Cancelled, or onto a file another
+// window has open, nothing is written and the edits stay.
+TEST_F(ApplicationServicesTest, AMapFileThatCannotBeSavedOffersSaveAsAndTheEditorShowsTheNewFile) {
+    if (ranElsewhere)
+        return;
+    struct AnsweringPanels : DocumentPanels {
+        QString chooseNewMapFile(const QString &, const QString &directory, const QString &name) override {
+            proposed = QDir(directory).filePath(name);
+            return answer;
+        }
+        QString answer;
+        QString proposed;
+    } panels;
+    DocumentPanels *const ownPanels = DocumentServices::instance().panels();
+    DocumentServices::instance().setPanels(&panels);
+    const auto files = MindMapProviders::instance().getProviderById(QStringLiteral("Files"));
+    ASSERT_TRUE(files);
+    QuorvixError error;
+    const QString elsewhere = sandbox.filePath(QStringLiteral("elsewhere"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString openElsewhere = mapFile(QStringLiteral("elsewhere/Open.qvrx"), QStringLiteral("Open"));
+    const QString shownElsewhere = services->openFileWithFilesProvider(openElsewhere, &error);
+    const auto editText = [](QV1EditorDocument *editor, const QString &text) {
+        editor->mindMap()->prepareUndoableOperation(QStringLiteral("action_edit"));
+        editor->mindMap()->mainCentralTheme()->setText(text, TextFormatPlain);
+    };
+    const auto savedTheme = [](const QString &path) {
+        return QString::fromUtf8(QvrxArchiveReader(fileBytes(path)).extractMindMapDocument());
+    };
+
+    const struct {
+        const char *name;
+        const char *answer; // in the folder "elsewhere"; none cancels the panel
+        bool saved;
+    } cases[] = {
+        {"cancelled", nullptr, false},
+        {"onto a map another window shows", "Open.qvrx", false},
+        {"saved as a new file", "Plan saved.qvrx", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = sandbox.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path =
+            mapFile(QString::fromLatin1(c.name) + QStringLiteral("/Plan.qvrx"), QStringLiteral("Plan"));
+        const QString id = services->openFileWithFilesProvider(path, &error);
+        QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
+        editor->openStorage(files.get(), id, QVariant());
+        auto *other = new QV1EditorDocument(controller.get());
+        other->setIsAssistantEditor(true);
+        controller->addDocument(other);
+        other->makeWindowControllers();
+        other->openStorage(files.get(), shownElsewhere, QVariant());
+        editText(editor, QStringLiteral("Plan, edited"));
+
+        // The folder goes away under the open map (a removed disk, a folder moved).
+        const QString moved = folder + QStringLiteral(" moved");
+        ASSERT_TRUE(QDir().rename(folder, moved));
+        RecordingWindowHost *host = hostOf(editor);
+        host->errors.clear();
+        editor->saveDocument();
+        ASSERT_EQ(host->errors.size(), 1);
+        ASSERT_TRUE(host->offeredSaveAs) << "the failed save offers no Save As";
+        panels.answer = c.answer ? QDir(elsewhere).filePath(QString::fromLatin1(c.answer)) : QString();
+        std::exchange(host->offeredSaveAs, nullptr)();
+        EXPECT_EQ(panels.proposed, path) << "the panel proposes the map's own name and folder";
+
+        const QString target = panels.answer;
+        EXPECT_EQ(editor->isDocumentEdited(), !c.saved);
+        EXPECT_FALSE(
+            savedTheme(moved + QStringLiteral("/Plan.qvrx")).contains(QStringLiteral("Plan, edited")))
+            << "the file that could not be written changed";
+        EXPECT_FALSE(savedTheme(openElsewhere).contains(QStringLiteral("Plan")));
+        EXPECT_EQ(shownTheme(editor), QStringLiteral("Plan, edited"));
+        if (c.saved) {
+            EXPECT_EQ(editor->currentStorage()->id(), target);
+            EXPECT_TRUE(savedTheme(target).contains(QStringLiteral("Plan, edited")));
+            EXPECT_TRUE(services->recentFiles().contains(target));
+            EXPECT_EQ(host->titles.last(), QStringLiteral("Plan saved.qvrx"));
+            // The next save goes into the new file.
+            editText(editor, QStringLiteral("Plan, edited again"));
+            ASSERT_TRUE(editor->commitEditor(&error)) << error.failureReason.toStdString();
+            EXPECT_TRUE(savedTheme(target).contains(QStringLiteral("Plan, edited again")));
+            if (toolAvailable(QStringLiteral("unzip"))) {
+                EXPECT_EQ(runTool(QStringLiteral("unzip"), {QStringLiteral("-tq"), target}).exitCode, 0);
+            }
+        } else {
+            EXPECT_EQ(editor->currentStorage()->id(), path);
+            EXPECT_EQ(fileNamesIn(elsewhere), QStringList{QStringLiteral("Open.qvrx")});
+            if (c.answer) {
+                ASSERT_EQ(host->errors.size(), 2);
+                EXPECT_TRUE(host->errors.last().failureReason.contains(QStringLiteral("another window")))
+                    << host->errors.last().failureReason.toStdString();
+            }
+        }
+        // The folder back, the edits kept go to the map's own file as the editor leaves it.
+        if (!c.saved)
+            ASSERT_TRUE(QDir().rename(moved, folder));
+        editor->openStorage(nullptr, QString(), QVariant());
+        EXPECT_FALSE(editor->currentStorage());
+        other->openStorage(nullptr, QString(), QVariant());
+        other->close();
+    }
+    DocumentServices::instance().setPanels(ownPanels);
 }
 
 // ---- one map in two editors ----------------------------------------------------------

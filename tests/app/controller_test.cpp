@@ -12,9 +12,11 @@
 #include "app/menus/version_info_utils.h"
 #include "app/termination_window_controller.h"
 #include "formats/container/qvrx_archive_reader.h"
+#include "formats/container/qvrx_archive_writer.h"
 #include "model/mind_map_format.h"
 #include "platform/link_opener.h"
 #include "platform/notification_center.h"
+#include "store/editor_interfaces.h"
 #include "store/termination_process.h"
 #include "styles/custom_style_sheet.h"
 #include "styles/node_style.h"
@@ -336,6 +338,89 @@ TEST_F(ControllerTest, FilesHandedOverAreRoutedByKind) {
     // A file that is not there.
     controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(dir.filePath("missing.qvrx")));
     EXPECT_EQ(hosts.first()->errors.size(), 1);
+}
+
+// A map file handed over that holds no map, or a map gone from its provider, opens no window: the
+// reason shows on the window the user has, and no empty editor stays behind it.
+TEST_F(ControllerTest, AMapThatCannotBeShownInANewWindowLeavesNoWindow) {
+    local()->addMap("A", "Alpha");
+    controller->applicationDidFinishLaunching();
+    QV1EditorDocument *main = controller->singletonDocument();
+    ASSERT_NE(main, nullptr);
+    RecordingWindowHost *mainHost = hostOf(main);
+    QvrxArchiveWriter archive;
+    archive.addMindMapDocumentData(mapDocumentWithTexts("Trip", {"Day one"}));
+    QByteArray zip = archive.getArchiveData();
+    ASSERT_GT(zip.size(), 100);
+    zip.truncate(zip.size() / 2);
+    const struct {
+        const char *name;
+        QByteArray content; // empty: not a file, a map the local store has lost
+    } cases[] = {
+        {"text renamed", "Shopping list\nmilk\n"},
+        {"truncated zip", zip},
+        {"gone from the store", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype windows = hosts.size();
+        const qsizetype errors = mainHost->errors.size();
+        if (c.content.isEmpty()) {
+            EXPECT_EQ(controller->openInAssistantEditor(local(), "lost"), nullptr);
+        } else {
+            const QString path = dir.filePath(QStringLiteral("%1.qvrx").arg(QString::fromLatin1(c.name)));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+            file.close();
+            controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(path));
+        }
+        EXPECT_EQ(controller->editorDocuments(), QList<QV1EditorDocument *>({main}));
+        ASSERT_EQ(hosts.size(), windows + 1);
+        EXPECT_EQ(hosts.last()->showCalls, 0) << "an empty window was shown";
+        EXPECT_TRUE(hosts.last()->errors.isEmpty());
+        EXPECT_EQ(mainHost->errors.size(), errors + 1) << "the failure was not shown";
+    }
+    // A map that reads opens its window.
+    QV1EditorDocument *assistant = controller->openInAssistantEditor(local(), "A");
+    ASSERT_NE(assistant, nullptr);
+    EXPECT_EQ(hostOf(assistant)->showCalls, 1);
+    EXPECT_EQ(assistant->title(), "Alpha");
+}
+
+namespace {
+
+// A cloud whose maps come into its cache when an editor asks for them.
+class FetchingCloud : public FileTestProvider {
+public:
+    using FileTestProvider::FileTestProvider;
+    bool isAsynchrone() const override { return true; }
+    void asyncOpenStorage(const QString &storageId, const OpenInfo &, const QString &editorId) override {
+        fetches << qMakePair(storageId, editorId);
+    }
+    QList<QPair<QString, QString>> fetches; // map, editor
+};
+
+} // namespace
+
+// A cloud's map not in its cache yet opens its window while the cloud fetches it, as the main
+// window does, and shows there once fetched.
+TEST_F(ControllerTest, ANewWindowOnACloudMapNotFetchedYetWaitsForIt) {
+    controller->applicationDidFinishLaunching();
+    auto cloud = std::make_shared<FetchingCloud>(ProviderType::Dropbox, dir.filePath("cloud"));
+    ScopedProvider registered(cloud);
+    QV1EditorDocument *assistant = controller->openInAssistantEditor(cloud.get(), "C");
+    ASSERT_NE(assistant, nullptr);
+    EXPECT_EQ(hostOf(assistant)->showCalls, 1);
+    EXPECT_TRUE(hostOf(controller->singletonDocument())->errors.isEmpty());
+    ASSERT_EQ(cloud->fetches.size(), 1);
+    EXPECT_EQ(cloud->fetches.first(), qMakePair(QStringLiteral("C"), assistant->editorId()));
+
+    cloud->addMap("C", "Fetched");
+    EditorInterface *editor = EditorInterfaces::getEditorInterfaceOnId(assistant->editorId());
+    ASSERT_NE(editor, nullptr);
+    editor->openStorage(cloud.get(), "C", QVariant());
+    EXPECT_EQ(assistant->title(), "Fetched");
 }
 
 TEST_F(ControllerTest, OnlyTheRegisteredRedirectReachesTheSignIn) {

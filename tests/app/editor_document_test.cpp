@@ -292,6 +292,31 @@ TEST_F(EditorDocumentTest, AnOutsideChangeKeepsTheEditsInARecoveryFileBeforeRelo
     EXPECT_EQ(map.mainCentralTheme()->text(), "My edit");
 }
 
+// Opening a map that cannot be read (File > Open, Open Recent, a click in a list) says why and
+// leaves the map shown before on show, saved, with its selection, instead of an empty editor.
+TEST_F(EditorDocumentTest, AMapThatCannotBeReadLeavesTheMapShownBeforeOnShow) {
+    local()->addMap("A", "Alpha", {"one", "two"});
+    local()->addMap("B", "Bravo");
+    ASSERT_TRUE(writeFileAtomically(local()->filePath("B"), "<not a map"));
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    MindMapNode *selected = theme(editor)->children().at(1).get();
+    editor->mindMap()->setSelectedNode(selected);
+    const QString selectedGuid = selected->guid();
+    edit(editor, "Alpha, edited");
+    const bool couldGoBack = editor->canNavigateBackward();
+
+    editor->openStorage(local(), "B", QVariant());
+    EXPECT_EQ(hostOf(editor)->errors.size(), 1);
+    ASSERT_NE(editor->currentStorage(), nullptr) << "the editor shows no map";
+    EXPECT_EQ(editor->currentStorage()->id(), "A");
+    EXPECT_EQ(theme(editor)->text(), "Alpha, edited");
+    EXPECT_FALSE(editor->isDocumentEdited());
+    EXPECT_EQ(local()->storedThemeText("A"), "Alpha, edited");
+    EXPECT_EQ(editor->mindMap()->selectedElementGuid(), selectedGuid);
+    EXPECT_EQ(editor->canNavigateBackward(), couldGoBack) << "Back leads to the map shown";
+}
+
 TEST_F(EditorDocumentTest, AnOutsideChangeThatCannotBeReadKeepsTheMapShownAndSaysWhy) {
     local()->addMap("A", "Alpha");
     QV1EditorDocument *editor = newEditor();

@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTextCharFormat>
 #include <QTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -28,6 +30,7 @@
 #include "app_fixture.h"
 #include "canvas/auto_focusser.h"
 #include "canvas/mind_map_editor.h"
+#include "canvas/text_view_ex.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/sidebar/navigation_items.h"
 #include "model/feedback_center.h"
@@ -675,3 +678,74 @@ TEST_F(EditorWindowTest, TheCheckboxChoicesLeaveAReadOnlyMapAlone) {
     EXPECT_FALSE(editor->isDocumentEdited());
 }
 
+// The canvas's menu offers what the clicked element allows, whatever the menu bar showed last.
+TEST_F(EditorWindowTest, TheCanvasMenuOffersWhatTheClickedElementAllows) {
+    focus(canvas());
+    MindMap *map = editor->mindMap();
+    MindMapNode *one = map->mainCentralTheme()->children().at(0).get();
+    const auto rightClick = [&](MindMapNode *node) -> QMenu * {
+        const QPoint at =
+            node ? canvas()->mapToViewSpace(node->textBounds().center()).toPoint() : QPoint(5, 5);
+        // The press, then the menu's event, as the desktop sends them.
+        QTest::mouseClick(canvas(), Qt::RightButton, {}, at);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas()->mapToGlobal(at));
+        QApplication::sendEvent(canvas(), &event);
+        QMenu *menu = canvas()->findChild<QMenu *>(QStringLiteral("readWriteEditorMenu"));
+        EXPECT_TRUE(menu && QTest::qWaitFor([menu] { return menu->isVisible(); }));
+        return menu;
+    };
+    const auto offered = [](QMenu *menu, const char *action) {
+        for (QAction *entry : menu->actions())
+            if (menuActionName(entry) == QLatin1String(action))
+                return entry->isEnabled();
+        ADD_FAILURE() << action << " is not in the menu";
+        return false;
+    };
+
+    // The menu bar shown with nothing selected, then the menu of a topic; then, nothing selected
+    // again, the menu of the empty canvas.
+    map->setSelectedElement(nullptr);
+    validateMenus();
+    ASSERT_FALSE(item("delete")->isEnabled());
+    QMenu *menu = rightClick(one);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(map->selectedElement(), one);
+    EXPECT_TRUE(offered(menu, "delete"));
+    EXPECT_TRUE(offered(menu, "editText"));
+    EXPECT_FALSE(offered(menu, "clearPathCustomization")); // a line's command
+    menu->close();
+    map->setSelectedElement(nullptr);
+    rightClick(nullptr);
+    EXPECT_FALSE(offered(menu, "delete"));
+    EXPECT_FALSE(offered(menu, "editText"));
+    menu->close();
+}
+
+// While a topic's text is typed in the canvas, the Font menu's items format the selected
+// characters, by the menu and by their keys; the topic keeps the formatting as one step.
+TEST_F(EditorWindowTest, TheFontItemsFormatTheTextBeingTyped) {
+    focus(canvas());
+    MindMap *map = editor->mindMap();
+    MindMapNode *topic = map->mainCentralTheme()->children().first().get();
+    map->setSelectedElement(topic);
+    EXPECT_TRUE(item("toggleFontStyleAspect", FontStyleItalic)->isEnabled()); // the topic's style
+    EXPECT_FALSE(item("superscript")->isEnabled());
+
+    map->editText();
+    auto *typing = qobject_cast<TextViewEx *>(QApplication::focusWidget());
+    ASSERT_TRUE(typing);
+    typing->selectAll();
+    QTest::keyClick(typing, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(typing->textCursor().charFormat().fontItalic());
+    ASSERT_TRUE(item("superscript")->isEnabled());
+    item("superscript")->trigger();
+    EXPECT_EQ(typing->textCursor().charFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    EXPECT_FALSE(item("removeFormatting")->isEnabled()); // the canvas's editor has no base font
+    QTest::keyClick(typing, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(topic->textFormat(), TextFormatRich);
+    EXPECT_NE(topic->text(), QStringLiteral("one"));
+    ASSERT_TRUE(canvas()->hasFocus());
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(map->mainCentralTheme()->children().first()->text(), QStringLiteral("one"));
+}

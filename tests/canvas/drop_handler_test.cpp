@@ -277,6 +277,40 @@ TEST_F(DropTest, APictureTheMapCannotStoreIsSaidNotAdded) {
     EXPECT_TRUE(a->containedElements().isEmpty());
 }
 
+// A picture file that cannot be read (no picture under a picture's name, or cut short) is named
+// with the reason wherever it is dropped, and adds nothing: no picture, and no link or topic made
+// of the file in its place.
+TEST_F(DropTest, APictureFileThatCannotBeReadIsNamedAndAddsNothing) {
+    const QByteArray png = pngBytes(Qt::blue, 80);
+    const QString files[] = {file(QStringLiteral("notes.png"), "just some text\n"),
+                             file(QStringLiteral("half.png"), png.left(png.size() / 2))};
+    const int steps = document.undo.undoCount();
+    const qsizetype themes = map->centralThemes().size();
+    const qsizetype children = a->children().size();
+    EditorNotificationRecorder shown;
+    for (const QString &path : files) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        for (const bool onTopic : {true, false}) {
+            SCOPED_TRACE(path.toStdString() + (onTopic ? " on a topic" : " on empty canvas"));
+            shown.shown.clear();
+            shownItems.clear();
+            map->setSelectedElement(onTopic ? nullptr : a);
+            drag(&data, onTopic ? at(b) : empty());
+            EXPECT_TRUE(shownItems.isEmpty());
+            EXPECT_EQ(shown.shown.size(), 1);
+            EXPECT_TRUE(
+                shown.shown.value(0).startsWith(localizedString(QStringLiteral("image_file_unreadable_error"))
+                                                    .arg(QFileInfo(path).fileName())));
+        }
+    }
+    EXPECT_FALSE(b->diagramLink());
+    EXPECT_FALSE(b->hasEmbeddedImage());
+    EXPECT_EQ(map->centralThemes().size(), themes);
+    EXPECT_EQ(a->children().size(), children);
+    EXPECT_EQ(document.undo.undoCount(), steps);
+}
+
 TEST_F(DropTest, NothingIsAcceptedWhileEditingOrReadOnly) {
     QMimeData data;
     data.setText(QStringLiteral("idea"));

@@ -31,6 +31,10 @@ TEST_F(EditorTest, ContextMenusFollowTheCanvasState) {
     map->toggleSelection(a, false);
     editor->menuForEvent(at(QPointF(0, 250)));
     EXPECT_EQ(map->selection().size(), 2);
+    // On one of several selected topics, the menu's commands are left to them all.
+    editor->menuForEvent(at(a->location()));
+    EXPECT_EQ(map->selection().size(), 2);
+    EXPECT_TRUE(a->isSelected() && b->isSelected());
 
     // Read-write: the Edit items, a separator, the Style items.
     ASSERT_TRUE(menu);

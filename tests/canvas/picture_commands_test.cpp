@@ -2,15 +2,18 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
 
 #include "canvas/picture_commands.h"
+#include "canvas/picture_handler.h"
 #include "canvas_fixture.h"
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map_image.h"
+#include "panels/pictures/custom_image_handler.h"
 #include "platform/pasteboard.h"
 #include "platform/string_table.h"
 #include "support/test_support.h"
@@ -41,6 +44,45 @@ protected:
             node->containedElements().first()->elementType() != ElementTypeImage)
             return nullptr;
         return static_cast<MindMapImage *>(node->containedElements().first().get());
+    }
+
+    // The commands that take a chosen file: each adds to topic a, or replaces the free picture.
+    struct Command {
+        const char *name;
+        std::function<void()> run;
+    };
+    QList<Command> fileCommands(MindMapImage *replaced) {
+        return {
+            {"free picture", [this] { map->setSelectedElement(a); map->addCustomImage(); }},
+            {"unlinked free picture", [this] { map->setSelectedElement(a); map->addUnlinkedImage(); }},
+            {"picture topic", [this] { map->setSelectedElement(a); map->addImageAsTopic(); }},
+            {"topic's own picture", [this] { map->setSelectedElement(a); map->invokeEmbeddedImagePicker(); }},
+            {"replaced picture", [this, replaced] { map->setSelectedElement(replaced); map->editImage(); }},
+        };
+    }
+    // A free picture on topic b, added from the file p.png.
+    MindMapImage *pictureToReplace() {
+        chosen = QUrl::fromLocalFile(picture(QStringLiteral("p.png"), {300, 200}));
+        map->setSelectedElement(b);
+        map->addCustomImage();
+        return onlyImage(b);
+    }
+    // What commands that add nothing leave as it was: topic a, the free picture's own and the undo steps.
+    struct Untouched {
+        MindMapImage *image;
+        QString hash;
+        int steps;
+        qsizetype children;
+    };
+    Untouched untouched(MindMapImage *image) {
+        return {image, image->imageHash(), document.undo.undoCount(), a->children().size()};
+    }
+    void expectUntouched(const Untouched &before) {
+        EXPECT_TRUE(a->containedElements().isEmpty());
+        EXPECT_EQ(a->children().size(), before.children);
+        EXPECT_FALSE(a->hasEmbeddedImage());
+        EXPECT_EQ(before.image->imageHash(), before.hash);
+        EXPECT_EQ(document.undo.undoCount(), before.steps);
     }
 
     QTemporaryDir dir;
@@ -159,12 +201,8 @@ TEST_F(PictureCommandsTest, APastedPictureThatCannotBeReadIsSaidNotAdded) {
 // Every command that adds or replaces a picture says so when the map's picture store cannot keep
 // it (its folder cannot be made), and adds nothing.
 TEST_F(PictureCommandsTest, APictureTheMapCannotStoreIsSaidNotAdded) {
-    chosen = QUrl::fromLocalFile(picture(QStringLiteral("p.png"), {300, 200}));
-    map->setSelectedElement(b);
-    map->addCustomImage();
-    MindMapImage *image = onlyImage(b);
+    MindMapImage *image = pictureToReplace();
     ASSERT_TRUE(image);
-    const QString before = image->imageHash();
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -172,32 +210,52 @@ TEST_F(PictureCommandsTest, APictureTheMapCannotStoreIsSaidNotAdded) {
     Pasteboard::generalPasteboard().setContents({{PasteboardTypePNG, png}});
     ASSERT_TRUE(writeFile(dir.filePath(QStringLiteral("blocker")), "a file where the pictures' folder would be"));
     map->setImageStore(std::make_shared<CustomImageStore>(dir.filePath(QStringLiteral("blocker/pictures"))));
-    const int steps = document.undo.undoCount();
-    const qsizetype children = a->children().size();
+    const Untouched before = untouched(image);
 
-    const struct {
-        const char *name;
-        std::function<void()> command;
-    } cases[] = {
-        {"free picture", [&] { map->setSelectedElement(a); map->addCustomImage(); }},
-        {"unlinked free picture", [&] { map->setSelectedElement(a); map->addUnlinkedImage(); }},
-        {"picture topic", [&] { map->setSelectedElement(a); map->addImageAsTopic(); }},
-        {"topic's own picture", [&] { map->setSelectedElement(a); map->invokeEmbeddedImagePicker(); }},
-        {"replaced picture", [&] { map->setSelectedElement(image); map->editImage(); }},
-        {"pasted picture", [&] { viewer->addImageFromPasteboard(&Pasteboard::generalPasteboard(), a); }},
-    };
+    QList<Command> commands = fileCommands(image);
+    commands.append({"pasted picture", [&] { viewer->addImageFromPasteboard(&Pasteboard::generalPasteboard(), a); }});
     EditorNotificationRecorder shown;
-    for (const auto &c : cases) {
+    for (const Command &c : commands) {
         SCOPED_TRACE(c.name);
         shown.shown.clear();
-        c.command();
+        c.run();
         ASSERT_EQ(shown.shown.size(), 1);
         EXPECT_TRUE(shown.shown.first().startsWith(localizedString(QStringLiteral("image_drop_not_added"))));
     }
-    EXPECT_TRUE(a->containedElements().isEmpty());
-    EXPECT_EQ(a->children().size(), children);
-    EXPECT_FALSE(a->hasEmbeddedImage());
-    EXPECT_EQ(image->imageHash(), before);
-    EXPECT_EQ(document.undo.undoCount(), steps);
+    expectUntouched(before);
+}
+
+// A chosen file that is no picture, or one too large or cut short, is named with the reason by
+// every command that adds or replaces a picture, through the canvas alone and through the
+// program's picture handler; nothing is added or replaced.
+TEST_F(PictureCommandsTest, AnUnreadablePictureFileIsNamedByEveryCommand) {
+    MindMapImage *image = pictureToReplace();
+    ASSERT_TRUE(image);
+    QFile whole(dir.filePath(QStringLiteral("p.png")));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray png = whole.readAll();
+    const QString notPicture = dir.filePath(QStringLiteral("notes.png"));
+    const QString cutShort = dir.filePath(QStringLiteral("half.png"));
+    ASSERT_TRUE(writeFile(notPicture, "just some text\n"));
+    ASSERT_TRUE(writeFile(cutShort, png.left(png.size() / 2)));
+    const Untouched before = untouched(image);
+
+    EditorNotificationRecorder shown;
+    for (const bool handler : {false, true}) {
+        PictureHandler::install(handler ? std::make_shared<CustomImagePictureHandler>() : nullptr);
+        for (const QString &file : {notPicture, cutShort}) {
+            chosen = QUrl::fromLocalFile(file);
+            for (const Command &c : fileCommands(image)) {
+                SCOPED_TRACE(std::string(c.name) + (handler ? ", handler " : ", canvas ") + file.toStdString());
+                shown.shown.clear();
+                c.run();
+                EXPECT_EQ(shown.shown.size(), 1);
+                EXPECT_TRUE(shown.shown.value(0).startsWith(
+                    localizedString(QStringLiteral("image_file_unreadable_error")).arg(QFileInfo(file).fileName())));
+            }
+        }
+    }
+    PictureHandler::install(nullptr);
+    expectUntouched(before);
 }
 } // namespace

@@ -307,5 +307,33 @@ TEST_F(CanvasTest, TooltipsShowNotesAsPlainTextAndStopAtHiddenBranches) {
     EXPECT_EQ(viewer->toolTipElementAt(at(a)), nullptr);
 }
 
+// The tip of a long note shows its beginning, whole lines up to forty of them or the first four
+// thousand characters, with an ellipsis; the note itself stays whole.
+TEST_F(CanvasTest, TooltipsOfLongNotesShowTheirBeginning) {
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines << QStringLiteral("note line %1").arg(i);
+    const QString manyLines = lines.join(u'\n');
+    const QString longLine(1000000, u'x');
+    const QString shortNote = lines.mid(0, 40).join(u'\n');
+    const struct {
+        const char *name;
+        QString note;
+        QString tip;
+    } cases[] = {
+        {"twenty thousand lines", manyLines, shortNote + QChar(0x2026)},
+        {"one line of a million characters", longLine, QString(4000, u'x') + QChar(0x2026)},
+        {"forty lines", shortNote, shortNote},
+        {"forty-one lines", lines.mid(0, 41).join(u'\n'), shortNote + QChar(0x2026)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        a->setNote(c.note, TextFormatPlain);
+        map->validateElementStates();
+        EXPECT_EQ(viewer->toolTipAt(at(a)), c.tip);
+        EXPECT_EQ(a->noteAsPlainText(), c.note);
+    }
+}
+
 } // namespace
 } // namespace quorvix

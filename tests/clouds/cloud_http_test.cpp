@@ -196,6 +196,43 @@ TEST_P(CloudHttp, ServerErrorsAreTriedAgainOnlyWhenHarmless) {
     }
 }
 
+// A throttled answer's Retry-After tells until when the server wants quiet:
+// the latest asked for, never more than the limits' longest hold from now.
+TEST_P(CloudHttp, AThrottledAnswerTellsUntilWhenTheServerWantsQuiet) {
+    EXPECT_FALSE(client.quietUntil().isValid());
+    const struct {
+        int status;
+        QByteArray retryAfter;
+        double quietFromNow; // -1: unchanged
+    } cases[] = {
+        {429, "7", 7},
+        {503, "86400", client.limits().maxQuietSeconds},
+        {429, "5", -1},    // a shorter wait does not end the longer one
+        {500, "9000", -1}, // no throttling: nothing to keep quiet for
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.retryAfter.toStdString());
+        const QDateTime before = client.quietUntil();
+        const QDateTime now = clock.now();
+        FakeHttpResponse answer = FakeHttpResponse::text(c.status, "");
+        answer.setHeader("Retry-After", c.retryAfter);
+        server.enqueue(QStringLiteral("/x"), answer);
+        CloudHttpRequest request;
+        request.url = url(QStringLiteral("/x"));
+        request.maxRetries = 0;
+        run(request);
+        // The clock runs while the test waits for the answer.
+        const QDateTime answered = clock.now();
+        if (c.quietFromNow < 0) {
+            EXPECT_EQ(client.quietUntil(), before);
+        } else {
+            const qint64 quiet = qint64(c.quietFromNow * 1000);
+            EXPECT_GE(client.quietUntil(), now.addMSecs(quiet));
+            EXPECT_LE(client.quietUntil(), answered.addMSecs(quiet));
+        }
+    }
+}
+
 TEST_P(CloudHttp, UploadFromFileAndDownloadIntoFile) {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("up.bin"));

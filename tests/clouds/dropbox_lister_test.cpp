@@ -157,6 +157,42 @@ TEST_F(DropboxListerTest, PagedListingIsCompleteOrLeavesNothingBehind) {
     }
 }
 
+// An answer of 200 that is no listing (a proxy's page, an empty or cut-off
+// body, JSON without entries) fails the listing: it is no empty folder, and
+// the open map the service still has stays.
+TEST_F(DropboxListerTest, AnAnswerThatIsNoListingFailsAndKeepsTheFolder) {
+    signedInService();
+    const QString kept = QStringLiteral("/Work/Kept.qvrx");
+    fake.putFile(kept, "k");
+    cacheFile(kept, "k", QStringLiteral("0123456789abc"));
+    TestEditor editor(service->dropboxProvider(), kept);
+    for (const NotAListing &c : notAListingAnswers("entries")) {
+        SCOPED_TRACE(c.name);
+        answers.answers.clear();
+        feedback.shown.clear();
+        service->browsingCache()->clear();
+        if (c.laterPage)
+            fake.http().enqueue(QStringLiteral("/2/files/list_folder"),
+                                FakeHttpResponse::json(200, {{QStringLiteral("entries"), QJsonArray()},
+                                                             {QStringLiteral("cursor"), QStringLiteral("c")},
+                                                             {QStringLiteral("has_more"), true}}));
+        fake.http().enqueue(c.laterPage ? QStringLiteral("/2/files/list_folder/continue")
+                                        : QStringLiteral("/2/files/list_folder"),
+                            FakeHttpResponse::text(200, c.body));
+        DropboxLister lister(service.get(), &answers);
+        lister.loadContentsOfFolderId(QStringLiteral("/Work/"), DropboxListerAllTypes, false);
+        ASSERT_TRUE(answers.waitForCount(1));
+        EXPECT_EQ(answers.answers[0].result, ListerResult::Error);
+        EXPECT_FALSE(answers.answers[0].items.has_value());
+        EXPECT_EQ(service->browsingCache()->get(QStringLiteral("/Work/")), nullptr);
+        EXPECT_NE(service->fileInfo()->get(kept), nullptr);
+        EXPECT_TRUE(QFileInfo::exists(cachePath(kept)));
+        ASSERT_FALSE(feedback.shown.isEmpty());
+        EXPECT_EQ(feedback.shown.last().second,
+                  localizedString(QStringLiteral("cloud_answer_not_a_listing")));
+    }
+}
+
 // The listing bounds leave room for large folders: 100,000 entries in pages
 // of 2,000 list whole, with the default limits.
 TEST_F(DropboxListerTest, AFolderOfAHundredThousandEntriesListsWhole) {

@@ -364,6 +364,49 @@ TEST_F(DropboxSync, ThrottledUploadWaitsRetryAfterOnTheClockAndDeletesNothing) {
     synchronizer->setDelegate(nullptr);
 }
 
+// A server that asks to be left alone for longer than a request waits is
+// asked nothing more until then: the queue starts none of its other files
+// nor the failed ones' earlier retries, and sends every file once the wait
+// is over.
+TEST_F(DropboxSync, TheQueueWaitsAsLongAsTheServerAsks) {
+    signedInService();
+    QStringList paths;
+    for (int i = 0; i < 5; ++i) {
+        const QString path = QStringLiteral("/Work/Map %1.qvrx").arg(i);
+        cacheFile(path, "version 1", fake.putFile(path, "version 1"));
+        editLocal(path, "edited here");
+        paths << path;
+    }
+    const QDateTime start = clock.now();
+    const QDateTime over = start.addSecs(300);
+    QList<QDateTime> refused;
+    fake.http().setScript([&](const FakeHttpRequest &) -> std::optional<FakeHttpResponse> {
+        if (clock.now() >= over)
+            return std::nullopt;
+        refused << clock.now();
+        return FakeHttpResponse::text(429, "").setHeader("Retry-After", "300");
+    });
+    CloudSynchronizer *queue = service->synchronizer();
+    queue->synchronizeFiles(paths);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (service->http()->awaitedAnswerCount() == 0)
+                clock.advance(1);
+            return clock.now() > over.addSecs(30) && !queue->isBusy() && queue->queueCount() == 0 &&
+                   queue->waitingItems().isEmpty();
+        },
+        60000));
+    fake.http().setScript({});
+    // Only the files already on their way when the first refusal came were asked for.
+    EXPECT_LE(refused.size(), queue->concurrentFiles());
+    for (const QDateTime &at : std::as_const(refused))
+        EXPECT_LT(start.secsTo(at), CloudSynchronizer::RetryFirstDelaySeconds)
+            << "asked again before the server's wait was over";
+    for (const QString &path : std::as_const(paths))
+        EXPECT_EQ(fake.file(path).data, QByteArray("edited here")) << path.toStdString();
+    EXPECT_EQ(feedback.shown.size(), refused.size());
+}
+
 TEST_F(DropboxSync, ThrottlingThatOutlastsEveryTryKeepsTheFileForLater) {
     signedInService();
     const QString rev1 = fake.putFile(SyncedPlan, "version 1");
@@ -429,6 +472,42 @@ TEST_F(DropboxSync, RefusedRefreshReauthorisesOnceAndKeepsTheCache) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return keptSecret().isEmpty(); }, 30000));
     first->setDelegate(nullptr);
     second->setDelegate(nullptr);
+}
+
+// A token endpoint answering 200 with something else than tokens (a proxy's
+// page, an empty or cut-off body, JSON without a token) refused nothing: the
+// sync fails with the reason, the account stays signed in with its kept
+// sign-in, and the next sync refreshes and goes through.
+TEST_F(DropboxSync, ARefreshAnswerThatHoldsNoTokenKeepsTheSignIn) {
+    signedInService();
+    cacheFile(SyncedPlan, "version 1", fake.putFile(SyncedPlan, "version 1"));
+    const struct {
+        const char *name;
+        QByteArray body;
+    } cases[] = {
+        {"HTML page", "<html><body>Service unavailable</body></html>"},
+        {"empty body", ""},
+        {"cut-off JSON", R"({"access_token": "abc", "token_ty)"},
+        {"no token", R"({"token_type": "bearer", "expires_in": 14400})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        feedback.shown.clear();
+        const QString kept = keptSecret();
+        ASSERT_FALSE(kept.isEmpty());
+        fake.expireAccessTokens();
+        fake.http().enqueue(QStringLiteral("/oauth2/token"), FakeHttpResponse::text(200, c.body));
+        const SyncReport failed = sync(SyncedPlan, CloudSyncMode::Sync);
+        EXPECT_EQ(failed.error, localizedString(QStringLiteral("cloud_token_answer_unreadable")));
+        EXPECT_TRUE(service->isAuthorized());
+        EXPECT_EQ(keptSecret(), kept);
+        for (const auto &[title, message] : std::as_const(feedback.shown))
+            EXPECT_NE(message, service->provider()->reauthenticationWithCloudRequiredString());
+
+        const SyncReport next = sync(SyncedPlan, CloudSyncMode::Sync);
+        EXPECT_TRUE(next.error.isNull()) << next.error.toStdString();
+        EXPECT_TRUE(service->isAuthorized());
+    }
 }
 
 TEST_F(DropboxSync, SilentTransferTimesOutAndProgressKeepsItAlive) {

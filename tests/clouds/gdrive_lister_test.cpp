@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include "clouds/gdrive/gdrive_folder_lister.h"
+#include "platform/string_table.h"
 #include "store/cloud/cloud_lister_task.h"
 
 namespace quorvix::test {
@@ -216,6 +217,41 @@ TEST_F(GDriveLister, PagesAreFollowedToTheEndAndABrokenListingChangesNoCache) {
     EXPECT_TRUE(folders->get(keep)) << "a broken listing removed a subfolder";
     EXPECT_EQ(folders->get(work)->items()->size(), 3000);
     EXPECT_EQ(feedback.shown.size(), 1);
+}
+
+// An answer of 200 that is no listing (a proxy's page, an empty or cut-off
+// body, JSON without files), on the first page or a later one, fails the
+// listing and leaves the caches as the last complete listing left them.
+TEST_F(GDriveLister, AnAnswerThatIsNoListingFailsAndChangesNoCache) {
+    fake.listPageSize = 1;
+    const QString keep = fake.addFolder(QStringLiteral("Keep"), work);
+    fake.putFile(QStringLiteral("Plan.qvrx"), work, "m");
+    lister->loadContentsOfFolderId(work, FileListAllTypesMask, false);
+    ASSERT_TRUE(waitAnswers(1));
+    ASSERT_EQ(recorder.answers.last().result, ListerResult::Online);
+    GDriveFolderCache *folders = service->folderCache();
+    ASSERT_TRUE(folders->get(keep));
+    for (const NotAListing &c : notAListingAnswers("files")) {
+        SCOPED_TRACE(c.name);
+        recorder.answers.clear();
+        feedback.shown.clear();
+        fake.http().setScript([&c](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (request.path != QLatin1String("/drive/v3/files") ||
+                request.query.hasQueryItem(QStringLiteral("pageToken")) != c.laterPage)
+                return std::nullopt;
+            return FakeHttpResponse::text(200, c.body);
+        });
+        lister->loadContentsOfFolderId(work, FileListAllTypesMask, false);
+        ASSERT_TRUE(waitAnswers(2));
+        EXPECT_EQ(recorder.answers[0].result, ListerResult::Interim);
+        EXPECT_EQ(recorder.answers[1].result, ListerResult::Error);
+        EXPECT_TRUE(folders->get(keep)) << "a listing that was none removed a subfolder";
+        EXPECT_EQ(folders->get(work)->items()->size(), 2);
+        ASSERT_EQ(feedback.shown.size(), 1);
+        EXPECT_TRUE(feedback.shown.first().second.contains(
+            localizedString(QStringLiteral("cloud_answer_not_a_listing"))));
+    }
+    fake.http().setScript({});
 }
 
 // Drive answers page tokens A, B, A, … for ever: the listing stops at the

@@ -207,6 +207,43 @@ TEST_F(OneDriveLister, IncompleteListingLeavesTheCachesAlone) {
     EXPECT_TRUE(wasShown(QStringLiteral("Error: status 404")));
 }
 
+// An answer of 200 that is no listing (a proxy's page, an empty or cut-off
+// body, JSON without its value), on the first page or a later one, fails the
+// listing with its reason and leaves the caches alone.
+TEST_F(OneDriveLister, AnAnswerThatIsNoListingFailsAndLeavesTheCachesAlone) {
+    signedInService();
+    fake.childrenPageSize = 1;
+    const QString folder = fake.addFolder(fake.rootId(), QStringLiteral("Paged"));
+    const QString keep = fake.addFolder(folder, QStringLiteral("Keep"));
+    fake.putFile(folder, QStringLiteral("Plan.qvrx"), "m");
+    auto first = makeLister();
+    first->loadContentsOfFolderId(folder, FileListAllTypesMask, false);
+    ASSERT_TRUE(waitForAnswers(1));
+    ASSERT_EQ(delegate.answers.last().result, ListerResult::Online);
+    ASSERT_NE(service->folderCache()->get(keep), nullptr);
+    for (const NotAListing &c : notAListingAnswers("value")) {
+        SCOPED_TRACE(c.name);
+        delegate.answers.clear();
+        feedback.shown.clear();
+        fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (!request.path.endsWith(QLatin1String("/children")) ||
+                request.query.queryItemValue(QStringLiteral("$skiptoken")).isEmpty() == c.laterPage)
+                return std::nullopt;
+            return FakeHttpResponse::text(200, c.body);
+        });
+        auto lister = makeLister();
+        lister->loadContentsOfFolderId(folder, FileListAllTypesMask, false);
+        ASSERT_TRUE(waitForAnswers(2));
+        EXPECT_EQ(delegate.answers.first().result, ListerResult::Interim);
+        EXPECT_EQ(delegate.answers.last().result, ListerResult::Error);
+        EXPECT_FALSE(delegate.answers.last().items);
+        EXPECT_NE(service->folderCache()->get(keep), nullptr);
+        EXPECT_EQ(service->folderCache()->get(folder)->items().size(), 2);
+        EXPECT_TRUE(wasShown(localizedString(QStringLiteral("cloud_answer_not_a_listing"))));
+    }
+    fake.http().setScript({});
+}
+
 TEST_F(OneDriveLister, SearchQuotesTheTextAndKeepsOnlyMaps) {
     signedInService();
     fake.searchPageSize = 1;

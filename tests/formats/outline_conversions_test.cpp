@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "base/value_sets.h"
@@ -135,7 +136,8 @@ TEST(TextOutline, ExportWritesOneLinePerTopicWithNotesAndSelectionLevels) {
               kBom + "Root\n\tTwo lines\n\t[\n\ttop\n\t\n\tbottom\n\t]\n\t\tDeep\n\t\t\tDeeper\n");
     // A selection whose top topic lies at level 2 starts without indentation.
     map.selectElement(b);
-    EXPECT_EQ(map.exportDataOfFormat(ExportFormatTxt, MindMapExportOptions::exportOptionsSelectionOnly(true)), kBom + "Deep\n\tDeeper\n");
+    EXPECT_EQ(map.exportDataOfFormat(ExportFormatTxt, MindMapExportOptions::exportOptionsSelectionOnly(true)),
+              kBom + "Deep\n\tDeeper\n");
     // Branches selected at different levels each start without indentation: none of them is read
     // back as a child of another.
     MindMapNode *side = map.addNode(root, QPointF());
@@ -306,6 +308,33 @@ TEST(HtmlOutline, LinesOfTopicsAndNotesStayLines) {
     EXPECT_EQ(lines, (QStringList{"1.  Two", "lines", "Part one", "Part two"})) << run.out.constData();
 }
 
+// Indentation and runs of spaces of texts and notes show in a browser as they are: the spaces it
+// would drop or run together go as no-break spaces, as xmllint reads the page.
+TEST(HtmlOutline, IndentationAndRunsOfSpacesShowAsTheyAre) {
+    ASSERT_TRUE(test::toolAvailable(QStringLiteral("xmllint")));
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Plan  B"));
+    map.centralThemes().first()->setNote(
+        QStringLiteral("Steps:\n  1. first\n    a) nested\ntwo  spaces   three"), TextFormatPlain);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("outline.html"));
+    ASSERT_TRUE(test::writeBytes(path, map.exportDataOfFormat(ExportFormatHtml)));
+    const auto shown = [&path](const QString &xpath) {
+        const test::ToolResult run = test::runTool(
+            QStringLiteral("xmllint"), {QStringLiteral("--html"), QStringLiteral("--xpath"), xpath, path});
+        EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+        // As a browser shows it: runs of white space as one space, no-break spaces as spaces.
+        static const QRegularExpression blanks(QStringLiteral("[ \t\r\n]+"));
+        return QString::fromUtf8(run.out)
+            .trimmed()
+            .replace(blanks, QStringLiteral(" "))
+            .replace(QChar(0x00A0), u' ');
+    };
+    EXPECT_EQ(shown(QStringLiteral("string(/html/body/ol/li/text()[1])")), QStringLiteral("Plan  B"));
+    EXPECT_EQ(shown(QStringLiteral("string(/html/body/ol/li/p)")),
+              QStringLiteral("Steps:   1. first     a) nested two  spaces   three"));
+}
+
 // A mail link of the page carries only the fields of a message, as the program itself would hand
 // it to the mail program: a field naming a file to attach never reaches a reader's mail program.
 TEST(HtmlOutline, MailLinksKeepOnlyTheFieldsOfAMessage) {
@@ -360,7 +389,8 @@ TEST(Opml, SpacesAroundTextsWithMarkupCharactersSurviveTheRoundTrip) {
     MindMap map;
     map.newMindMap(QString(), true, QStringLiteral("   a < b"));
     MindMapNode *theme = map.centralThemes().first().get();
-    for (const char *text : {"  & leading", "\t <tag>", " \n <b>x</b>", "trailing & ", "  plain", "a &amp; b"})
+    for (const char *text :
+         {"  & leading", "\t <tag>", " \n <b>x</b>", "trailing & ", "  plain", "a &amp; b"})
         map.addNode(theme, QPointF())->setText(QString::fromUtf8(text), TextFormatPlain);
     const QByteArray opml = map.dataOfType(MindMapFormatOpml);
 
@@ -498,7 +528,8 @@ TEST(FreeMind, LeftOutContentIsNamedInTheActivityPane) {
     ASSERT_TRUE(readInto(map, data, MindMapFormatFreeMind, &error)) << error.failureReason.toStdString();
     ASSERT_EQ(feedback.count(), 1);
     const QString message = feedback.items().first()->message();
-    for (const char *part : {"icons (2)", "links (1)", "cross links (1)", "clouds (1)", "folded branches (3)"})
+    for (const char *part :
+         {"icons (2)", "links (1)", "cross links (1)", "clouds (1)", "folded branches (3)"})
         EXPECT_TRUE(message.contains(QLatin1String(part))) << part << " in " << message.toStdString();
     EXPECT_EQ(feedback.items().first()->state(), quint64(FeedbackStateWarning));
 
@@ -536,6 +567,16 @@ TEST(FreeMind, RichContentKinds) {
          "<node TEXT=\"t\"><richcontent TYPE=\"NOTE\"><html><body><p/><p>one</p><p>\n  </p>"
          "<p>two</p><p></p></body></html></richcontent></node>",
          "t", "one\n\ntwo"},
+        {"no-break and wide spaces are characters of the text",
+         "<node TEXT=\"t\"><richcontent TYPE=\"NOTE\"><html><body><p>\n  a&#160;&#160;&#160;b \u3000c\n</p>"
+         "</body></html></richcontent></node>",
+         "t", QStringLiteral("a\u00a0\u00a0\u00a0b \u3000c")},
+        {"a page's style or a pre keeps blanks and line breaks",
+         "<node TEXT=\"t\"><richcontent TYPE=\"NOTE\"><html><body><p style=\"color: red; WHITE-SPACE:pre\">x"
+         "  y <b> z </b></p><pre>\nline 1\n\n  line 2\n</pre><div style=\"white-space: pre-line\">"
+         "p  q\r\nr<span style=\"white-space: normal\"> s\n "
+         "t</span></div></body></html></richcontent></node>",
+         "t", "x  y  z \nline 1\n\n  line 2\np q\nr s t"},
         {"other and missing types are ignored",
          "<node TEXT=\"t\"><richcontent TYPE=\"DETAILS\"><html><body>d</body></html></richcontent>"
          "<richcontent><html><body>e</body></html></richcontent></node>",
@@ -557,11 +598,12 @@ TEST(FreeMind, RichContentKinds) {
 
 TEST(FreeMind, PagesInTextAndSpacesBetweenInlineElementsSurviveAndExportBack) {
     // Older writers keep a topic's page escaped in its TEXT; newer ones put it in rich content,
-    // where the space between two inline elements is a text node of its own.
+    // where the space between two inline elements is a text node of its own. A no-break space is
+    // a character of the text, also at the end of a line.
     const QStringList expected = {
-        "Old style root",      QStringLiteral("  First line/second/caf\u00e9 & more"),
+        "Old style root",      QStringLiteral("  First line\u00a0/second/caf\u00e9 & more"),
         "    Upper case",      "    ",
-        "  Bold italic",       "    With note [one two three/four]",
+        "  Bold italic",       QStringLiteral("    With note [one two\u00a0three/four]"),
         "    <b>a</b> <html>", "    <htmlish> x",
     };
     const QByteArray data = test::readBytes(test::dataPath(QStringLiteral("conversions/older-html-text.mm")));
@@ -598,6 +640,40 @@ TEST(FreeMind, OurMapsAreValidAndReadBackEqual) {
     EXPECT_EQ(outlineOf(back), expected);
 }
 
+// Notes and texts keep their white space through our own FreeMind file: indentation, runs of
+// spaces, blank lines, and spaces that are no plain blanks.
+TEST(FreeMind, WhiteSpaceOfNotesAndTextsComesBack) {
+    const QString longLine = QStringLiteral("word  ").repeated(4000) + QStringLiteral("end");
+    const QList<std::pair<const char *, QString>> notes = {
+        {"indented lines", QStringLiteral("Steps:\n  1. first\n    a) nested\n  2. second")},
+        {"runs of spaces", QStringLiteral("two  spaces   and four    more")},
+        {"blanks at the ends of lines", QStringLiteral("first\n  leading\ntrailing  \n   \nlast")},
+        {"blank lines", QStringLiteral("one\n\n\ntwo after two blank lines\n   \nthree")},
+        {"no-break and wide spaces", QStringLiteral("caf\u00e9\u00a0 au\u00a0lait \u3000\u65e5")},
+        {"a very long line", longLine},
+    };
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Spaces\n  in"));
+    for (const auto &[what, note] : notes) {
+        MindMapNode *topic = map.addNode(map.centralThemes().first().get(), QPointF());
+        topic->setText(QStringLiteral("a   b"), TextFormatPlain);
+        topic->setNote(note, TextFormatPlain);
+    }
+    const QByteArray mm = map.exportDataOfFormat(ExportFormatMm);
+    expectWellFormedXml(mm, QStringLiteral("spaces.mm"));
+    MindMap back;
+    ASSERT_TRUE(readInto(back, mm, MindMapFormatFreeMind));
+    ASSERT_EQ(back.nodes().size(), map.nodes().size());
+    EXPECT_EQ(back.nodes().first()->text(), map.nodes().first()->text());
+    for (qsizetype i = 1; i < map.nodes().size(); ++i) {
+        SCOPED_TRACE(notes.at(i - 1).first);
+        EXPECT_EQ(back.nodes().at(i)->text(), map.nodes().at(i)->text());
+        EXPECT_EQ(back.nodes().at(i)->note(), map.nodes().at(i)->note());
+    }
+    // A line a browser would show as it is goes without a style of its own.
+    EXPECT_EQ(mm.count("white-space"), 9) << mm.left(2000).constData();
+}
+
 // A topic whose text begins like a page is no page: it is written so that it comes back as the
 // same text, not as the text of a page.
 TEST(FreeMind, TextsThatBeginLikeAPageComeBackAsText) {
@@ -615,8 +691,10 @@ TEST(FreeMind, TextsThatBeginLikeAPageComeBackAsText) {
 // Older FreeMind files are Latin-1 without saying so: bytes that are no UTF-8 in a file that names
 // no encoding are read as Latin-1. A file that names its encoding is read in it.
 TEST(FreeMind, FilesThatNameNoEncodingAndAreNotUtf8AreReadAsLatin1) {
-    const QByteArray latin1Body = "<map version=\"0.9.0\"><node TEXT=\"Caf\xe9 \xfc" "ber\">"
-                                  "<richcontent TYPE=\"NOTE\"><html><body><p>Gr\xfc\xdf" "e</p></body></html>"
+    const QByteArray latin1Body = "<map version=\"0.9.0\"><node TEXT=\"Caf\xe9 \xfc"
+                                  "ber\">"
+                                  "<richcontent TYPE=\"NOTE\"><html><body><p>Gr\xfc\xdf"
+                                  "e</p></body></html>"
                                   "</richcontent></node></map>";
     const QStringList latin1Outline = {QStringLiteral("Caf\u00e9 \u00fcber [Gr\u00fc\u00dfe]")};
     struct Case {
@@ -630,8 +708,11 @@ TEST(FreeMind, FilesThatNameNoEncodingAndAreNotUtf8AreReadAsLatin1) {
         {"Latin-1 declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>" + latin1Body, latin1Outline},
         {"UTF-8 declared", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>" + latin1Body, {}},
         {"a UTF-8 byte order mark", kBom + latin1Body, {}},
-        {"UTF-8 without declaration", "<map><node TEXT=\"Caf\xc3\xa9\"/></map>", {QStringLiteral("Caf\u00e9")}},
-        {"Windows-1252 declared", "<?xml version='1.0' encoding='windows-1252'?><map><node TEXT=\"\x80 5\"/></map>",
+        {"UTF-8 without declaration",
+         "<map><node TEXT=\"Caf\xc3\xa9\"/></map>",
+         {QStringLiteral("Caf\u00e9")}},
+        {"Windows-1252 declared",
+         "<?xml version='1.0' encoding='windows-1252'?><map><node TEXT=\"\x80 5\"/></map>",
          {QStringLiteral("\u20ac 5")}},
     };
     for (const Case &c : cases) {
@@ -671,7 +752,8 @@ TEST(OutlineFormats, DeepMapsReadBackFromTheirOutlineFiles) {
             node->setText(QStringLiteral("Level %1").arg(level), TextFormatPlain);
         }
         node->setNote(QStringLiteral("The deepest note"), TextFormatPlain);
-        map.addNode(map.centralThemes().first().get(), QPointF())->setText(QStringLiteral("Side"), TextFormatPlain);
+        map.addNode(map.centralThemes().first().get(), QPointF())
+            ->setText(QStringLiteral("Side"), TextFormatPlain);
         for (const Format &f : formats) {
             SCOPED_TRACE(std::string(f.name) + ", " + std::to_string(levels) + " levels");
             const QByteArray data = map.exportDataOfFormat(f.exportFormat);
@@ -692,7 +774,8 @@ TEST(OutlineFormats, DeepMapsReadBackFromTheirOutlineFiles) {
             }
             EXPECT_EQ(depth, levels);
             EXPECT_EQ(deepest->noteAsPlainText(), QStringLiteral("The deepest note"));
-            EXPECT_EQ(back.centralThemes().first()->children().last()->textAsPlainText(), QStringLiteral("Side"));
+            EXPECT_EQ(back.centralThemes().first()->children().last()->textAsPlainText(),
+                      QStringLiteral("Side"));
         }
     }
     // A text line as deep as the map's own documents nest topics is read (one level more is not).
@@ -765,7 +848,8 @@ TEST(OutlineFormats, MapReadsOnlyTheFormatsItHasReadersFor) {
     MindMap map;
     EXPECT_TRUE(map.readFromData(opml, QStringLiteral("GUID-1"), MindMapFormatOpml));
     EXPECT_EQ(map.documentInformation().guid(), QStringLiteral("GUID-1"));
-    EXPECT_TRUE(map.exportDataOfFormat(ExportFormatPng).startsWith("\x89PNG")) << "pictures through the rendering views";
+    EXPECT_TRUE(map.exportDataOfFormat(ExportFormatPng).startsWith("\x89PNG"))
+        << "pictures through the rendering views";
     EXPECT_TRUE(map.exportDataOfFormat(9).isNull());
     QuorvixError error;
     EXPECT_TRUE(map.dataOfType(MindMapFormatText, &error).isNull());
@@ -857,7 +941,8 @@ TEST(OutlineFormats, ImportersStartOnlyOnAnEmptyMapWithAFileWithinTheSizeLimit) 
         QByteArray file;
     } importers[] = {
         {"text", text, "root\n\tchild\n"},
-        {"OPML", opml, "<opml><body><outline text=\"root\"><outline text=\"child\"/></outline></body></opml>"},
+        {"OPML", opml,
+         "<opml><body><outline text=\"root\"><outline text=\"child\"/></outline></body></opml>"},
     };
     for (const auto &importer : importers) {
         SCOPED_TRACE(importer.what);

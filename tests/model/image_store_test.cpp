@@ -13,7 +13,14 @@
 
 #include <zlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "model/custom_image_settings.h"
 #include "model/custom_image_store.h"
@@ -349,6 +356,125 @@ TEST_F(ImageStoreTest, DecodingRefusesPicturesBeyondThePixelLimits) {
 
     EXPECT_TRUE(isValidPngImageSize(25000, 40000));
     EXPECT_FALSE(isValidPngImageSize(25000, 40001));
+}
+
+// A photo as cameras write it: the pixels as the sensor saw them, with the turn that shows them
+// upright in its EXIF data. Pictures are read turned, as every viewer shows them.
+TEST_F(ImageStoreTest, APhotoIsReadTurnedAsItsCameraRecorded) {
+    // Blue on the left, red elsewhere; the file says its top row belongs at the right (6).
+    QImage sensor(120, 60, QImage::Format_RGB32);
+    sensor.fill(Qt::red);
+    QPainter(&sensor).fillRect(0, 0, 30, 60, Qt::blue);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(sensor));
+    QByteArray tiff("II*\0\x08\0\0\0\x01\0", 10);                 // little-endian, one entry at offset 8
+    tiff += QByteArray("\x12\x01\x03\0\x01\0\0\0\x06\0\0\0", 12); // orientation, 1 short: 6
+    tiff += QByteArray(4, '\0');
+    const QByteArray exif = QByteArray("Exif\0\0", 6) + tiff;
+    QByteArray app1("\xff\xe1", 2);
+    app1 += char((exif.size() + 2) >> 8);
+    app1 += char((exif.size() + 2) & 0xff);
+    jpeg.insert(2, app1 + exif);
+    const QString path = fileIn("photo.jpg");
+    ASSERT_TRUE(writeFileAtomically(path, jpeg));
+    if (toolAvailable("identify")) {
+        const auto told = runTool("identify", {"-format", "%[orientation]", path});
+        EXPECT_EQ(told.out.trimmed(), QByteArray("RightTop"));
+    }
+
+    const struct {
+        const char *name;
+        QImage image;
+    } reads[] = {
+        {"file", decodeImageFile(path)},
+        {"bytes", decodeImageData(jpeg)},
+        {"file with its copy", decodeImageFileWithScaledPng(path, &ImageSourceCache::captureSize).image},
+    };
+    for (const auto &read : reads) {
+        SCOPED_TRACE(read.name);
+        ASSERT_EQ(read.image.size(), QSize(60, 120));
+        const QColor top = read.image.pixelColor(30, 5);
+        const QColor bottom = read.image.pixelColor(30, 110);
+        EXPECT_GT(top.blue(), 200);
+        EXPECT_LT(top.red(), 60);
+        EXPECT_GT(bottom.red(), 200);
+        EXPECT_LT(bottom.blue(), 60);
+    }
+}
+
+// An SVG picture draws the pictures its <image> elements name. From a file brought in, such a
+// name must never make the program wait on a pipe (or a device) for good, nor hand the renderer
+// another SVG that names one, however it is hidden: beside the picture, inline or compressed. The pictures it
+// may read (a regular file, inline PNG bytes) are still drawn.
+TEST_F(ImageStoreTest, AnSvgPictureNeverWaitsOnAPipeItNames) {
+    const QString pipe = fileIn("pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    QImage red(20, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(fileIn("red.png")));
+    const auto svg = [](const QByteArray &href) {
+        return "<?xml version=\"1.0\"?><svg xmlns=\"http://www.w3.org/2000/svg\" "
+               "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"100\" height=\"100\">"
+               "<image width=\"100\" height=\"100\" xlink:href=\"" +
+               href + "\"/></svg>";
+    };
+    const QByteArray namesPipe = svg(QFile::encodeName(pipe));
+    ASSERT_TRUE(writeFileAtomically(fileIn("names-pipe.svg"), namesPipe));
+    QByteArray compressed;
+    {
+        z_stream stream{};
+        ASSERT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+        compressed.resize(4096);
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(namesPipe.constData()));
+        stream.avail_in = uInt(namesPipe.size());
+        stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
+        stream.avail_out = uInt(compressed.size());
+        ASSERT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+        compressed.resize(qsizetype(stream.total_out));
+        deflateEnd(&stream);
+    }
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool drawsRed;                // read from its file
+        bool bytesDrawRed = drawsRed; // read from its bytes alone
+    } cases[] = {
+        {"a pipe", namesPipe, false},
+        {"a device", svg("/dev/zero"), false},
+        {"an SVG beside it that names a pipe", svg("names-pipe.svg"), false},
+        {"an inline SVG that names a pipe", svg("data:image/png;base64," + namesPipe.toBase64()), false},
+        {"a pipe, compressed", compressed, false},
+        {"a picture beside it", svg("red.png"), true, false},
+        {"an inline picture", svg("data:image/png;base64," + readAll(fileIn("red.png")).toBase64()), true},
+    };
+    // Someone waiting to read the pipe is found, and let go, by opening its other end.
+    std::atomic<bool> reading{true};
+    std::atomic<int> waited{0};
+    std::thread watcher([&] {
+        while (reading) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ++waited;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = fileIn(QStringLiteral("picture.svg"));
+        ASSERT_TRUE(writeFileAtomically(path, c.bytes));
+        for (const auto &[image, red] : {std::pair{decodeImageFile(path), c.drawsRed},
+                                         std::pair{decodeImageData(c.bytes), c.bytesDrawRed}}) {
+            ASSERT_EQ(image.size(), QSize(100, 100));
+            EXPECT_EQ(image.pixelColor(50, 50) == QColor(Qt::red), red);
+        }
+        EXPECT_EQ(waited.load(), 0);
+    }
+    reading = false;
+    watcher.join();
 }
 
 TEST_F(ImageStoreTest, ImportScalesToTheLimitAndRefusesTinyPictures) {

@@ -13,11 +13,32 @@
 #include <iostream>
 
 #include "base/node_shapes.h"
+#include "layout/rendering/render_progress.h"
+#include "model/feedback_center.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "support/test_support.h"
 
 namespace quorvix::test {
+
+// Cancels the render from the progress display, as the user's stop button does.
+class CancellingDelegate : public FeedbackProgressDelegate {
+public:
+    RenderProgress *render = nullptr;
+    int updates = 0;
+    double first = -1, last = -1;
+    void startProgress(double, const QString &) override {}
+    void progress(double value, const QString &) override {
+        ++updates;
+        if (first < 0)
+            first = value;
+        last = value;
+        if (value > 0.3 && render)
+            render->cancel();
+    }
+    void endProgress() override {}
+    void showEditorNotification(const std::shared_ptr<FeedbackItem> &, double) override {}
+};
 
 class OutputTest : public ::testing::Test {
 protected:

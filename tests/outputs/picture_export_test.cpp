@@ -164,6 +164,64 @@ TEST_F(PictureExportTest, MailLinksOfThePdfKeepOnlyTheFieldsOfAMessage) {
                            QStringLiteral("mailto:someone@example.org?subject=Map")}));
 }
 
+// Readers keep a PDF page to 200 inches a side (14,400 points) and refuse or clip a larger one
+// (Ghostscript stops with an error): a map too large for that is drawn smaller on a page within
+// the limit, whole and with its links.
+TEST_F(PictureExportTest, AMapLargerThanAPdfPageMayBeIsDrawnWholeOnAPageWithinTheLimit) {
+    constexpr int Topics = 20000;
+    theme = topic(nullptr, QStringLiteral("Theme"), QPointF(0, 0));
+    MindMapNode *last = nullptr;
+    for (int i = 1; i < Topics; ++i)
+        last = topic(theme, QStringLiteral("Topic %1").arg(i), QPointF(i % 2 ? 400 : 700, i * 40.0));
+    last->linkToURL(QStringLiteral("https://example.org/last"));
+    map.validateElementStates();
+    MindMapRenderingView view(&map, false);
+    const QRectF b = MindMapPainter::visualAreaToImageBounds(view.paintSelection()->visualArea());
+    ASSERT_GT(b.height() * 0.54, 14400 * 20); // as the map would be at its usual scale
+
+    QuorvixError error;
+    ASSERT_TRUE(MindMapExporter::exportToFile(&map, ExportFormatPdf, MindMapExportOptions(),
+                                              path("large.pdf"), &error))
+        << error.failureReason.toStdString();
+    const QStringList size = pdfInfo(path("large.pdf"), QStringLiteral("Page size")).split(u' ');
+    ASSERT_EQ(size.size(), 4);
+    const double width = size[0].toDouble(), height = size[2].toDouble();
+    EXPECT_EQ(height, 14400);
+    EXPECT_NEAR(width / height, b.width() / b.height(), 0.01);
+
+    // Ghostscript takes the page (a larger one stops it with an error).
+    tool(QStringLiteral("gs"),
+         {QStringLiteral("-q"), QStringLiteral("-dNOPAUSE"), QStringLiteral("-dBATCH"),
+          QStringLiteral("-dSAFER"), QStringLiteral("-sDEVICE=bbox"), path("large.pdf")});
+    // Every topic is on the page where the map has it, its text whole, the last one at the foot.
+    const double scale = height / b.height(); // points a map unit
+    for (int i : {1, Topics / 2, Topics - 1}) {
+        MindMapNode *node = theme->children().at(i - 1).get();
+        const double top = (node->bounds().top() - b.y()) * scale;
+        const ToolResult text =
+            tool(QStringLiteral("pdftotext"),
+                 {QStringLiteral("-x"), QStringLiteral("0"), QStringLiteral("-y"),
+                  QString::number(int(top) - 2), QStringLiteral("-W"), QString::number(int(width) + 1),
+                  QStringLiteral("-H"), QStringLiteral("5"), path("large.pdf"), QStringLiteral("-")});
+        EXPECT_TRUE(text.out.contains(QStringLiteral("Topic %1\n").arg(i).toUtf8()))
+            << i << text.out.constData();
+    }
+    const QImage page = pdfPage(path("large.pdf"), 1, 9);
+    ASSERT_FALSE(page.isNull());
+    int lowestDrawn = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (!nearColor(page.pixelColor(x, y), page.pixelColor(0, 0), 60))
+                lowestDrawn = y;
+    EXPECT_GT(lowestDrawn, page.height() * 0.99);
+
+    // The link lies over its topic, at the page's scale.
+    const QRectF link = linkAnnotations(path("large.pdf")).value(QStringLiteral("https://example.org/last"));
+    ASSERT_FALSE(link.isEmpty());
+    const QPointF centre(link.center().x() / scale + b.x(), (height - link.center().y()) / scale + b.y());
+    EXPECT_TRUE(last->bounds().contains(centre)) << centre.x() << ", " << centre.y();
+}
+
 TEST_F(PictureExportTest, EpsHasABoundingBoxInsideThePage) {
     buildLinkedMap();
     QuorvixError error;
@@ -302,24 +360,6 @@ TEST_F(PictureExportTest, CopyAsImagePutsThePngOnTheClipboardOrSaysWhyItCannot) 
               QStringList{localizedString(QStringLiteral("copy_as_image_failed_error")) + u'\n' +
                           localizedString(QStringLiteral("export_image_too_large_error"))});
 }
-
-// Cancels the render from the progress display, as the user's stop button does.
-class CancellingDelegate : public FeedbackProgressDelegate {
-public:
-    RenderProgress *render = nullptr;
-    int updates = 0;
-    double first = -1;
-    void startProgress(double, const QString &) override {}
-    void progress(double value, const QString &) override {
-        ++updates;
-        if (first < 0)
-            first = value;
-        if (value > 0.3 && render)
-            render->cancel();
-    }
-    void endProgress() override {}
-    void showEditorNotification(const std::shared_ptr<FeedbackItem> &, double) override {}
-};
 
 TEST_F(PictureExportTest, CancelledRenderFailsAndLeavesTheFileAlone) {
     buildTallMap();

@@ -19,6 +19,7 @@
 #include "layout/rendering/print_preview.h"
 #include "layout/rendering/tiled_mind_map_rendering_view.h"
 #include "model/mind_map_text.h"
+#include "platform/string_table.h"
 #include "styles/text_style.h"
 
 namespace quorvix::test {
@@ -228,6 +229,40 @@ TEST_F(TiledPrintTest, PrintJobShowsThePdfAndFailsWhenItCannotOpen) {
     QFile::remove(opened);
 }
 
+// A print of many pages counts them on the progress stack, as an export counts its bands, and a
+// stop asked for there ends it: nothing is shown and the failure says the print was cancelled.
+TEST_F(TiledPrintTest, PrintJobCountsItsPagesAndStopsWhenCancelled) {
+    buildMap(20000, 200);
+    QStringList opened;
+    PrintPreview::setOpener([&](const QString &file) {
+        opened.append(file);
+        return true;
+    });
+    CancellingDelegate delegate;
+    FeedbackCenter::feedbackCenter().setDelegate(&delegate);
+    TiledMindMapRenderingView view(&map, false, PrintTileScaled, 1.0, pageFormatSize(PageFormatA4), 0);
+    ASSERT_GE(view.pageCount(), 10);
+    ASSERT_TRUE(
+        TiledMindMapRenderingView::printMindMapTiled(&map, false, PrintTileScaled, 1.0, PageFormatA4, 0));
+    EXPECT_GT(delegate.updates, 1);
+    EXPECT_DOUBLE_EQ(delegate.last, 1.0);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(pdfInfo(opened.first(), QStringLiteral("Pages")).toInt(), view.pageCount());
+    QFile::remove(opened.first());
+    {
+        RenderProgress progress(QStringLiteral("Drawing"));
+        delegate.render = &progress;
+        QuorvixError error;
+        EXPECT_FALSE(TiledMindMapRenderingView::printMindMapTiled(&map, false, PrintTileScaled, 1.0,
+                                                                  PageFormatA4, 0, &error, &progress));
+        EXPECT_EQ(error.failureReason, localizedString(QStringLiteral("print_cancelled_error")));
+        EXPECT_LT(progress.fraction(), 1.0);
+    }
+    FeedbackCenter::feedbackCenter().setDelegate(nullptr);
+    PrintPreview::setOpener(nullptr);
+    EXPECT_EQ(opened.size(), 1) << "a cancelled print shows no pages";
+}
+
 // The printed pages of a map are the user's alone: they go into a folder only its owner can
 // enter, not into the temporary folder every account shares, also when that folder was left open.
 TEST_F(TiledPrintTest, PrintedPagesGoWhereOnlyTheUserCanReadThem) {
@@ -244,14 +279,16 @@ TEST_F(TiledPrintTest, PrintedPagesGoWhereOnlyTheUserCanReadThem) {
         return true;
     });
     map.setCustomTitle(QStringLiteral("Salaries"));
-    ASSERT_TRUE(TiledMindMapRenderingView::printMindMapTiled(&map, false, PrintFitToPage, 1.0, PageFormatA4, 0));
+    ASSERT_TRUE(
+        TiledMindMapRenderingView::printMindMapTiled(&map, false, PrintFitToPage, 1.0, PageFormatA4, 0));
     PrintPreview::setOpener(nullptr);
     ASSERT_FALSE(opened.isEmpty());
     const QFileInfo folder(QFileInfo(opened).absolutePath());
     EXPECT_EQ(folder.absoluteFilePath(), QDir::cleanPath(PrintPreview::printFolder()));
     EXPECT_NE(folder.absolutePath(), shared) << folder.absoluteFilePath().toStdString();
     EXPECT_FALSE(folder.isSymLink());
-    EXPECT_EQ(folder.permissions() & others, QFileDevice::Permissions()) << folder.absoluteFilePath().toStdString();
+    EXPECT_EQ(folder.permissions() & others, QFileDevice::Permissions())
+        << folder.absoluteFilePath().toStdString();
     EXPECT_EQ(pdfInfo(opened, QStringLiteral("Pages")), QStringLiteral("1"));
     QFile::remove(opened);
 }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <vector>
@@ -62,6 +63,50 @@ TEST(AtomicFile, ReplacesTheFileWholeKeepingItsPermissionsAndFollowingALink) {
     EXPECT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(fileNamesIn(dir.path()),
               (QStringList{QStringLiteral("link.qvrx"), QStringLiteral("map.qvrx")}));
+}
+
+TEST(AtomicFile, KeepsTheOwnerGroupAndPermissionsOfTheFileItReplaces) {
+    // Another owner and group than a new file of this process gets: any for the
+    // super-user, otherwise one of the user's other groups.
+    uid_t owner = ::geteuid();
+    gid_t group = ::getegid();
+    if (owner == 0) {
+        owner = 4321;
+        group = 4322;
+    } else {
+        std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+        groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+        const auto other =
+            std::find_if(groups.begin(), groups.end(), [](gid_t g) { return g != ::getegid(); });
+        if (other == groups.end())
+            GTEST_SKIP() << "the user has no second group to give a file";
+        group = *other;
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("shared map.qvrx"));
+    const QString link = dir.filePath(QStringLiteral("link.qvrx"));
+    ASSERT_TRUE(QFile::link(path, link));
+    const struct {
+        mode_t mode;
+        const char *through;
+    } cases[] = {{0600, "path"}, {0664, "path"}, {0660, "link"}, {02775, "path"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message() << std::oct << c.mode << ' ' << c.through);
+        ASSERT_TRUE(writeFileAtomically(path, "old"));
+        const QByteArray target = QFile::encodeName(path);
+        ASSERT_EQ(::chown(target.constData(), owner, group), 0);
+        ASSERT_EQ(::chmod(target.constData(), c.mode), 0);
+        QString reason;
+        ASSERT_TRUE(writeFileAtomically(qstrcmp(c.through, "link") ? path : link, "new", &reason))
+            << reason.toStdString();
+        struct stat info {};
+        ASSERT_EQ(::stat(target.constData(), &info), 0);
+        EXPECT_EQ(fileBytes(path), "new");
+        EXPECT_EQ(info.st_uid, owner);
+        EXPECT_EQ(info.st_gid, group);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 TEST(AtomicFile, StreamsWithSeeksAndDiscardsWhatIsNotCommitted) {

@@ -113,6 +113,24 @@ protected:
             storage->open();
         return storage;
     }
+    // "Plan.qvrx" open, its storage reporting to a recording delegate while the test runs.
+    struct ReportedPlan {
+        QString path;
+        std::shared_ptr<DocumentsStorage> storage;
+        RecordingDelegate delegate;
+        ~ReportedPlan() {
+            if (storage)
+                storage->setDelegate(nullptr);
+        }
+    };
+    std::unique_ptr<ReportedPlan> openReportedPlan() {
+        auto plan = std::make_unique<ReportedPlan>();
+        plan->path = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+        plan->storage = openFile(plan->path);
+        if (plan->storage)
+            plan->storage->setDelegate(&plan->delegate);
+        return plan;
+    }
 
     std::unique_ptr<DocumentServices> services;
     ScriptedPanels panels;
@@ -353,6 +371,43 @@ TEST_F(FilesProviderTest, ASaveAfterAnOutsideChangeKeepsBothVersions) {
     EXPECT_TRUE(documentOfContainer(path).contains("theirs, later"));
 }
 
+// A file another program empties (a copy written over it in place that has only begun, a failed
+// download) holds no version: nothing is reloaded from it, and the next save writes the map there
+// instead of a conflict copy beside it at every save; filled again, it is reloaded as any change.
+TEST_F(FilesProviderTest, AFileEmptiedOutsideIsNoVersionAndTheNextSaveFillsIt) {
+    const auto plan = openReportedPlan();
+    const QString &path = plan->path;
+    const auto &storage = plan->storage;
+    const RecordingDelegate &delegate = plan->delegate;
+    ASSERT_TRUE(storage && storage->isOpen());
+    EditorNotificationRecorder notifications;
+
+    for (const char *save : {"mine", "mine again"}) {
+        SCOPED_TRACE(save);
+        QFile emptied(path);
+        ASSERT_TRUE(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        emptied.close();
+        services->changeDetectionTimerTick();
+        EXPECT_EQ(delegate.reloads, 0);
+        QuorvixError error;
+        ASSERT_TRUE(editAndCommit(storage.get(), QString::fromLatin1(save), &error))
+            << error.description.toStdString();
+        EXPECT_TRUE(documentOfContainer(path).contains(save));
+        EXPECT_EQ(fileNamesIn(docs), QStringList{QStringLiteral("Plan.qvrx")}) << "a conflict copy was made";
+        EXPECT_TRUE(notifications.shown.isEmpty());
+    }
+    // Written again in place by the other program: its version comes in.
+    const QByteArray theirs = containerData(mapXml(QStringLiteral("G-Plan"), QStringLiteral("Theirs")));
+    QFile filled(path);
+    ASSERT_TRUE(filled.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                filled.write(theirs) == theirs.size());
+    filled.close();
+    services->changeDetectionTimerTick();
+    EXPECT_EQ(delegate.reloads, 1);
+    EXPECT_TRUE(storage->reopen());
+    EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Theirs")});
+}
+
 // A name near the file system's limit (80 ideographs take 240 of its 255 bytes)
 // leaves no room for the copy's words: the copy is named after a shorter part
 // of it, where the save once searched for a free name without end.
@@ -409,12 +464,11 @@ TEST_F(FilesProviderTest, AnOpenFileReplacedOutsideReachesItsEditorWithoutWaitin
 // says so and the working copy stays as it was read before. The change is
 // reported once, not again at every check.
 TEST_F(FilesProviderTest, AnOutsideContainerThatCannotBeUnpackedLeavesTheWorkingCopyAndIsReportedOnce) {
-    const QString path = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
-    auto storage = openFile(path);
+    const auto plan = openReportedPlan();
+    const QString &path = plan->path;
+    const auto &storage = plan->storage;
+    const RecordingDelegate &delegate = plan->delegate;
     ASSERT_TRUE(storage && storage->isOpen());
-    RecordingDelegate delegate;
-    storage->setDelegate(&delegate);
-    const auto detach = qScopeGuard([&] { storage->setDelegate(nullptr); });
     const QByteArray whole = containerData(mapXml(QStringLiteral("G-Plan"), QStringLiteral("Theirs")));
     replaceFromOutside(path, whole.left(whole.size() / 2));
     services->changeDetectionTimerTick();

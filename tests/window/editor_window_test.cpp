@@ -512,6 +512,29 @@ TEST_F(WindowTest, TheActivityPaneOpensToItsCaptionPlusEightyAndRemembersItsHeig
     EXPECT_TRUE(window->activityCaptionLabel()->isVisibleTo(window->window()));
 }
 
+// Long work such as a print holds the event loop until it ends: its progress is laid out and drawn
+// as it starts and as it changes, not at the next turn of the loop once the work is over.
+TEST_F(WindowTest, ProgressIsDrawnWhileLongWorkHoldsTheEventLoop) {
+    MainEditorWindowController *window = openMain();
+    QApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    window->progressLabel()->installEventFilter(&counter);
+    window->startProgress(-1, QStringLiteral("Drawing the pages"));
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_GT(window->progressLabel()->width(), 0);
+    const int started = counter.paints;
+    window->progress(0.5, QStringLiteral("Drawing the pages"));
+    EXPECT_GT(counter.paints, started);
+    window->endProgress();
+    window->progressLabel()->removeEventFilter(&counter);
+}
+
 // The window's passes leave the menus to be validated when needed: a menu before it opens, and
 // all of them before a key that may be the shortcut of one of their items (the shortcuts are
 // matched after the focused widget is offered the key), so a shortcut finds its item enabled or

@@ -139,9 +139,10 @@ TEST(HyperlinkDialog, TestOpensThroughTheCheckedOpenerAndNeverRunsAScript) {
     QDesktopServices::setUrlHandler("https", &catcher, "openUrl");
     QStringList alerts;
     QStringList asked;
+    bool confirmed = true;
     LinkOpener::instance().setFileConfirmation([&](const QString &path) {
         asked << path;
-        return true;
+        return confirmed;
     });
     URLLinkPanelController dialog;
     dialog.setAlertPresenter([&](const QString &message, const QString &) { alerts << message; });
@@ -170,6 +171,16 @@ TEST(HyperlinkDialog, TestOpensThroughTheCheckedOpenerAndNeverRunsAScript) {
     dialog.testLinkClick();
     EXPECT_EQ(alerts.size(), 2);
     EXPECT_EQ(catcher.opened.size(), 1);
+
+    // A file the user declines to open when asked: nothing opens, and no alert calls the link broken.
+    const QString notes = dir.filePath("notes.txt");
+    ASSERT_TRUE(writeFile(notes, "notes\n"));
+    confirmed = false;
+    asked.clear();
+    dialog.urlField()->setText(notes);
+    dialog.testLinkClick();
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(alerts.size(), 2);
     QDesktopServices::unsetUrlHandler("https");
     LinkOpener::instance().setFileConfirmation(nullptr);
 }

@@ -606,6 +606,69 @@ TEST_F(OutlinerTest, RowsOfADeepBranchKeepRoomForTheirText) {
     EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width());
 }
 
+// A paste from the outline into a topic folded away in the map opens the way to it, as part of the
+// paste: Undo takes the pasted topic away and folds the branch again.
+TEST_F(OutlinerTest, APasteIntoATopicFoldedInTheMapIsUndoneWithItsUnfold) {
+    MindMapNode *inner = map()->addNode(topic(0), QPointF(300, 0));
+    inner->setText(QStringLiteral("Inner"), TextFormatPlain);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    map()->setSelectedNode(topic(2));
+    outliner->performAction(QStringLiteral("copy"), 0, nullptr);
+    topic(0)->setCollapsed(true);
+    map()->validateElementStates();
+    map()->setSelectedNode(inner);
+    const int steps = mainDocument.undoSteps.undoCount();
+    outliner->performAction(QStringLiteral("paste"), 0, nullptr);
+    ASSERT_EQ(mainDocument.undoSteps.undoCount(), steps + 1);
+    ASSERT_EQ(topic(0)->children().first()->childCount(), 1);
+    EXPECT_FALSE(topic(0)->collapsed());
+
+    mainDocument.undoSteps.undo();
+    EXPECT_EQ(topic(0)->children().first()->childCount(), 0);
+    EXPECT_TRUE(topic(0)->collapsed()) << "the unfold was left out of the paste's step";
+}
+
+// Outline numbers stand before the text: the deep rows keep room for their number and their text,
+// whether the numbers were on when the list opened or came on while it shows.
+TEST_F(OutlinerTest, NumberedRowsOfADeepBranchKeepRoomForTheirText) {
+    for (bool onWhileShown : {false, true}) {
+        SCOPED_TRACE(onWhileShown);
+        MindMapNode *deepest = topic(0);
+        for (int level = 0; level < 30; ++level)
+            deepest = map()->addNode(deepest, QPointF(100 + level, 0));
+        deepest->setText(QStringLiteral("The deepest"), TextFormatPlain);
+        if (!onWhileShown)
+            map()->setAutoNumberStyle(AutoNumberInside);
+        map()->validateElementStates();
+        OutlinerViewController *outliner = openOutliner();
+        OutlineListView *list = outliner->outlineView();
+        OutlineViewAdapter *adapter = outliner->adapter();
+        if (onWhileShown) {
+            map()->setAutoNumberStyle(AutoNumberInside);
+            map()->validateElementStates();
+        }
+        auto narrowestText = [&] {
+            double width = INT_MAX;
+            for (MindMapNode *node = deepest; node; node = node->parent()) {
+                const QModelIndex row = adapter->indexOfNode(node);
+                const OutlineCellView::Layout layout =
+                    adapter->cellView()->layoutOfRow(node, list->visualRect(row), list->fontMetrics());
+                width = std::min(width, layout.text.width());
+            }
+            return width;
+        };
+        const int room = list->fontMetrics().averageCharWidth() * 16;
+        ASSERT_EVENTUALLY(narrowestText() >= room) << narrowestText();
+        ASSERT_FALSE(deepest->validatedAutoNumberPath().isEmpty());
+
+        map()->setAutoNumberStyle(AutoNumberOff);
+        map()->setSelectedNode(topic(0)->children().first().get());
+        map()->deleteSelection();
+        map()->validateElementStates();
+    }
+}
+
 // Folding a whole branch folds the branch's row first, so that its descendants change while
 // hidden; unfolding it opens them before its row. Either way every row ends as the command says.
 TEST_F(OutlinerTest, FoldingAndUnfoldingABranchReachEveryRowOfIt) {
@@ -652,6 +715,18 @@ TEST_F(OutlinerTest, ATopicIndentedIntoAFoldedSiblingKeepsItsSelectedRow) {
     EXPECT_FALSE(topic(0)->outlineCollapsed());
     EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
     EXPECT_EQ(outliner->selectedNode(), moved);
+
+    // The sibling opened as part of the command: Undo puts the topic back and folds the sibling
+    // again, Redo does both once more.
+    const qsizetype topics = theme()->childCount();
+    mainDocument.undoSteps.undo();
+    ASSERT_EQ(theme()->childCount(), topics + 1);
+    EXPECT_TRUE(topic(0)->outlineCollapsed());
+    EXPECT_FALSE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
+    mainDocument.undoSteps.redo();
+    ASSERT_EQ(theme()->childCount(), topics);
+    EXPECT_FALSE(topic(0)->outlineCollapsed());
+    EXPECT_TRUE(outliner->outlineView()->isExpanded(adapter->indexOfNode(topic(0))));
 }
 
 TEST_F(OutlinerTest, ACheckboxClickTogglesItAndTheReadOnlyListIgnoresIt) {

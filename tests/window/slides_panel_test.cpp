@@ -130,6 +130,33 @@ TEST_F(SlidesPanelTest, DefaultSlidesLeaveTheFoldingBelowAFoldedBranchAsItWas) {
     EXPECT_FALSE(inner->children().first()->isVisible());
 }
 
+// A chain of thousands of topics gets a slide per topic with children, each showing the topic and
+// its folded child, as a short branch does; the pictures are made afterwards, one per turn.
+TEST_F(SlidesPanelTest, DefaultSlidesOfADeepChainShowEachTopicWithItsFoldedChild) {
+    constexpr int Depth = 3000;
+    QList<MindMapNode *> chain{topic(0)};
+    for (int i = 0; i < Depth; ++i)
+        chain.append(map()->addNode(chain.last(), QPointF(0, 0)));
+    map()->validateElementStates();
+    SlidesViewController *slides = openSlides();
+    slides->addDefaultSlides();
+    ASSERT_EQ(slideList()->count(), 1 + Depth);
+    for (int k : {0, 1, Depth / 2, Depth - 1}) {
+        SCOPED_TRACE(k);
+        const MapSlide *slide = slideList()->slideAtIndex(1 + k);
+        EXPECT_EQ(slide->getNodes(), (QList<MindMapNode *>{chain[k], chain[k + 1]}));
+        // The last topic has no branch to fold.
+        EXPECT_EQ(slide->collapsed(), k + 1 < Depth ? QStringList{chain[k + 1]->guid()} : QStringList());
+        EXPECT_TRUE(slide->hidden().isEmpty());
+    }
+    // The map's folding is put back, but for the first slide, which is shown.
+    EXPECT_TRUE(chain[0]->collapsed());
+    EXPECT_FALSE(chain[1]->collapsed());
+    EXPECT_TRUE(slideList()->slideAtIndex(Depth)->preview().isNull());
+    slides->data(slides->index(1, 0), Qt::DecorationRole);
+    ASSERT_EVENTUALLY(!slideList()->slideAtIndex(1)->preview().isNull());
+}
+
 TEST_F(SlidesPanelTest, ChildrenOneByOneAndTakingNeedATopicSelection) {
     SlidesViewController *slides = openSlides();
     map()->setSelectedElement(nullptr);
@@ -216,10 +243,30 @@ TEST_F(SlidesPanelTest, SlideEditsAreUndoSteps) {
         std::function<void()> edit;
         const char *stepName;
     } cases[] = {
-        {"add", [&] { map()->setSelectedNode(topic(2)); slides->addSlide(); }, "action_add_slide"},
-        {"move down", [&] { slides->selectSlideAtIndex(0, false); slides->moveSlideDown(); }, "action_move_down"},
-        {"move up", [&] { slides->selectSlideAtIndex(1, false); slides->moveSlideUp(); }, "action_move_up"},
-        {"delete", [&] { slides->selectSlideAtIndex(1, false); slides->deleteSlide(); }, "action_delete"},
+        {"add",
+         [&] {
+             map()->setSelectedNode(topic(2));
+             slides->addSlide();
+         },
+         "action_add_slide"},
+        {"move down",
+         [&] {
+             slides->selectSlideAtIndex(0, false);
+             slides->moveSlideDown();
+         },
+         "action_move_down"},
+        {"move up",
+         [&] {
+             slides->selectSlideAtIndex(1, false);
+             slides->moveSlideUp();
+         },
+         "action_move_up"},
+        {"delete",
+         [&] {
+             slides->selectSlideAtIndex(1, false);
+             slides->deleteSlide();
+         },
+         "action_delete"},
         {"delete all", [&] { slides->deleteAllSlides(); }, "action_delete_all"},
     };
     for (const auto &c : cases) {

@@ -175,12 +175,18 @@ void CloudOAuthSession::refreshFinished(const CloudHttpResponse &response) {
     if (response.ok()) {
         const CloudOAuthTokens tokens =
             CloudOAuthTokens::fromTokenResponse(response.json(), m_http->clock()->now(), m_tokens);
-        if (tokens.isValid() && m_tokens.isValid()) {
+        if (!m_tokens.isValid()) {
+            result = signInRequired(result); // signed out meanwhile
+        } else if (tokens.isValid()) {
             m_tokens = tokens;
             if (m_tokensChanged)
                 m_tokensChanged(m_tokens);
         } else {
-            result = signInRequired(result);
+            // Not a refusal (a proxy's page, a body cut off): the sign-in is
+            // kept and the next request refreshes again.
+            result =
+                CloudHttpResponse::failure(CloudHttpErrorKind::OtherStatus,
+                                           localizedString(QStringLiteral("cloud_token_answer_unreadable")));
         }
     } else if (isRefusal(response)) {
         result = signInRequired(result);

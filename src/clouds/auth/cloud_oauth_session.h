@@ -17,7 +17,10 @@ namespace quorvix {
 // sent once more after one refresh. Requests that wait meanwhile share that
 // one refresh. A refresh the token endpoint refuses (invalid_grant and the
 // like) answers every waiting request as Unauthorized: the account must sign
-// in again. A refresh has a time limit of its own (refreshTimeoutSeconds):
+// in again. An answer of success that holds no access token (a proxy's page,
+// a body cut off) refuses nothing: the waiting requests fail with that, the
+// sign-in is kept, and the next request refreshes again. A refresh has a
+// time limit of its own (refreshTimeoutSeconds):
 // when the endpoint does not answer in time, every waiting request fails with
 // it and the next request starts a new refresh. Main thread only.
 class CloudOAuthSession : public QObject {

@@ -151,8 +151,10 @@ CloudHttpCall DropboxClient::rpcMetadata(const QString &route, const QJsonObject
 
 CloudHttpCall DropboxClient::rpcList(const QString &route, const QJsonObject &argument,
                                      const QString &entriesKey, ListCompletion done) {
+    CloudHttpRequest request = rpcRequest(route, argument);
+    request.listedUnder = entriesKey;
     return sendReading(
-        rpcRequest(route, argument),
+        request,
         [entriesKey](const CloudHttpResponse &response) { return listResult(response.json(), entriesKey); },
         std::move(done));
 }

@@ -41,7 +41,9 @@ public:
         if (!pageToken.isEmpty())
             query.append({QStringLiteral("pageToken"), pageToken});
         auto self = shared_from_this();
-        inner = m_client->send(m_client->request("GET", m_client->url(QStringLiteral("/drive/v3/files"), query)),
+        CloudHttpRequest request = m_client->request("GET", m_client->url(QStringLiteral("/drive/v3/files"), query));
+        request.listedUnder = QStringLiteral("files");
+        inner = m_client->send(request,
                                [self](const CloudHttpResponse &response) { self->pageAnswered(response); });
     }
 

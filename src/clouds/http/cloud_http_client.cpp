@@ -482,6 +482,12 @@ private:
             m_response.error = CloudHttpErrorKind::Network;
             m_response.errorText = localizedString(QStringLiteral("cloud_response_cut_short"));
         }
+        if (m_response.ok() && !m_request.listedUnder.isEmpty() && !holdsListing()) {
+            m_response.status = 0;
+            m_response.error = CloudHttpErrorKind::OtherStatus;
+            m_response.errorText = localizedString(QStringLiteral("cloud_answer_not_a_listing"));
+            m_response.body.clear();
+        }
         if (m_response.ok() && m_downloadFile && !m_downloadFile->flush()) {
             failLocally(m_downloadFile->errorString());
             return;
@@ -496,12 +502,21 @@ private:
             attempt();
             return;
         }
+        if (m_response.retryAfterSeconds > 0 && isThrottledAnswer())
+            m_client->serverAskedForQuiet(m_response.retryAfterSeconds);
         if (shouldRetry()) {
             scheduleRetry();
             return;
         }
         finish();
     }
+
+    bool isThrottledAnswer() const {
+        return m_response.error == CloudHttpErrorKind::TooManyRequests || m_response.status == 503 ||
+               (m_response.status > 0 && m_request.isThrottled && m_request.isThrottled(m_response));
+    }
+
+    bool holdsListing() const { return m_response.json().value(m_request.listedUnder).isArray(); }
 
     bool isBasicChallengeToAnswer() const {
         if (m_response.status != 401 || m_sentCredential || !m_client->hasBasicCredential())
@@ -529,9 +544,7 @@ private:
         // later pass, not by a request waiting here.
         if (m_response.retryAfterSeconds > m_client->limits().maxRetryWaitSeconds)
             return false;
-        if (m_response.error == CloudHttpErrorKind::TooManyRequests || m_response.status == 503)
-            return true;
-        if (m_response.status > 0 && m_request.isThrottled && m_request.isThrottled(m_response))
+        if (isThrottledAnswer())
             return true;
         return m_request.idempotent && m_response.error == CloudHttpErrorKind::ServerError;
     }
@@ -714,6 +727,13 @@ void CloudHttpClient::basicChallengeAnswered(const QUrl &url) {
     const QUrl origin = cloudHttpOrigin(url);
     if (!m_challengedOrigins.contains(origin))
         m_challengedOrigins.append(origin);
+}
+
+void CloudHttpClient::serverAskedForQuiet(double seconds) {
+    const QDateTime until =
+        m_clock->now().addMSecs(qint64(std::min(seconds, m_limits.maxQuietSeconds) * 1000.0));
+    if (!m_quietUntil.isValid() || until > m_quietUntil)
+        m_quietUntil = until;
 }
 
 QByteArray CloudHttpClient::basicAuthorization() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -36,6 +37,8 @@ struct CloudHttpLimits {
     // A Retry-After asking for more than this many seconds is not waited for:
     // the request fails at once and a later pass tries again.
     double maxRetryWaitSeconds = 60.0;
+    // The longest a server's Retry-After holds back a client's later work (quietUntil()).
+    double maxQuietSeconds = 1800.0;
 };
 
 // Something running that its starter may stop.
@@ -149,6 +152,12 @@ public:
     bool usesOwnTransport() const { return m_usesOwnTransport; }
     CloudHttpTransport *transport() const { return m_transport; }
     CloudClock *clock() const { return m_clock; }
+    // Until when a server that throttled a request of this client asked to be
+    // left alone (the latest its Retry-After named, at most the limits'
+    // maxQuietSeconds ahead); invalid when none asked. Work that can wait,
+    // such as a sync queue, holds back until then instead of asking again and
+    // again while the server still refuses.
+    QDateTime quietUntil() const { return m_quietUntil; }
     void setLogger(Logger logger) { m_logger = std::move(logger); }
     void log(const QString &line) const;
 
@@ -161,6 +170,7 @@ private:
     void jobFinished(CloudHttpCancelable *job);
     QByteArray basicAuthorization() const;
     void basicChallengeAnswered(const QUrl &url);
+    void serverAskedForQuiet(double seconds);
 
     CloudClock *m_clock;
     QNetworkAccessManager *m_manager;
@@ -173,6 +183,7 @@ private:
     QString m_basicUser;
     QString m_basicPassword;
     QList<QUrl> m_challengedOrigins;
+    QDateTime m_quietUntil;
 };
 
 } // namespace quorvix

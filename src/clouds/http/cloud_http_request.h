@@ -50,6 +50,11 @@ struct CloudHttpRequest {
     // Whether a failed answer says the caller is throttled (a service that
     // answers 403 with a rate-limit reason); it is then tried again like a 429.
     std::function<bool(const CloudHttpResponse &response)> isThrottled;
+    // For a listing: the name of the array a successful answer's JSON object
+    // holds its entries in ("entries", "files", "value"). An answer without
+    // it (a proxy's page, an empty or cut-off body) is no listing and fails
+    // (OtherStatus, status 0, no body) instead of reading as an empty folder.
+    QString listedUnder;
 
     // Replaces a header of that name (compared ignoring case), or adds it.
     void setHeader(const QByteArray &name, const QByteArray &value);

@@ -206,6 +206,7 @@ public:
         m_cacheManager->cleanupCache();
         this->cleanupThumbnails();
     }
+    QDateTime serverQuietUntil() const override { return m_http->quietUntil(); }
 
 protected:
     CloudIndexedService(const QString &name, QString cacheFolder,

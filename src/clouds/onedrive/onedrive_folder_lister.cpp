@@ -50,6 +50,7 @@ void readPagesFrom(OneDrive *service, const QUrl &url, const std::shared_ptr<Gra
     CloudHttpRequest request;
     request.url = url;
     request.idempotent = true;
+    request.listedUnder = QStringLiteral("value");
     client->send(std::move(request), [service, pages, done](const CloudHttpResponse &response) {
         if (!response.ok() || response.status != 200) {
             done(response, *pages);

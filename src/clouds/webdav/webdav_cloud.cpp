@@ -332,6 +332,10 @@ bool WebDAVCloud::copyChangedHere(const WebDAVFileInfoItem &item) const {
     return !md5.isEmpty() && md5.compare(item.md5Checksum(), Qt::CaseInsensitive) != 0;
 }
 
+QDateTime WebDAVCloud::serverQuietUntil() const {
+    return m_webDavManager ? m_webDavManager->http()->quietUntil() : QDateTime();
+}
+
 void WebDAVCloud::cleanupCache() {
     if (WebDAVCacheManager *manager = cacheManager())
         manager->cleanupCache();

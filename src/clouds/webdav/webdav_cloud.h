@@ -114,6 +114,7 @@ public:
     void dropPersonality() override;
     void initializationTaskCompleted(CloudInitializationTask *task, bool success) override;
     void cleanupCache() override;
+    QDateTime serverQuietUntil() const override;
     void openMindMap(const QString &fileId, const QVariant &info, const QString &editorId) override;
 
     // ---- the user's folder commands (one user task at a time; refused ones do nothing) ----

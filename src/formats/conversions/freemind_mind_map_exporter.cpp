@@ -14,7 +14,23 @@ XmlElement FreemindMindMapExporter::initializeRootElement(XmlElement root) {
 
 namespace {
 
-// A page of one paragraph per line, as the format's own writers do, so that the lines come back.
+// Whether a browser would change the line's white space: a blank at either end, a run of blanks,
+// or a blank other than a space.
+bool whiteSpaceCollapses(const QString &line) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t' || c == u'\f'; };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (!blank(c))
+            continue;
+        if (c != u' ' || i == 0 || i + 1 == line.size() || blank(line.at(i + 1)))
+            return true;
+    }
+    return false;
+}
+
+// A page of one paragraph per line, as the format's own writers do, so that the lines come back;
+// a line whose blanks a browser would collapse (indentation, runs of spaces, tabs) says that its
+// white space is kept.
 void addRichContent(XmlElement &element, const char16_t *type, const QString &text) {
     XmlElement rich = element.addChild("richcontent");
     rich.setAttribute("TYPE", type);
@@ -22,8 +38,11 @@ void addRichContent(XmlElement &element, const char16_t *type, const QString &te
     html.addChild("head");
     XmlElement body = html.addChild("body");
     static const QRegularExpression lineBreaks(QStringLiteral("\r\n|[\r\n\u2028\u2029]"));
-    for (const QString &line : text.split(lineBreaks))
-        body.addChild("p", line);
+    for (const QString &line : text.split(lineBreaks)) {
+        XmlElement paragraph = body.addChild("p", line);
+        if (whiteSpaceCollapses(line))
+            paragraph.setAttribute("style", u"white-space: pre-wrap");
+    }
 }
 
 } // namespace

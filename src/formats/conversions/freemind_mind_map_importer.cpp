@@ -5,6 +5,8 @@
 #include "model/mind_map.h"
 #include "platform/string_table.h"
 
+#include <QRegularExpression>
+
 #include <vector>
 
 namespace quorvix {
@@ -22,11 +24,39 @@ bool isInlineElement(const XmlElement &element) {
     return false;
 }
 
-void endLine(QStringList &lines, QString &line) {
-    const QString trimmed = line.trimmed();
-    if (!trimmed.isEmpty())
-        lines.append(trimmed);
-    line.clear();
+// The white space a browser collapses: ASCII blanks and line breaks alone. A no-break space or a
+// wider space is a character of the text.
+bool isCollapsible(QChar c) {
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f';
+}
+
+// Ends the line at a block's edge or a "br", where an empty line is no line, or at a line break
+// the page keeps, where one that follows another such break is an empty line.
+void endLine(QStringList &lines, FreemindMindMapImporter::Line &line, bool atKeptBreak = false) {
+    if (!line.text.isEmpty() || (atKeptBreak && line.kept))
+        lines.append(line.text);
+    line = FreemindMindMapImporter::Line();
+}
+
+// How an element's text keeps its white space: as its parent's unless its style or name says.
+FreemindMindMapImporter::Spaces spacesOf(const XmlElement &element,
+                                         FreemindMindMapImporter::Spaces inherited) {
+    using Spaces = FreemindMindMapImporter::Spaces;
+    const QString style = element.attribute("style");
+    if (!style.isEmpty()) {
+        static const QRegularExpression whiteSpace(QStringLiteral("(?:^|;)\\s*white-space\\s*:\\s*([a-z-]+)"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        const QString value = whiteSpace.match(style).captured(1).toLower();
+        if (value == u"pre" || value == u"pre-wrap" || value == u"break-spaces")
+            return Spaces::Kept;
+        if (value == u"pre-line")
+            return Spaces::LinesKept;
+        if (value == u"normal" || value == u"nowrap")
+            return Spaces::Collapsed;
+    }
+    if (element.localName().toLower() == u"pre")
+        return Spaces::Kept;
+    return inherited;
 }
 
 // The plain lines of a page: those of its body, or of the whole page when it has none.
@@ -35,8 +65,8 @@ QString pageText(const XmlElement &html) {
     if (const XmlElement body = html.firstChildElement("body"); !body.isNull())
         source = body;
     QStringList lines;
-    QString line;
-    FreemindMindMapImporter::collectStrings(source, lines, line);
+    FreemindMindMapImporter::Line line;
+    FreemindMindMapImporter::collectStrings(source, lines, line, spacesOf(source, {}));
     endLine(lines, line);
     while (!lines.isEmpty() && lines.constLast().isEmpty())
         lines.removeLast();
@@ -79,7 +109,8 @@ void FreemindMindMapImporter::reportLeftOut() const {
         return;
     FeedbackCenter::feedbackCenter().addItemWithTitle(
         localizedString(QStringLiteral("import_freemind_left_out_title")),
-        localizedString(QStringLiteral("import_freemind_left_out_message")).arg(parts.join(QStringLiteral(", "))),
+        localizedString(QStringLiteral("import_freemind_left_out_message"))
+            .arg(parts.join(QStringLiteral(", "))),
         FeedbackStateWarning);
 }
 
@@ -167,20 +198,33 @@ QString FreemindMindMapImporter::htmlPageText(const QString &text) {
     return plain.isNull() ? QStringLiteral("") : plain; // a page without text is an empty text
 }
 
-void FreemindMindMapImporter::collectStrings(const XmlElement &element, QStringList &lines, QString &line) {
+void FreemindMindMapImporter::collectStrings(const XmlElement &element, QStringList &lines, Line &line,
+                                             Spaces spaces) {
     for (const XmlChildNode &child : element.childNodes()) {
         if (child.element.isNull()) {
-            // White space (line breaks included) collapses to single spaces.
-            bool space = !line.isEmpty() && line.back().isSpace();
             for (const QChar c : child.text) {
-                if (c.isSpace()) {
-                    if (!space)
-                        line += u' ';
-                    space = true;
-                } else {
-                    line += c;
-                    space = false;
+                if (spaces != Spaces::Collapsed && (c == u'\n' || c == u'\r')) {
+                    // A line break the page keeps ends the line; a line left empty between two is
+                    // an empty line. A CR LF pair is one break.
+                    if (c == u'\n' && line.afterReturn) {
+                        line.afterReturn = false;
+                        continue;
+                    }
+                    endLine(lines, line, true);
+                    line.kept = true;
+                    line.afterReturn = c == u'\r';
+                    continue;
                 }
+                line.afterReturn = false;
+                if (spaces != Spaces::Kept && isCollapsible(c)) {
+                    // Runs of white space collapse to one space, none at the ends of a line.
+                    line.spacePending = !line.text.isEmpty();
+                    continue;
+                }
+                if (line.spacePending)
+                    line.text += u' ';
+                line.spacePending = false;
+                line.text += c;
             }
             continue;
         }
@@ -188,14 +232,15 @@ void FreemindMindMapImporter::collectStrings(const XmlElement &element, QStringL
         const QString name = sub.localName().toLower();
         if (name == u"head" || name == u"style" || name == u"script")
             continue;
+        const Spaces inner = spacesOf(sub, spaces);
         if (name == u"br") {
             endLine(lines, line);
         } else if (isInlineElement(sub)) {
-            collectStrings(sub, lines, line);
+            collectStrings(sub, lines, line, inner);
         } else {
             endLine(lines, line);
             const qsizetype before = lines.size();
-            collectStrings(sub, lines, line);
+            collectStrings(sub, lines, line, inner);
             endLine(lines, line);
             // An empty paragraph after text is an empty line, as writers of the format make one.
             if (name == u"p" && lines.size() == before && !lines.isEmpty())

@@ -20,13 +20,27 @@ public:
     void handleRichContent(const XmlElement &element, MindMapNode *node, bool hasText);
     // The plain text of rich content: each paragraph (or other block, or text after a line break) is
     // one line; inline markup (bold, fonts, links ...) stays within its line, white space is
-    // collapsed as a browser does.
+    // collapsed as a browser does, and kept where the page's style keeps it.
     static QString extractRichContent(const XmlElement &element);
     // Whether a TEXT value is a whole page ("<html>…", as older writers keep rich text), and the
     // plain text of such a page, read as rich content is.
     static bool isHtmlPage(QStringView text);
     static QString htmlPageText(const QString &text);
-    static void collectStrings(const XmlElement &element, QStringList &lines, QString &line);
+
+    // How the text of an element treats white space, as a page's style says: runs collapsed to one
+    // space (the default), kept as they are with every line break ("pre", "pre-wrap"), or collapsed
+    // with the line breaks kept ("pre-line").
+    enum class Spaces { Collapsed, Kept, LinesKept };
+    // The line being collected: its text, whether a collapsed space waits for the next character,
+    // whether it stays as a line even when empty (it follows a kept line break), and whether the
+    // last character was a kept carriage return.
+    struct Line {
+        QString text;
+        bool spacePending = false;
+        bool kept = false;
+        bool afterReturn = false;
+    };
+    static void collectStrings(const XmlElement &element, QStringList &lines, Line &line, Spaces spaces);
 
 protected:
     bool handleRootElement(const XmlElement &root) override;

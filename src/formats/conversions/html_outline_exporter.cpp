@@ -15,6 +15,17 @@ namespace quorvix {
 
 namespace {
 
+// The line with the spaces a browser would drop or run together, those that begin the line or
+// follow another space, as no-break spaces: indentation and runs of spaces show as they are, and
+// the line still wraps at its first space of a run.
+QString withSpacesKept(const QString &line) {
+    QString kept = line;
+    for (qsizetype i = 0; i < kept.size(); ++i)
+        if (kept.at(i) == u' ' && (i == 0 || line.at(i - 1) == u' '))
+            kept[i] = QChar(0x00A0);
+    return kept;
+}
+
 // Adds the text with a line break element where each of its lines ends: a browser runs the lines
 // of an element's text together.
 void addLines(XmlElement &element, const QString &text) {
@@ -23,7 +34,8 @@ void addLines(XmlElement &element, const QString &text) {
     for (qsizetype i = 0; i < lines.size(); ++i) {
         if (i > 0)
             element.addChild("br");
-        element.addText(i > 0 ? u'\n' + lines.at(i) : lines.at(i));
+        const QString line = withSpacesKept(lines.at(i));
+        element.addText(i > 0 ? u'\n' + line : line);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "formats/outputs/eps_converter.h"
 #include "formats/outputs/pdf_link_annotator.h"
 #include "formats/outputs/pdf_outline_generator.h"
+#include "formats/outputs/pdf_page_fitter.h"
 #include "layout/rendering/mind_map_rendering_view.h"
 #include "layout/rendering/print_preview.h"
 #include "layout/rendering/render_progress.h"
@@ -61,7 +62,8 @@ template <typename Write> bool writeAtomically(const QString &path, QuorvixError
 
 // The view drawn as a PDF in memory, with the areas of its links when `links` is given; nothing
 // when the drawing failed.
-std::optional<QByteArray> pdfOfView(MindMapRenderingView &view, QList<PdfLinkArea> *links, QuorvixError *error) {
+std::optional<QByteArray> pdfOfView(MindMapRenderingView &view, QList<PdfLinkArea> *links,
+                                    QuorvixError *error) {
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
@@ -80,16 +82,21 @@ QByteArray MindMapExporter::pdfDataWithMindMap(MindMap *map, bool selectionOnly,
     }
     MindMapRenderingView view(map, selectionOnly);
     QList<PdfLinkArea> links;
-    const std::optional<QByteArray> pdf = pdfOfView(view, &links, error);
-    if (!pdf)
+    const std::optional<QByteArray> drawn = pdfOfView(view, &links, error);
+    if (!drawn)
         return QByteArray();
-    if (pdf->isEmpty()) {
+    if (drawn->isEmpty()) {
         setError(error, exportError("export_pdf_error"));
         return QByteArray();
     }
-    if (links.isEmpty())
-        return *pdf;
-    return PdfLinkAnnotator::addLinkAnnotations(*pdf, 0, links, error);
+    // A map larger than readers take a page to be is drawn smaller, whole, on a page they take.
+    double scale = 1;
+    const QByteArray pdf = PdfPageFitter::fitPage(*drawn, 0, &scale, error);
+    if (pdf.isEmpty() || links.isEmpty())
+        return pdf;
+    for (PdfLinkArea &link : links)
+        link.rect = QRectF(link.rect.topLeft() * scale, link.rect.size() * scale);
+    return PdfLinkAnnotator::addLinkAnnotations(pdf, 0, links, error);
 }
 
 QByteArray MindMapExporter::epsDataWithMindMap(MindMap *map, bool selectionOnly, QuorvixError *error) {

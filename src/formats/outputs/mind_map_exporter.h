@@ -18,7 +18,8 @@ class RenderProgress;
 // it was and the error says why.
 class MindMapExporter {
 public:
-    // One page of the map or of its selected branches, topic web links clickable.
+    // One page of the map or of its selected branches, topic web links clickable; a map larger
+    // than a PDF page may be is drawn smaller on a page within the limit (PdfPageFitter).
     static QByteArray pdfDataWithMindMap(MindMap *map, bool selectionOnly, QuorvixError *error = nullptr);
     // The same page as Encapsulated PostScript.
     static QByteArray epsDataWithMindMap(MindMap *map, bool selectionOnly, QuorvixError *error = nullptr);

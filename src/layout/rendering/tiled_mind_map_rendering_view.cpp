@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 
 #include <algorithm>
+#include <memory>
 
 #include "base/page_format.h"
 #include "base/print_utils.h"
@@ -14,6 +15,7 @@
 #include "layout/mind_map_painter.h"
 #include "layout/rendering/mind_map_rendering_view.h"
 #include "layout/rendering/print_preview.h"
+#include "layout/rendering/render_progress.h"
 #include "model/mind_map.h"
 #include "platform/string_table.h"
 #include "styles/mind_map_style.h"
@@ -145,7 +147,8 @@ void TiledMindMapRenderingView::drawPageBounds(QPainter &painter, const QRectF &
     painter.restore();
 }
 
-bool TiledMindMapRenderingView::print(QPagedPaintDevice *device, QuorvixError *error) {
+bool TiledMindMapRenderingView::print(QPagedPaintDevice *device, QuorvixError *error,
+                                      RenderProgress *progress) {
     if (!m_hasGrid) {
         setError(error, printError("print_mode_unknown_error"));
         return false;
@@ -168,35 +171,48 @@ bool TiledMindMapRenderingView::print(QPagedPaintDevice *device, QuorvixError *e
     // Device units to points, whatever the device's resolution.
     const double toDevice = device->logicalDpiX() / 72.0;
     painter.scale(toDevice, toDevice);
-    for (int page = 1; page <= pageCount(); ++page) {
+    const int pages = pageCount();
+    bool cancelled = false;
+    for (int page = 1; page <= pages && !cancelled; ++page) {
         if (page > 1 && !device->newPage())
             break;
         drawPage(painter, page);
+        if (progress) {
+            progress->setFraction(double(page) / pages);
+            cancelled = page < pages && progress->isCancelled();
+        }
     }
-    if (!painter.end()) {
-        setError(error, printError("export_pdf_error"));
+    if (!painter.end() || cancelled) {
+        setError(error, printError(cancelled ? "print_cancelled_error" : "export_pdf_error"));
         return false;
     }
     return true;
 }
 
-bool TiledMindMapRenderingView::writePdf(QIODevice *device, QuorvixError *error) {
+bool TiledMindMapRenderingView::writePdf(QIODevice *device, QuorvixError *error, RenderProgress *progress) {
     QPdfWriter writer(device);
     writer.setResolution(72);
     writer.setCreator(QStringLiteral("Quorvix"));
     writer.setTitle(m_jobTitle);
-    return print(&writer, error);
+    return print(&writer, error, progress);
 }
 
 bool TiledMindMapRenderingView::printMindMapTiled(MindMap *map, bool selectionOnly, quint64 printMode,
                                                   double tileScale, int pageFormat, quint64 options,
-                                                  QuorvixError *error) {
+                                                  QuorvixError *error, RenderProgress *progress) {
     TiledMindMapRenderingView view(map, selectionOnly, printMode, tileScale, pageFormatSize(pageFormat),
                                    options);
+    // Thousands of pages of a large map take seconds: they are counted on the progress stack, as
+    // an export's bands are.
+    std::unique_ptr<RenderProgress> own;
+    if (!progress && view.pageCount() > 1) {
+        own = std::make_unique<RenderProgress>(localizedString(QStringLiteral("print_rendering_progress")));
+        progress = own.get();
+    }
     QByteArray pdf;
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
-    if (!view.writePdf(&buffer, error))
+    if (!view.writePdf(&buffer, error, progress))
         return false;
     buffer.close();
     return PrintPreview::showPdf(pdf, view.jobTitle(), error);

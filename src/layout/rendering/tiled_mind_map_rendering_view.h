@@ -18,6 +18,7 @@ namespace quorvix {
 
 class MindMap;
 class MindMapPaintSelection;
+class RenderProgress;
 
 enum PrintMode : quint64 {
     PrintFitToPage = 0,
@@ -69,15 +70,19 @@ public:
     // A page's printable rectangle with the decoration the options ask for.
     static void drawPageBounds(QPainter &painter, const QRectF &rect, quint64 options);
 
-    // Every page of the grid onto a paged device, whose page layout the call sets.
-    bool print(QPagedPaintDevice *device, QuorvixError *error);
+    // Every page of the grid onto a paged device, whose page layout the call sets. The progress
+    // hears of each page drawn; a stop it was asked for ends the print after the page being drawn,
+    // which then fails as cancelled.
+    bool print(QPagedPaintDevice *device, QuorvixError *error, RenderProgress *progress = nullptr);
     // The grid as a PDF document.
-    bool writePdf(QIODevice *device, QuorvixError *error);
+    bool writePdf(QIODevice *device, QuorvixError *error, RenderProgress *progress = nullptr);
 
     // The print job: the pages as a PDF shown in the system's viewer (the print
-    // preview), on the calling thread. Answers whether the job ran.
+    // preview), on the calling thread. Answers whether the job ran. A job of more than one page
+    // reports its pages to the caller's progress, or to one of its own.
     static bool printMindMapTiled(MindMap *map, bool selectionOnly, quint64 printMode, double tileScale,
-                                  int pageFormat, quint64 options, QuorvixError *error = nullptr);
+                                  int pageFormat, quint64 options, QuorvixError *error = nullptr,
+                                  RenderProgress *progress = nullptr);
 
 private:
     std::unique_ptr<MindMapPaintSelection> m_selection;

@@ -247,17 +247,22 @@ QImage CustomImageHandler::decodeWithSourceCopy(const QString &path) {
     return decoded.image;
 }
 
-MindMapImage *CustomImageHandler::addImageFromFile(const QString &path) {
+QImage CustomImageHandler::readChosenFile(const QString &path) {
     const QImage image = decodeWithSourceCopy(path);
-    if (image.isNull()) {
+    if (image.isNull())
         PictureHandler::showUnreadableFile(path);
+    return image;
+}
+
+MindMapImage *CustomImageHandler::addImageFromFile(const QString &path) {
+    const QImage image = readChosenFile(path);
+    if (image.isNull())
         return nullptr;
-    }
     return addImage(image, path, QString());
 }
 
 PictureHandler::EmbeddedPicture CustomImageHandler::embeddedPictureFromFile(const QString &path) {
-    const QImage picture = decodeWithSourceCopy(path);
+    const QImage picture = readChosenFile(path);
     QString thumbnailHash;
     QString imageLink;
     const QString key = handleImage(picture, path, &thumbnailHash, &imageLink, QString());
@@ -268,8 +273,10 @@ PictureHandler::EmbeddedPicture CustomImageHandler::embeddedPictureFromFile(cons
 }
 
 bool CustomImageHandler::changeImage(MindMapImage *image, const QString &path) {
-    const QImage picture = decodeWithSourceCopy(path);
-    if (picture.isNull() || !image)
+    if (!image)
+        return false;
+    const QImage picture = readChosenFile(path);
+    if (picture.isNull())
         return false;
     QString thumbnailHash;
     QString imageLink;

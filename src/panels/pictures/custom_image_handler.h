@@ -70,6 +70,8 @@ private:
     void captureSource(const QImage &image);
     // Decodes the file together with the source copy of its picture.
     QImage decodeWithSourceCopy(const QString &path);
+    // The same for a file the user chose: one that cannot be read is said, with the reason.
+    QImage readChosenFile(const QString &path);
 
     QPointer<MindMapViewer> m_viewer;
     EditorInterface *m_editor;

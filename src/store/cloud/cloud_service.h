@@ -155,6 +155,10 @@ public:
     virtual void authorize(QObject *presenter) { (void)presenter; }
     virtual std::shared_ptr<CloudInitializationTask> instantiateInitializationTask() { return nullptr; }
     virtual void cleanupCache() {}
+    // Until when the cloud's server asked to be left alone (a throttled
+    // answer's Retry-After); the sync queue starts no file before then.
+    // Invalid when it did not ask.
+    virtual QDateTime serverQuietUntil() const { return QDateTime(); }
     CloudFileSynchronizerPtr instantiateFileSynchronizer(CloudFileSynchronizerDelegate *delegate) override {
         (void)delegate;
         return nullptr;

@@ -20,6 +20,8 @@ CloudSynchronizer::CloudSynchronizer(CloudService *service, CloudSynchronizerDel
         m_caseSensitiveFileIds = provider->hasCaseSensitiveIds();
     m_retryTimer.setSingleShot(true);
     connect(&m_retryTimer, &QTimer::timeout, this, &CloudSynchronizer::retryDueItems);
+    m_quietTimer.setSingleShot(true);
+    connect(&m_quietTimer, &QTimer::timeout, this, &CloudSynchronizer::processQueue);
     m_timeoutTimer.setSingleShot(true);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &CloudSynchronizer::terminationFileTimedOut);
     m_saveTimer.setSingleShot(true);
@@ -221,6 +223,9 @@ bool CloudSynchronizer::processQueueOnce() {
     const bool initialized = m_service && m_service->isInitialized();
     const bool online = m_service && m_service->networkAvailable();
     if (initialized && online) {
+        // At quit the files go up at once; a refusal keeps them for the next run.
+        if (!m_terminationProcess && heldByServer())
+            return false;
         // A file asked for again while it runs waits for that run to end.
         const auto next = std::find_if(m_queue.begin(), m_queue.end(),
                                        [&](const SyncQueueItem &item) { return !isRunning(item.fileId()); });
@@ -238,6 +243,15 @@ bool CloudSynchronizer::processQueueOnce() {
                        : m_service->provider() ? m_service->provider()->cloudUninitializedStateString()
                                                : QString());
     return false;
+}
+
+bool CloudSynchronizer::heldByServer() {
+    const QDateTime until = m_service->serverQuietUntil();
+    const qint64 remaining = until.isValid() ? m_service->clock()->now().msecsTo(until) : 0;
+    if (remaining <= 0)
+        return false;
+    m_quietTimer.start(m_service->clock()->timerInterval(remaining / 1000.0));
+    return true;
 }
 
 void CloudSynchronizer::startFile(Running::iterator running) {
@@ -358,6 +372,7 @@ void CloudSynchronizer::cancel() {
     m_waiting.clear();
     m_deferred.clear();
     m_retryTimer.stop();
+    m_quietTimer.stop();
     m_timeoutTimer.stop();
     releaseAllRunning();
     scheduleSave();

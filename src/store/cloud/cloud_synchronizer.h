@@ -43,9 +43,11 @@ public:
 // minutes, at most the sync interval apart) and the queue is kept in a file,
 // written atomically, so the files still waiting when the program stops are
 // taken up again at the next start. Going offline holds the queue; the file
-// being synchronised goes back to its front. At quit each upload has a time
-// limit; an upload that fails or runs out of time stays queued for the next
-// run and is reported then.
+// being synchronised goes back to its front. While the server asks to be left
+// alone (CloudService::serverQuietUntil) no file starts: the queue waits for
+// the moment it named rather than asking again for every file. At quit each
+// upload has a time limit; an upload that fails or runs out of time stays
+// queued for the next run and is reported then.
 class CloudSynchronizer : public QObject, public CloudFileSynchronizerDelegate {
     Q_OBJECT
 public:
@@ -146,6 +148,7 @@ private:
     // False when nothing more can start now.
     bool processQueueOnce();
     void holdQueue();
+    bool heldByServer();
     void startFile(Running::iterator running);
     void finishFile(Running::iterator running, const QString &error, bool permanent);
     void completeTermination();
@@ -181,6 +184,7 @@ private:
     bool m_processAgain = false;
     QString m_queueFile;
     QTimer m_retryTimer;
+    QTimer m_quietTimer;
     QTimer m_timeoutTimer;
     QTimer m_saveTimer;
 };

@@ -250,15 +250,14 @@ void URLLinkPanelController::testLinkClick() {
         // relative to the program's working folder.
         url = DiagramLink::resolveURLString(text);
     }
-    bool opened = false;
     if (url.isValid() && !url.isEmpty()) {
-        if (url.isLocalFile())
-            opened = LinkOpener::instance().openLocalFile(url.toLocalFile()).opened();
-        else
-            opened = LinkOpener::instance().openUrl(url).opened();
+        const LinkOpener::Result result = url.isLocalFile()
+                                              ? LinkOpener::instance().openLocalFile(url.toLocalFile())
+                                              : LinkOpener::instance().openUrl(url);
+        // A file the user chose not to open when asked is no broken link.
+        if (result.opened() || result.outcome == LinkOpener::Outcome::Declined)
+            return;
     }
-    if (opened)
-        return;
     const QString message = quorvix::text("editor_linked_invalid_doc_link");
     const QString information = quorvix::text("cannot_open_linked_document");
     if (m_alertPresenter) {

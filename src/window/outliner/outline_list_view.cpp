@@ -173,7 +173,34 @@ int OutlineListView::minimumColumnWidth() const {
     if (!m_deepest)
         m_deepest = deepestShownRows();
     const int levels = std::max(0, m_deepest->level) + (rootIsDecorated() ? 1 : 0);
-    return levels * indentation() + OutlineCellView::minimumRowWidth(fontMetrics());
+    return levels * indentation() + deepestNumberWidth() + OutlineCellView::minimumRowWidth(fontMetrics());
+}
+
+OutlineListView::Numbering OutlineListView::numbering() const {
+    MindMap *map = m_adapter ? m_adapter->mindMap() : nullptr;
+    if (!map || map->autoNumberStyle() == AutoNumberOff || m_adapter->outlineMode() != OutlineModeHierarchy)
+        return Numbering::None;
+    return map->centralThemes().size() > 1 ? Numbering::FromThemes : Numbering::BelowThemes;
+}
+
+void OutlineListView::numberingMayHaveChanged() {
+    if (numbering() != m_numberingSized)
+        updateGeometries();
+}
+
+int OutlineListView::deepestNumberWidth() const {
+    m_numberingSized = numbering();
+    if (m_numberingSized == Numbering::None)
+        return 0;
+    // A row's number has a part for each level above it, and one for its central theme when the map
+    // has several. Measured with a digit a part: a part of two digits or more takes from the room
+    // the text keeps, never all of it. The map shortens a number to its last 256 characters.
+    const int parts = std::max(0, m_deepest->level) + (m_numberingSized == Numbering::FromThemes ? 1 : 0);
+    if (parts == 0)
+        return 0;
+    const int digits = std::min(parts, 128);
+    const QString number = QStringLiteral("0.").repeated(digits - 1) + QLatin1Char('0');
+    return OutlineCellView::numberWidth(number, fontMetrics());
 }
 
 void OutlineListView::scrollTo(const QModelIndex &index, ScrollHint hint) {
@@ -284,7 +311,7 @@ OutlineCellView::Layout OutlineCellView::layoutOfRow(MindMapNode *node, const QR
     if (node && map && map->autoNumberStyle() != AutoNumberOff) {
         const QString number = node->validatedAutoNumberPath();
         if (!number.isEmpty()) {
-            const double width = metrics.horizontalAdvance(number) + 4;
+            const double width = numberWidth(number, metrics);
             layout.number = QRectF(leading, lineTop, width, lineHeight);
             leading += width;
         }
@@ -409,6 +436,11 @@ const QString &OutlineCellView::elidedText(const MindMapNode *node, const QStrin
         kept.shown = metrics.elidedText(text, Qt::ElideRight, width);
     }
     return kept.shown;
+}
+
+int OutlineCellView::numberWidth(const QString &number, const QFontMetrics &metrics) {
+    // The number and the gap before the text.
+    return metrics.horizontalAdvance(number) + 4;
 }
 
 int OutlineCellView::minimumRowWidth(const QFontMetrics &metrics) {

@@ -52,6 +52,9 @@ public:
     // The width the column keeps at least: the deepest row shown keeps room for its text, and
     // a list narrower than that scrolls sideways instead of cutting the text away.
     int minimumColumnWidth() const;
+    // Outline numbers came on or went, or the central themes became numbered or no longer are: the
+    // column keeps room for the deepest row's number.
+    void numberingMayHaveChanged();
     // Also brings a deep row's text into view when the column is wider than the list.
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
 
@@ -75,11 +78,18 @@ private:
     // count follows. `parentShows`: the parent counts as unfolded (it has just been folded).
     void rowsComeOrGo(const QModelIndex &parent, int first, int last, int sign, bool parentShows);
     void columnWidthChanged() { m_deepest.reset(); }
+    // How the rows are numbered: not at all, from the first level below the central theme, or from
+    // the central themes (a map with several).
+    enum class Numbering { None, BelowThemes, FromThemes };
+    Numbering numbering() const;
+    // The room the outline number of a row at the deepest level takes; 0 without numbers.
+    int deepestNumberWidth() const;
 
     QRegion m_paintingRegion;
     // The deepest rows shown: found by a walk of the rows shown, then kept by the rows that come
     // and go; found again after a reset, a move, or once the last of them went.
     mutable std::optional<DeepestRows> m_deepest;
+    mutable Numbering m_numberingSized = Numbering::None; // the numbering the column was sized for
     // The style the answer of styleDrawsSiblingLines is for (null once that style is gone).
     mutable QPointer<QStyle> m_siblingLinesStyle;
     mutable bool m_siblingLines = true;
@@ -143,6 +153,8 @@ public:
     bool showsAsPainted(MindMapNode *node) const;
     // The narrowest a row may be to show its icons and a readable part of its text.
     static int minimumRowWidth(const QFontMetrics &metrics);
+    // The room a row's outline number takes before its text.
+    static int numberWidth(const QString &number, const QFontMetrics &metrics);
     void forgetPaintedRows() {
         m_painted.clear();
         m_elided.clear();

@@ -12,6 +12,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "platform/string_table.h"
+#include "platform/undo_manager.h"
 #include "platform/user_defaults.h"
 #include "window/kit/key_modifiers.h"
 #include "window/kit/menu_validation.h"
@@ -171,6 +172,8 @@ void OutlinerViewController::hierarchyChanged() {
         m_adapter->setEnabled(enabled);
     else
         m_adapter->refreshOutline();
+    if (m_outlineView)
+        m_outlineView->numberingMayHaveChanged();
 }
 
 bool OutlinerViewController::isFocused() const {
@@ -342,11 +345,15 @@ void OutlinerViewController::performAction(const QString &action, qint64, QActio
         map->orderUpSelectedNode();
     } else if (action == QLatin1String("orderDownSelectedNode")) {
         // The topic goes into its previous sibling: a branch folded in the outline opens, as for
-        // an added child, so that the indented topic keeps its row and stays selected.
-        if (MindMapNode *node = selectedNode())
-            if (MindMapNode *above = node->previousSibling())
-                above->setOutlineCollapsed(false);
+        // an added child, so that the indented topic keeps its row and stays selected. It opens
+        // after the command took its step, in the same update, so that Undo folds it again.
+        MindMapNode *node = selectedNode();
+        MindMapNode *above = node ? node->previousSibling() : nullptr;
+        map->beginUpdate();
         map->orderDownSelectedNode();
+        if (above && node->parent() == above)
+            above->setOutlineCollapsed(false);
+        map->endUpdate();
     } else if (action == QLatin1String("showDatePickerPanel")) {
         m_adapter->invokeDatePicker();
     }
@@ -411,9 +418,17 @@ void OutlinerViewController::forwardTopicCommand(const QString &action) {
     } else if (action == QLatin1String("editProperties")) {
         map->editProperties();
     } else if (action == QLatin1String("paste")) {
-        map->forceNodeVisible(node);
+        // The topic is made visible in the map and expanded after the paste took its step, in the
+        // same update, so that Undo folds it away again; a paste that took no step changes neither.
+        UndoManager *steps = map->undoManager();
+        const quint64 before = steps ? steps->changeCount() : 0;
+        map->beginUpdate();
         map->paste();
-        node->setCollapsed(false);
+        if (!steps || steps->changeCount() != before) {
+            map->forceNodeVisible(node);
+            node->setCollapsed(false);
+        }
+        map->endUpdate();
     }
 }
 

@@ -7,9 +7,11 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -122,6 +124,7 @@ EditorWindowController::EditorWindowController(EditorWindowDocument *document, b
     : m_document(document), m_isAssistantEditor(assistantEditor) {
     m_router = new ActionRouter([this] { return commandChain(); }, this);
     m_windowActions = std::make_unique<EditorWindowActions>(this);
+    m_textViewActions = std::make_unique<TextViewActions>(this);
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(0);
     connect(&m_updateTimer, &QTimer::timeout, this, &EditorWindowController::windowDidUpdate);
@@ -146,8 +149,9 @@ QList<ActionResponder *> EditorWindowController::commandChain() const {
     // While the application quits, no command is offered.
     if (m_commandsOffered && !m_commandsOffered())
         return {};
-    QList<ActionResponder *> chain;
-    // An inspector tab whose view has the keyboard focus answers first.
+    // A rich text view with the keyboard focus formats its own text; then an inspector tab whose
+    // view has the keyboard focus answers.
+    QList<ActionResponder *> chain{m_textViewActions.get()};
     for (InspectorPanel *panel : std::as_const(m_ownedPanels))
         if (ActionResponder *focused = panel ? panel->focusedResponder() : nullptr)
             chain.append(focused);
@@ -745,7 +749,7 @@ bool EditorWindowController::canAutoSave() const {
     return !m_mindMapView || m_mindMapView->canAutoSave();
 }
 
-void EditorWindowController::presentError(const QuorvixError &error) {
+QMessageBox *EditorWindowController::makeErrorAlert(const QuorvixError &error) {
     auto *box = new QMessageBox(QMessageBox::Warning, windowTitleForDocumentDisplayName(QString()),
                                 error.description.isEmpty() ? text("error_caption") : error.description,
                                 QMessageBox::Ok, window());
@@ -753,6 +757,25 @@ void EditorWindowController::presentError(const QuorvixError &error) {
     box->setInformativeText(plainTextForDisplay(error.failureReason));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setObjectName(QStringLiteral("errorAlert"));
+    return box;
+}
+
+void EditorWindowController::presentError(const QuorvixError &error) {
+    makeErrorAlert(error)->open();
+}
+
+void EditorWindowController::presentSaveFailure(const QuorvixError &error, std::function<void()> saveAs) {
+    QMessageBox *box = makeErrorAlert(error);
+    QPushButton *saveAsButton =
+        box->addButton(text("action_save_document_as") + QChar(0x2026), QMessageBox::AcceptRole);
+    saveAsButton->setObjectName(QStringLiteral("saveAsButton"));
+    box->setDefaultButton(saveAsButton);
+    // The save panel comes once the alert has gone.
+    QObject::connect(box, &QMessageBox::buttonClicked, window(),
+                     [saveAsButton, saveAs](QAbstractButton *button) {
+                         if (button == saveAsButton && saveAs)
+                             QTimer::singleShot(0, saveAs);
+                     });
     box->open();
 }
 

@@ -28,6 +28,7 @@
 
 class QDialog;
 class QLineEdit;
+class QMessageBox;
 
 namespace quorvix {
 
@@ -36,6 +37,7 @@ class CanvasActions;
 class MapSearchBarController;
 class ColorPopover;
 class EditorWindowActions;
+class TextViewActions;
 class EditorWindowController;
 class EditorWindowDialogs;
 class EditorWindowDocument;
@@ -109,6 +111,8 @@ public:
     int styleToolsState() const { return m_styleToolsState; }
     NotificationViewController *notificationViewController() const { return m_notificationViewController; }
     QString windowTitleForDocumentDisplayName(const QString &displayName) const;
+    // The alert of an error, shown with open() (deleted when closed).
+    QMessageBox *makeErrorAlert(const QuorvixError &error);
 
     // ---- layout state ----
     QString prefixKeyName(const QString &suffix) const;
@@ -309,6 +313,7 @@ public:
     void windowNeedsUpdate() override { setNeedsUpdate(); }
     bool canAutoSave() const override;
     void presentError(const QuorvixError &error) override;
+    void presentSaveFailure(const QuorvixError &error, std::function<void()> saveAs) override;
     bool confirmRevertToSaved() override;
     MindMapDialogs *mindMapDialogs() override;
 
@@ -444,6 +449,7 @@ protected:
     ActionRouter *m_router = nullptr;
     std::unique_ptr<CanvasActions> m_canvasActions;
     std::unique_ptr<EditorWindowActions> m_windowActions;
+    std::unique_ptr<TextViewActions> m_textViewActions;
     QList<ActionResponder *> m_commandLinks;
     std::function<bool()> m_commandsOffered;
     std::function<bool()> m_closeCheck;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include "model/feedback_progress_delegate.h"
 #include "platform/quorvix_error.h"
 
@@ -45,6 +47,13 @@ public:
     // False while the user is in the middle of an edit on the canvas.
     virtual bool canAutoSave() const { return true; }
     virtual void presentError(const QuorvixError &error) = 0;
+    // A save that failed, where the map can be saved to another file instead:
+    // the error with a choice of Save As, which calls saveAs once the alert is
+    // gone. Without that choice, the error alone.
+    virtual void presentSaveFailure(const QuorvixError &error, std::function<void()> saveAs) {
+        (void)saveAs;
+        presentError(error);
+    }
     // The revert question; true for OK.
     virtual bool confirmRevertToSaved() = 0;
     // The window's own New command (the active explorer makes a new map).

@@ -486,11 +486,23 @@ void MainEditorWindowController::startProgress(double, const QString &title) {
         return;
     m_progressLabel->setText(title);
     setProgressIndicatorVisible(true);
+    showProgressNow();
 }
 
 void MainEditorWindowController::progress(double, const QString &title) {
-    if (m_progressLabel)
-        m_progressLabel->setText(title);
+    if (!m_progressLabel)
+        return;
+    m_progressLabel->setText(title);
+    showProgressNow();
+}
+
+void MainEditorWindowController::showProgressNow() {
+    // Long work such as a print or an export keeps the event loop until it ends: the caption is
+    // laid out and drawn at once, so that the user sees what is running meanwhile.
+    if (!m_activityCaption->isVisible())
+        return;
+    m_activityCaption->layout()->activate();
+    m_activityCaption->repaint();
 }
 
 void MainEditorWindowController::endProgress() {

@@ -61,6 +61,8 @@ public:
     void updateFeedbackDisclosureButtonState();
     void alignActivityPaneControls();
     void setProgressIndicatorVisible(bool visible);
+    // Lays out and draws the activity caption now, while long work holds the event loop.
+    void showProgressNow();
     bool progressVisible() const { return m_progressVisible; }
     double activityPaneHeight() const { return m_activityPaneHeight; }
     int activityCaptionHeight() const;

@@ -6,6 +6,7 @@
 
 #include "canvas/mind_map_editor.h"
 #include "canvas/mind_map_viewer.h"
+#include "canvas/text_view_ex.h"
 #include "canvas/text_view_spell_options.h"
 #include "model/mind_map.h"
 #include "model/user_interface_item.h"
@@ -65,7 +66,63 @@ const QStringList &windowCommands() {
     return names;
 }
 
+// The text view's command of a Font menu item (the item's action, with a font-style bit as the
+// tag of the four style items): the view's name of it, which the view validates, and the command.
+struct TextViewCommand {
+    const char *name = nullptr;
+    void (TextViewEx::*run)() = nullptr;
+};
+
+TextViewCommand textViewCommand(const QString &action, qint64 tag) {
+    if (action == QLatin1String("toggleFontStyleAspect")) {
+        switch (tag) {
+        case FontStyleBold:
+            return {"toggleBoldFontStyle:", &TextViewEx::toggleBoldFontStyle};
+        case FontStyleItalic:
+            return {"toggleItalicFontStyle:", &TextViewEx::toggleItalicFontStyle};
+        case FontStyleStrikeThrough:
+            return {"toggleStrikeThroughFontStyle:", &TextViewEx::toggleStrikeThroughFontStyle};
+        case FontStyleUnderline:
+            return {"toggleUnderlineFontStyle:", &TextViewEx::toggleUnderlineFontStyle};
+        default:
+            return {};
+        }
+    }
+    if (action == QLatin1String("superscript"))
+        return {"toggleSuperscriptFontStyle:", &TextViewEx::toggleSuperscriptFontStyle};
+    if (action == QLatin1String("subscript"))
+        return {"toggleSubscriptFontStyle:", &TextViewEx::toggleSubscriptFontStyle};
+    if (action == QLatin1String("removeFormatting"))
+        return {"removeFormatting:", static_cast<void (TextViewEx::*)()>(&TextViewEx::removeFormatting)};
+    return {};
+}
+
 } // namespace
+
+// ---- TextViewActions --------------------------------------------------------------------------
+
+TextViewActions::TextViewActions(EditorWindowController *window) : m_window(window) {}
+
+TextViewEx *TextViewActions::focusedView() const {
+    return qobject_cast<TextViewEx *>(focusedTextEditor(m_window->window()));
+}
+
+bool TextViewActions::respondsToAction(const QString &action) const {
+    return textViewCommand(action, FontStyleBold).run && focusedView();
+}
+
+bool TextViewActions::validateUserInterfaceItem(UIValidator &item) {
+    TextViewEx *view = focusedView();
+    const TextViewCommand command = textViewCommand(item.action(), item.tag());
+    return view && command.run && view->validateUserInterfaceItem(QString::fromLatin1(command.name));
+}
+
+void TextViewActions::performAction(const QString &action, qint64 tag, QAction *) {
+    TextViewEx *view = focusedView();
+    const TextViewCommand command = textViewCommand(action, tag);
+    if (view && command.run)
+        (view->*command.run)();
+}
 
 // ---- CanvasActions ----------------------------------------------------------------------------
 

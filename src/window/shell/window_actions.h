@@ -8,6 +8,22 @@ namespace quorvix {
 
 class EditorWindowController;
 class MindMapViewer;
+class TextViewEx;
+
+// The link of the rich text view that has the keyboard focus (a topic's text being typed in the
+// canvas, the note): while one has it, the Font menu's bold, italic, strike-through, underline,
+// superscript, subscript and remove-formatting items act on its selected text.
+class TextViewActions : public ActionResponder {
+public:
+    explicit TextViewActions(EditorWindowController *window);
+    bool respondsToAction(const QString &action) const override;
+    bool validateUserInterfaceItem(UIValidator &item) override;
+    void performAction(const QString &action, qint64 tag, QAction *sender) override;
+
+private:
+    TextViewEx *focusedView() const;
+    EditorWindowController *m_window;
+};
 
 // The canvas's link of the command chain: zooming, centring, the cross-link
 // mode and the spell check.

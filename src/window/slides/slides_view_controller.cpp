@@ -222,7 +222,8 @@ void SlidesListView::dropEvent(QDropEvent *event) {
 // ----------------------------------------------------------------------------------------------
 
 SlidesViewController::SlidesViewController(EditorWindowController *editor) : m_editor(editor) {
-    const ToolbarPanel panel = makeToolbarPanel(QStringLiteral("slidesPanel"), QStringLiteral("slidesToolbar"));
+    const ToolbarPanel panel =
+        makeToolbarPanel(QStringLiteral("slidesPanel"), QStringLiteral("slidesToolbar"));
     m_view = panel.view;
     QVBoxLayout *layout = panel.layout;
     m_toolbar = panel.toolbar;
@@ -786,6 +787,10 @@ void SlidesViewController::captureSlide(MapSlide *slide, const QList<MindMapNode
 }
 
 void SlidesViewController::insertSlides(const char *stepKey, const std::function<void(int index)> &insert) {
+    // The slides record the folding alone; their pictures are made afterwards, one per turn, as
+    // for slides read with a map, each from its slide's folding. Drawn as each slide was taken,
+    // with the map laid out again for every slide, a branch of thousands of topics took time
+    // growing with the square of its size.
     MapSlides *slides = getSlides();
     const int i = getInsertionIndex();
     // Showing the first new slide folds the map as that slide shows it: undone, the map's folding
@@ -812,39 +817,49 @@ void SlidesViewController::addChildSequence() {
     }
     insertSlides("action_slides_show_children_sequentially", [&](int i) {
         QList<MindMapNode *> topics{parent};
-        captureSlide(slides->insertAtIndex(i), topics);
+        slides->insertAtIndex(i)->captureState(topics);
         int k = 1;
         for (const MindMapNodePtr &child : parent->children()) {
             map->forceNodeVisible(child.get());
-            map->validateElementStates();
             topics.append(child.get());
-            captureSlide(slides->insertAtIndex(i + k), topics);
+            slides->insertAtIndex(i + k)->captureState(topics);
             ++k;
         }
     });
 }
 
-void SlidesViewController::addDefaultSlidesForNode(MindMapNode *node, int *index) {
-    if (node->parent() && node->childCount() == 0)
-        return;
+void SlidesViewController::addDefaultSlidesForNode(MindMapNode *root, int *index) {
     MapSlides *slides = getSlides();
     MindMap *map = getMindMap();
-    MapSlide *slide = slides->insertAtIndex(*index);
-    if (!slide)
-        return;
-    ++*index;
-    QList<MindMapNode *> topics{node};
-    node->setCollapsed(false);
-    map->forceNodeVisible(node);
-    for (const MindMapNodePtr &child : node->children()) {
-        map->forceNodeVisible(child.get());
-        child->setCollapsed(true);
-        topics.append(child.get());
+    // Depth first, parents before children, without recursion: a chain of topics may be far
+    // deeper than the stack allows. Each topic's children are taken as it is reached.
+    QList<MindMapNodePtr> stack{root->sharedNode()};
+    while (!stack.isEmpty()) {
+        const MindMapNodePtr node = stack.takeLast();
+        if (node->parent() && node->childCount() == 0)
+            continue;
+        MapSlide *slide = slides->insertAtIndex(*index);
+        if (!slide)
+            return;
+        ++*index;
+        // The topic unfolded and shown with its children folded. The children are folded first,
+        // while their branches are out of sight, so that unfolding the topic shows the children
+        // alone instead of every topic below them for a moment (along a chain, the rest of the
+        // chain twice a slide).
+        const QList<MindMapNodePtr> children = node->children();
+        for (const MindMapNodePtr &child : children)
+            child->setCollapsed(true);
+        QList<MindMapNode *> topics{node.get()};
+        node->setCollapsed(false);
+        map->forceNodeVisible(node.get());
+        for (const MindMapNodePtr &child : children) {
+            map->forceNodeVisible(child.get());
+            topics.append(child.get());
+        }
+        slide->captureState(topics);
+        for (qsizetype i = children.size() - 1; i >= 0; --i)
+            stack.append(children.at(i));
     }
-    map->validateElementStates();
-    captureSlide(slide, topics);
-    for (const MindMapNodePtr &child : node->children())
-        addDefaultSlidesForNode(child.get(), index);
 }
 
 void SlidesViewController::addDefaultSlides() {

@@ -161,11 +161,13 @@ private:
     void moveSelectedSlide(int step, const char *stepTitle);
     void reloadList();
     void reloadRow(int row);
-    void addDefaultSlidesForNode(class MindMapNode *node, int *index);
+    // The default slides of a central theme's branch, inserted from `index` on, which advances.
+    void addDefaultSlidesForNode(class MindMapNode *root, int *index);
     // A slide shows the topics as the map shows them now, with its picture.
     void captureSlide(MapSlide *slide, const QList<class MindMapNode *> &topics);
     // Slides inserted by `insert` at the insertion point as one undo step named by the key; the
-    // map's folding is put back afterwards and the first new slide is selected.
+    // map's folding is put back afterwards and the first new slide is selected. The new slides'
+    // pictures are made later, one per turn.
     void insertSlides(const char *stepKey, const std::function<void(int index)> &insert);
     bool sendChainAction(const QString &action);
 

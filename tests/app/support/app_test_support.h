@@ -95,9 +95,15 @@ public:
     void setForcedReadOnly(bool readOnly) override { this->readOnly = readOnly; }
     bool canAutoSave() const override { return autoSaveAllowed; }
     void presentError(const QuorvixError &error) override { errors << error; }
+    // Recorded as an error; the Save As it offers is kept for the test to choose.
+    void presentSaveFailure(const QuorvixError &error, std::function<void()> saveAs) override {
+        errors << error;
+        offeredSaveAs = std::move(saveAs);
+    }
     bool confirmRevertToSaved() override { return revertAnswer; }
     void newDocument() override { ++newDocumentCalls; }
     void closeWindow() override { ++closeCalls; }
+    void showWindow() override { ++showCalls; }
     void startProgress(double, const QString &title) override { progressTitles << title; }
     void progress(double, const QString &title) override { progressTitles << title; }
     void endProgress() override { progressTitles << QStringLiteral("end"); }
@@ -109,7 +115,9 @@ public:
     bool revertAnswer = true;
     int newDocumentCalls = 0;
     int closeCalls = 0;
+    int showCalls = 0;
     QList<QuorvixError> errors;
+    std::function<void()> offeredSaveAs;
     QStringList progressTitles;
     QStringList notifications;
     bool *disposedFlag = nullptr; // set when the document lets go of the host

@@ -128,4 +128,22 @@ private:
     QNetworkAccessManager m_manager;
 };
 
+// Answers of 200 to a listing that are no listing: a proxy's page, an empty
+// body, JSON cut off inside the entries' array named `arrayName`, JSON
+// without that array, and (laterPage) a page after the first one.
+struct NotAListing {
+    const char *name;
+    bool laterPage;
+    QByteArray body;
+};
+inline QList<NotAListing> notAListingAnswers(const QByteArray &arrayName) {
+    return {
+        {"HTML page", false, "<html><body>Service unavailable</body></html>"},
+        {"empty body", false, ""},
+        {"cut-off JSON", false, "{\"" + arrayName + "\": [{\"id\": \"x\", \"na"},
+        {"no entries", false, R"({"cursor": "c", "has_more": false})"},
+        {"later page", true, "<html></html>"},
+    };
+}
+
 } // namespace quorvix::test
