@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include "app_bench_main.h"
 #include "canvas/mind_map_editor.h"
 #include "core/initialize_core.h"
 #include "model/custom_image_store.h"
@@ -143,7 +144,8 @@ void BM_ValidateAndPlaceActionBar(benchmark::State &state) {
     for (auto _ : state) {
         bar.validateSegments();
         const QRectF anchor = canvas->mapRectToViewRect(bar.elementPopupBounds(topic));
-        bar.view()->move(int(anchor.center().x() - bar.view()->width() / 2.0), int(anchor.top()) - bar.view()->height());
+        bar.view()->move(int(anchor.center().x() - bar.view()->width() / 2.0),
+                         int(anchor.top()) - bar.view()->height());
     }
 }
 
@@ -160,31 +162,25 @@ BENCHMARK(BM_PresentationEnterAndLeave)->Arg(50000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_ShowTopicActionBar)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    initializeCore();
-    QvrDocumentController::registerDefaults();
-    CustomImageStore::initDefaultImageStores();
-    BarAnimation::setDuration(0);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({
-        {"search keystroke ÷ setSearchData, 10,000 topics", "BM_SearchFieldKeystroke/10000",
-         "BM_SetSearchDataAlone/10000", 1.1},
-        {"search keystroke ÷ setSearchData, 50,000 topics", "BM_SearchFieldKeystroke/50000",
-         "BM_SetSearchDataAlone/50000", 1.1},
-        {"next match ÷ frame, 10,000 topics", "BM_NextMatch/10000", "BM_ViewportFrame/10000", 0.05},
-        {"next match ÷ frame, 50,000 topics", "BM_NextMatch/50000", "BM_ViewportFrame/50000", 0.05},
-        {"presentation in and out ÷ frame, 50,000 topics", "BM_PresentationEnterAndLeave/50000",
-         "BM_ViewportFrame/50000", 2},
-        {"topic action bar validated and placed ÷ selection repaint, 10,000 topics",
-         "BM_ValidateAndPlaceActionBar/10000", "BM_SelectionRepaint/10000/iterations:5/manual_time", 1},
-        {"topic action bar shown ÷ selection repaint, 10,000 topics", "BM_ShowTopicActionBar/10000",
-         "BM_SelectionRepaint/10000/iterations:5/manual_time", 1},
-    });
-    const int status = quorvix::bench::runBenchmarks(reporter);
-    benchmark::Shutdown();
-    delete &barsShell();
-    StyleManager::releaseStyleManagerInstance();
-    return status;
+    return runApplicationBenchmarks(
+        argc, argv, [] { BarAnimation::setDuration(0); },
+        [] {
+            RatioReporter reporter({
+                {"search keystroke ÷ setSearchData, 10,000 topics", "BM_SearchFieldKeystroke/10000",
+                 "BM_SetSearchDataAlone/10000", 1.1},
+                {"search keystroke ÷ setSearchData, 50,000 topics", "BM_SearchFieldKeystroke/50000",
+                 "BM_SetSearchDataAlone/50000", 1.1},
+                {"next match ÷ frame, 10,000 topics", "BM_NextMatch/10000", "BM_ViewportFrame/10000", 0.05},
+                {"next match ÷ frame, 50,000 topics", "BM_NextMatch/50000", "BM_ViewportFrame/50000", 0.05},
+                {"presentation in and out ÷ frame, 50,000 topics", "BM_PresentationEnterAndLeave/50000",
+                 "BM_ViewportFrame/50000", 2},
+                {"topic action bar validated and placed ÷ selection repaint, 10,000 topics",
+                 "BM_ValidateAndPlaceActionBar/10000", "BM_SelectionRepaint/10000/iterations:5/manual_time",
+                 1},
+                {"topic action bar shown ÷ selection repaint, 10,000 topics", "BM_ShowTopicActionBar/10000",
+                 "BM_SelectionRepaint/10000/iterations:5/manual_time", 1},
+            });
+            return quorvix::bench::runBenchmarks(reporter);
+        },
+        [] { delete &barsShell(); });
 }

@@ -17,6 +17,7 @@
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
+#include "app_bench_main.h"
 #include "app_bench_support.h"
 #include "canvas/mind_map_viewer.h"
 #include "canvas_bench_support.h"
@@ -108,17 +109,10 @@ BENCHMARK(BM_ValidateMenuBar)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MenuBarAgainstRepaint)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    initializeCore();
-    QvrDocumentController::registerDefaults();
-    CustomImageStore::initDefaultImageStores();
-    benchmark::Initialize(&argc, argv);
-    const int status = quorvix::bench::runBenchmarks();
-    benchmark::Shutdown();
-    delete &shell();
-    referenceCanvasSlot().reset();
-    StyleManager::releaseStyleManagerInstance();
-    return status;
+    return runApplicationBenchmarks(
+        argc, argv, [] {}, [] { return quorvix::bench::runBenchmarks(); },
+        [] {
+            delete &shell();
+            referenceCanvasSlot().reset();
+        });
 }

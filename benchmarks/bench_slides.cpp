@@ -15,6 +15,7 @@
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
+#include "app_bench_main.h"
 #include "app_bench_support.h"
 #include "core/initialize_core.h"
 #include "model/custom_image_store.h"
@@ -93,19 +94,13 @@ BENCHMARK(BM_DefaultSlidesOfADeepChain)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    initializeCore();
-    QvrDocumentController::registerDefaults();
-    CustomImageStore::initDefaultImageStores();
-    benchmark::Initialize(&argc, argv);
-    const int status =
-        quorvix::bench::runBenchmarks({{"default slides: 3,000-topic chain ÷ 1,500-topic chain",
-                                        "BM_DefaultSlidesOfADeepChain/3000/iterations:3/manual_time",
-                                        "BM_DefaultSlidesOfADeepChain/1500/iterations:3/manual_time", 2.5}});
-    benchmark::Shutdown();
-    delete &shell();
-    StyleManager::releaseStyleManagerInstance();
-    return status;
+    return runApplicationBenchmarks(
+        argc, argv, [] {},
+        [] {
+            return quorvix::bench::runBenchmarks(
+                {{"default slides: 3,000-topic chain ÷ 1,500-topic chain",
+                  "BM_DefaultSlidesOfADeepChain/3000/iterations:3/manual_time",
+                  "BM_DefaultSlidesOfADeepChain/1500/iterations:3/manual_time", 2.5}});
+        },
+        [] { delete &shell(); });
 }

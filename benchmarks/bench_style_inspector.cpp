@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "app/qvr_document_controller.h"
+#include "app_bench_main.h"
 #include "core/initialize_core.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
@@ -126,32 +127,32 @@ void BM_BoldByTheMapCommand(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_SelectionRepaint)->Arg(1000)->Arg(50000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionRepaint)
+    ->Arg(1000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleRefresh)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StyleRefreshKindChange)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoldByTheMapCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BoldFromTheSection)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    initializeCore();
-    QvrDocumentController::registerDefaults();
-    CustomImageStore::initDefaultImageStores();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({
-        {"style refresh ÷ arrow-key repaint, 50,000 selected", "BM_StyleRefresh/50000",
-         "BM_SelectionRepaint/50000/iterations:5/manual_time", 1},
-        {"style rebuild ÷ arrow-key repaint, 50,000 selected", "BM_StyleRefreshKindChange/50000",
-         "BM_SelectionRepaint/50000/iterations:5/manual_time", 2},
-        {"style refresh 50,000 ÷ 1,000 selected", "BM_StyleRefresh/50000", "BM_StyleRefresh/1000", 1.2},
-        {"bold from the section ÷ the map command, 1,000 selected", "BM_BoldFromTheSection",
-         "BM_BoldByTheMapCommand", 1.05},
-    });
-    const int status = quorvix::bench::runBenchmarks(reporter);
-    benchmark::Shutdown();
-    delete &styleShell();
-    StyleManager::releaseStyleManagerInstance();
-    return status;
+    return runApplicationBenchmarks(
+        argc, argv, [] {},
+        [] {
+            RatioReporter reporter({
+                {"style refresh ÷ arrow-key repaint, 50,000 selected", "BM_StyleRefresh/50000",
+                 "BM_SelectionRepaint/50000/iterations:5/manual_time", 1},
+                {"style rebuild ÷ arrow-key repaint, 50,000 selected", "BM_StyleRefreshKindChange/50000",
+                 "BM_SelectionRepaint/50000/iterations:5/manual_time", 2},
+                {"style refresh 50,000 ÷ 1,000 selected", "BM_StyleRefresh/50000", "BM_StyleRefresh/1000",
+                 1.2},
+                {"bold from the section ÷ the map command, 1,000 selected", "BM_BoldFromTheSection",
+                 "BM_BoldByTheMapCommand", 1.05},
+            });
+            return quorvix::bench::runBenchmarks(reporter);
+        },
+        [] { delete &styleShell(); });
 }

@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "app/qvr_document_controller.h"
+#include "app_bench_main.h"
 #include "core/initialize_core.h"
 #include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
@@ -250,7 +251,12 @@ void BM_ParcelReadAndWrite(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_SelectionRepaint)->Arg(1000)->Arg(50000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionRepaint)
+    ->Arg(1000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValidateStrip)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorByMapCommand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ColorFromGrid)->Unit(benchmark::kMillisecond);
@@ -262,31 +268,26 @@ BENCHMARK(BM_ParcelReadAndWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NewMapFromBranch)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    initializeCore();
-    QvrDocumentController::registerDefaults();
-    CustomImageStore::initDefaultImageStores();
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter({
-        {"colour from the grid ÷ map command, 1,000 of 50,000", "BM_ColorFromGrid", "BM_ColorByMapCommand",
-         1.05},
-        {"strip validation ÷ arrow-key repaint, 1,000 topics", "BM_ValidateStrip/1000",
-         "BM_SelectionRepaint/1000/iterations:5/manual_time", 0.5},
-        {"strip validation ÷ arrow-key repaint, 50,000 topics", "BM_ValidateStrip/50000",
-         "BM_SelectionRepaint/50000/iterations:5/manual_time", 0.5},
-        {"strip validation 50,000 ÷ 1,000 topics", "BM_ValidateStrip/50000", "BM_ValidateStrip/1000", 1.2},
-        {"Stylesheet tab first load ÷ every preview once", "BM_StyleSheetTabFirstLoad",
-         "BM_RenderEveryPreviewOnce", 1.1},
-        {"preset picker, 50 presets ÷ redrawing their pictures", "BM_OpenPresetPicker",
-         "BM_RedrawPresetPictures", 1.1},
-        {"new map from a 5,000-topic branch ÷ parcel, read, write", "BM_NewMapFromBranch",
-         "BM_ParcelReadAndWrite", 1.3},
-    });
-    const int status = quorvix::bench::runBenchmarks(reporter);
-    benchmark::Shutdown();
-    delete &shell();
-    StyleManager::releaseStyleManagerInstance();
-    return status;
+    return runApplicationBenchmarks(
+        argc, argv, [] {},
+        [] {
+            RatioReporter reporter({
+                {"colour from the grid ÷ map command, 1,000 of 50,000", "BM_ColorFromGrid",
+                 "BM_ColorByMapCommand", 1.05},
+                {"strip validation ÷ arrow-key repaint, 1,000 topics", "BM_ValidateStrip/1000",
+                 "BM_SelectionRepaint/1000/iterations:5/manual_time", 0.5},
+                {"strip validation ÷ arrow-key repaint, 50,000 topics", "BM_ValidateStrip/50000",
+                 "BM_SelectionRepaint/50000/iterations:5/manual_time", 0.5},
+                {"strip validation 50,000 ÷ 1,000 topics", "BM_ValidateStrip/50000", "BM_ValidateStrip/1000",
+                 1.2},
+                {"Stylesheet tab first load ÷ every preview once", "BM_StyleSheetTabFirstLoad",
+                 "BM_RenderEveryPreviewOnce", 1.1},
+                {"preset picker, 50 presets ÷ redrawing their pictures", "BM_OpenPresetPicker",
+                 "BM_RedrawPresetPictures", 1.1},
+                {"new map from a 5,000-topic branch ÷ parcel, read, write", "BM_NewMapFromBranch",
+                 "BM_ParcelReadAndWrite", 1.3},
+            });
+            return quorvix::bench::runBenchmarks(reporter);
+        },
+        [] { delete &shell(); });
 }

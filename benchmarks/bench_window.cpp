@@ -23,6 +23,7 @@
 #include "app/qv1_editor_document.h"
 #include "app/qvr_document_controller.h"
 #include "app/shell_services.h"
+#include "app_bench_main.h"
 #include "app_bench_support.h"
 #include "canvas_bench_support.h"
 #include "core/initialize_core.h"
@@ -100,32 +101,33 @@ void BM_HundredEventsInOneTurn(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_SelectionRepaint)->Arg(1000)->Arg(10000)->Arg(50000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectionRepaint)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdatePass)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ValidateAllItems)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HundredEventsInOneTurn)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    initializeCore();
-    QvrDocumentController::registerDefaults();
-    CustomImageStore::initDefaultImageStores();
-    benchmark::Initialize(&argc, argv);
-    const char *Repaint1k = "BM_SelectionRepaint/1000/iterations:5/manual_time";
-    const char *Repaint10k = "BM_SelectionRepaint/10000/iterations:5/manual_time";
-    const char *Repaint50k = "BM_SelectionRepaint/50000/iterations:5/manual_time";
-    RatioReporter reporter({
-        {"update pass ÷ arrow-key repaint, 1,000 topics", "BM_UpdatePass/1000", Repaint1k, 1},
-        {"update pass ÷ arrow-key repaint, 10,000 topics", "BM_UpdatePass/10000", Repaint10k, 1},
-        {"update pass ÷ arrow-key repaint, 50,000 topics", "BM_UpdatePass/50000", Repaint50k, 1},
-        {"update pass 50,000 ÷ 1,000 topics", "BM_UpdatePass/50000", "BM_UpdatePass/1000", 1.2},
-        {"every window item ÷ arrow-key repaint, 50,000 topics", "BM_ValidateAllItems/50000", Repaint50k, 1},
-    });
-    const int status = quorvix::bench::runBenchmarks(reporter);
-    benchmark::Shutdown();
-    delete &shell();
-    StyleManager::releaseStyleManagerInstance();
-    return status;
+    return runApplicationBenchmarks(
+        argc, argv, [] {},
+        [] {
+            const char *Repaint1k = "BM_SelectionRepaint/1000/iterations:5/manual_time";
+            const char *Repaint10k = "BM_SelectionRepaint/10000/iterations:5/manual_time";
+            const char *Repaint50k = "BM_SelectionRepaint/50000/iterations:5/manual_time";
+            RatioReporter reporter({
+                {"update pass ÷ arrow-key repaint, 1,000 topics", "BM_UpdatePass/1000", Repaint1k, 1},
+                {"update pass ÷ arrow-key repaint, 10,000 topics", "BM_UpdatePass/10000", Repaint10k, 1},
+                {"update pass ÷ arrow-key repaint, 50,000 topics", "BM_UpdatePass/50000", Repaint50k, 1},
+                {"update pass 50,000 ÷ 1,000 topics", "BM_UpdatePass/50000", "BM_UpdatePass/1000", 1.2},
+                {"every window item ÷ arrow-key repaint, 50,000 topics", "BM_ValidateAllItems/50000",
+                 Repaint50k, 1},
+            });
+            return quorvix::bench::runBenchmarks(reporter);
+        },
+        [] { delete &shell(); });
 }
