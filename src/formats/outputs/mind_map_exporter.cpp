@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <optional>
 
 #include "formats/document/export_formats.h"
@@ -89,9 +90,13 @@ QByteArray MindMapExporter::pdfDataWithMindMap(MindMap *map, bool selectionOnly,
         setError(error, exportError("export_pdf_error"));
         return QByteArray();
     }
-    // A map larger than readers take a page to be is drawn smaller, whole, on a page they take.
+    // A map larger than readers take a page to be is drawn smaller, whole, on a page they take. The
+    // page is as large as the view (rounded up to whole points): one that fits is not read again.
     double scale = 1;
-    const QByteArray pdf = PdfPageFitter::fitPage(*drawn, 0, &scale, error);
+    const QSizeF page = view.bounds().size();
+    const QByteArray pdf = std::max(page.width(), page.height()) > PdfPageFitter::MaxPagePoints
+                               ? PdfPageFitter::fitPage(*drawn, 0, &scale, error)
+                               : *drawn;
     if (pdf.isEmpty() || links.isEmpty())
         return pdf;
     for (PdfLinkArea &link : links)
