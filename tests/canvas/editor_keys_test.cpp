@@ -227,6 +227,7 @@ TEST_F(EditorTest, LineBreaksInABoldOrItalicTopicKeepItsTextPlain) {
         {"bold", true, false, {"one", "two"}},
         {"italic", false, true, {"one", "two", "three"}},
         {"bold italic, a blank line", true, true, {"one", "", "two"}},
+        {"bold, a blank first line", true, false, {"", "two"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
