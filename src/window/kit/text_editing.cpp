@@ -9,6 +9,9 @@
 #include <QTextCursor>
 #include <QTextEdit>
 
+#include <type_traits>
+#include <utility>
+
 namespace quorvix {
 
 namespace {
@@ -70,14 +73,13 @@ void textEditorUndo(QWidget *editor, bool redo) {
 }
 
 std::optional<TextEditorCommand> textEditorCommand(const QString &action) {
-    if (action == QLatin1String("cut"))
-        return TextEditorCommand::Cut;
-    if (action == QLatin1String("copy"))
-        return TextEditorCommand::Copy;
-    if (action == QLatin1String("paste"))
-        return TextEditorCommand::Paste;
-    if (action == QLatin1String("delete"))
-        return TextEditorCommand::Delete;
+    static const std::pair<const char *, TextEditorCommand> names[] = {{"cut", TextEditorCommand::Cut},
+                                                                       {"copy", TextEditorCommand::Copy},
+                                                                       {"paste", TextEditorCommand::Paste},
+                                                                       {"delete", TextEditorCommand::Delete}};
+    for (const auto &[name, command] : names)
+        if (action == QLatin1String(name))
+            return command;
     return std::nullopt;
 }
 
@@ -102,24 +104,7 @@ bool textEditorCanPerform(const QWidget *editor, TextEditorCommand command) {
 void textEditorPerform(QWidget *editor, TextEditorCommand command) {
     if (!textEditorCanPerform(editor, command))
         return;
-    if (auto *line = qobject_cast<QLineEdit *>(editor)) {
-        switch (command) {
-        case TextEditorCommand::Cut:
-            line->cut();
-            break;
-        case TextEditorCommand::Copy:
-            line->copy();
-            break;
-        case TextEditorCommand::Paste:
-            line->paste();
-            break;
-        case TextEditorCommand::Delete:
-            line->del();
-            break;
-        }
-        return;
-    }
-    // A text view and a plain text view share these commands' names, not a base class.
+    // A field, a text view and a plain text view share these commands' names, not a base class.
     auto run = [command](auto *view) {
         switch (command) {
         case TextEditorCommand::Cut:
@@ -131,15 +116,20 @@ void textEditorPerform(QWidget *editor, TextEditorCommand command) {
         case TextEditorCommand::Paste:
             view->paste();
             break;
-        case TextEditorCommand::Delete: {
-            QTextCursor cursor = view->textCursor();
-            cursor.removeSelectedText();
-            view->setTextCursor(cursor);
+        case TextEditorCommand::Delete:
+            if constexpr (std::is_same_v<decltype(view), QLineEdit *>) {
+                view->del();
+            } else {
+                QTextCursor cursor = view->textCursor();
+                cursor.removeSelectedText();
+                view->setTextCursor(cursor);
+            }
             break;
         }
-        }
     };
-    if (auto *text = qobject_cast<QTextEdit *>(editor))
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        run(line);
+    else if (auto *text = qobject_cast<QTextEdit *>(editor))
         run(text);
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
         run(plain);
