@@ -404,8 +404,12 @@ void MindMapViewer::relinkRelationTo(bool movingSource, const QPointF &p) {
     } else if (line->elementType() == ElementTypeParentRelation && movingSource && kept &&
                kept->isValidParentNode(t) && t != kept->parent()) {
         m_mindMap->prepareUndoableOperation(QStringLiteral("undoable_op_change_parent"));
+        m_mindMap->beginUpdate();
         kept->setParent(t);
+        // A cross link between a topic and its parent is no link the map keeps.
+        m_mindMap->removeCrossLinksBetween(kept, t);
         t->setCollapsed(false);
+        m_mindMap->endUpdate();
     }
 }
 
