@@ -155,6 +155,10 @@ QPainterPath MindMapViewer::buildDragSelectorPath() const {
 void MindMapViewer::setMindMap(MindMap *map) {
     if (map == m_mindMap)
         return;
+    // A drag on the map that leaves ends as Escape ends it, while that map is still here: the
+    // drag's tools hold it and would go on moving it, unseen, or after it is gone.
+    if (m_drag.kind != DragKind::None)
+        endDrag(true);
     m_scrollWhenShown = nullptr;
     m_rearrangeBranchBoxes.clear();
     cancelEditorModes(true);

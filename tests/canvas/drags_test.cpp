@@ -237,6 +237,34 @@ TEST_F(CanvasTest, EscapeRestoresTheMapByteForByte) {
     EXPECT_FALSE(document.undo.canUndo());
 }
 
+// Another map shown while a topic is dragged (a file handed over by a second start,
+// a map another device deleted) ends the drag as Escape does: the dragged map is put
+// back, and the mouse acts on the map shown, where the drag went on moving the other
+// map unseen and wrote into it once it was gone.
+TEST_F(CanvasTest, ShowingAnotherMapEndsTheDrag) {
+    MindMap other(&document);
+    other.newMindMap(QString(), false);
+    MindMapNode *otherTheme = other.addNode(nullptr, {0, 0});
+    other.validateElementStates();
+    const QString guid = b->guid();
+    const QPoint start = at(b);
+    press(start);
+    move(start + QPoint(10, 10));
+    move(start + QPoint(30, 40));
+    viewer->setMindMap(&other);
+    EXPECT_EQ(viewer->activeDrag(), MindMapViewer::DragKind::None);
+    EXPECT_FALSE(viewer->elementMover()->isDragging());
+    EXPECT_TRUE(test::pointsNear(map->nodeWithGuid(guid)->location(), QPointF(200, 100), 1e-9));
+    EXPECT_FALSE(document.undo.canUndo());
+
+    map.reset();
+    move(start + QPoint(50, 60));
+    release(start + QPoint(50, 60));
+    EXPECT_EQ(otherTheme->location(), QPointF(0, 0));
+    EXPECT_EQ(other.nodes().size(), 1);
+    viewer->setMindMap(nullptr);
+}
+
 TEST_F(CanvasTest, DragToTheEdgeAutoScrolls) {
     press(at(b));
     move({790, at(b).y()});
