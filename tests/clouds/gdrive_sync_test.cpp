@@ -472,6 +472,24 @@ TEST_F(GDriveSync, AnUploadIsRecordedOnlyWithTheDigestOfTheBytesSent) {
     EXPECT_EQ(recordedDigest(copies.first().id), copies.first().md5());
 }
 
+// Drive out of space: the user reads why in a sentence, not Drive's own
+// text, and the change stays here until an upload lands.
+TEST_F(GDriveSync, AnAccountOutOfSpaceIsSaidPlainlyAndTheMapGoesUpLater) {
+    signedInService();
+    const QString id = cachedPlan();
+    const QString before = recordedDigest(id);
+    writeLocal(id, "local edit");
+    fake.http().enqueue(QStringLiteral("/upload/drive/v3/files/") + id,
+                        FakeGDriveServer::driveError(403, QStringLiteral("storageQuotaExceeded"),
+                                                     QStringLiteral("The user's Drive storage quota has been exceeded.")));
+    EXPECT_EQ(sync(id, CloudSyncMode::Sync).error, cloudStorageFullText(service->gdriveProvider()));
+    EXPECT_EQ(recordedDigest(id), before);
+    EXPECT_EQ(fake.file(id).data, QByteArray("version 1"));
+
+    EXPECT_TRUE(sync(id, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(fake.file(id).data, QByteArray("local edit"));
+}
+
 TEST_F(GDriveSync, ANewFileWhoseFolderIsGoneGoesToMyDrive) {
     signedInService();
     fillPool(3);

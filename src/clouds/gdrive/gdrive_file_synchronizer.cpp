@@ -87,7 +87,9 @@ bool GDriveFileSynchronizer::failWith(const GDriveError &error) {
         if (run.expired())
             return false;
     }
-    syncCompleted(error.errorDescription());
+    syncCompleted(error.hasReason(QStringLiteral("storageQuotaExceeded"))
+                      ? cloudStorageFullText(m_service->gdriveProvider())
+                      : error.errorDescription());
     return true;
 }
 
