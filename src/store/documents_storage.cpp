@@ -91,6 +91,8 @@ void DocumentsStorage::open() {
         return;
     MindMapStorage::open();
     watchFile(true);
+    // A save killed midway left the copy it was writing hidden beside the file, as large as the map.
+    removeAbandonedTemporariesOf(filePath());
 }
 
 bool DocumentsStorage::unpackFile() {
