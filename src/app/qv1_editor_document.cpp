@@ -460,6 +460,14 @@ bool QV1EditorDocument::readMapData(MindMap *map, const QByteArray &data, const 
 }
 
 bool QV1EditorDocument::readStoredBytes(QByteArray *data, QuorvixError *error) const {
+    // A file that is no map the storage can unpack left nothing to read: the
+    // unpacking says why, where the missing working copy would name no reason of the user's file.
+    const QuorvixError unpacked = m_currentStorage->isOpen() ? QuorvixError() : m_currentStorage->openFailure();
+    if (!unpacked.isNull()) {
+        setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
+                          errorText(unpacked));
+        return false;
+    }
     const QUrl url = m_currentStorage->mindMapFileUrl();
     QFile file(url.toLocalFile());
     if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {

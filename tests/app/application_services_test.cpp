@@ -37,7 +37,9 @@
 #include "store/local_provider.h"
 #include "store/mind_map_providers.h"
 #include "store/mind_map_store.h"
+#include "store/storage_working_folder.h"
 #include "store/storage_write_lock.h"
+#include "platform/atomic_file.h"
 #include "support/outside_tools.h"
 #include "window/shell/editor_window_controller.h"
 #include "support/test_support.h"
@@ -534,6 +536,45 @@ TEST_F(ApplicationServicesTest, AMapFileThatCannotBeSavedOffersSaveAsAndTheEdito
         other->close();
     }
     DocumentServices::instance().setPanels(ownPanels);
+}
+
+// ---- a map file that is no map ----------------------------------------------------------
+
+// A map file that cannot be unpacked (cut short, damaged, no map inside) is not opened, and the
+// alert gives the unpacking's reason, where it named the missing working copy ("No such file or
+// directory") of a file the user can see.
+TEST_F(ApplicationServicesTest, AMapFileThatCannotBeUnpackedSaysWhyItWasNotOpened) {
+    if (ranElsewhere)
+        return;
+    const auto files = MindMapProviders::instance().getProviderById(QStringLiteral("Files"));
+    ASSERT_TRUE(files);
+    const QString whole = mapFile(QStringLiteral("Whole.qvrx"), QStringLiteral("Whole"));
+    const QByteArray container = fileBytes(whole);
+    const struct {
+        const char *name;
+        QByteArray data;
+    } cases[] = {
+        {"cut short", container.left(container.size() / 2)},
+        {"damaged", QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x')},
+    };
+    QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
+    RecordingWindowHost *host = hostOf(editor);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QString::fromLatin1(c.name) + QStringLiteral(".qvrx"), c.data);
+        QuorvixError unpacking;
+        QTemporaryDir scratch;
+        ASSERT_FALSE(StorageWorkingFolder(scratch.path()).open(c.data, &unpacking));
+        ASSERT_FALSE(unpacking.description.isEmpty());
+        host->errors.clear();
+        QuorvixError error;
+        editor->openStorage(files.get(), services->openFileWithFilesProvider(path, &error), QVariant());
+        EXPECT_FALSE(editor->currentStorage());
+        ASSERT_EQ(host->errors.size(), 1);
+        const QString reason = host->errors.first().failureReason;
+        EXPECT_TRUE(reason.contains(unpacking.description)) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(systemErrorString(ENOENT))) << reason.toStdString();
+    }
 }
 
 // ---- the edits of a map file that goes away -----------------------------------------------
