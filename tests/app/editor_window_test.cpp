@@ -379,6 +379,38 @@ TEST_F(EditorWindowTest, TheCloseButtonStopsLikeQuitWhenAMapCannotBeKept) {
     defaults.removeObjectForKey(MapRecoveryFiles::PendingFilesKey);
 }
 
+// The question asked before the edits of a map gone are let go: Save As is the default, and
+// what Return and Escape answer; only Discard lets the edits go.
+TEST_F(EditorWindowTest, TheQuestionBeforeTheEditsOfAMapGoneGoLetsThemGoOnlyOnDiscard) {
+    const struct {
+        const char *name;
+        std::function<void(QMessageBox *)> answer;
+        bool saveAs;
+    } cases[] = {
+        {"Save As", [](QMessageBox *box) { box->findChild<QPushButton *>("saveAsButton")->click(); }, true},
+        {"Discard", [](QMessageBox *box) { box->button(QMessageBox::Discard)->click(); }, false},
+        {"Return", [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); }, true},
+        {"Escape", [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); }, true},
+    };
+    const QuorvixError error = QuorvixErrorWithDetails(RecoveryFileWriteError, "The map went away.", "No room.");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList asked;
+        QTimer answering;
+        answering.setInterval(10);
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                answering.stop();
+                asked << box->text() + QLatin1Char('|') + box->informativeText();
+                c.answer(box);
+            }
+        });
+        answering.start();
+        EXPECT_EQ(window->askSaveAsBeforeEditsGo(error), c.saveAs);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("The map went away.|No room.")});
+    }
+}
+
 TEST_F(EditorWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {
     MindMap *map = editor->mindMap();
     map->selectAll(1); // every topic

@@ -779,6 +779,19 @@ void EditorWindowController::presentSaveFailure(const QuorvixError &error, std::
     box->open();
 }
 
+bool EditorWindowController::askSaveAsBeforeEditsGo(const QuorvixError &error) {
+    const std::unique_ptr<QMessageBox> box(makeErrorAlert(error));
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setStandardButtons(QMessageBox::Discard);
+    QPushButton *saveAsButton =
+        box->addButton(text("action_save_document_as") + QChar(0x2026), QMessageBox::AcceptRole);
+    saveAsButton->setObjectName(QStringLiteral("saveAsButton"));
+    box->setDefaultButton(saveAsButton);
+    box->setEscapeButton(saveAsButton);
+    box->exec();
+    return box->clickedButton() == saveAsButton;
+}
+
 bool EditorWindowController::confirmRevertToSaved() {
     QMessageBox box(QMessageBox::Warning, windowTitleForDocumentDisplayName(QString()),
                     text("revert_to_saved_document_title"), QMessageBox::Ok | QMessageBox::Cancel, window());
