@@ -214,6 +214,24 @@ TEST_F(WindowTest, WindowsForOtherMapsCascadeFromTheOnesShown) {
         EXPECT_TRUE(screen.contains(window->geometry()));
 }
 
+// Asked to show (a later start of the program with nothing to open) while minimised, the window
+// comes back in the state it had, where it stayed an icon and the start seemed to do nothing.
+TEST_F(WindowTest, AMinimisedWindowAskedToShowComesBackAsItWas) {
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "in its frame");
+        MainEditorWindowController *window = openMain();
+        if (maximised)
+            window->window()->showMaximized();
+        window->window()->setWindowState(window->window()->windowState() | Qt::WindowMinimized);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->window()->isMinimized(); }));
+        window->showWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->window()->isMinimized(); }));
+        EXPECT_TRUE(window->window()->isVisible());
+        EXPECT_EQ(window->window()->isMaximized(), maximised);
+        main.reset();
+    }
+}
+
 // A window closed maximised opens maximised again, and keeps the frame it had before, which
 // it takes when it is no longer maximised; a window closed in its frame opens in it.
 TEST_F(WindowTest, AMaximisedWindowOpensMaximisedOverItsOwnFrame) {

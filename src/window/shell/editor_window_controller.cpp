@@ -679,6 +679,10 @@ void EditorWindowController::showWindow() {
     QMainWindow *shown = window();
     if (!shown)
         return;
+    // A minimised window comes back as it was (maximised or in its frame): shown alone it stays
+    // an icon, and a later start of the program, which asks for it, would seem to do nothing.
+    if (shown->isMinimized())
+        shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
     shown->show();
     shown->raise();
     shown->activateWindow();
