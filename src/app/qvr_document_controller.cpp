@@ -206,6 +206,8 @@ void QvrDocumentController::applicationDidFinishLaunching() {
     reportRecoveredMaps();
     for (const QuorvixError &error : std::exchange(m_launchOpenErrors, {}))
         m_singletonDocument->presentError(error);
+    for (const QUrl &url : std::exchange(m_launchLaterFiles, {}))
+        openDocumentWithContentsOfURL(url);
     // What the first frame does not need waits for it (or for a moment when
     // there is no window to paint).
     auto *window = m_singletonDocument

@@ -196,6 +196,10 @@ private:
     bool m_launchFinished = false;
     QList<QuorvixError> m_launchOpenErrors; // files of the command line that did not open
     std::optional<ShellServices::OutlineFile> m_launchOutline; // an outline of the command line
+    bool m_launchMapTaken = false; // a file of the command line is the map the main editor reopens
+    // The command line's files after the one the main editor shows: each opens once the main
+    // editor is there, as a file handed over later does (a map in a window of its own).
+    QList<QUrl> m_launchLaterFiles;
     std::unique_ptr<QList<std::shared_ptr<TerminationProcess>>> m_terminationProcesses;
     QPointer<TerminationWindowController> m_terminationWindow;
     bool m_terminated = false;

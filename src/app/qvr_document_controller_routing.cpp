@@ -43,7 +43,13 @@ void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
         // Still starting: an outline is read into the main editor once it is
         // there; another file becomes the map the main editor reopens. A
         // file that cannot be opened leaves the keys as they were and is
-        // reported once the window is there.
+        // reported once the window is there. Once a file is the main editor's,
+        // the files after it wait for the main editor and open as later ones do.
+        if (m_launchOutline || m_launchMapTaken) {
+            if (!m_launchLaterFiles.contains(url))
+                m_launchLaterFiles.append(url);
+            return;
+        }
         ShellServices::OutlineFile outline;
         if (readOutlineFile(url, &outline)) {
             m_launchOutline = std::move(outline);
@@ -60,6 +66,7 @@ void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
         UserDefaults &defaults = UserDefaults::standardUserDefaults();
         defaults.setString(ReopenProviderIdKey, providerId);
         defaults.setString(ReopenMindMapIdKey, id);
+        m_launchMapTaken = true;
         return;
     }
     QuorvixError error;

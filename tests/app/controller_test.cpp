@@ -340,6 +340,33 @@ TEST_F(ControllerTest, FilesHandedOverAreRoutedByKind) {
     EXPECT_EQ(hosts.first()->errors.size(), 1);
 }
 
+// Several files on the command line of a first start: the first one that opens is the main
+// editor's map and each file after it opens in a window of its own, as files handed over later do,
+// where only the last one opened and the others were dropped without a word.
+TEST_F(ControllerTest, EveryFileOfTheCommandLineOpens) {
+    QStringList files;
+    for (const char *name : {"Trip", "Budget", "Garden"}) {
+        files << dir.filePath(QStringLiteral("%1.qvrx").arg(QLatin1String(name)));
+        QFile file(files.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(mapDocumentWithTexts(QLatin1String(name)));
+    }
+    // One that is not there comes first: it is reported and the next file takes the main editor.
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(dir.filePath("missing.qvrx")));
+    for (const QString &file : files)
+        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(file));
+    controller->applicationDidFinishLaunching();
+
+    QStringList shown;
+    for (QV1EditorDocument *document : controller->editorDocuments()) {
+        shown << document->title();
+        EXPECT_EQ(document->isAssistantEditor(), document != controller->singletonDocument());
+        EXPECT_FALSE(document->forcedReadOnly());
+    }
+    EXPECT_EQ(shown, QStringList({"Trip", "Budget", "Garden"}));
+    EXPECT_EQ(hosts.first()->errors.size(), 1);
+}
+
 // A map file handed over that holds no map, or a map gone from its provider, opens no window: the
 // reason shows on the window the user has, and no empty editor stays behind it.
 TEST_F(ControllerTest, AMapThatCannotBeShownInANewWindowLeavesNoWindow) {
