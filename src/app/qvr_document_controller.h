@@ -87,7 +87,9 @@ public:
     bool openLocalMindMapOnGuid(const QString &guid);
     // A new assistant window on the map, once an editor's edits of it are saved: none (null) while
     // they cannot be (that editor shows why), as it would show the older file.
-    QV1EditorDocument *openInAssistantEditor(MindMapProvider *provider, const QString &storageId);
+    // `file`, when given, is the file the map was handed over as: a failure names it.
+    QV1EditorDocument *openInAssistantEditor(MindMapProvider *provider, const QString &storageId,
+                                             const QString &file = QString());
     // The one place where editors obtain storages: null for a missing
     // provider, id or source file.
     std::shared_ptr<MindMapStorage> produceStorage(MindMapProvider *provider, const QString &storageId);

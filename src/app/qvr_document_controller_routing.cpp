@@ -117,7 +117,7 @@ QV1EditorDocument *QvrDocumentController::handleOpenDocumentWithContentsOfURL(co
         const auto provider = MindMapProviders::instance().getProviderByType(ProviderType::Files);
         if (!provider)
             return nullptr;
-        return openInAssistantEditor(provider.get(), id);
+        return openInAssistantEditor(provider.get(), id, path);
     }
     if (!importDocumentWithContentsOfURL(url, error))
         return nullptr;

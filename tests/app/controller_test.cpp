@@ -392,10 +392,10 @@ TEST_F(ControllerTest, AMapThatCannotBeShownInANewWindowLeavesNoWindow) {
         SCOPED_TRACE(c.name);
         const qsizetype windows = hosts.size();
         const qsizetype errors = mainHost->errors.size();
+        const QString path = dir.filePath(QStringLiteral("%1.qvrx").arg(QString::fromLatin1(c.name)));
         if (c.content.isEmpty()) {
             EXPECT_EQ(controller->openInAssistantEditor(local(), "lost"), nullptr);
         } else {
-            const QString path = dir.filePath(QStringLiteral("%1.qvrx").arg(QString::fromLatin1(c.name)));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.content);
@@ -406,7 +406,12 @@ TEST_F(ControllerTest, AMapThatCannotBeShownInANewWindowLeavesNoWindow) {
         ASSERT_EQ(hosts.size(), windows + 1);
         EXPECT_EQ(hosts.last()->showCalls, 0) << "an empty window was shown";
         EXPECT_TRUE(hosts.last()->errors.isEmpty());
-        EXPECT_EQ(mainHost->errors.size(), errors + 1) << "the failure was not shown";
+        ASSERT_EQ(mainHost->errors.size(), errors + 1) << "the failure was not shown";
+        // Among several files handed over at once, the alert says which one it is about.
+        const QuorvixError &shown = mainHost->errors.last();
+        if (!c.content.isEmpty())
+            EXPECT_TRUE(shown.description.contains(QDir::toNativeSeparators(path)))
+                << shown.description.toStdString() << " / " << shown.failureReason.toStdString();
     }
     // A map that reads opens its window.
     QV1EditorDocument *assistant = controller->openInAssistantEditor(local(), "A");
