@@ -203,9 +203,11 @@ bool QvrDocumentController::isReadableFile(const QUrl &url, QuorvixError *error)
     const QFileInfo info(path);
     if (url.isLocalFile() && info.isFile() && info.isReadable())
         return true;
+    // A folder is there and may be read: what it is not is a map.
+    const char *reason = url.isLocalFile() && info.isDir() ? "open_folder_message" : "open_file_missing_message";
     setError(error, QuorvixErrorWithDetails(OpenFromDesktopError,
                                             localizedString(QStringLiteral("open_from_finder_error_title")),
-                                            localizedString(QStringLiteral("open_file_missing_message"))
+                                            localizedString(QString::fromLatin1(reason))
                                                 .arg(url.toDisplayString(QUrl::PreferLocalFile))));
     return false;
 }

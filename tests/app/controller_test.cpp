@@ -335,9 +335,14 @@ TEST_F(ControllerTest, FilesHandedOverAreRoutedByKind) {
               nullptr);
     EXPECT_EQ(error.code, OpenFromDesktopError);
 
-    // A file that is not there.
+    // A file that is not there, and a folder, which is there but is no map: each says which it is.
     controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(dir.filePath("missing.qvrx")));
-    EXPECT_EQ(hosts.first()->errors.size(), 1);
+    ASSERT_EQ(hosts.first()->errors.size(), 1);
+    EXPECT_TRUE(hosts.first()->errors.last().failureReason.contains("does not exist"));
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(dir.path()));
+    ASSERT_EQ(hosts.first()->errors.size(), 2);
+    EXPECT_TRUE(hosts.first()->errors.last().failureReason.contains("is a folder"))
+        << hosts.first()->errors.last().failureReason.toStdString();
 }
 
 // Several files on the command line of a first start: the first one that opens is the main
