@@ -463,12 +463,21 @@ bool QV1EditorDocument::readStoredBytes(QByteArray *data, QuorvixError *error) c
     const QUrl url = m_currentStorage->mindMapFileUrl();
     QFile file(url.toLocalFile());
     if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
-        setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
-                          url.isLocalFile() ? file.errorString() : QString());
+        setUnreadableMapError(error, url.isLocalFile() ? file.errorString() : QString());
         return false;
     }
     *data = file.readAll();
     return true;
+}
+
+void QV1EditorDocument::setUnreadableMapError(QuorvixError *error, const QString &reason) const {
+    // The storage's own reason (a damaged container, for one) says more than what became of the
+    // copy it could not unpack.
+    const QuorvixError cause = m_currentStorage ? m_currentStorage->openError() : QuorvixError();
+    const QString shown = cause.isNull()                  ? reason
+                          : cause.failureReason.isEmpty() ? cause.description
+                                                          : cause.failureReason;
+    setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(), shown);
 }
 
 bool QV1EditorDocument::readStoredMap(MindMap *map, QuorvixError *error) const {
@@ -641,7 +650,7 @@ void QV1EditorDocument::revertDocumentToSaved() {
         // Only the copy read before is left, which is not the saved file: the
         // edits stay, and the next save keeps the file aside first.
         m_outsideVersionUnread = true;
-        setLocalizedError(&error, MapFileUnreadableError, "map_file_unreadable_error", QString(), QString());
+        setUnreadableMapError(&error, QString());
         presentError(error);
         return;
     }
@@ -764,8 +773,7 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
         // The next save keeps that version aside before writing over it.
         m_outsideVersionUnread = true;
         if (readError.isNull())
-            setLocalizedError(&readError, MapFileUnreadableError, "map_file_unreadable_error", QString(),
-                              QString());
+            setUnreadableMapError(&readError, QString());
         presentError(readError);
         return;
     }

@@ -87,13 +87,13 @@ QByteArray DocumentsStorage::readSourceData() const {
 }
 
 void DocumentsStorage::open() {
-    if (!unpackFile())
+    if (!unpack())
         return;
     MindMapStorage::open();
     watchFile(true);
 }
 
-bool DocumentsStorage::unpackFile() {
+bool DocumentsStorage::unpackFile(QuorvixError *error) {
     FileStamp stamp;
     const QByteArray data = ExternalDocument::readSourceData(securityScopedURL(), &stamp);
     if (data.isEmpty())
@@ -103,7 +103,7 @@ bool DocumentsStorage::unpackFile() {
     // before a save writes over it, as it does a map document it cannot parse.
     m_fileStamp = stamp;
     m_timeStamp = DocumentURLCache::modificationDate(filePath());
-    return workingFolder().open(data);
+    return workingFolder().open(data, error);
 }
 
 void DocumentsStorage::close() {

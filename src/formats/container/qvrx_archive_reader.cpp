@@ -7,7 +7,10 @@
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/unzip_archive.h"
 #include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/image_utilities.h"
+#include "platform/string_table.h"
 
 namespace quorvix {
 
@@ -134,6 +137,17 @@ int QvrxArchiveReader::importCustomImages(CustomImageStore *imageStore, QuorvixE
 
 void QvrxArchiveReader::importCustomImages(CustomImageStore *imageStore) {
     importCustomImages(imageStore, nullptr);
+}
+
+int QvrxArchiveReader::importCustomImagesReportingSkipped(CustomImageStore *imageStore) {
+    QuorvixError skipped;
+    const int imported = importCustomImages(imageStore, &skipped);
+    if (!skipped.isNull())
+        FeedbackCenter::feedbackCenter().addItemWithTitle(
+            localizedString(QStringLiteral("container_picture_skipped")),
+            skipped.failureReason.isEmpty() ? skipped.description : skipped.failureReason,
+            FeedbackStateWarning);
+    return imported;
 }
 
 std::unique_ptr<MapContainerReader> QvrxArchiveReader::readerForData(const QByteArray &data) {

@@ -57,6 +57,9 @@ public:
     // refusal is reported in *error. Answers the number stored.
     int importCustomImages(CustomImageStore *imageStore, QuorvixError *error);
     void importCustomImages(CustomImageStore *imageStore) override;
+    // Imports the pictures as above for a map being opened: the map opens without those left
+    // out, and the first refusal is told to the user as a warning of the feedback centre.
+    int importCustomImagesReportingSkipped(CustomImageStore *imageStore);
 
     // Limits of one entry and of all extractions together; a new reader starts
     // with kMaximumContainerEntrySize and kMaximumContainerUnpackedSize.
