@@ -462,7 +462,7 @@ bool QV1EditorDocument::readMapData(MindMap *map, const QByteArray &data, const 
 bool QV1EditorDocument::readStoredBytes(QByteArray *data, QuorvixError *error) const {
     // A file that is no map the storage can unpack left nothing to read: the
     // unpacking says why, where the missing working copy would name no reason of the user's file.
-    const QuorvixError unpacked = m_currentStorage->isOpen() ? QuorvixError() : m_currentStorage->openFailure();
+    const QuorvixError unpacked = m_currentStorage->isOpen() ? QuorvixError() : m_currentStorage->openError();
     if (!unpacked.isNull()) {
         setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
                           errorText(unpacked));
@@ -471,12 +471,21 @@ bool QV1EditorDocument::readStoredBytes(QByteArray *data, QuorvixError *error) c
     const QUrl url = m_currentStorage->mindMapFileUrl();
     QFile file(url.toLocalFile());
     if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
-        setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
-                          url.isLocalFile() ? file.errorString() : QString());
+        setUnreadableMapError(error, url.isLocalFile() ? file.errorString() : QString());
         return false;
     }
     *data = file.readAll();
     return true;
+}
+
+void QV1EditorDocument::setUnreadableMapError(QuorvixError *error, const QString &reason) const {
+    // The storage's own reason (a damaged container, for one) says more than what became of the
+    // copy it could not unpack.
+    const QuorvixError cause = m_currentStorage ? m_currentStorage->openError() : QuorvixError();
+    const QString shown = cause.isNull()                  ? reason
+                          : cause.failureReason.isEmpty() ? cause.description
+                                                          : cause.failureReason;
+    setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(), shown);
 }
 
 bool QV1EditorDocument::readStoredMap(MindMap *map, QuorvixError *error) const {
@@ -682,7 +691,7 @@ void QV1EditorDocument::revertDocumentToSaved() {
         // Only the copy read before is left, which is not the saved file: the
         // edits stay, and the next save keeps the file aside first.
         m_outsideVersionUnread = true;
-        setLocalizedError(&error, MapFileUnreadableError, "map_file_unreadable_error", QString(), QString());
+        setUnreadableMapError(&error, QString());
         presentError(error);
         return;
     }
@@ -805,8 +814,7 @@ void QV1EditorDocument::externallyChanged(MindMapStorage *) {
         // The next save keeps that version aside before writing over it.
         m_outsideVersionUnread = true;
         if (readError.isNull())
-            setLocalizedError(&readError, MapFileUnreadableError, "map_file_unreadable_error", QString(),
-                              QString());
+            setUnreadableMapError(&readError, QString());
         presentError(readError);
         return;
     }

@@ -185,6 +185,9 @@ private:
     bool loadDocument(QuorvixError *error, ParsedMindMapState *parsed);
     // The bytes of the storage's map file; false (the error filled) when it cannot be opened.
     bool readStoredBytes(QByteArray *data, QuorvixError *error) const;
+    // The error of a map file that could not be read, with the storage's reason when it has one,
+    // else the one given.
+    void setUnreadableMapError(QuorvixError *error, const QString &reason) const;
     // The storage's map file parsed and checked for the map shown, which stays
     // as it is; null (the error filled when the reader gave one) when it cannot be read.
     std::unique_ptr<ParsedMindMapState> parseStoredMap(QuorvixError *error) const;

@@ -183,7 +183,7 @@ bool UnzipArchive::readContainedFiles(QStringList &files, QuorvixError *error) {
     return true;
 }
 
-QByteArray UnzipArchive::extractFileData(const QString &name, QuorvixError *error) {
+QByteArray UnzipArchive::extractFileData(const QString &name, QuorvixError *error, int occurrence) {
     if (!isOpen()) {
         fail(error, ArchiveErrorNotOpen, "zip_error_not_open", name);
         return {};
@@ -192,7 +192,7 @@ QByteArray UnzipArchive::extractFileData(const QString &name, QuorvixError *erro
         fail(error, ArchiveErrorInvalidName, "zip_error_invalid_name", name);
         return {};
     }
-    if (!goToEntry(name)) {
+    if (!goToEntry(name, occurrence)) {
         fail(error, ArchiveErrorNotFound, "zip_error_entry_not_found", name);
         return {};
     }
@@ -208,7 +208,7 @@ QByteArray UnzipArchive::extractFileData(const QString &name, QuorvixError *erro
     return readCurrentEntry(info, error);
 }
 
-bool UnzipArchive::goToEntry(const QString &name) {
+bool UnzipArchive::goToEntry(const QString &name, int occurrence) {
     if (!_indexed) {
         _indexed = true;
         _positions.clear();
@@ -218,19 +218,18 @@ bool UnzipArchive::goToEntry(const QString &name) {
             unz64_file_pos position;
             if (!currentEntryInfo(info) || unzGetFilePos64(handle(_unzFile), &position) != UNZ_OK)
                 break;
-            const QString key = info.name.toCaseFolded();
-            if (!_positions.contains(key))
-                _positions.insert(key,
-                                  {quint64(position.pos_in_zip_directory), quint64(position.num_of_file)});
+            _positions[info.name.toCaseFolded()].append(
+                {quint64(position.pos_in_zip_directory), quint64(position.num_of_file)});
             result = unzGoToNextFile(handle(_unzFile));
         }
     }
     const auto found = _positions.constFind(name.toCaseFolded());
-    if (found == _positions.cend())
+    if (found == _positions.cend() || occurrence < 0 || occurrence >= found->size())
         return false;
+    const EntryPosition &entry = found->at(occurrence);
     unz64_file_pos position;
-    position.pos_in_zip_directory = ZPOS64_T(found->directoryOffset);
-    position.num_of_file = ZPOS64_T(found->entryNumber);
+    position.pos_in_zip_directory = ZPOS64_T(entry.directoryOffset);
+    position.num_of_file = ZPOS64_T(entry.entryNumber);
     return unzGoToFilePos64(handle(_unzFile), &position) == UNZ_OK;
 }
 

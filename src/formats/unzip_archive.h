@@ -38,8 +38,9 @@ public:
     bool readContainedFiles(QStringList &files, QuorvixError *error = nullptr);
 
     // The uncompressed contents of the entry, found regardless of letter case;
-    // null on any failure.
-    QByteArray extractFileData(const QString &name, QuorvixError *error = nullptr);
+    // null on any failure. An archive may hold a name more than once: the
+    // occurrence says which of its entries, in directory order.
+    QByteArray extractFileData(const QString &name, QuorvixError *error = nullptr, int occurrence = 0);
 
     // Writes every entry below the folder, creating subfolders. The whole
     // archive is checked (names, sizes) before anything is written.
@@ -78,13 +79,13 @@ private:
     bool openOnDevice(std::unique_ptr<QIODevice> device, QuorvixError *error);
     // Moves to the first entry whose name matches in any letter case, through
     // an index of the directory built on the first lookup.
-    bool goToEntry(const QString &name);
+    bool goToEntry(const QString &name, int occurrence = 0);
 
     struct EntryPosition {
         quint64 directoryOffset = 0;
         quint64 entryNumber = 0;
     };
-    QHash<QString, EntryPosition> _positions; // case-folded name -> first entry of that name
+    QHash<QString, QList<EntryPosition>> _positions; // case-folded name -> its entries in order
     bool _indexed = false;
 
     std::unique_ptr<QIODevice> _device;

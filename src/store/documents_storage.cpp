@@ -87,7 +87,7 @@ QByteArray DocumentsStorage::readSourceData() const {
 }
 
 void DocumentsStorage::open() {
-    if (!unpackFile())
+    if (!unpack())
         return;
     MindMapStorage::open();
     watchFile(true);
@@ -95,17 +95,17 @@ void DocumentsStorage::open() {
     removeAbandonedTemporariesOf(filePath());
 }
 
-bool DocumentsStorage::unpackFile() {
+bool DocumentsStorage::unpackFile(QuorvixError *error) {
     FileStamp stamp;
     const QByteArray data = ExternalDocument::readSourceData(securityScopedURL(), &stamp);
     if (data.isEmpty())
-        return unreadFile();
+        return false;
     // The version read is the known one from now on, also when it cannot be
     // unpacked: its change is reported once, and the editor keeps it aside
     // before a save writes over it, as it does a map document it cannot parse.
     m_fileStamp = stamp;
     m_timeStamp = DocumentURLCache::modificationDate(filePath());
-    return unpackData(data);
+    return workingFolder().open(data, error);
 }
 
 void DocumentsStorage::close() {

@@ -66,7 +66,7 @@ public:
 
 protected:
     // Also remembers the file as read (FileStamp and date), unpacked or not.
-    bool unpackFile() override;
+    bool unpackFile(QuorvixError *error) override;
 
 private:
     DocumentServices *services() const;

@@ -23,15 +23,14 @@ QString ExternalMindMapStorage::title() const {
 }
 
 void ExternalMindMapStorage::open() {
-    if (unpackFile())
+    if (unpack())
         MindMapStorage::open();
 }
 
-bool ExternalMindMapStorage::unpackFile() {
+bool ExternalMindMapStorage::unpackFile(QuorvixError *error) {
     QFile file(m_fileName);
-    if (m_fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return unreadFile();
-    return unpackData(file.readAll());
+    return !m_fileName.isEmpty() && file.open(QIODevice::ReadOnly) &&
+           workingFolder().open(file.readAll(), error);
 }
 
 bool ExternalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error) {

@@ -42,7 +42,7 @@ public:
     QString fileName() const { return m_fileName; }
 
 protected:
-    bool unpackFile() override;
+    bool unpackFile(QuorvixError *error) override;
 
 private:
     QString m_fileName;

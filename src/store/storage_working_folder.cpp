@@ -34,12 +34,12 @@ WorkingFolderStorage::WorkingFolderStorage(MindMapProvider *provider, const QStr
 WorkingFolderStorage::~WorkingFolderStorage() = default;
 
 bool WorkingFolderStorage::reopen() {
-    return !isOpen() || unpackFile();
+    return !isOpen() || unpack();
 }
 
-bool WorkingFolderStorage::unpackData(const QByteArray &data) {
-    m_openFailure = QuorvixError();
-    return m_cache->open(data, &m_openFailure);
+bool WorkingFolderStorage::unpack() {
+    m_openError = QuorvixError();
+    return unpackFile(&m_openError);
 }
 
 void WorkingFolderStorage::close() {
@@ -81,12 +81,9 @@ bool StorageWorkingFolder::open(const QByteArray &data, QuorvixError *error) {
         setError(error, slidesError);
         return false;
     }
-    QuorvixError pictureError;
-    reader.importCustomImages(m_imageStore.get(), &pictureError);
-    if (!pictureError.isNull()) {
-        setError(error, pictureError);
-        return false;
-    }
+    // A damaged picture costs the map that picture alone: the map opens without it and the user
+    // is told, as for a map unpacked anywhere else.
+    reader.importCustomImagesReportingSkipped(m_imageStore.get());
     if (!writeContainerFile(mindMapFileName(), xml, error, false))
         return false;
     if (!slides.isNull())

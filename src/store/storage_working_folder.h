@@ -71,26 +71,22 @@ public:
     // the answer is false.
     bool reopen() override;
     void close() override;
-    QuorvixError openFailure() const override { return m_openFailure; }
+    QuorvixError openError() const override { return m_openError; }
 
 protected:
     StorageWorkingFolder &workingFolder() const { return *m_cache; }
+    // Unpacks the storage's file into the working folder (unpackFile()), keeping
+    // the reason when it could not (see openError()).
+    bool unpack();
     // Reads the storage's file and unpacks it into the working folder; false
-    // when it could not be read or unpacked (nothing in the folder changed then).
-    virtual bool unpackFile() = 0;
-    // Unpacks the file's bytes into the working folder; false, with the reason kept
-    // for openFailure(), when they are no map container (nothing in the folder changed then).
-    bool unpackData(const QByteArray &data);
-    // The file could not be read at all: no reason of the unpacking stays.
-    bool unreadFile() {
-        m_openFailure = QuorvixError();
-        return false;
-    }
+    // (with the reason when there is one) when it could not be read or unpacked
+    // (nothing in the folder changed then).
+    virtual bool unpackFile(QuorvixError *error) = 0;
 
 private:
     QString m_cacheDirectory;
     std::unique_ptr<StorageWorkingFolder> m_cache;
-    QuorvixError m_openFailure;
+    QuorvixError m_openError;
 };
 
 } // namespace quorvix

@@ -459,6 +459,32 @@ TEST_F(EditorDocumentTest, AnOutsideContainerThatCannotBeUnpackedIsNotTakenForTh
     editor->openStorage(nullptr, QString(), QVariant());
 }
 
+// A map file whose container cannot be unpacked is named with the unpacking's reason when it is
+// opened, where the alert said the map's working copy was no such file.
+TEST_F(EditorDocumentTest, AContainerThatCannotBeUnpackedSaysWhyWhenOpened) {
+    ExternalProvider::setProviderCacheRootDirectory(dir.filePath("storages"));
+    const auto restoreRoot = qScopeGuard([] { ExternalProvider::setProviderCacheRootDirectory(QString()); });
+    const QString folder = dir.filePath("maps");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QvrxArchiveWriter writer;
+    writer.addMindMapDocumentData(readFile(local()->filePath(local()->addMap("A", "Alpha"))));
+    const QByteArray container = writer.getArchiveData();
+    const QByteArray damaged = container.left(container.size() / 2);
+    ASSERT_TRUE(writeFileAtomically(QDir(folder).filePath("Plan.qvrx"), damaged));
+    QuorvixError unpacking;
+    ASSERT_FALSE(QvrxArchiveReader(damaged, &unpacking).isValid());
+    ASSERT_FALSE(unpacking.isNull());
+
+    TemporaryProvider provider(folder);
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(&provider, "Plan.qvrx", QVariant());
+    RecordingWindowHost *host = hostOf(editor);
+    ASSERT_EQ(host->errors.size(), 1);
+    EXPECT_EQ(host->errors.first().description, localizedString(QStringLiteral("map_file_unreadable_error")));
+    EXPECT_EQ(host->errors.first().failureReason, unpacking.description);
+    editor->openStorage(nullptr, QString(), QVariant());
+}
+
 // An outside change is read once, however large the map: the check that it can be read and the
 // reload share one parse of the file.
 TEST_F(EditorDocumentTest, AnOutsideChangeIsReadOnce) {

@@ -246,6 +246,44 @@ TEST(MapContainer, PicturesAreImportedOnlyUnderTheirOwnHash) {
     }
 }
 
+// A picture the container holds twice is stored from the copy that is whole, whichever comes
+// first; only a name no copy of which is whole is refused.
+TEST(MapContainer, APictureHeldTwiceIsStoredFromTheCopyThatIsWhole) {
+    QTemporaryDir dir;
+    const QByteArray good = picturePng(1);
+    const QString entry = "images/" + sha1Hex(good) + ".png";
+    const QString upperEntry = "IMAGES/" + sha1Hex(good).toUpper() + ".png";
+    const struct {
+        const char *what;
+        QList<CraftEntry> pictures;
+        QJsonObject patch;
+        bool stored;
+    } cases[] = {
+        {"damaged copy first", {{entry, "damaged"}, {entry, good}}, {}, true},
+        {"damaged copy last", {{entry, good}, {entry, "damaged"}}, {}, true},
+        {"copy of a bad CRC first", {{entry, good}, {entry, good}}, {{"entry", 1}, {"crc", 7}}, true},
+        {"names differing in case", {{upperEntry, "damaged"}, {entry, good}}, {}, true},
+        {"no copy whole", {{entry, "damaged"}, {entry, "other"}}, {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString crafted = dir.filePath("twice.qvrx");
+        ASSERT_TRUE(
+            craftZip(crafted, QList<CraftEntry>{{kMap, "<quorvix-mindmaps/>"}} + c.pictures, c.patch));
+        QTemporaryDir storeDir;
+        CustomImageStore store(storeDir.path());
+        QvrxArchiveReader reader(crafted);
+        ASSERT_TRUE(reader.isValid());
+        QuorvixError error;
+        EXPECT_EQ(reader.importCustomImages(&store, &error), c.stored ? 1 : 0);
+        EXPECT_EQ(error.isNull(), c.stored);
+        if (c.stored)
+            EXPECT_EQ(readFile(store.customImageFilePath(sha1Hex(good))), good);
+        else
+            EXPECT_TRUE(treeOf(storeDir.path()).isEmpty());
+    }
+}
+
 TEST(MapContainer, HostileArchivesAreRefused) {
     QTemporaryDir dir;
     struct Case {

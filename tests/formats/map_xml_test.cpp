@@ -162,6 +162,61 @@ TEST(MapXml, ReaderRefusesWrongRootsAndBrokenDocuments) {
     EXPECT_EQ(reader.documentScaleFactor(), 1.0);
 }
 
+// Another program's document with characters XML cannot carry in a text opens without them (a half
+// of a surrogate pair shows as U+FFFD), the rest of the map as it was, and saves a document that
+// reads back the same; a document that is broken besides still says why.
+TEST(MapXml, CharactersXmlCannotCarryAreLeftOutAndTheMapOpens) {
+    const QString replacement(QChar(0xFFFD));
+    const struct {
+        const char *name;
+        QByteArray text;
+        QString read; // null: the document stays unreadable
+    } cases[] = {
+        {"raw control characters", "Fo\x01ur\x1Fth\x0B", "Fourth"},
+        {"control characters as references", "Fo&#1;ur&#x1f;th&#0;", "Fourth"},
+        {"raw half of a surrogate pair", "Fo\xED\xA0\x80urth", "Fo" + replacement + "urth"},
+        {"half of a surrogate pair as a reference", "Fo&#xDC00;urth&#55296;",
+         "Fo" + replacement + "urth" + replacement},
+        {"control character and a reference to nothing", "\x01&#;", QString()},
+        {"control character and a reference too large", "\x01&#99999999999;", QString()},
+    };
+    for (const bool streamed : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(streamed ? "streamed" : "from the tree");
+            const QByteArray body =
+                "<topics><topic id=\"0\" parent=\"-1\" text=\"Theme\"/><topic id=\"1\" parent=\"0\" "
+                "text=\"" +
+                c.text + "\"><note>" + c.text + "</note></topic></topics>";
+            const QByteArray data = doc(body);
+            MindMap map;
+            QvrxMindMapReader reader(&map);
+            reader.setStreamingAllowed(streamed);
+            QuorvixError error;
+            map.beginLoading();
+            const bool parsed = reader.parseDocument(data, &error);
+            if (parsed)
+                reader.readParsedDocument();
+            map.loadingCompleted();
+            if (c.read.isNull()) { // not well-formed for another reason too: the parser's error
+                EXPECT_FALSE(parsed);
+                EXPECT_EQ(error.code, int(XmlErrorParse));
+                continue;
+            }
+            ASSERT_TRUE(parsed) << error.failureReason.toStdString();
+            ASSERT_EQ(map.nodes().size(), 2);
+            const MindMapNode *topic = map.nodes().at(1).get();
+            EXPECT_EQ(topic->parent(), map.nodes().at(0).get());
+            EXPECT_EQ(topic->text(), c.read);
+            EXPECT_EQ(topic->note(), c.read);
+            MindMap again;
+            ASSERT_TRUE(load(again, write(map)));
+            EXPECT_EQ(again.nodes().at(1)->text(), c.read);
+            EXPECT_EQ(again.nodes().at(1)->note(), c.read);
+        }
+    }
+}
+
 TEST(MapXml, OlderGeneratorScalesPositionsAndVersionIsRecorded) {
     MindMap map;
     ASSERT_TRUE(load(map, doc("<topics><topic id=\"0\" parent=\"-1\" x=\"30\" y=\"60\" text=\"t\"/></topics>",

@@ -15,15 +15,19 @@
 #include <QtCore/qtestsupport_core.h>
 
 #include "files_fixture.h"
+#include "formats/container/container_errors.h"
+#include "formats/container_fixtures.h"
 #include "layout/mind_map_painter.h"
 #include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/mind_map_node.h"
 #include "platform/string_table.h"
 #include "platform/trash_folders.h"
 #include "store/document_panels.h"
 #include "store/document_services.h"
-#include "store/document_url_cache_item.h"
 #include "store/document_url_cache.h"
+#include "store/document_url_cache_item.h"
 #include "store/documents_provider.h"
 #include "store/documents_storage.h"
 #include "store/editor_interfaces.h"
@@ -500,6 +504,62 @@ TEST_F(FilesProviderTest, AnOutsideContainerThatCannotBeUnpackedLeavesTheWorking
     ASSERT_EQ(delegate.reloads, 2);
     EXPECT_TRUE(storage->reopen());
     EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Theirs")});
+}
+
+// A damaged picture costs the map that picture alone: the map opens with the others, the user is
+// told, and the next save keeps the good ones. A container whose map cannot be unpacked stays
+// closed and says why, where the editor then found only the missing working copy to name.
+TEST_F(FilesProviderTest, ADamagedPictureIsLeftOutAndADamagedMapSaysWhy) {
+    const QByteArray good = picturePng(1), other = picturePng(2);
+    const QByteArray map = mapXml(QStringLiteral("G-Pictures"), QStringLiteral("Pictures"));
+    const QString goodEntry = "images/" + sha1Hex(good) + ".png";
+    const struct {
+        const char *what;
+        QList<CraftEntry> entries;
+        QJsonObject patch;
+        bool opens;
+    } cases[] = {
+        {"bad CRC of a picture",
+         {{kMap, map}, {"images/" + sha1Hex(other) + ".png", other}, {goodEntry, good}},
+         {{"entry", 1}, {"crc", 7}},
+         true},
+        {"picture of other data",
+         {{kMap, map}, {"images/" + sha1Hex("x") + ".png", other}, {goodEntry, good}},
+         {},
+         true},
+        {"bad CRC of the map", {{kMap, map}, {goodEntry, good}}, {{"entry", 0}, {"crc", 7}}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = docPath(QStringLiteral("Pictures.qvrx"));
+        ASSERT_TRUE(craftZip(path, c.entries, c.patch));
+        FeedbackCenter::feedbackCenter().clearFeedbackItems();
+        auto storage = openFile(path);
+        ASSERT_TRUE(storage);
+        if (!c.opens) {
+            EXPECT_FALSE(storage->isOpen());
+            EXPECT_EQ(storage->openError().code, ArchiveErrorChecksum);
+            EXPECT_TRUE(storage->openError().description.contains(kMap))
+                << storage->openError().description.toStdString();
+            storage->dispose();
+            continue;
+        }
+        ASSERT_TRUE(storage->isOpen());
+        EXPECT_TRUE(storage->openError().isNull());
+        EXPECT_EQ(storedTexts(storage.get()), QStringList{QStringLiteral("Pictures")});
+        EXPECT_EQ(storage->imageStore()->imageHashes(), QStringList{sha1Hex(good)});
+        ASSERT_EQ(FeedbackCenter::feedbackCenter().count(), 1);
+        EXPECT_EQ(FeedbackCenter::feedbackCenter().items().first()->state(), quint64(FeedbackStateWarning));
+
+        // The map shows the good picture; a save carries it.
+        MindMap shown(nullptr, storage->imageStore());
+        ASSERT_TRUE(shown.readFromData(readAll(storage->mindMapFileUrl().toLocalFile()), QString(),
+                                       MindMapFormatXml));
+        shown.centralThemes().first()->addCustomImage(sha1Hex(good), QString());
+        ASSERT_TRUE(storage->commitMindMap(&shown, nullptr));
+        EXPECT_TRUE(QvrxArchiveReader(path).files().contains(goodEntry));
+        storage->dispose();
+    }
 }
 
 TEST_F(FilesProviderTest, DeletingAMapMovesItToTheTrash) {

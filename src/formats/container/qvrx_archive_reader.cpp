@@ -2,12 +2,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include "formats/container/container_errors.h"
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/unzip_archive.h"
 #include "model/custom_image_store.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/image_utilities.h"
+#include "platform/string_table.h"
 
 namespace quorvix {
 
@@ -90,25 +94,28 @@ int QvrxArchiveReader::importCustomImages(CustomImageStore *imageStore, QuorvixE
     if (!imageStore || !_valid)
         return 0;
     int imported = 0;
-    bool reported = false;
-    const auto refuse = [&](const QString &name, const QuorvixError &cause) {
-        if (reported)
-            return;
-        reported = true;
-        if (cause.isNull())
-            setContainerError(error, ContainerErrorBadPicture, "container_error_bad_picture", name);
-        else
-            setError(error, cause);
+    // A picture may be in the container more than once (a program that appends to archives leaves
+    // the older copy): a damaged copy is refused only when no other copy of the name is stored.
+    struct Refusal {
+        QString name;
+        QString path;
+        QuorvixError cause;
     };
+    QList<Refusal> refusals;
+    const auto refuse = [&](const QString &name, const QString &path, const QuorvixError &cause) {
+        refusals.append({name, path, cause});
+    };
+    QHash<QString, int> occurrences; // of each name so far, as the archive finds names
     for (const QString &name : std::as_const(_files)) {
         if (!isPictureEntryName(name))
             continue;
+        const int occurrence = occurrences[name.toCaseFolded()]++;
         const QString leaf = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
         const QString hash = leaf.left(leaf.size() - 4); // without ".png"
         // The name becomes a file name only as 40 lower-case hex digits.
         const QString stem = safeImageFileStem(hash);
         if (!isContentKey(stem)) {
-            refuse(name, QuorvixError());
+            refuse(name, QString(), QuorvixError());
             continue;
         }
         const QString path = imageStore->customImageFilePath(stem);
@@ -117,23 +124,43 @@ int QvrxArchiveReader::importCustomImages(CustomImageStore *imageStore, QuorvixE
         if (QFileInfo::exists(path))
             continue; // a picture already stored is never replaced
         QuorvixError extractError;
-        const QByteArray data = _archive->extractFileData(name, &extractError);
+        const QByteArray data = _archive->extractFileData(name, &extractError, occurrence);
         if (data.isNull()) {
-            refuse(name, extractError);
+            refuse(name, path, extractError);
             continue;
         }
         // The store takes the picture only when its bytes hash to the name.
         if (sha1Hex(data) != stem || imageStore->importImageDataWithExternalHash(data, stem).isEmpty()) {
-            refuse(name, QuorvixError());
+            refuse(name, path, QuorvixError());
             continue;
         }
         ++imported;
+    }
+    for (const Refusal &refusal : std::as_const(refusals)) {
+        if (!refusal.path.isEmpty() && QFileInfo::exists(refusal.path))
+            continue; // another copy was stored
+        if (refusal.cause.isNull())
+            setContainerError(error, ContainerErrorBadPicture, "container_error_bad_picture", refusal.name);
+        else
+            setError(error, refusal.cause);
+        break;
     }
     return imported;
 }
 
 void QvrxArchiveReader::importCustomImages(CustomImageStore *imageStore) {
     importCustomImages(imageStore, nullptr);
+}
+
+int QvrxArchiveReader::importCustomImagesReportingSkipped(CustomImageStore *imageStore) {
+    QuorvixError skipped;
+    const int imported = importCustomImages(imageStore, &skipped);
+    if (!skipped.isNull())
+        FeedbackCenter::feedbackCenter().addItemWithTitle(
+            localizedString(QStringLiteral("container_picture_skipped")),
+            skipped.failureReason.isEmpty() ? skipped.description : skipped.failureReason,
+            FeedbackStateWarning);
+    return imported;
 }
 
 std::unique_ptr<MapContainerReader> QvrxArchiveReader::readerForData(const QByteArray &data) {

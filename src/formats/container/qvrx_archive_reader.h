@@ -54,9 +54,14 @@ public:
     // Copies the container's pictures that the store lacks into it, announcing
     // each. A picture is stored only when the lower-cased name is 40 hex digits
     // equal to the SHA-1 of its PNG bytes; others are skipped and the first
-    // refusal is reported in *error. Answers the number stored.
+    // refusal is reported in *error. A name the container holds more than once
+    // is stored from the first copy that passes, and refused only when none
+    // does. Answers the number stored.
     int importCustomImages(CustomImageStore *imageStore, QuorvixError *error);
     void importCustomImages(CustomImageStore *imageStore) override;
+    // Imports the pictures as above for a map being opened: the map opens without those left
+    // out, and the first refusal is told to the user as a warning of the feedback centre.
+    int importCustomImagesReportingSkipped(CustomImageStore *imageStore);
 
     // Limits of one entry and of all extractions together; a new reader starts
     // with kMaximumContainerEntrySize and kMaximumContainerUnpackedSize.

@@ -15,12 +15,9 @@
 #include "formats/container/qvrx_archive_writer.h"
 #include "formats/document/slides_filer.h"
 #include "model/custom_image_store.h"
-#include "model/feedback_center.h"
-#include "model/feedback_item.h"
 #include "model/map_slides.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
-#include "platform/string_table.h"
 
 namespace quorvix {
 
@@ -151,13 +148,7 @@ bool QvrxDataCache::openZipDocument(const QByteArray &data, QuorvixError *error)
     }
     // A picture that is damaged or not named by its contents is left out, as the
     // map's own import does; the map opens and the user is told.
-    QuorvixError pictureError;
-    reader.importCustomImages(_imageStore.get(), &pictureError);
-    if (!pictureError.isNull())
-        FeedbackCenter::feedbackCenter().addItemWithTitle(
-            localizedString(QStringLiteral("container_picture_skipped")),
-            pictureError.failureReason.isEmpty() ? pictureError.description : pictureError.failureReason,
-            FeedbackStateWarning);
+    reader.importCustomImagesReportingSkipped(_imageStore.get());
 
     if (!xml.isNull()) {
         if (!writeContainerFile(cacheMindMapFileName(), xml, error))

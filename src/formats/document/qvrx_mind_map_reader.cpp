@@ -202,6 +202,21 @@ bool QvrxMindMapReader::pasteFromData(MindMap *mindMap, const QByteArray &data, 
 // ---- loading ------------------------------------------------------------------
 
 bool QvrxMindMapReader::parseDocument(const QByteArray &data, QuorvixError *error) {
+    QuorvixError failure;
+    if (parseDocumentData(data, &failure))
+        return true;
+    // Another program may have put characters XML cannot carry into a text (a control character,
+    // half of a surrogate pair), which makes the whole document unreadable: it is read again
+    // without them, so that the map opens with the rest of its texts as they were.
+    const QByteArray cleaned = withoutCharactersXmlCannotCarry(data);
+    if (cleaned.isNull() || !parseDocumentData(cleaned, nullptr)) {
+        setError(error, failure);
+        return false;
+    }
+    return true;
+}
+
+bool QvrxMindMapReader::parseDocumentData(const QByteArray &data, QuorvixError *error) {
     const QuorvixError notAMap =
         readerError(MapDocumentUnreadableError, QStringLiteral("db_unspecified_error"));
     if (data.isEmpty()) {

@@ -121,6 +121,8 @@ private:
     void finishReading(XmlElement mindmapElement, qsizetype first);
     enum class StreamCheck { Readable, Unreadable, NeedsTree };
     StreamCheck checkStreamedDocument(const QByteArray &data, QuorvixError *error);
+    // parseDocument() of the bytes as they are.
+    bool parseDocumentData(const QByteArray &data, QuorvixError *error);
     void readStreamedDocument();
     struct StreamedTopics;
     void startStreamedTopics(StreamedTopics &read, const XmlElement &mindmapElement);

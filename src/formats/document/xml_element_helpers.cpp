@@ -43,6 +43,61 @@ template <typename T> T integerAttribute(const XmlElement &element, QByteArrayVi
 
 } // namespace
 
+QByteArray withoutCharactersXmlCannotCarry(QByteArrayView data) {
+    static constexpr char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
+    auto isControl = [](char32_t c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
+    auto isSurrogate = [](char32_t c) { return c >= 0xD800 && c <= 0xDFFF; };
+    QByteArray cleaned;
+    bool changed = false;
+    const qsizetype size = data.size();
+    for (qsizetype i = 0; i < size;) {
+        const auto byte = static_cast<unsigned char>(data[i]);
+        if (isControl(byte)) {
+            changed = true;
+            ++i;
+            continue;
+        }
+        // A surrogate encoded as UTF-8 (0xED 0xA0..0xBF and a continuation byte).
+        if (byte == 0xED && i + 2 < size && (static_cast<unsigned char>(data[i + 1]) & 0xE0) == 0xA0 &&
+            (static_cast<unsigned char>(data[i + 2]) & 0xC0) == 0x80) {
+            changed = true;
+            cleaned.append(kReplacement, 3);
+            i += 3;
+            continue;
+        }
+        // A character reference: "&#" digits ";" or "&#x" hex digits ";".
+        if (byte == '&' && i + 3 < size && data[i + 1] == '#') {
+            const bool hex = data[i + 2] == 'x';
+            qsizetype end = i + (hex ? 3 : 2);
+            char32_t value = 0;
+            bool overflow = false;
+            const qsizetype digits = end;
+            for (; end < size && end - digits < 9; ++end) {
+                const char c = data[end];
+                const int digit = c >= '0' && c <= '9'          ? c - '0'
+                                  : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                : -1;
+                if (digit < 0)
+                    break;
+                value = value * (hex ? 16 : 10) + char32_t(digit);
+                overflow = overflow || value > 0x10FFFF;
+            }
+            if (end > digits && end < size && data[end] == ';' && !overflow &&
+                (isControl(value) || isSurrogate(value))) {
+                changed = true;
+                if (isSurrogate(value))
+                    cleaned.append(kReplacement, 3);
+                i = end + 1;
+                continue;
+            }
+        }
+        cleaned.append(data[i]);
+        ++i;
+    }
+    return changed ? cleaned : QByteArray();
+}
+
 std::optional<qint64> leadingInteger(QByteArrayView text) {
     bool negative = false;
     text = numberStart(text, &negative);

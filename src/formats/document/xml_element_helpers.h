@@ -70,6 +70,12 @@ inline constexpr double kMaximumFileLength = 1e4;
 double fileCoordinate(double value, double fallback = 0);
 double fileLength(double value, double fallback = 0);
 
+// A UTF-8 document without the characters XML 1.0 cannot carry, which another program may have put
+// into a text: control characters other than tab, line feed and carriage return, written as they
+// are or as character references, are left out, and halves of surrogate pairs become U+FFFD (as
+// our writer leaves them out and turns them). Null when the document holds none of them.
+QByteArray withoutCharactersXmlCannotCarry(QByteArrayView data);
+
 // The leading number of a text, as read by the attribute accessors (exposed for other readers).
 std::optional<qint64> leadingInteger(QByteArrayView text);
 std::optional<double> leadingDouble(QByteArrayView text);
