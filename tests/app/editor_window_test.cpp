@@ -689,6 +689,13 @@ TEST_F(EditorWindowTest, TheSlideShowLeavesTheMapFoldedAsTheUserHadIt) {
     EXPECT_EQ(map->selection().size(), 1);
     EXPECT_FALSE(editor->isDocumentEdited());
     EXPECT_FALSE(editor->canUndo());
+    // The next command's step, the snapshot taken ahead once the map rests, holds the user's
+    // folding: its undo keeps it.
+    ASSERT_TRUE(QTest::qWaitFor([map] { return map->undoStateAheadReady(); }));
+    edit(editor, QStringLiteral("After the show"));
+    editor->undo();
+    EXPECT_FALSE(theme(editor)->children().at(0)->collapsed());
+    EXPECT_TRUE(theme(editor)->children().at(1)->collapsed());
 }
 
 // The checkbox choices stay enabled in every menu that holds them; on a map that cannot be
