@@ -358,6 +358,24 @@ TEST_F(ImageStoreTest, DecodingRefusesPicturesBeyondThePixelLimits) {
     EXPECT_FALSE(isValidPngImageSize(25000, 40001));
 }
 
+namespace {
+
+// A picture read each way the program reads one: from its file, from its bytes, and from its file
+// with the smaller copy made while it is read.
+struct PictureRead {
+    const char *name;
+    QImage image;
+};
+QList<PictureRead> readEachWay(const QString &path, const QByteArray &bytes) {
+    return {
+        {"file", decodeImageFile(path)},
+        {"bytes", decodeImageData(bytes)},
+        {"file with its copy", decodeImageFileWithScaledPng(path, &ImageSourceCache::captureSize).image},
+    };
+}
+
+} // namespace
+
 // A photo as cameras write it: the pixels as the sensor saw them, with the turn that shows them
 // upright in its EXIF data. Pictures are read turned, as every viewer shows them.
 TEST_F(ImageStoreTest, APhotoIsReadTurnedAsItsCameraRecorded) {
@@ -384,15 +402,7 @@ TEST_F(ImageStoreTest, APhotoIsReadTurnedAsItsCameraRecorded) {
         EXPECT_EQ(told.out.trimmed(), QByteArray("RightTop"));
     }
 
-    const struct {
-        const char *name;
-        QImage image;
-    } reads[] = {
-        {"file", decodeImageFile(path)},
-        {"bytes", decodeImageData(jpeg)},
-        {"file with its copy", decodeImageFileWithScaledPng(path, &ImageSourceCache::captureSize).image},
-    };
-    for (const auto &read : reads) {
+    for (const PictureRead &read : readEachWay(path, jpeg)) {
         SCOPED_TRACE(read.name);
         ASSERT_EQ(read.image.size(), QSize(60, 120));
         const QColor top = read.image.pixelColor(30, 5);
@@ -499,15 +509,7 @@ TEST_F(ImageStoreTest, APictureWithAColourProfileKeepsItsColours) {
             EXPECT_EQ(runTool("identify", {"-format", "%[profile:icc]", path}).out.trimmed(),
                       QByteArray("Adobe RGB"));
 
-        const struct {
-            const char *name;
-            QImage image;
-        } reads[] = {
-            {"file", decodeImageFile(path)},
-            {"bytes", decodeImageData(bytes)},
-            {"file with its copy", decodeImageFileWithScaledPng(path, &ImageSourceCache::captureSize).image},
-        };
-        for (const auto &read : reads) {
+        for (const PictureRead &read : readEachWay(path, bytes)) {
             SCOPED_TRACE(read.name);
             ASSERT_FALSE(read.image.isNull());
             // As stored: the pixels without a profile.
