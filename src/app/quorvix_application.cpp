@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QIcon>
@@ -46,15 +47,18 @@ LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments, const Q
     for (const QString &argument : arguments) {
         if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
             continue;
+        const QString path = QDir::cleanPath(base.absoluteFilePath(argument));
         const QUrl url(argument, QUrl::StrictMode);
-        if (url.isValid() && url.scheme().size() > 1 && argument.contains(QStringLiteral(":"))) {
+        // A file's name may hold a colon: what is there is that file, not an address.
+        if (url.isValid() && url.scheme().size() > 1 && argument.contains(QStringLiteral(":")) &&
+            !QFileInfo::exists(path)) {
             if (url.isLocalFile())
                 request.files << QDir::cleanPath(url.toLocalFile());
             else
                 request.urls << url;
             continue;
         }
-        request.files << QDir::cleanPath(base.absoluteFilePath(argument));
+        request.files << path;
     }
     return request;
 }

@@ -15,8 +15,9 @@ struct LaunchRequest {
     QStringList files;
     QList<QUrl> urls;
 
-    // Relative paths are taken from `workingDirectory`; "file:" URLs are files;
-    // options (anything beginning with "-") are ignored.
+    // Relative paths are taken from `workingDirectory`; "file:" URLs are files,
+    // and so is a name that reads as an address ("plan:v2.qvrx") but names a file
+    // or folder there; options (anything beginning with "-") are ignored.
     static LaunchRequest fromArguments(const QStringList &arguments, const QString &workingDirectory);
     // The request as the arguments of a hand-over to a running application.
     QStringList toArguments() const;

@@ -460,6 +460,14 @@ bool QV1EditorDocument::readMapData(MindMap *map, const QByteArray &data, const 
 }
 
 bool QV1EditorDocument::readStoredBytes(QByteArray *data, QuorvixError *error) const {
+    // A file that is no map the storage can unpack left nothing to read: the
+    // unpacking says why, where the missing working copy would name no reason of the user's file.
+    const QuorvixError unpacked = m_currentStorage->isOpen() ? QuorvixError() : m_currentStorage->openFailure();
+    if (!unpacked.isNull()) {
+        setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
+                          errorText(unpacked));
+        return false;
+    }
     const QUrl url = m_currentStorage->mindMapFileUrl();
     QFile file(url.toLocalFile());
     if (!url.isLocalFile() || !file.open(QIODevice::ReadOnly)) {
@@ -544,27 +552,31 @@ void QV1EditorDocument::presentSaveFailure(const QuorvixError &error) {
 }
 
 void QV1EditorDocument::saveMapAs() {
+    QuorvixError error;
+    if (!saveMapToChosenFile(&error) && !error.isNull())
+        presentSaveFailure(error);
+}
+
+bool QV1EditorDocument::saveMapToChosenFile(QuorvixError *error) {
     const std::shared_ptr<DocumentsStorage> storage =
         std::dynamic_pointer_cast<DocumentsStorage>(m_currentStorage);
     DocumentServices *services = DocumentServices::existingInstance();
     DocumentPanels *panels = services ? services->panels() : nullptr;
     if (!storage || !panels || m_terminated || m_assistantTerminated)
-        return;
+        return false;
     commitModelessEditors();
     const QFileInfo file(storage->securityScopedURL().toLocalFile());
     const QString path = panels->chooseNewMapFile(localizedString(QStringLiteral("action_save_document_as")),
                                                   file.absolutePath(), file.fileName());
     // The panel waited for the user: the editor may show another map by now.
     if (path.isEmpty() || m_currentStorage != storage)
-        return;
-    QuorvixError error;
-    if (!storage->commitMindMapAs(mindMap(), slides(), path, &error)) {
-        presentSaveFailure(error);
-        return;
-    }
+        return false;
+    if (!storage->commitMindMapAs(mindMap(), slides(), path, error))
+        return false;
     // The file another program wrote and this editor could not read was not written over.
     m_outsideVersionUnread = false;
     noteMapSaved();
+    return true;
 }
 
 bool QV1EditorDocument::keepUnreadOutsideVersion(QuorvixError *error) {
@@ -617,8 +629,9 @@ bool QV1EditorDocument::commitForQuit() {
         return true;
     const QString path = writeRecoveryFile(nullptr);
     if (path.isEmpty()) {
-        // Nothing keeps the changes: the quit stops and the editor says why.
-        presentError(
+        // Nothing keeps the changes: the quit stops and the editor says why; a map
+        // file's changes can go into another file.
+        presentSaveFailure(
             localizedError(RecoveryFileWriteError, "quit_map_not_kept_error", QString(), errorText(error)));
         return false;
     }
@@ -629,6 +642,34 @@ bool QV1EditorDocument::commitForQuit() {
 QString QV1EditorDocument::writeRecoveryFile(QuorvixError *error) {
     const QString directory = controller() ? controller()->recoveryDirectory() : QString();
     return MapRecoveryFiles::writeRecoveryFile(mindMap(), slides(), directory, error);
+}
+
+QString QV1EditorDocument::keepEditsOfMapGoing() {
+    if (!m_currentStorage || !isDocumentEdited() || !mindMap()->enabled())
+        return QString();
+    QuorvixError copyError;
+    const QString path = writeRecoveryFile(&copyError);
+    if (!path.isEmpty()) {
+        reportWarning(localizedString(QStringLiteral("recovery_file_written_message")).arg(path));
+        // Kept: letting go of the storage writes no second copy.
+        updateChangeCount(ChangeKind::Cleared);
+        return QString();
+    }
+    QuorvixError shown =
+        localizedError(RecoveryFileWriteError, "map_gone_edits_not_kept_error", QString(), errorText(copyError));
+    if (!windowHost() || !dynamic_cast<DocumentsStorage *>(m_currentStorage.get())) {
+        presentError(shown);
+        return QString();
+    }
+    // Asked until the edits are in a file or the user lets them go.
+    while (windowHost()->askSaveAsBeforeEditsGo(shown)) {
+        QuorvixError saveError;
+        if (saveMapToChosenFile(&saveError))
+            return m_currentStorage ? m_currentStorage->id() : QString();
+        if (!saveError.isNull())
+            shown = saveError;
+    }
+    return QString();
 }
 
 void QV1EditorDocument::revertDocumentToSaved() {
@@ -794,11 +835,20 @@ void QV1EditorDocument::dropStorage(MindMapStorage *storage) {
         return;
     // Text being typed goes into the recovery copy with the other edits.
     commitModelessEditors();
+    const QString providerId = storage->providerId();
+    const QString savedAs = m_terminated || m_assistantTerminated ? QString() : keepEditsOfMapGoing();
     detachFromStorage();
     NotificationCenter::defaultCenter().postNotification(AfterChangingMindMapNotification, this);
     emit mindMapSwitched();
     if (windowHost())
         windowHost()->mindMapSwitched();
+    // The file the edits were saved into is shown once the storage gone has been let go.
+    if (!savedAs.isEmpty()) {
+        QTimer::singleShot(0, this, [this, providerId, savedAs] {
+            if (!m_currentStorage && !m_terminated && !m_assistantTerminated)
+                asyncOpenMindMap(providerId, savedAs, QVariant());
+        });
+    }
 }
 
 void QV1EditorDocument::centralThemeChanged() {
@@ -904,13 +954,11 @@ void QV1EditorDocument::canCloseDocument() {
 }
 
 void QV1EditorDocument::close() {
-    if (isAssistantEditor())
+    // An assistant that could not save keeps its changes in a recovery copy, or
+    // where none can be written, in a file the user is asked for.
+    if (isAssistantEditor()) {
+        keepEditsOfMapGoing();
         m_assistantTerminated = true;
-    // An assistant that could not save keeps its changes in a recovery copy.
-    if (isAssistantEditor() && isDocumentEdited() && m_currentStorage) {
-        const QString path = writeRecoveryFile(nullptr);
-        if (!path.isEmpty())
-            reportWarning(localizedString(QStringLiteral("recovery_file_written_message")).arg(path));
     }
     detachFromStorage();
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);

@@ -195,6 +195,15 @@ private:
     // Writes the edited map to a recovery file; answers its path or null (the
     // error filled).
     QString writeRecoveryFile(QuorvixError *error);
+    // Save As of a map file: the panel, then the map written to the file chosen,
+    // which the editor shows from then on. False when nothing was saved: the
+    // error filled when the write failed, left null when the user cancelled.
+    bool saveMapToChosenFile(QuorvixError *error);
+    // The edits of a map whose storage goes away, before the editor lets go of
+    // it: kept in a recovery copy, and when none can be written, the user asked
+    // to save them as a new file (a map file) or told that they are lost.
+    // Answers the new file's id when they went there.
+    QString keepEditsOfMapGoing();
     void providerInitializedNotification(const Notification &note);
     // A warning about the map's changes, logged and shown over the editor.
     void reportWarning(const QString &message,

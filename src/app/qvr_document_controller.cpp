@@ -46,6 +46,19 @@ const QString QvrDocumentController::CleanupCounterKey = QStringLiteral("nextLoc
 
 namespace {
 
+// A failure named by the file handed over where its texts do not name it: several files handed
+// over at once each have an alert, and a reader's message alone tells none from another.
+QuorvixError namingFile(QuorvixError error, const QString &file) {
+    const QString path = QDir::toNativeSeparators(file);
+    if (path.isEmpty() || error.description.contains(path) || error.failureReason.contains(path))
+        return error;
+    error.failureReason = error.failureReason.isEmpty()
+                              ? error.description
+                              : error.description + QLatin1Char('\n') + error.failureReason;
+    error.description = localizedString(QStringLiteral("open_named_map_error_title")).arg(path);
+    return error;
+}
+
 QvrDocumentController *g_controller = nullptr;
 const QString AppAppearanceKey = QStringLiteral("appAppearance");
 
@@ -206,6 +219,8 @@ void QvrDocumentController::applicationDidFinishLaunching() {
     reportRecoveredMaps();
     for (const QuorvixError &error : std::exchange(m_launchOpenErrors, {}))
         m_singletonDocument->presentError(error);
+    for (const QUrl &url : std::exchange(m_launchLaterFiles, {}))
+        openDocumentWithContentsOfURL(url);
     // What the first frame does not need waits for it (or for a moment when
     // there is no window to paint).
     auto *window = m_singletonDocument
@@ -423,7 +438,7 @@ bool QvrDocumentController::openLocalMindMapOnGuid(const QString &guid) {
 }
 
 QV1EditorDocument *QvrDocumentController::openInAssistantEditor(MindMapProvider *provider,
-                                                                const QString &storageId) {
+                                                                const QString &storageId, const QString &file) {
     if (!EditorInterfaces::commitAllEditorsSavingMaps(provider, {storageId}))
         return nullptr;
     auto *document = new QV1EditorDocument(this);
@@ -445,7 +460,7 @@ QV1EditorDocument *QvrDocumentController::openInAssistantEditor(MindMapProvider 
         if (error.isNull())
             error = localizedError(OpenFromDesktopError, "open_from_finder_error_title", QString(),
                                    localizedString(QStringLiteral("map_list_map_not_found")));
-        presentErrorInActiveWindow(error);
+        presentErrorInActiveWindow(namingFile(error, file));
         return nullptr;
     }
     document->showWindows();

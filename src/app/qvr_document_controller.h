@@ -87,7 +87,9 @@ public:
     bool openLocalMindMapOnGuid(const QString &guid);
     // A new assistant window on the map, once an editor's edits of it are saved: none (null) while
     // they cannot be (that editor shows why), as it would show the older file.
-    QV1EditorDocument *openInAssistantEditor(MindMapProvider *provider, const QString &storageId);
+    // `file`, when given, is the file the map was handed over as: a failure names it.
+    QV1EditorDocument *openInAssistantEditor(MindMapProvider *provider, const QString &storageId,
+                                             const QString &file = QString());
     // The one place where editors obtain storages: null for a missing
     // provider, id or source file.
     std::shared_ptr<MindMapStorage> produceStorage(MindMapProvider *provider, const QString &storageId);
@@ -196,6 +198,10 @@ private:
     bool m_launchFinished = false;
     QList<QuorvixError> m_launchOpenErrors; // files of the command line that did not open
     std::optional<ShellServices::OutlineFile> m_launchOutline; // an outline of the command line
+    bool m_launchMapTaken = false; // a file of the command line is the map the main editor reopens
+    // The command line's files after the one the main editor shows: each opens once the main
+    // editor is there, as a file handed over later does (a map in a window of its own).
+    QList<QUrl> m_launchLaterFiles;
     std::unique_ptr<QList<std::shared_ptr<TerminationProcess>>> m_terminationProcesses;
     QPointer<TerminationWindowController> m_terminationWindow;
     bool m_terminated = false;

@@ -43,7 +43,13 @@ void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
         // Still starting: an outline is read into the main editor once it is
         // there; another file becomes the map the main editor reopens. A
         // file that cannot be opened leaves the keys as they were and is
-        // reported once the window is there.
+        // reported once the window is there. Once a file is the main editor's,
+        // the files after it wait for the main editor and open as later ones do.
+        if (m_launchOutline || m_launchMapTaken) {
+            if (!m_launchLaterFiles.contains(url))
+                m_launchLaterFiles.append(url);
+            return;
+        }
         ShellServices::OutlineFile outline;
         if (readOutlineFile(url, &outline)) {
             m_launchOutline = std::move(outline);
@@ -60,6 +66,7 @@ void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
         UserDefaults &defaults = UserDefaults::standardUserDefaults();
         defaults.setString(ReopenProviderIdKey, providerId);
         defaults.setString(ReopenMindMapIdKey, id);
+        m_launchMapTaken = true;
         return;
     }
     QuorvixError error;
@@ -110,7 +117,7 @@ QV1EditorDocument *QvrDocumentController::handleOpenDocumentWithContentsOfURL(co
         const auto provider = MindMapProviders::instance().getProviderByType(ProviderType::Files);
         if (!provider)
             return nullptr;
-        return openInAssistantEditor(provider.get(), id);
+        return openInAssistantEditor(provider.get(), id, path);
     }
     if (!importDocumentWithContentsOfURL(url, error))
         return nullptr;
@@ -196,9 +203,11 @@ bool QvrDocumentController::isReadableFile(const QUrl &url, QuorvixError *error)
     const QFileInfo info(path);
     if (url.isLocalFile() && info.isFile() && info.isReadable())
         return true;
+    // A folder is there and may be read: what it is not is a map.
+    const char *reason = url.isLocalFile() && info.isDir() ? "open_folder_message" : "open_file_missing_message";
     setError(error, QuorvixErrorWithDetails(OpenFromDesktopError,
                                             localizedString(QStringLiteral("open_from_finder_error_title")),
-                                            localizedString(QStringLiteral("open_file_missing_message"))
+                                            localizedString(QString::fromLatin1(reason))
                                                 .arg(url.toDisplayString(QUrl::PreferLocalFile))));
     return false;
 }

@@ -561,7 +561,9 @@ QMenu *MindMapEditor::menuForEvent(const QPointF &viewPoint) {
 
 void MindMapEditor::contextMenuEvent(QContextMenuEvent *event) {
     event->accept();
-    if (!window())
+    // A secondary click while a drag runs changes nothing: the menu would select another element
+    // under the drag and take the release that ends it.
+    if (!window() || activeDrag() != DragKind::None)
         return;
     if (QMenu *menu = menuForEvent(event->pos()))
         menu->popup(event->globalPos());

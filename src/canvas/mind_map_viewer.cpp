@@ -155,6 +155,10 @@ QPainterPath MindMapViewer::buildDragSelectorPath() const {
 void MindMapViewer::setMindMap(MindMap *map) {
     if (map == m_mindMap)
         return;
+    // A drag on the map that leaves ends as Escape ends it, while that map is still here: the
+    // drag's tools hold it and would go on moving it, unseen, or after it is gone.
+    if (m_drag.kind != DragKind::None)
+        endDrag(true);
     m_scrollWhenShown = nullptr;
     m_rearrangeBranchBoxes.clear();
     cancelEditorModes(true);
@@ -404,8 +408,12 @@ void MindMapViewer::relinkRelationTo(bool movingSource, const QPointF &p) {
     } else if (line->elementType() == ElementTypeParentRelation && movingSource && kept &&
                kept->isValidParentNode(t) && t != kept->parent()) {
         m_mindMap->prepareUndoableOperation(QStringLiteral("undoable_op_change_parent"));
+        m_mindMap->beginUpdate();
         kept->setParent(t);
+        // A cross link between a topic and its parent is no link the map keeps.
+        m_mindMap->removeCrossLinksBetween(kept, t);
         t->setCollapsed(false);
+        m_mindMap->endUpdate();
     }
 }
 

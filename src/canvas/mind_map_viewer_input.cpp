@@ -130,9 +130,10 @@ bool MindMapViewer::event(QEvent *event) {
         break;
     }
     case QEvent::ShortcutOverride: {
-        // Escape and the arrows belong to the canvas while it has the focus.
+        // Escape belongs to the canvas while it has the focus, and every key while a drag runs:
+        // no command acts on a map half moved (the key press then ends the drag or is dropped).
         auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Escape && (m_drag.kind != DragKind::None || enabled())) {
+        if (m_drag.kind != DragKind::None || (key->key() == Qt::Key_Escape && enabled())) {
             event->accept();
             return true;
         }

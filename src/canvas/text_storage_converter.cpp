@@ -9,14 +9,40 @@
 
 namespace quorvix {
 
+namespace {
+
+TextAttributes attributesOfFormat(const QTextCharFormat &format) {
+    TextAttributes a;
+    a.font = format.font();
+    if (format.hasProperty(QTextFormat::ForegroundBrush))
+        a.foregroundColor = Color::fromQColor(format.foreground().color());
+    a.underlineStyle = format.fontUnderline() ? 1 : 0;
+    a.strikethroughStyle = format.fontStrikeOut() ? 1 : 0;
+    if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        a.superscript = 1;
+    else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        a.superscript = -1;
+    return a;
+}
+
+} // namespace
+
 AttributedString TextStorageConverter::attributedString(const QTextDocument *document) {
     AttributedString result;
     if (!document)
         return result;
-    // Built in one pass: the line break between two paragraphs has no attributes of its own.
+    // Built in one pass. The line break between two paragraphs takes the look of the text it
+    // ends (of its empty paragraph for a blank line), as a break typed after that text does: a
+    // break of its own look would make a bold or italic text formatted text around every break.
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (block != document->begin())
-            result.append(QStringLiteral("\n"), TextAttributes());
+        if (block != document->begin()) {
+            const QTextBlock ended = block.previous();
+            QTextCharFormat look = ended.charFormat();
+            for (auto it = ended.begin(); !it.atEnd(); ++it)
+                if (it.fragment().isValid())
+                    look = it.fragment().charFormat();
+            result.append(QStringLiteral("\n"), attributesOfFormat(look));
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             if (!fragment.isValid())
@@ -24,18 +50,7 @@ AttributedString TextStorageConverter::attributedString(const QTextDocument *doc
             QString piece = fragment.text();
             piece.replace(QChar(0x2028), QLatin1Char('\n'));
             piece.replace(QChar(QChar::ObjectReplacementCharacter), QString());
-            const QTextCharFormat format = fragment.charFormat();
-            TextAttributes a;
-            a.font = format.font();
-            if (format.hasProperty(QTextFormat::ForegroundBrush))
-                a.foregroundColor = Color::fromQColor(format.foreground().color());
-            a.underlineStyle = format.fontUnderline() ? 1 : 0;
-            a.strikethroughStyle = format.fontStrikeOut() ? 1 : 0;
-            if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
-                a.superscript = 1;
-            else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
-                a.superscript = -1;
-            result.append(piece, a);
+            result.append(piece, attributesOfFormat(fragment.charFormat()));
         }
     }
     return result;

@@ -532,6 +532,8 @@ bool MindMap::rearrangeNodeDragEnded(const QList<MindMapNode *> &rootNodes, cons
     if (!markerChild)
         return false;
     beginUpdate();
+    // Topics that go first follow one another in their order, each after the one placed before it.
+    qsizetype placedFirst = 0;
     for (MindMapNode *node : rootNodes) {
         if (!node->isValidParentNode(ref))
             continue;
@@ -547,7 +549,7 @@ bool MindMap::rearrangeNodeDragEnded(const QList<MindMapNode *> &rootNodes, cons
             break;
         case 1:
         case 4:
-            wanted = 0;
+            wanted = placedFirst++;
             break;
         case 2:
         case 3:
@@ -559,7 +561,7 @@ bool MindMap::rearrangeNodeDragEnded(const QList<MindMapNode *> &rootNodes, cons
             break;
         case 6:
             if (m_rearrangeMarker.isHorizontal() ? p.x() < l.x() : l.y() < p.y())
-                wanted = 0;
+                wanted = placedFirst++;
             break;
         default:
             break;

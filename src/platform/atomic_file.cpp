@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
@@ -22,6 +23,12 @@
 namespace quorvix {
 
 namespace {
+
+// Between a file's name and the letters mkostemp() fills in, in the name of a temporary file.
+constexpr char TemporaryMark[] = ".qvsave-";
+
+// When this process started, near enough: the program's files are loaded before anything is written.
+const qint64 ProcessStartMs = QDateTime::currentMSecsSinceEpoch();
 
 // The process's file creation mask, read once without changing it.
 mode_t creationMask() {
@@ -247,8 +254,10 @@ bool AtomicFile::open(OpenMode mode) {
     const qsizetype slash = m_target.lastIndexOf('/');
     const QByteArray folder = slash >= 0 ? m_target.left(slash + 1) : QByteArray();
     const QByteArray name = m_target.mid(slash + 1);
-    // Hidden beside the target, so the rename stays on one file system.
-    QByteArray pattern = folder + '.' + (name.size() <= 200 ? name : QByteArray("quorvix")) + ".XXXXXX";
+    // Hidden beside the target, so the rename stays on one file system; named as
+    // no other program names a file, so that one a killed write left is known as ours.
+    QByteArray pattern = name.size() <= 200 ? folder + '.' + name + TemporaryMark + "XXXXXX"
+                                            : folder + ".quorvix.XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0)
         return fail(errno);
@@ -487,16 +496,46 @@ bool isTemporarySuffix(QStringView suffix) {
     return true;
 }
 
-// ".<name>.XXXXXX" of AtomicFile, ".quorvix-new-XXXXXX" of createFileExclusively().
+// ".<name>.qvsave-XXXXXX" of AtomicFile (".<name>.XXXXXX" before), ".quorvix-new-XXXXXX" of
+// createFileExclusively().
 bool isWritesTemporaryName(const QString &name) {
     const QLatin1String scratch(".quorvix-new-");
     if (name.startsWith(scratch))
         return isTemporarySuffix(QStringView(name).mid(scratch.size()));
+    const QLatin1String mark(TemporaryMark);
+    if (name.size() > mark.size() + 7 && name.startsWith(QLatin1Char('.')) &&
+        QStringView(name).chopped(6).endsWith(mark) && isTemporarySuffix(QStringView(name).right(6)))
+        return true;
     return name.size() > 8 && name.startsWith(QLatin1Char('.')) && name.at(name.size() - 7) == QLatin1Char('.') &&
            isTemporarySuffix(QStringView(name).right(6));
 }
 
+// What may pass for left behind by a write that is over: last written ten minutes ago, and before this process began.
+constexpr qint64 AbandonedAfterMs = 10 * 60 * 1000;
+
 } // namespace
+
+int removeAbandonedTemporariesOf(const QString &path) {
+    if (path.isEmpty())
+        return 0;
+    const QFileInfo target(QFile::decodeName(resolvedTarget(path)));
+    const QByteArray name = QFile::encodeName(target.fileName());
+    if (name.isEmpty() || name.size() > 200)
+        return 0;
+    const QString prefix = QLatin1Char('.') + target.fileName() + QLatin1String(TemporaryMark);
+    const qint64 before = std::min(ProcessStartMs, QDateTime::currentMSecsSinceEpoch() - AbandonedAfterMs);
+    const QDir folder = target.absoluteDir();
+    int removed = 0;
+    for (const QFileInfo &file : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::NoSort)) {
+        const QString candidate = file.fileName();
+        if (candidate.size() != prefix.size() + 6 || !candidate.startsWith(prefix) ||
+            !isTemporarySuffix(QStringView(candidate).right(6)))
+            continue;
+        if (file.lastModified().toMSecsSinceEpoch() < before && QFile::remove(file.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
 
 int removeAbandonedTemporaryFiles(const QString &folder) {
     if (folder.isEmpty())

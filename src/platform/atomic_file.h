@@ -34,7 +34,7 @@ FileStamp fileStampOfPath(const QString &path);
 QString systemErrorString(int errorNumber);
 
 // The one way the program replaces a file. The bytes go to a new hidden file
-// beside the target (".name.XXXXXX"), each write straight to the system and
+// beside the target (".name.qvsave-XXXXXX"), each write straight to the system and
 // checked, so a full disk or a quota fails the write that hit it; commit()
 // flushes the file to the disk (fsync), gives it the permissions of the file
 // it replaces, and its owner and group as far as the system allows (or the
@@ -140,10 +140,18 @@ bool writeFileAtomically(const QString &path, const QByteArray &data, QString *r
 
 // Removes from `folder` the hidden temporary files of the writes above that never got their
 // name: a process killed, or a machine stopped, in the middle of a write leaves its
-// ".<name>.XXXXXX" (or ".quorvix-new-XXXXXX") behind, as large as the file being saved.
+// ".<name>.qvsave-XXXXXX" (".<name>.XXXXXX" of earlier versions, ".quorvix-new-XXXXXX") behind, as large as the file being saved.
 // Only for a folder that no running process writes into, such as one under the data root
 // while its lock is held and before this process writes there. Answers how many went.
 int removeAbandonedTemporaryFiles(const QString &folder);
+
+// Removes the hidden temporary files that replacing the file at the path left beside it
+// (or beside the file a link at the path names) when the write was killed midway:
+// ".<name>.qvsave-XXXXXX", a name no other program gives, last written before this
+// process started and at least ten minutes ago, so that a write another process is
+// making now (it writes its file as it goes) is left alone. For a folder other programs
+// and users share, such as a map file's. Answers how many went.
+int removeAbandonedTemporariesOf(const QString &path);
 
 // Outcome of writing a file that must not exist yet.
 enum class NewFileResult {

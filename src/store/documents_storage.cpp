@@ -91,19 +91,21 @@ void DocumentsStorage::open() {
         return;
     MindMapStorage::open();
     watchFile(true);
+    // A save killed midway left the copy it was writing hidden beside the file, as large as the map.
+    removeAbandonedTemporariesOf(filePath());
 }
 
 bool DocumentsStorage::unpackFile() {
     FileStamp stamp;
     const QByteArray data = ExternalDocument::readSourceData(securityScopedURL(), &stamp);
     if (data.isEmpty())
-        return false;
+        return unreadFile();
     // The version read is the known one from now on, also when it cannot be
     // unpacked: its change is reported once, and the editor keeps it aside
     // before a save writes over it, as it does a map document it cannot parse.
     m_fileStamp = stamp;
     m_timeStamp = DocumentURLCache::modificationDate(filePath());
-    return workingFolder().open(data);
+    return unpackData(data);
 }
 
 void DocumentsStorage::close() {

@@ -29,7 +29,9 @@ void ExternalMindMapStorage::open() {
 
 bool ExternalMindMapStorage::unpackFile() {
     QFile file(m_fileName);
-    return !m_fileName.isEmpty() && file.open(QIODevice::ReadOnly) && workingFolder().open(file.readAll());
+    if (m_fileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return unreadFile();
+    return unpackData(file.readAll());
 }
 
 bool ExternalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error) {

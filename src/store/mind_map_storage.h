@@ -60,6 +60,9 @@ public:
     // Reads the map's file again when open; false when it could not be read
     // (the storage then keeps what it read before).
     virtual bool reopen();
+    // Why the last open() left the storage closed, when its file was read but is
+    // no map that can be unpacked; null otherwise.
+    virtual QuorvixError openFailure() const { return QuorvixError(); }
     void dropReferences();
     void externallyChanged();
     bool isLocalMindMap() const;

@@ -37,6 +37,11 @@ bool WorkingFolderStorage::reopen() {
     return !isOpen() || unpackFile();
 }
 
+bool WorkingFolderStorage::unpackData(const QByteArray &data) {
+    m_openFailure = QuorvixError();
+    return m_cache->open(data, &m_openFailure);
+}
+
 void WorkingFolderStorage::close() {
     const bool wasOpen = isOpen();
     MindMapStorage::close();

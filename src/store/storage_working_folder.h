@@ -71,16 +71,26 @@ public:
     // the answer is false.
     bool reopen() override;
     void close() override;
+    QuorvixError openFailure() const override { return m_openFailure; }
 
 protected:
     StorageWorkingFolder &workingFolder() const { return *m_cache; }
     // Reads the storage's file and unpacks it into the working folder; false
     // when it could not be read or unpacked (nothing in the folder changed then).
     virtual bool unpackFile() = 0;
+    // Unpacks the file's bytes into the working folder; false, with the reason kept
+    // for openFailure(), when they are no map container (nothing in the folder changed then).
+    bool unpackData(const QByteArray &data);
+    // The file could not be read at all: no reason of the unpacking stays.
+    bool unreadFile() {
+        m_openFailure = QuorvixError();
+        return false;
+    }
 
 private:
     QString m_cacheDirectory;
     std::unique_ptr<StorageWorkingFolder> m_cache;
+    QuorvixError m_openFailure;
 };
 
 } // namespace quorvix

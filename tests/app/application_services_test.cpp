@@ -37,7 +37,9 @@
 #include "store/local_provider.h"
 #include "store/mind_map_providers.h"
 #include "store/mind_map_store.h"
+#include "store/storage_working_folder.h"
 #include "store/storage_write_lock.h"
+#include "platform/atomic_file.h"
 #include "support/outside_tools.h"
 #include "window/shell/editor_window_controller.h"
 #include "support/test_support.h"
@@ -533,6 +535,142 @@ TEST_F(ApplicationServicesTest, AMapFileThatCannotBeSavedOffersSaveAsAndTheEdito
         other->openStorage(nullptr, QString(), QVariant());
         other->close();
     }
+    DocumentServices::instance().setPanels(ownPanels);
+}
+
+// ---- a map file that is no map ----------------------------------------------------------
+
+// A map file that cannot be unpacked (cut short, damaged, no map inside) is not opened, and the
+// alert gives the unpacking's reason, where it named the missing working copy ("No such file or
+// directory") of a file the user can see.
+TEST_F(ApplicationServicesTest, AMapFileThatCannotBeUnpackedSaysWhyItWasNotOpened) {
+    if (ranElsewhere)
+        return;
+    const auto files = MindMapProviders::instance().getProviderById(QStringLiteral("Files"));
+    ASSERT_TRUE(files);
+    const QString whole = mapFile(QStringLiteral("Whole.qvrx"), QStringLiteral("Whole"));
+    const QByteArray container = fileBytes(whole);
+    const struct {
+        const char *name;
+        QByteArray data;
+    } cases[] = {
+        {"cut short", container.left(container.size() / 2)},
+        {"damaged", QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x')},
+    };
+    QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
+    RecordingWindowHost *host = hostOf(editor);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(QString::fromLatin1(c.name) + QStringLiteral(".qvrx"), c.data);
+        QuorvixError unpacking;
+        QTemporaryDir scratch;
+        ASSERT_FALSE(StorageWorkingFolder(scratch.path()).open(c.data, &unpacking));
+        ASSERT_FALSE(unpacking.description.isEmpty());
+        host->errors.clear();
+        QuorvixError error;
+        editor->openStorage(files.get(), services->openFileWithFilesProvider(path, &error), QVariant());
+        EXPECT_FALSE(editor->currentStorage());
+        ASSERT_EQ(host->errors.size(), 1);
+        const QString reason = host->errors.first().failureReason;
+        EXPECT_TRUE(reason.contains(unpacking.description)) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(systemErrorString(ENOENT))) << reason.toStdString();
+    }
+}
+
+// ---- the edits of a map file that goes away -----------------------------------------------
+
+// A map file deleted by another program while its edits are unsaved, when no recovery copy can
+// be written either: the user is asked before the edits go. Save As puts them into a new file
+// that the editor then shows; a panel cancelled asks again; only Discard lets them go. A quit
+// that can keep them nowhere stops and offers Save As.
+TEST_F(ApplicationServicesTest, EditsOfAGoneMapFileThatNoCopyCanKeepGoOnlyWhenTheUserDiscardsThem) {
+    if (ranElsewhere)
+        return;
+    struct AnsweringPanels : DocumentPanels {
+        QString chooseNewMapFile(const QString &, const QString &, const QString &) override {
+            ++asked;
+            return answers.isEmpty() ? QString() : answers.takeFirst();
+        }
+        QStringList answers;
+        int asked = 0;
+    } panels;
+    DocumentPanels *const ownPanels = DocumentServices::instance().panels();
+    DocumentServices::instance().setPanels(&panels);
+    const auto files = MindMapProviders::instance().getProviderById(QStringLiteral("Files"));
+    ASSERT_TRUE(files);
+    // No recovery copy can be written: a file stands where their folder would be.
+    const QString recovery = controller->recoveryDirectory();
+    ASSERT_TRUE(QDir(recovery).removeRecursively());
+    QFile blocker(recovery);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto edit = [](QV1EditorDocument *editor, const QString &text) {
+        editor->mindMap()->prepareUndoableOperation(QStringLiteral("action_edit"));
+        editor->mindMap()->mainCentralTheme()->setText(text, TextFormatPlain);
+    };
+    QuorvixError error;
+    QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
+    RecordingWindowHost *host = hostOf(editor);
+
+    const struct {
+        const char *name;
+        QList<bool> choices;      // Save As (true) or Discard (false), in turn
+        QStringList panelAnswers; // the files chosen in the folder; an empty name cancels the panel
+        QStringList left;         // the folder's files afterwards
+    } cases[] = {
+        {"discarded", {false}, {}, {}},
+        {"panel cancelled, then discarded", {true, false}, {QString()}, {}},
+        {"saved as a new file", {true}, {QStringLiteral("Kept.qvrx")}, {QStringLiteral("Kept.qvrx")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = sandbox.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString path = mapFile(QString::fromLatin1(c.name) + QStringLiteral("/Plan.qvrx"), QStringLiteral("Plan"));
+        editor->openStorage(files.get(), services->openFileWithFilesProvider(path, &error), QVariant());
+        ASSERT_EQ(shownTheme(editor), QStringLiteral("Plan"));
+        edit(editor, QStringLiteral("Plan, edited"));
+        host->errors.clear();
+        host->saveAsAnswers = c.choices;
+        panels.asked = 0;
+        panels.answers.clear();
+        for (const QString &name : c.panelAnswers)
+            panels.answers << (name.isEmpty() ? QString() : QDir(folder).filePath(name));
+
+        ASSERT_TRUE(QFile::remove(path));
+        files->validateOpenStorages(); // the next look at the open files finds it gone
+        EXPECT_EQ(host->errors.size(), c.choices.size()) << "the edits went without a word";
+        EXPECT_EQ(panels.asked, c.panelAnswers.size());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fileNamesIn(folder), c.left);
+        if (c.left.isEmpty()) {
+            EXPECT_FALSE(editor->currentStorage());
+            continue;
+        }
+        const QString kept = QDir(folder).filePath(c.left.first());
+        EXPECT_TRUE(QString::fromUtf8(QvrxArchiveReader(fileBytes(kept)).extractMindMapDocument())
+                        .contains(QStringLiteral("Plan, edited")));
+        ASSERT_TRUE(editor->currentStorage()) << "the new file is not shown";
+        EXPECT_EQ(editor->currentStorage()->id(), kept);
+        EXPECT_EQ(shownTheme(editor), QStringLiteral("Plan, edited"));
+        EXPECT_FALSE(editor->isDocumentEdited());
+        editor->openStorage(nullptr, QString(), QVariant());
+    }
+
+    // The quit, when the map's folder is gone: it stops, and Save As is offered.
+    const QString folder = sandbox.filePath(QStringLiteral("quit"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = mapFile(QStringLiteral("quit/Plan.qvrx"), QStringLiteral("Plan"));
+    editor->openStorage(files.get(), services->openFileWithFilesProvider(path, &error), QVariant());
+    edit(editor, QStringLiteral("Plan, edited"));
+    ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(" moved")));
+    host->errors.clear();
+    host->offeredSaveAs = nullptr;
+    EXPECT_FALSE(editor->commitForQuit());
+    EXPECT_EQ(host->errors.size(), 1);
+    EXPECT_TRUE(host->offeredSaveAs) << "the quit offers no Save As";
+    EXPECT_TRUE(editor->isDocumentEdited());
+    ASSERT_TRUE(QDir().rename(folder + QStringLiteral(" moved"), folder));
     DocumentServices::instance().setPanels(ownPanels);
 }
 

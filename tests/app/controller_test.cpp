@@ -335,8 +335,40 @@ TEST_F(ControllerTest, FilesHandedOverAreRoutedByKind) {
               nullptr);
     EXPECT_EQ(error.code, OpenFromDesktopError);
 
-    // A file that is not there.
+    // A file that is not there, and a folder, which is there but is no map: each says which it is.
     controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(dir.filePath("missing.qvrx")));
+    ASSERT_EQ(hosts.first()->errors.size(), 1);
+    EXPECT_TRUE(hosts.first()->errors.last().failureReason.contains("does not exist"));
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(dir.path()));
+    ASSERT_EQ(hosts.first()->errors.size(), 2);
+    EXPECT_TRUE(hosts.first()->errors.last().failureReason.contains("is a folder"))
+        << hosts.first()->errors.last().failureReason.toStdString();
+}
+
+// Several files on the command line of a first start: the first one that opens is the main
+// editor's map and each file after it opens in a window of its own, as files handed over later do,
+// where only the last one opened and the others were dropped without a word.
+TEST_F(ControllerTest, EveryFileOfTheCommandLineOpens) {
+    QStringList files;
+    for (const char *name : {"Trip", "Budget", "Garden"}) {
+        files << dir.filePath(QStringLiteral("%1.qvrx").arg(QLatin1String(name)));
+        QFile file(files.last());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(mapDocumentWithTexts(QLatin1String(name)));
+    }
+    // One that is not there comes first: it is reported and the next file takes the main editor.
+    controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(dir.filePath("missing.qvrx")));
+    for (const QString &file : files)
+        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(file));
+    controller->applicationDidFinishLaunching();
+
+    QStringList shown;
+    for (QV1EditorDocument *document : controller->editorDocuments()) {
+        shown << document->title();
+        EXPECT_EQ(document->isAssistantEditor(), document != controller->singletonDocument());
+        EXPECT_FALSE(document->forcedReadOnly());
+    }
+    EXPECT_EQ(shown, QStringList({"Trip", "Budget", "Garden"}));
     EXPECT_EQ(hosts.first()->errors.size(), 1);
 }
 
@@ -365,10 +397,10 @@ TEST_F(ControllerTest, AMapThatCannotBeShownInANewWindowLeavesNoWindow) {
         SCOPED_TRACE(c.name);
         const qsizetype windows = hosts.size();
         const qsizetype errors = mainHost->errors.size();
+        const QString path = dir.filePath(QStringLiteral("%1.qvrx").arg(QString::fromLatin1(c.name)));
         if (c.content.isEmpty()) {
             EXPECT_EQ(controller->openInAssistantEditor(local(), "lost"), nullptr);
         } else {
-            const QString path = dir.filePath(QStringLiteral("%1.qvrx").arg(QString::fromLatin1(c.name)));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(c.content);
@@ -379,7 +411,12 @@ TEST_F(ControllerTest, AMapThatCannotBeShownInANewWindowLeavesNoWindow) {
         ASSERT_EQ(hosts.size(), windows + 1);
         EXPECT_EQ(hosts.last()->showCalls, 0) << "an empty window was shown";
         EXPECT_TRUE(hosts.last()->errors.isEmpty());
-        EXPECT_EQ(mainHost->errors.size(), errors + 1) << "the failure was not shown";
+        ASSERT_EQ(mainHost->errors.size(), errors + 1) << "the failure was not shown";
+        // Among several files handed over at once, the alert says which one it is about.
+        const QuorvixError &shown = mainHost->errors.last();
+        if (!c.content.isEmpty())
+            EXPECT_TRUE(shown.description.contains(QDir::toNativeSeparators(path)))
+                << shown.description.toStdString() << " / " << shown.failureReason.toStdString();
     }
     // A map that reads opens its window.
     QV1EditorDocument *assistant = controller->openInAssistantEditor(local(), "A");

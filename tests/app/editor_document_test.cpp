@@ -661,6 +661,22 @@ TEST_F(EditorDocumentTest, AStorageThatGoesAwayUnderEditsLeavesThemInARecoveryFi
     EXPECT_TRUE(hostOf(editor)->notifications.first().contains(copies.first()));
 }
 
+// Where no recovery copy can be written either, the edits of a storage that goes away are not
+// dropped without a word: the editor says that they could not be kept.
+TEST_F(EditorDocumentTest, AStorageThatGoesAwayUnderEditsNoCopyCanKeepSaysSo) {
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *editor = newEditor();
+    editor->openStorage(local(), "A", QVariant());
+    edit(editor, "Alpha edited");
+    const QString blocker = blockRecoveryFolder();
+    editor->currentStorage()->dispose();
+    EXPECT_EQ(editor->currentStorage(), nullptr);
+    ASSERT_EQ(hostOf(editor)->errors.size(), 1);
+    EXPECT_EQ(hostOf(editor)->errors.first().code, RecoveryFileWriteError);
+    EXPECT_TRUE(hostOf(editor)->notifications.isEmpty());
+    ASSERT_TRUE(QFile::remove(blocker));
+}
+
 TEST_F(EditorDocumentTest, TheBackMenuListsTheRecentMapsThatStillExist) {
     local()->addMap("A", "Alpha");
     local()->addMap("B", "Beta");

@@ -3,13 +3,16 @@
 // read-only lock shows, the menu's commands reach the canvas.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDockWidget>
-#include <QLabel>
+#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -18,9 +21,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextCharFormat>
 #include <QTextEdit>
-#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -36,15 +39,15 @@
 #include "model/feedback_center.h"
 #include "model/map_slides.h"
 #include "model/mind_map.h"
-#include "model/mind_map_node.h"
 #include "model/mind_map_listeners.h"
+#include "model/mind_map_node.h"
+#include "support/test_support.h"
 #include "window/bars/notification_view_controller.h"
 #include "window/kit/menu_action.h"
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_item.h"
-#include "window/toolbar/qv_toolbar.h"
 #include "window/shell/main_editor_window_controller.h"
-#include "support/test_support.h"
+#include "window/toolbar/qv_toolbar.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -376,6 +379,38 @@ TEST_F(EditorWindowTest, TheCloseButtonStopsLikeQuitWhenAMapCannotBeKept) {
     defaults.removeObjectForKey(MapRecoveryFiles::PendingFilesKey);
 }
 
+// The question asked before the edits of a map gone are let go: Save As is the default, and
+// what Return and Escape answer; only Discard lets the edits go.
+TEST_F(EditorWindowTest, TheQuestionBeforeTheEditsOfAMapGoneGoLetsThemGoOnlyOnDiscard) {
+    const struct {
+        const char *name;
+        std::function<void(QMessageBox *)> answer;
+        bool saveAs;
+    } cases[] = {
+        {"Save As", [](QMessageBox *box) { box->findChild<QPushButton *>("saveAsButton")->click(); }, true},
+        {"Discard", [](QMessageBox *box) { box->button(QMessageBox::Discard)->click(); }, false},
+        {"Return", [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Return); }, true},
+        {"Escape", [](QMessageBox *box) { QTest::keyClick(box, Qt::Key_Escape); }, true},
+    };
+    const QuorvixError error = QuorvixErrorWithDetails(RecoveryFileWriteError, "The map went away.", "No room.");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList asked;
+        QTimer answering;
+        answering.setInterval(10);
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                answering.stop();
+                asked << box->text() + QLatin1Char('|') + box->informativeText();
+                c.answer(box);
+            }
+        });
+        answering.start();
+        EXPECT_EQ(window->askSaveAsBeforeEditsGo(error), c.saveAs);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("The map went away.|No room.")});
+    }
+}
+
 TEST_F(EditorWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {
     MindMap *map = editor->mindMap();
     map->selectAll(1); // every topic
@@ -564,18 +599,22 @@ TEST_F(EditorWindowTest, NoKeyOfTheWindowIsTakenTwice) {
     // Each key with the commands (name and tag) of the window-wide items it starts.
     QMap<QString, QSet<QString>> commands;
     for (QAction *action : window->window()->findChildren<QAction *>()) {
-        if (action->shortcutContext() != Qt::WindowShortcut && action->shortcutContext() != Qt::ApplicationShortcut)
+        if (action->shortcutContext() != Qt::WindowShortcut &&
+            action->shortcutContext() != Qt::ApplicationShortcut)
             continue;
-        const QString command = menuActionName(action) + QLatin1Char('/') + QString::number(menuActionTag(action));
+        const QString command =
+            menuActionName(action) + QLatin1Char('/') + QString::number(menuActionTag(action));
         for (const QKeySequence &key : action->shortcuts()) {
-            EXPECT_FALSE(editingKeys.contains(key)) << qPrintable(key.toString()) << " " << qPrintable(command);
+            EXPECT_FALSE(editingKeys.contains(key))
+                << qPrintable(key.toString()) << " " << qPrintable(command);
             commands[key.toString()].insert(command);
         }
     }
     EXPECT_FALSE(commands.isEmpty());
     for (auto it = commands.cbegin(); it != commands.cend(); ++it)
-        EXPECT_EQ(it.value().size(), 1) << qPrintable(it.key()) << " starts "
-                                        << qPrintable(QStringList(it.value().cbegin(), it.value().cend()).join(", "));
+        EXPECT_EQ(it.value().size(), 1)
+            << qPrintable(it.key()) << " starts "
+            << qPrintable(QStringList(it.value().cbegin(), it.value().cend()).join(", "));
 }
 
 // In full screen the menu bar hides with the toolbar and both show at the screen's top edge.
@@ -635,7 +674,8 @@ TEST_F(EditorWindowTest, InFullScreenTheBarsHideAndTheMenusShortcutsStillAct) {
         QTest::mouseMove(frame->windowHandle(), QPoint(frame->width() / 2, 0));
         EXPECT_TRUE(bar->isVisible());
         EXPECT_TRUE(toolbar->isVisible());
-        QTest::mouseMove(frame->windowHandle(), QPoint(frame->width() / 2, toolbar->geometry().bottom() + 20));
+        QTest::mouseMove(frame->windowHandle(),
+                         QPoint(frame->width() / 2, toolbar->geometry().bottom() + 20));
         EXPECT_TRUE(bar->isHidden());
         EXPECT_TRUE(toolbar->isHidden());
 
@@ -716,7 +756,8 @@ TEST_F(EditorWindowTest, TheCheckboxChoicesLeaveAReadOnlyMapAlone) {
     QTest::keyClick(canvas(), Qt::Key_Space, Qt::ControlModifier);                     // toggle
     validateMenus();
     for (QAction *choice : window->window()->menuBar()->findChildren<QAction *>())
-        if (choice->text() == QLatin1String("Progress 50%") || choice->text() == QLatin1String("Reset Checked State")) {
+        if (choice->text() == QLatin1String("Progress 50%") ||
+            choice->text() == QLatin1String("Reset Checked State")) {
             EXPECT_TRUE(choice->isEnabled());
             choice->trigger();
         }
@@ -794,6 +835,78 @@ TEST_F(EditorWindowTest, TheFontItemsFormatTheTextBeingTyped) {
     EXPECT_EQ(topic->textFormat(), TextFormatRich);
     EXPECT_NE(topic->text(), QStringLiteral("one"));
     ASSERT_TRUE(canvas()->hasFocus());
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(map->mainCentralTheme()->children().first()->text(), QStringLiteral("one"));
+}
+
+// While a text is typed (a topic's text in the canvas, a field of the window), the Edit menu's
+// Cut, Copy, Paste and Delete act on its selected characters, as their keys do, never on the
+// map's topics.
+TEST_F(EditorWindowTest, TheEditItemsCutCopyPasteAndDeleteTheTextBeingTyped) {
+    MindMap *map = editor->mindMap();
+    MindMapNode *topic = map->mainCentralTheme()->children().first().get();
+    auto *field = new QLineEdit;
+    auto *dock = new QDockWidget;
+    dock->setWidget(field);
+    window->window()->addDockWidget(Qt::RightDockWidgetArea, dock);
+    QApplication::processEvents();
+    const int topics = int(map->nodes().size());
+
+    struct Case {
+        const char *name;
+        std::function<QWidget *()> open; // the editor, focused, holding the text "one"
+        std::function<QString()> text;
+    };
+    TextViewEx *typing = nullptr;
+    const Case cases[] = {
+        {"the canvas's editor",
+         [&]() -> QWidget * {
+             focus(canvas());
+             map->setSelectedElement(topic);
+             map->editText();
+             typing = qobject_cast<TextViewEx *>(QApplication::focusWidget());
+             return typing;
+         },
+         [&] { return typing->toPlainText(); }},
+        {"a field",
+         [&]() -> QWidget * {
+             field->setText(QStringLiteral("one"));
+             focus(field);
+             return field;
+         },
+         [&] { return field->text(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget *editing = c.open();
+        ASSERT_TRUE(editing);
+        ASSERT_EQ(c.text(), QStringLiteral("one"));
+        QTest::keyClick(editing, Qt::Key_End);
+        EXPECT_FALSE(item("copy")->isEnabled()); // nothing selected
+        EXPECT_FALSE(item("cut")->isEnabled());
+        EXPECT_FALSE(item("delete")->isEnabled());
+        QTest::keyClick(editing, Qt::Key_A, Qt::ControlModifier);
+        QApplication::clipboard()->clear();
+        ASSERT_TRUE(item("copy")->isEnabled());
+        item("copy")->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("one"));
+        ASSERT_TRUE(item("cut")->isEnabled());
+        item("cut")->trigger();
+        EXPECT_EQ(c.text(), QString());
+        ASSERT_TRUE(item("paste")->isEnabled());
+        item("paste")->trigger();
+        item("paste")->trigger();
+        EXPECT_EQ(c.text(), QStringLiteral("oneone"));
+        QTest::keyClick(editing, Qt::Key_Left, Qt::ShiftModifier);
+        ASSERT_TRUE(item("delete")->isEnabled());
+        item("delete")->trigger();
+        EXPECT_EQ(c.text(), QStringLiteral("oneon"));
+        EXPECT_EQ(QApplication::focusWidget(), editing);
+        EXPECT_EQ(int(map->nodes().size()), topics);
+    }
+    // The canvas's edit is the topic's text once it ends, one step.
+    focus(canvas());
+    EXPECT_EQ(topic->text(), QStringLiteral("oneon"));
     QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(map->mainCentralTheme()->children().first()->text(), QStringLiteral("one"));
 }

@@ -18,7 +18,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <functional>
 
 #include "app/preferences/font_selector_view.h"
@@ -429,6 +431,44 @@ TEST(PreferencesWindow, PanesDrawTheirControls) {
             image.save(folder + QLatin1Char('/') + pane->paneIdentifier() + QStringLiteral(".png"));
     }
     window->close();
+}
+
+// The panes' toolbar pictures are drawn in the palette's ink; another appearance chosen while the
+// window is open draws them again, where they kept the old ink and all but vanished (light pictures
+// on the light window after dark, dark ones on the dark window after light).
+TEST(PreferencesWindow, ThePanePicturesTakeTheInkOfAnotherAppearance) {
+    PreferencesWindowController *window = PreferencesWindowController::instance();
+    const QPalette platform = QApplication::palette();
+    // The darkest and the lightest drawn pixel of a pane's picture.
+    const auto inkRange = [window](const char *pane) {
+        QAction *action = window->findChild<QAction *>(QString::fromLatin1(pane));
+        EXPECT_NE(action, nullptr);
+        const QImage image = action ? action->icon().pixmap(32, 32).toImage() : QImage();
+        int darkest = 255, lightest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (const QColor pixel = image.pixelColor(x, y); pixel.alpha() > 200) {
+                    darkest = std::min(darkest, pixel.lightness());
+                    lightest = std::max(lightest, pixel.lightness());
+                }
+        return std::pair(darkest, lightest);
+    };
+    for (const bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        QPalette palette(dark ? QColor(40, 40, 40) : QColor(236, 236, 236));
+        palette.setColor(QPalette::WindowText, dark ? Qt::white : Qt::black);
+        QApplication::setPalette(palette);
+        QApplication::processEvents();
+        for (const char *pane : {"GeneralOptions", "SnapOptions", "GlobalFonts", "ImageOptions", "Maintenance"}) {
+            SCOPED_TRACE(pane);
+            const auto [darkest, lightest] = inkRange(pane);
+            if (dark)
+                EXPECT_GT(darkest, 150);
+            else
+                EXPECT_LT(lightest, 100);
+        }
+    }
+    QApplication::setPalette(platform);
 }
 
 } // namespace

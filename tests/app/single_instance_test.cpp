@@ -104,6 +104,21 @@ TEST(LaunchRequest, ArgumentsBecomeAbsoluteFilesAndUrls) {
     EXPECT_EQ(again.urls, request.urls);
 }
 
+// A name with a colon reads as an address; a file or folder of that name where the
+// command runs is what the user meant, while a name that is nowhere stays an address.
+TEST(LaunchRequest, ANameWithAColonThatIsThereIsAFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile(folder.filePath("plan:v2.qvrx")).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("notes:old"));
+    const LaunchRequest request =
+        LaunchRequest::fromArguments({"plan:v2.qvrx", "notes:old", "gone:map.qvrx"}, folder.path());
+    EXPECT_EQ(request.files, QStringList({folder.filePath("plan:v2.qvrx"), folder.filePath("notes:old")}));
+    ASSERT_EQ(request.urls.size(), 1);
+    EXPECT_EQ(request.urls.first().scheme(), "gone");
+    const LaunchRequest again = LaunchRequest::fromArguments(request.toArguments(), "/");
+    EXPECT_EQ(again.files, request.files);
+}
+
 // ---- one application per data root ----
 
 TEST(DataRootLock, ASecondLockOnTheRootIsRefusedAndNamesItsHolder) {

@@ -29,6 +29,15 @@ largest_window() {
   done
   echo "$best"
 }
+# The display's id of the window named $1 (mainEditorWindow) as the report gives it, raised
+# over the program's other windows; the largest window of process $2 when the report has none.
+raised_window() {
+  local w
+  w=$(sed -n "s/^xid $1 //p" "$report" 2>/dev/null | head -1)
+  [ -n "$w" ] || w=$(largest_window "$2")
+  xdotool windowraise "$w" 2>/dev/null
+  echo "$w"
+}
 # Waits until the process shows $2 windows; prints the one that is not $3.
 wait_other_window() {
   local pid=$1 count=$2 known=$3 i w
@@ -1059,12 +1068,13 @@ explorer-picker)
   ;;
 files-tab-open)
   # $file holds three map files, handed over in reverse order: the Files tab lists them by
-  # name, and a click on a row whose map is not shown shows it.
+  # name, and a click on a row whose map is not shown shows it. The main window shows the
+  # first map and is raised over the windows the two others open in.
   export QUORVIX_SHELL_SERVICES=application
   maps=()
   for f in "$file"/*.qvrx; do maps=("$f" "${maps[@]}"); done
   launch_main run1.log "${maps[@]}"
-  w=$(largest_window "$pid")
+  w=$(raised_window mainEditorWindow "$pid")
   fl_wait fl_rows_are documentsExplorerTable 1 || { fl_click_sidebar "$w" Files; fl_wait fl_rows_are documentsExplorerTable 1; }
   fl_wait fl_rows_are documentsExplorerTable 3
   echo "rows=$(fl_rows documentsExplorerTable)"
@@ -1087,7 +1097,7 @@ files-tab-rename-delete)
   # Return, moves it to the desktop trash.
   export QUORVIX_SHELL_SERVICES=application QUORVIX_MENU_REPORT=$work/menus.txt
   launch_main run1.log "$file"/*.qvrx
-  w=$(largest_window "$pid")
+  w=$(raised_window mainEditorWindow "$pid")
   fl_wait fl_rows_are documentsExplorerTable 1 || { fl_click_sidebar "$w" Files; fl_wait fl_rows_are documentsExplorerTable 1; }
   fl_wait fl_rows_are documentsExplorerTable 3
   xdotool windowfocus --sync "$w"

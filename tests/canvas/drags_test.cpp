@@ -1,6 +1,8 @@
 // The lasso and moving elements, driven with real mouse and key events.
 #include "canvas_fixture.h"
 
+#include <QAction>
+
 #include "canvas/drag_selector.h"
 #include "canvas/element_mover.h"
 #include "model/mind_map_format.h"
@@ -125,6 +127,56 @@ TEST_F(CanvasTest, ATopicMovesAfterThreePointsAsOneUndoStep) {
     EXPECT_TRUE(test::pointsNear(map->nodeWithGuid(guid)->location(), QPointF(200, 100), 1e-9));
 }
 
+// While a topic or the lasso is dragged the canvas keeps the keys: the window's
+// shortcuts (here Undo and Delete) do not act on a map half moved, where an undo
+// put another topic under the pointer and left its move out of every undo step.
+TEST_F(CanvasTest, ShortcutsWaitForTheDragToEnd) {
+    QStringList acted;
+    QAction undo(viewer.get()), remove(viewer.get());
+    undo.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    remove.setShortcut(QKeySequence(Qt::Key_Delete));
+    viewer->addAction(&undo);
+    viewer->addAction(&remove);
+    QObject::connect(&undo, &QAction::triggered, [&] {
+        acted << "undo";
+        document.undo.undo();
+    });
+    QObject::connect(&remove, &QAction::triggered, [&] {
+        acted << "delete";
+        map->deleteSelection();
+    });
+    // A step to undo before the drags.
+    map->setSelectedElement(a2);
+    map->addChildNode();
+    ASSERT_TRUE(document.undo.canUndo());
+    const qsizetype topics = map->nodes().size();
+    const QString guid = b->guid();
+
+    const QPoint start = at(b);
+    press(start);
+    move(start + QPoint(0, 10));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    key(Qt::Key_Delete);
+    move(start + QPoint(-50, 80));
+    release(start + QPoint(-50, 80));
+    EXPECT_TRUE(acted.isEmpty());
+    EXPECT_EQ(map->nodes().size(), topics);
+    EXPECT_TRUE(test::pointsNear(b->location(), QPointF(150, 180), 1e-9));
+
+    const QPoint corner = at(QPointF(330, -80));
+    press(corner, Qt::ControlModifier);
+    move(corner + QPoint(20, 20));
+    key(Qt::Key_Z, Qt::ControlModifier);
+    release(corner + QPoint(20, 20), Qt::ControlModifier);
+    EXPECT_TRUE(acted.isEmpty());
+
+    // Once the drag is over the shortcut acts, and it takes back the move alone.
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(acted, QStringList{"undo"});
+    EXPECT_EQ(map->nodes().size(), topics);
+    EXPECT_TRUE(test::pointsNear(map->nodeWithGuid(guid)->location(), QPointF(200, 100), 1e-9));
+}
+
 TEST_F(CanvasTest, HoldingATopicPicksUpItsBranch) {
     UserDefaults::standardUserDefaults().setObject(QStringLiteral("editorChildMoveDelay"), 0.05);
     press(at(a));
@@ -183,6 +235,34 @@ TEST_F(CanvasTest, EscapeRestoresTheMapByteForByte) {
     release(start + QPoint(80, 90), Qt::ShiftModifier);
     EXPECT_EQ(map->dataOfType(MindMapFormatXml), before);
     EXPECT_FALSE(document.undo.canUndo());
+}
+
+// Another map shown while a topic is dragged (a file handed over by a second start,
+// a map another device deleted) ends the drag as Escape does: the dragged map is put
+// back, and the mouse acts on the map shown, where the drag went on moving the other
+// map unseen and wrote into it once it was gone.
+TEST_F(CanvasTest, ShowingAnotherMapEndsTheDrag) {
+    MindMap other(&document);
+    other.newMindMap(QString(), false);
+    MindMapNode *otherTheme = other.addNode(nullptr, {0, 0});
+    other.validateElementStates();
+    const QString guid = b->guid();
+    const QPoint start = at(b);
+    press(start);
+    move(start + QPoint(10, 10));
+    move(start + QPoint(30, 40));
+    viewer->setMindMap(&other);
+    EXPECT_EQ(viewer->activeDrag(), MindMapViewer::DragKind::None);
+    EXPECT_FALSE(viewer->elementMover()->isDragging());
+    EXPECT_TRUE(test::pointsNear(map->nodeWithGuid(guid)->location(), QPointF(200, 100), 1e-9));
+    EXPECT_FALSE(document.undo.canUndo());
+
+    map.reset();
+    move(start + QPoint(50, 60));
+    release(start + QPoint(50, 60));
+    EXPECT_EQ(otherTheme->location(), QPointF(0, 0));
+    EXPECT_EQ(other.nodes().size(), 1);
+    viewer->setMindMap(nullptr);
 }
 
 TEST_F(CanvasTest, DragToTheEdgeAutoScrolls) {

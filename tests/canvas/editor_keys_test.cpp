@@ -214,6 +214,45 @@ TEST_F(EditorTest, ReturnWithModifiersBreaksTheLineInsteadOfConfirming) {
     EXPECT_EQ(a->text().count(QLatin1Char('\n')), 5);
 }
 
+// Lines broken in a topic drawn bold or italic stay plain text: the breaks carry the look of the
+// text around them, so no formatting markers are stored that would keep the lines bold or italic
+// whatever the topic's style says later.
+TEST_F(EditorTest, LineBreaksInABoldOrItalicTopicKeepItsTextPlain) {
+    struct Case {
+        const char *name;
+        bool bold, italic;
+        QStringList lines;
+    };
+    const Case cases[] = {
+        {"bold", true, false, {"one", "two"}},
+        {"italic", false, true, {"one", "two", "three"}},
+        {"bold italic, a blank line", true, true, {"one", "", "two"}},
+        {"bold, a blank first line", true, false, {"", "two"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFont font = QApplication::font();
+        font.setBold(c.bold);
+        font.setItalic(c.italic);
+        a->setText(QStringLiteral("A"), TextFormatPlain);
+        a->setFont(font);
+        map->validateElementStates();
+        map->setSelectedElement(a);
+        map->editText();
+        ASSERT_TRUE(editor->isInplaceEditing());
+        editorText()->selectAll();
+        for (int i = 0; i < c.lines.size(); ++i) {
+            if (i > 0)
+                key(Qt::Key_Return, Qt::ShiftModifier);
+            type(c.lines[i]);
+        }
+        key(Qt::Key_Return);
+        EXPECT_EQ(a->text(), c.lines.join(QLatin1Char('\n')));
+        EXPECT_EQ(a->textFormat(), TextFormatPlain);
+        settle();
+    }
+}
+
 TEST_F(EditorTest, PasteInsertsCleanPlainTextOnly) {
     map->setSelectedElement(a);
     map->editText();

@@ -2,9 +2,11 @@
 #include "editor_fixture.h"
 
 #include <QCalendarWidget>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
 
+#include "canvas/element_mover.h"
 #include "model/mind_map_relation.h"
 #include "model/node_group.h"
 #include "platform/notification_center.h"
@@ -180,6 +182,32 @@ TEST_F(EditorTest, ACheckboxClickTogglesOrOpensTheSetupMenu) {
     editor->setReadOnly(true);
     EXPECT_FALSE(editor->handleCheckboxClick(a, a->location()));
     EXPECT_TRUE(a->checkedState());
+}
+
+// A secondary click while a topic is dragged brings no menu: the menu selected the
+// topic under the pointer, which the drag then moved instead, and took the release,
+// so the drag went on until the next click dropped that topic there.
+TEST_F(EditorTest, ASecondaryClickDuringADragBringsNoMenu) {
+    const QPointF aBefore = a->location();
+    const QPoint start = at(b->location());
+    QTest::mousePress(editor.get(), Qt::LeftButton, {}, start);
+    QTest::mouseMove(editor.get(), start + QPoint(0, 10));
+    ASSERT_TRUE(editor->elementMover()->isDragging());
+    const QPoint other = at(a->location());
+    QTest::mousePress(editor.get(), Qt::RightButton, Qt::NoModifier, other);
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, other, editor->mapToGlobal(other));
+    QApplication::sendEvent(editor.get(), &menuEvent);
+    QTest::mouseRelease(editor.get(), Qt::RightButton, Qt::NoModifier, other);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(map->selectedElement(), b);
+
+    QTest::mouseMove(editor.get(), start + QPoint(-50, 80));
+    QTest::mouseRelease(editor.get(), Qt::LeftButton, {}, start + QPoint(-50, 80));
+    EXPECT_EQ(editor->activeDrag(), MindMapViewer::DragKind::None);
+    EXPECT_TRUE(test::pointsNear(b->location(), QPointF(150, 180), 1e-9));
+    EXPECT_EQ(a->location(), aBefore);
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
 }
 
 } // namespace

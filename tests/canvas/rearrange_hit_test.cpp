@@ -2,6 +2,8 @@
 // bands of each layout's hit tester and the marker they fill.
 #include "canvas_fixture.h"
 
+#include <functional>
+
 #include "canvas/rearrange_marker_hit_tester.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
@@ -216,6 +218,19 @@ namespace quorvix {
 namespace {
 
 struct RearrangeDragTest : test::CanvasTest {
+    // Every topic's text with its children in brackets, central theme after central theme.
+    QString outline() const {
+        std::function<QString(const MindMapNode *)> branch = [&](const MindMapNode *node) {
+            QStringList children;
+            for (const MindMapNodePtr &child : node->children())
+                children << branch(child.get());
+            return children.isEmpty() ? node->text() : node->text() + '(' + children.join(',') + ')';
+        };
+        QStringList themes;
+        for (const MindMapNodePtr &theme : map->centralThemes())
+            themes << branch(theme.get());
+        return themes.join(';');
+    }
     // Makes A a list and drags B (still held) over the gap between A1 and A2; answers that point.
     QPoint dragBOverTheGapOfListA() {
         a->setLayout(LayoutList, DirectionAuto, FlowDefault);
@@ -265,6 +280,46 @@ TEST_F(RearrangeDragTest, ADropOnAMarkerThatNamesNoPlaceIsOneUndoableMove) {
     ASSERT_TRUE(document.undo.canRedo());
     document.undo.redo();
     EXPECT_EQ(map->nodeWithGuid(guid)->location(), dropped);
+}
+
+// Several topics dragged to the first place of a list keep their order there, in
+// a list that grows downwards (the band above its first child) as in one that
+// grows upwards (the band below it), and one undo gives both lists back.
+TEST_F(RearrangeDragTest, SeveralTopicsDroppedFirstKeepTheirOrder) {
+    for (int direction : {int(DirectionAuto), int(DirectionTop)}) {
+        SCOPED_TRACE(direction);
+        const double step = direction == DirectionTop ? -50 : 50;
+        MindMapNode *b1 = topic(b, "B1", {600, 100 + step});
+        topic(b, "B2", {600, 100 + 2 * step});
+        b->setLayout(LayoutList, direction, FlowDefault);
+        map->validateElementStates();
+        const QString before = outline();
+        // A1, then A2 with Ctrl; the drag takes A1 and A2 along.
+        press(at(a1));
+        release(at(a1));
+        press(at(a2), Qt::ControlModifier);
+        release(at(a2), Qt::ControlModifier);
+        ASSERT_EQ(selectedTopics().size(), 2);
+        const QRectF first = b1->bounds();
+        const QPointF band(first.center().x(), direction == DirectionTop ? first.bottom() + 4 : first.top() - 4);
+        const QPoint start = at(a1);
+        press(start);
+        move(start + QPoint(10, 10));
+        move(at(band));
+        ASSERT_TRUE(map->rearrangeMarker().visible());
+        EXPECT_EQ(map->rearrangeMarker().refNode(), b);
+        EXPECT_EQ(map->rearrangeMarker().info(), direction == DirectionTop ? 4 : 1);
+        release(at(band));
+        QStringList order;
+        for (const MindMapNodePtr &child : b->children())
+            order << child->text();
+        EXPECT_EQ(order, (QStringList{"A1", "A2", "B1", "B2"}));
+
+        document.undo.undo();
+        EXPECT_EQ(outline(), before);
+        TearDown();
+        SetUp();
+    }
 }
 
 // The canvas keeps boxes of its map's branches between the steps of a drag so

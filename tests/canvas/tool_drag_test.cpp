@@ -218,6 +218,31 @@ TEST_F(ToolDragTest, TheCreateHandleReleasedOverItsOwnTopicDoesNothing) {
     EXPECT_TRUE(map->crossLinks().isEmpty());
 }
 
+// The parent line's handle dropped on a topic the child has a cross link with: the
+// topic becomes the parent and the link goes, as the map drops a link between a
+// topic and its parent when it is read; undo gives back both.
+TEST_F(ToolDragTest, TheParentLineHandleDroppedOnALinkedTopicDropsTheLink) {
+    ASSERT_NE(map->addCrossLinkFromSource(a1, b), nullptr);
+    ASSERT_NE(map->addCrossLinkFromSource(a1, a2), nullptr);
+    map->setSelectedElement(a1->parentRelation());
+    viewer->updateElementToolsVisibility();
+    dragHandle(relinkRelationSourceToolIndex, at(b));
+    EXPECT_EQ(map->dropTarget(), b);
+    release(at(b));
+    EXPECT_EQ(a1->parent(), b);
+    ASSERT_EQ(map->crossLinks().size(), 1);
+    EXPECT_TRUE(map->crossLinks().first()->connects(a1, a2));
+    // What is shown is what reading the map gives.
+    MindMap read;
+    ASSERT_TRUE(read.readFromData(mapBytes(), QString(), MindMapFormatXml));
+    EXPECT_EQ(read.crossLinks().size(), 1);
+
+    document.undo.undo();
+    ASSERT_NE(named("A1"), nullptr);
+    EXPECT_EQ(named("A1")->parent(), named("A"));
+    EXPECT_EQ(map->crossLinks().size(), 2);
+}
+
 TEST_F(ToolDragTest, EscapeDuringAMapChangingDragRestoresTheMap) {
     a->setText(QStringLiteral("Alpha beta gamma delta epsilon"), TextFormatPlain);
     map->validateElementStates();

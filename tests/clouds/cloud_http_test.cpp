@@ -62,6 +62,23 @@ TEST_P(CloudHttp, JsonRequestRoundTrip) {
     EXPECT_EQ(seen.json().value(QStringLiteral("path")).toString(), QStringLiteral("/a"));
 }
 
+// The body is read as JSON once, yet a body changed or replaced since is read anew.
+TEST(CloudHttpResponseJson, FollowsItsBody) {
+    CloudHttpResponse response;
+    response.body = QByteArrayLiteral("{\"a\":1}");
+    EXPECT_EQ(response.json().value(QStringLiteral("a")).toInt(), 1);
+    const CloudHttpResponse copy = response;
+    response.body[5] = '2';
+    EXPECT_EQ(response.json().value(QStringLiteral("a")).toInt(), 2);
+    EXPECT_EQ(copy.json().value(QStringLiteral("a")).toInt(), 1);
+    response.body = QByteArrayLiteral("not json");
+    EXPECT_TRUE(response.json().isEmpty());
+    response.body = QByteArrayLiteral("{\"b\":3}");
+    EXPECT_EQ(response.json().value(QStringLiteral("b")).toInt(), 3);
+    response.body.clear();
+    EXPECT_TRUE(response.json().isEmpty());
+}
+
 TEST_P(CloudHttp, EveryFailureIsClassifiedOneWay) {
     struct Case {
         const char *name;

@@ -894,6 +894,25 @@ TEST_F(DropboxSync, ASavedMapHasUnsentChangesUntilASyncSendsThem) {
     storage->close();
 }
 
+// A Dropbox out of space is said in a sentence, not as its route error; the
+// map stays new here and goes up once there is room.
+TEST_F(DropboxSync, AnAccountOutOfSpaceIsSaidPlainlyAndTheMapGoesUpLater) {
+    signedInService();
+    const QString path = QStringLiteral("/Work/New Plan.qvrx");
+    writeLocal(path, "new map");
+    service->fileInfo()->update(path, dropboxFileTimestamp(cachePath(path)),
+                                DropboxFileInfoItem::makeNewFileRev());
+    fake.http().enqueue(QStringLiteral("/2/files/upload"),
+                        FakeHttpResponse::json(409, {{QStringLiteral("error_summary"),
+                                                      QStringLiteral("path/insufficient_space/..")}}));
+    EXPECT_EQ(sync(path, CloudSyncMode::Upload).error, cloudStorageFullText(service->dropboxProvider()));
+    EXPECT_FALSE(fake.filePaths().contains(path));
+    EXPECT_TRUE(service->fileInfo()->get(path)->isNew());
+
+    EXPECT_TRUE(sync(path, CloudSyncMode::Upload).error.isNull());
+    EXPECT_EQ(fake.file(path).data, QByteArray("new map"));
+}
+
 // A new map goes up in a poll: its mark goes once the service holds it, not
 // while its upload fails; a poll that finds both sides the same ends a mark too.
 TEST_F(DropboxSync, APollThatSendsANewMapUpEndsItsMark) {

@@ -451,25 +451,57 @@ TEST_F(GDriveSync, ACreateRefusedWith409MovesTheFileToAFreshId) {
     EXPECT_EQ(fake.file(moved).data, QByteArray("new"));
 }
 
+// Drive holds other bytes than were sent: the upload does not count as sent
+// (the user is told, the copy keeps its changes and its mark), and what Drive
+// holds, this upload's own version, is recorded as Drive's: the next pass
+// sends the map again over it, with no conflict copy beside a damaged file
+// and, for a new map, no second file.
 TEST_F(GDriveSync, AnUploadIsRecordedOnlyWithTheDigestOfTheBytesSent) {
     signedInService();
     fillPool(5);
     const QString id = cachedPlan();
+    writeLocal(id, "local edit");
+    network.setOnline(false);
+    const QString newId = service->gdriveProvider()->createNewMindMapInFolder(QString(), QStringLiteral("Fresh"),
+                                                                              QByteArray("new map"));
+    network.setOnline(true);
+    for (const QString &file : {id, newId}) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray local = readLocal(file);
+        fake.corruptNextUpload = true;
+        EXPECT_EQ(sync(file, CloudSyncMode::Sync).error,
+                  localizedString(QStringLiteral("gdrive_upload_digest_mismatch")));
+        EXPECT_EQ(readLocal(file), local);
+        ASSERT_TRUE(fake.hasFile(file));
+        EXPECT_NE(fake.file(file).data, local);
+        EXPECT_EQ(recordedDigest(file).toLower(), fake.file(file).md5());
+
+        EXPECT_TRUE(sync(file, CloudSyncMode::Sync).error.isNull());
+        ASSERT_TRUE(waitIdle());
+        EXPECT_EQ(fake.file(file).data, local);
+        EXPECT_EQ(recordedDigest(file).toLower(), fake.file(file).md5());
+        EXPECT_EQ(readLocal(file), local);
+    }
+    EXPECT_TRUE(fake.filesNamed(QStringLiteral("Plan Conflict Copy.qvrx")).isEmpty());
+    EXPECT_EQ(fake.filesNamed(QStringLiteral("Fresh.qvrx")).size(), 1);
+}
+
+// Drive out of space: the user reads why in a sentence, not Drive's own
+// text, and the change stays here until an upload lands.
+TEST_F(GDriveSync, AnAccountOutOfSpaceIsSaidPlainlyAndTheMapGoesUpLater) {
+    signedInService();
+    const QString id = cachedPlan();
     const QString before = recordedDigest(id);
     writeLocal(id, "local edit");
-    fake.corruptNextUpload = true;
-    EXPECT_EQ(sync(id, CloudSyncMode::Sync).error,
-              localizedString(QStringLiteral("gdrive_upload_digest_mismatch")));
+    fake.http().enqueue(QStringLiteral("/upload/drive/v3/files/") + id,
+                        FakeGDriveServer::driveError(403, QStringLiteral("storageQuotaExceeded"),
+                                                     QStringLiteral("The user's Drive storage quota has been exceeded.")));
+    EXPECT_EQ(sync(id, CloudSyncMode::Sync).error, cloudStorageFullText(service->gdriveProvider()));
     EXPECT_EQ(recordedDigest(id), before);
-    EXPECT_EQ(readLocal(id), QByteArray("local edit"));
-    // What Drive holds now is not what was sent: the next pass never takes it
-    // for this version, and the local version goes up beside it.
+    EXPECT_EQ(fake.file(id).data, QByteArray("version 1"));
+
     EXPECT_TRUE(sync(id, CloudSyncMode::Sync).error.isNull());
-    ASSERT_TRUE(waitIdle());
-    const QList<FakeGDriveServer::File> copies = fake.filesNamed(QStringLiteral("Plan Conflict Copy.qvrx"));
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(copies.first().data, QByteArray("local edit"));
-    EXPECT_EQ(recordedDigest(copies.first().id), copies.first().md5());
+    EXPECT_EQ(fake.file(id).data, QByteArray("local edit"));
 }
 
 TEST_F(GDriveSync, ANewFileWhoseFolderIsGoneGoesToMyDrive) {

@@ -457,6 +457,32 @@ TEST_F(OneDriveSync, AVersionSavedDuringTheUploadGoesUpNextTime) {
     EXPECT_EQ(fake.item(realId).data, QByteArray("saved meanwhile"));
 }
 
+// A drive out of space (507, quotaLimitReached) is said in a sentence, not
+// as a status; the map stays new here and goes up once there is room.
+TEST_F(OneDriveSync, ADriveOutOfSpaceIsSaidPlainlyAndTheMapGoesUpLater) {
+    signedInService();
+    const QString newId = newLocalFile(QStringLiteral("Plan.qvrx"), "first");
+    bool full = true;
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!full || request.method != "PUT")
+            return std::nullopt;
+        return FakeHttpResponse::json(
+            507, {{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), QStringLiteral("quotaLimitReached")},
+                                                        {QStringLiteral("message"),
+                                                         QStringLiteral("Insufficient Space Available")}}}});
+    });
+    EXPECT_EQ(sync(newId, CloudSyncMode::Sync).error, cloudStorageFullText(service->oneDriveProvider()));
+    ASSERT_TRUE(fileInfo()->get(newId));
+    EXPECT_TRUE(fileInfo()->get(newId)->isNew());
+    EXPECT_TRUE(fake.findChild(fake.rootId(), QStringLiteral("Plan.qvrx")).isEmpty());
+
+    full = false;
+    ASSERT_TRUE(sync(newId, CloudSyncMode::Sync).error.isNull());
+    const QString realId = fake.findChild(fake.rootId(), QStringLiteral("Plan.qvrx"));
+    ASSERT_FALSE(realId.isEmpty());
+    EXPECT_EQ(fake.item(realId).data, QByteArray("first"));
+}
+
 // ---- files gone from the drive ----
 
 TEST_F(OneDriveSync, ANewFileWhoseFolderIsGoneMovesToTheLocalStore) {

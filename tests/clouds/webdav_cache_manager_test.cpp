@@ -133,6 +133,26 @@ TEST_F(WebDavCacheManagerPass, StrayFilesFoldersRecordsAndHiddenEntries) {
     EXPECT_EQ(store.mapCount(), 1);
 }
 
+TEST_F(WebDavCacheManagerPass, NamesThatDifferOnlyInLetterCaseKeepCopiesOfTheirOwn) {
+    // The server tells these apart, so the cache must too: each keeps its
+    // own bytes and record through a pass, none is taken for a stray.
+    manager->setVolumeSizeOverride(1'500'000'000);
+    LocalStoreProbe store(*paths);
+    const QStringList names = {QStringLiteral("/Plan.qvrx"), QStringLiteral("/Plan.QVRX"),
+                               QStringLiteral("/Plan.Qvrx"), QStringLiteral("/plan.qvrx"),
+                               QStringLiteral("/Notes/Scan.PDF"), QStringLiteral("/Notes/Scan.pdf")};
+    for (const QString &name : names)
+        cacheFile(name, name.toUtf8(), QStringLiteral("\"e\""));
+    manager->cleanupCache();
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(readLocal(name), name.toUtf8());
+        ASSERT_TRUE(nextcloud->fileInfo()->get(name));
+        EXPECT_EQ(manager->fileIdForCacheFilePath(cachePath(name)), name);
+    }
+    EXPECT_EQ(store.mapCount(), 0);
+}
+
 TEST_F(WebDavCacheManagerPass, CachePathsBackToDavPaths) {
     const QString root = nextcloud->webDAVProvider()->rootDirectory();
     EXPECT_EQ(manager->fileIdForCacheFilePath(QString()), QStringLiteral("/"));

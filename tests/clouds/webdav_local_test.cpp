@@ -52,9 +52,12 @@ TEST(WebDavCodec, EdgeCases) {
     // A folder is encoded whole: its dot too.
     EXPECT_EQ(encodeWebDAVCachePath(QStringLiteral("/v1.2"), true), QStringLiteral("/76312E32"));
     EXPECT_EQ(decodeWebDAVCachePath(QStringLiteral("/76312E32")), QStringLiteral("/v1.2"));
-    // An extension in capitals comes out in lower case both ways.
-    EXPECT_EQ(encodeWebDAVCachePath(QStringLiteral("/Plan.QVRX"), false), QStringLiteral("/506C616E.qvrx"));
-    EXPECT_EQ(decodeWebDAVCachePath(QStringLiteral("/506C616E.QVRX")), QStringLiteral("/Plan.qvrx"));
+    // An extension keeps its letter case both ways: the server holds Plan.QVRX
+    // and Plan.qvrx as two files.
+    EXPECT_EQ(encodeWebDAVCachePath(QStringLiteral("/Plan.QVRX"), false), QStringLiteral("/506C616E.QVRX"));
+    EXPECT_EQ(decodeWebDAVCachePath(QStringLiteral("/506C616E.QVRX")), QStringLiteral("/Plan.QVRX"));
+    EXPECT_NE(encodeWebDAVCachePath(QStringLiteral("/Plan.QVRX"), false),
+              encodeWebDAVCachePath(QStringLiteral("/Plan.qvrx"), false));
     // Lower-case digits decode like upper-case ones; a single digit left over is ignored.
     EXPECT_EQ(decodeWebDAVCachePath(QStringLiteral("6a6B")), QStringLiteral("jk"));
     EXPECT_EQ(decodeWebDAVCachePath(QStringLiteral("6A6")), QStringLiteral("j"));

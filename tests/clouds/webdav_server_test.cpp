@@ -599,6 +599,28 @@ TEST_F(WebDavServerQueue, ThrottledAnswersAreTriedAgainAfterTheirWait) {
         20000));
 }
 
+// A server out of space (507) is said in a sentence, not as a status; the
+// change stays here and goes up once there is room.
+TEST_F(WebDavServerQueue, AServerOutOfSpaceIsSaidPlainlyAndTheMapGoesUpLater) {
+    WebDavForwardingProxy proxy(serverUrl());
+    reconnectThrough(proxy);
+    ASSERT_TRUE(nextcloud->isInitialized());
+    cacheEditedHere(WebDavPlan, "version 1", "local edit");
+    bool full = true;
+    proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!full || request.method != "PUT")
+            return std::nullopt;
+        return FakeHttpResponse::text(507, "Insufficient Storage");
+    });
+    EXPECT_EQ(sync(WebDavPlan, CloudSyncMode::Sync).error, cloudStorageFullText(nextcloud->webDAVProvider()));
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("version 1"));
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("local edit"));
+
+    full = false;
+    EXPECT_TRUE(sync(WebDavPlan, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(server().readData(QStringLiteral("Quorvix/Plan.qvrx")), QByteArray("local edit"));
+}
+
 // A server that answers an upload with success but keeps other bytes than
 // were sent (here half of them, under the very tag its answer named) did not
 // take the change: the map here stays as it is and keeps its mark, no

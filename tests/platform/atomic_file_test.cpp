@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -152,6 +154,56 @@ TEST(AtomicFile, StreamsWithSeeksAndDiscardsWhatIsNotCommitted) {
     ASSERT_TRUE(unflushed.commit());
     EXPECT_EQ(fileBytes(path), "record");
     EXPECT_EQ(fileNamesIn(dir.path()), QStringList{QStringLiteral("picture.png")});
+}
+
+// A write killed midway leaves its hidden temporary file beside the target, as large as the file
+// being saved. The next look at that file removes such leftovers of its own writes, those of its
+// name alone and old enough that no write still fills them, and nothing a user or another program named.
+TEST(AtomicFile, TheTemporaryFileAKilledWriteLeftGoesAndNothingElse) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Plan.qvrx"));
+    ASSERT_TRUE(writeFileAtomically(path, "map"));
+    // The name a write gives its temporary file, as a killed write leaves it.
+    QString left;
+    {
+        AtomicFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write("partial"), 7);
+        for (const QString &name : QDir(dir.path()).entryList(QDir::Files | QDir::Hidden))
+            if (name != QStringLiteral("Plan.qvrx"))
+                left = name;
+    }
+    ASSERT_FALSE(left.isEmpty());
+    const QDateTime hourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    const struct {
+        QString name;
+        QDateTime modified; // null: just now
+        bool removed;
+    } files[] = {
+        {left, hourAgo, true},
+        {QStringLiteral(".Plan.qvrx.qvsave-AbC123"), QDateTime(), false}, // a write may still fill it
+        {QStringLiteral(".Plan.qvrx.backup"), hourAgo, false},
+        {QStringLiteral(".Plan.qvrx.qvsave-AbC12"), hourAgo, false},
+        {QStringLiteral(".Other.qvrx.qvsave-AbC123"), hourAgo, false},
+        {QStringLiteral("Plan.qvrx.qvsave-AbC123"), hourAgo, false},
+    };
+    for (const auto &f : files) {
+        QFile file(dir.filePath(f.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("partial") == 7 && file.flush());
+        if (f.modified.isValid())
+            ASSERT_TRUE(file.setFileTime(f.modified, QFileDevice::FileModificationTime));
+    }
+    // Through a link, beside the file it names.
+    const QString link = dir.filePath(QStringLiteral("link.qvrx"));
+    ASSERT_TRUE(QFile::link(path, link));
+    EXPECT_EQ(removeAbandonedTemporariesOf(link), 1);
+    for (const auto &f : files)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(f.name)), !f.removed) << f.name.toStdString();
+    EXPECT_EQ(fileBytes(path), "map");
+    // The folder of the map library knows them as well.
+    ASSERT_TRUE(writeFileAtomically(dir.filePath(left), "partial"));
+    removeAbandonedTemporaryFiles(dir.path());
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(left)));
 }
 
 TEST(AtomicFile, AReadOnlyFileOrFolderIsLeftAloneWithTheSystemsReason) {

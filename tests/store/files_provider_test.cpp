@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -249,6 +250,21 @@ TEST_F(FilesProviderTest, AWriterKilledMidSaveLeavesTheOldFileReadable) {
         EXPECT_TRUE(passesUnzipTest(path));
         EXPECT_TRUE(documentOfContainer(path).contains("Big") || documentOfContainer(path).contains("round"));
     }
+}
+
+// The copy a killed save was writing stays hidden beside the file; opening the map again, in a
+// later run, removes it.
+TEST_F(FilesProviderTest, TheCopyAKilledSaveLeftBesideTheFileGoesWhenItIsOpenedAgain) {
+    const QString path = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    const QString left = docPath(QStringLiteral(".Plan.qvrx.qvsave-x1Y2z3"));
+    QFile file(left);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write("PK\x03\x04 cut short") > 0 && file.flush());
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    file.close();
+    auto storage = openFile(path);
+    ASSERT_TRUE(storage && storage->isOpen());
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(path));
 }
 
 // Run in a process of its own by ATornWorkingCopyLeftByACrashIsNeverTakenForTheMap: a

@@ -164,6 +164,74 @@ TEST_F(WindowTest, TheInspectorStateAndTheFrameSurviveTheWindow) {
     EXPECT_TRUE(screen.intersects(fitted));
 }
 
+// Windows for other maps cascade down and right from the ones shown, where every one opened
+// on the same frame and hid the others under it (all titled alike, nothing told them apart).
+TEST_F(WindowTest, WindowsForOtherMapsCascadeFromTheOnesShown) {
+    const QRect area(0, 0, 1000, 800);
+    const QRect frame(100, 100, 600, 400);
+    const QRect low(380, 380, 600, 400);  // a step from leaving the area
+    const QRect small(960, 760, 40, 40); // too small to be made smaller
+    const struct {
+        const char *name;
+        QRect start;
+        QList<QRect> shown;
+        QRect placed;
+    } cases[] = {
+        {"nothing shown", frame, {}, frame},
+        {"another corner", frame, {QRect(300, 300, 600, 400)}, frame},
+        {"one on the frame", frame, {frame}, frame.translated(24, 24)},
+        {"a few pixels off", frame, {frame.translated(3, -4)}, frame.translated(24, 24)},
+        {"two in a cascade", frame, {frame, frame.translated(24, 24)}, frame.translated(48, 48)},
+        {"the step leaves the area: a little smaller", low, {low}, QRect(404, 404, 596, 396)},
+        {"too small then: the area's corner", small, {small}, QRect(0, 0, 40, 40)},
+        {"the area's corner taken too", small, {small, QRect(0, 0, 600, 400)}, QRect(24, 24, 40, 40)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cascadedFrame(c.start, c.shown, area), c.placed);
+    }
+    // Every window of the area taken: the cascade ends.
+    QList<QRect> full;
+    for (int x = 0; x < 1000; x += 24)
+        for (int y = 0; y < 800; y += 24)
+            full << QRect(x, y, 10, 10);
+    cascadedFrame(QRect(0, 0, 600, 400), full, area);
+
+    // On screen: the main window and two windows for other maps, each at a corner of its own.
+    openMain();
+    openAssistant();
+    FakeWindowDocument thirdDocument{true};
+    AssistantEditorWindowController third(&thirdDocument);
+    show(&third);
+    const QList<QPoint> corners = {main->window()->geometry().topLeft(),
+                                   assistant->window()->geometry().topLeft(),
+                                   third.window()->geometry().topLeft()};
+    EXPECT_NE(corners[0], corners[1]);
+    EXPECT_NE(corners[0], corners[2]);
+    EXPECT_NE(corners[1], corners[2]);
+    const QRect screen = third.window()->screen()->availableGeometry();
+    for (QWidget *window : {assistant->window(), third.window()})
+        EXPECT_TRUE(screen.contains(window->geometry()));
+}
+
+// Asked to show (a later start of the program with nothing to open) while minimised, the window
+// comes back in the state it had, where it stayed an icon and the start seemed to do nothing.
+TEST_F(WindowTest, AMinimisedWindowAskedToShowComesBackAsItWas) {
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "in its frame");
+        MainEditorWindowController *window = openMain();
+        if (maximised)
+            window->window()->showMaximized();
+        window->window()->setWindowState(window->window()->windowState() | Qt::WindowMinimized);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->window()->isMinimized(); }));
+        window->showWindow();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window->window()->isMinimized(); }));
+        EXPECT_TRUE(window->window()->isVisible());
+        EXPECT_EQ(window->window()->isMaximized(), maximised);
+        main.reset();
+    }
+}
+
 // A window closed maximised opens maximised again, and keeps the frame it had before, which
 // it takes when it is no longer maximised; a window closed in its frame opens in it.
 TEST_F(WindowTest, AMaximisedWindowOpensMaximisedOverItsOwnFrame) {

@@ -1,5 +1,5 @@
 // The Note tab on real widgets: committing typed notes as one step, their
-// format, reloading, the view's own undo and the font size.
+// format, reloading, the view's own undo, the font size and the colours of another appearance.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
 #include "window/note/embedded_note_panel_controller.h"
+#include "window/outliner/outliner_view_controller.h"
 #include "window_fixture.h"
 #include "support/test_support.h"
 
@@ -183,6 +184,45 @@ TEST_F(NotePanelTest, TheNoteTypedJustBeforeCloseIsSavedAndTheTeardownCommitsNot
     EXPECT_EQ(mainDocument.commitCalls, commits);
     EXPECT_EQ(mainDocument.undoSteps.undoCount(), steps);
     EXPECT_EQ(topic(2)->note(), QStringLiteral("Last words"));
+}
+
+// Another appearance chosen while the window shows: the note and the outline take the base colour
+// of its palette, as the text they draw does, where they kept the old one (light grey text on a
+// white list after a change to dark, dark text on a black list after the change back).
+TEST_F(NotePanelTest, TheNoteAndTheOutlineTakeTheBaseOfAnotherAppearance) {
+    EmbeddedNotePanelController *note = openNote();
+    map()->setSelectedNode(topic(0));
+    const auto outliner = [this] {
+        main->showInspectorPanelWithIdentifier(InspectorTabIdentifier::Outline);
+        return dynamic_cast<OutlinerViewController *>(main->inspectorPanel(InspectorTabIdentifier::Outline));
+    };
+    ASSERT_NE(outliner(), nullptr);
+    const QPalette platform = QApplication::palette();
+    const struct {
+        const char *name;
+        QPalette palette;
+        bool dark;
+    } cases[] = {{"dark", QPalette(QColor(40, 40, 40)), true},
+                 {"light", QPalette(QColor(236, 236, 236)), false},
+                 {"dark again", QPalette(QColor(40, 40, 40)), true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Changed while the outline shows and the note waits in its hidden tab.
+        QApplication::setPalette(c.palette);
+        QApplication::processEvents();
+        const QColor base = QApplication::palette().color(QPalette::Base);
+        EXPECT_EQ(outliner()->outlineView()->palette().color(QPalette::Base), base);
+        EXPECT_EQ(outliner()->adapter()->darkMode(), c.dark);
+        main->showInspectorPanelWithIdentifier(InspectorTabIdentifier::Note);
+        EXPECT_EQ(note->noteMemo()->palette().color(QPalette::Base), base);
+        // The states keep their own colours under the new palette: read-only grey in the light.
+        note->setReadOnly(true);
+        EXPECT_EQ(note->noteMemo()->palette().color(QPalette::Base),
+                  c.dark ? base : QColor::fromRgbF(0.9, 0.9, 0.9));
+        note->setReadOnly(false);
+        ASSERT_NE(outliner(), nullptr);
+    }
+    QApplication::setPalette(platform);
 }
 
 } // namespace

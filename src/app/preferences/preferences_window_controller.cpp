@@ -182,6 +182,15 @@ void PreferencesWindowController::showPane(const QString &paneIdentifier) {
         m_current->paneWillAppear();
 }
 
+void PreferencesWindowController::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_actions)
+        return;
+    for (QAction *action : m_actions->actions())
+        if (const PreferencesPane *shown = pane(action->objectName()))
+            action->setIcon(shown->paneToolbarImage());
+}
+
 void PreferencesWindowController::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
 }

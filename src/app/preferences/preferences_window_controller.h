@@ -43,6 +43,8 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Another appearance: the panes' pictures are drawn again in its ink.
+    void changeEvent(QEvent *event) override;
 
 private:
     PreferencesWindowController();

@@ -168,6 +168,10 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
                            state() == CloudSyncStep::Uploading;
     if (replyHandledEarly(error, uploading, "upload"))
         return;
+    if (error.routeErrorIs(QStringLiteral("path/insufficient_space"))) {
+        syncCompleted(cloudStorageFullText(m_service->dropboxProvider()));
+        return;
+    }
     if (!error.isNull() || !metadata) {
         syncCompleted(QStringLiteral("%1\n%2").arg(localizedString(QStringLiteral("dropbox_upload_failed")),
                                                    DropboxTask::getDBErrorDescription(error)));

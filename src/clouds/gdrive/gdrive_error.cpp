@@ -85,6 +85,10 @@ bool GDriveError::invalidCredentials() const {
                .contains(QLatin1String("revoked"), Qt::CaseInsensitive);
 }
 
+bool GDriveError::hasReason(const QString &reason) const {
+    return m_serviceError && m_serviceError->reasons.contains(reason);
+}
+
 bool GDriveError::isThrottledResponse(const CloudHttpResponse &response) {
     if (response.status == 429)
         return true;

@@ -54,6 +54,8 @@ public:
     // case) and whose "error_description" mentions "revoked" (ignoring case):
     // the account must sign in again.
     bool invalidCredentials() const;
+    // Drive named that reason (storageQuotaExceeded, rateLimitExceeded, …) among its errors.
+    bool hasReason(const QString &reason) const;
     bool is404Error() const { return code() == 404; }
     bool is409Error() const { return code() == 409; }
 

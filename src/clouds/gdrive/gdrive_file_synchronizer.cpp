@@ -87,7 +87,9 @@ bool GDriveFileSynchronizer::failWith(const GDriveError &error) {
         if (run.expired())
             return false;
     }
-    syncCompleted(error.errorDescription());
+    syncCompleted(error.hasReason(QStringLiteral("storageQuotaExceeded"))
+                      ? cloudStorageFullText(m_service->gdriveProvider())
+                      : error.errorDescription());
     return true;
 }
 
@@ -266,8 +268,15 @@ void GDriveFileSynchronizer::uploadAnswered(const std::optional<GDriveMetadata> 
             syncCompleted(QStringLiteral("Internal Error: server did not return requested file fields."));
             return;
         }
-        // Recorded only when Drive holds the bytes that were sent.
+        // Counted as sent only when Drive holds the bytes that were sent.
+        // Otherwise what Drive holds is still this upload's own version (an
+        // update goes only over the version read, a new file has our id): it
+        // is recorded as Drive's version, so the copy stays changed and the
+        // next pass sends it again over it, where taking it for a change made
+        // elsewhere would make a conflict copy and leave the damaged file.
         if (!sameDigest(metadata->md5Checksum(), m_uploadMd5)) {
+            m_service->fileInfo()->update(*metadata);
+            m_service->fileInfo()->flush();
             syncCompleted(localizedString(QStringLiteral("gdrive_upload_digest_mismatch")));
             return;
         }

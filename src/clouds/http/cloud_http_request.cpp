@@ -83,8 +83,15 @@ QByteArray CloudHttpResponse::header(const QByteArray &name) const {
 }
 
 QJsonObject CloudHttpResponse::json() const {
+    // The parse kept holds the body's bytes, so a body assigned or changed
+    // since has other bytes: the same bytes are the same body.
+    if (m_parsedJson && m_parsedJson->body.constData() == body.constData() &&
+        m_parsedJson->body.size() == body.size())
+        return m_parsedJson->object;
     const QJsonDocument document = QJsonDocument::fromJson(body);
-    return document.isObject() ? document.object() : QJsonObject();
+    QJsonObject object = document.isObject() ? document.object() : QJsonObject();
+    m_parsedJson = std::make_shared<const ParsedJson>(ParsedJson{body, object});
+    return object;
 }
 
 CloudHttpErrorKind cloudHttpErrorKindForStatus(int status) {

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 
 namespace quorvix {
 
@@ -120,12 +121,23 @@ struct CloudHttpResponse {
     // A failure found here rather than answered by the server.
     static CloudHttpResponse failure(CloudHttpErrorKind kind, const QString &text);
     QByteArray header(const QByteArray &name) const;
-    // The body as a JSON object; empty when it is no JSON object.
+    // The body as a JSON object; empty when it is no JSON object. Read once
+    // per body: a listing the client checked is not parsed again by its
+    // reader, nor an error by each handler that asks.
     QJsonObject json() const;
     // Throttled or a server failure after the last try: the work may be tried again later.
     bool isTransient() const {
         return error == CloudHttpErrorKind::TooManyRequests || error == CloudHttpErrorKind::ServerError;
     }
+
+private:
+    // The body json() read last and what it read: a body changed since (it
+    // no longer shares those bytes) is read anew.
+    struct ParsedJson {
+        QByteArray body;
+        QJsonObject object;
+    };
+    mutable std::shared_ptr<const ParsedJson> m_parsedJson;
 };
 
 // The kind of an HTTP status (None for 1xx to 3xx).

@@ -30,6 +30,11 @@ CloudProviderBase *CloudFileSynchronizerBase::syncProvider() const {
     return dynamic_cast<CloudProviderBase *>(m_cloud->provider().get());
 }
 
+QString cloudStorageFullText(const MindMapProvider *provider) {
+    return stringWithObjectFormat(localizedString(QStringLiteral("cloud_storage_full_fmt")),
+                                  {provider ? provider->title() : QString()});
+}
+
 QString CloudFileSynchronizerBase::checkingProgressText() const {
     return syncProvider()->synchronizationProgressString();
 }

@@ -20,7 +20,15 @@ namespace quorvix {
 
 class CloudProviderBase;
 class CloudService;
+class MindMapProvider;
 struct CloudFileFingerprint;
+
+// What the user reads when the service refused to store a file because the
+// account is out of space (Drive's storageQuotaExceeded, OneDrive's
+// quotaLimitReached, Dropbox's insufficient_space, WebDAV's 507): a sentence
+// naming the service, where the raw answer means nothing to them. The run
+// that ends with it leaves the copy changed, so it goes up again later.
+QString cloudStorageFullText(const MindMapProvider *provider);
 
 // Where a run stands: the same steps for every service.
 enum class CloudSyncStep {

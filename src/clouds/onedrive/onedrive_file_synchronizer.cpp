@@ -105,6 +105,11 @@ void OneDriveFileSynchronizer::endWithStatus(const CloudHttpResponse &response, 
         finish(localizedString(QStringLiteral("authentication_error")));
         return;
     }
+    if (response.status == 507 ||
+        OneDriveGraphClient::errorCode(response) == QLatin1String("quotaLimitReached")) {
+        finish(cloudStorageFullText(m_service->oneDriveProvider()));
+        return;
+    }
     finish(otherText.arg(response.status));
 }
 

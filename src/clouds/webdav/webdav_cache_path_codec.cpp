@@ -40,7 +40,7 @@ QString encodeWebDAVCachePath(const QString &path, bool wholeName) {
         if (!extension.isEmpty())
             body.chop(extension.size() + 1);
     }
-    const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension.toLower();
+    const QString suffix = extension.isEmpty() ? QString() : QLatin1Char('.') + extension;
     const qsizetype suffixBytes = suffix.toUtf8().size();
     const QStringList parts = body.split(QLatin1Char('/'));
     QStringList encoded;
@@ -91,7 +91,7 @@ QString decodeWebDAVCachePath(const QString &encoded) {
     }
     QString result = decoded.join(QLatin1Char('/'));
     if (!extension.isEmpty())
-        result += QLatin1Char('.') + extension.toLower();
+        result += QLatin1Char('.') + extension;
     return result;
 }
 

@@ -9,8 +9,9 @@ namespace quorvix {
 // cache mirrors the server's folders whatever letter case, normalisation or
 // characters the server's names have, and no name can climb out of the cache
 // folder (".." becomes "2E2E"). Unless `wholeName` is set, a file's extension
-// stays readable in lower case ("a.b" becomes "61.b"); a folder's name is
-// encoded whole. Null for an empty path.
+// stays readable as it is spelt ("a.b" becomes "61.b", "a.B" "61.B": the
+// server holds "Plan.qvrx" and "Plan.QVRX" as two files, and so does the
+// cache); a folder's name is encoded whole. Null for an empty path.
 //
 // A name whose encoding would pass the file systems' limit of
 // MaxCacheNameBytes (a name of more than 125 bytes) is written instead as
@@ -21,7 +22,7 @@ QString encodeWebDAVCachePath(const QString &path, bool wholeName);
 inline constexpr int MaxCacheNameBytes = 255;
 // Whether a cache entry's name is the digest form of a long name.
 bool isWebDAVCacheDigestName(const QString &entry);
-// The path back from its cache name; an extension comes back in lower case.
+// The path back from its cache name, its extension as spelt there.
 // Pairs that are not hexadecimal, and bytes that are no UTF-8, give a null
 // string (a name the encoder did not make), and so does a digest of a long
 // name. Null for an empty text.

@@ -29,6 +29,8 @@ QString syncLastComponent(const QString &path) {
 QString failureTextOf(WebDAVCloud *service, const WebDAVResult &result) {
     if (result.status() == 401)
         service->delayedReauthorize();
+    if (result.status() == 507)
+        return cloudStorageFullText(service->webDAVProvider());
     if (!result.errorText().isEmpty())
         return result.errorText();
     return result.status() > 0 ? QStringLiteral("HTTP %1").arg(result.status())

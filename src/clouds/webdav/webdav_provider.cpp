@@ -25,7 +25,7 @@ QString WebDAVProvider::cacheFilePathForFileId(const QString &fileId, bool isDir
         return QString();
     if (id.startsWith(QLatin1Char('/')))
         id.remove(0, 1);
-    // Only hexadecimal digits, "/" and a lower-cased extension without a dot
+    // Only hexadecimal digits, "/" and an extension without a dot or "/"
     // come out: no name can lead outside the root.
     const QString encoded = encodeWebDAVCachePath(id.normalized(QString::NormalizationForm_D), isDirectory);
     if (encoded.isEmpty())

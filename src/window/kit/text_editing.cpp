@@ -1,10 +1,16 @@
 #include "window/kit/text_editing.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextEdit>
+
+#include <type_traits>
+#include <utility>
 
 namespace quorvix {
 
@@ -64,6 +70,69 @@ void textEditorUndo(QWidget *editor, bool redo) {
         redo ? text->redo() : text->undo();
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
         redo ? plain->redo() : plain->undo();
+}
+
+std::optional<TextEditorCommand> textEditorCommand(const QString &action) {
+    static const std::pair<const char *, TextEditorCommand> names[] = {{"cut", TextEditorCommand::Cut},
+                                                                       {"copy", TextEditorCommand::Copy},
+                                                                       {"paste", TextEditorCommand::Paste},
+                                                                       {"delete", TextEditorCommand::Delete}};
+    for (const auto &[name, command] : names)
+        if (action == QLatin1String(name))
+            return command;
+    return std::nullopt;
+}
+
+bool textEditorCanPerform(const QWidget *editor, TextEditorCommand command) {
+    bool selected = false;
+    bool canPaste = false;
+    if (auto *line = qobject_cast<const QLineEdit *>(editor)) {
+        selected = line->hasSelectedText();
+        canPaste = !line->isReadOnly() && !QApplication::clipboard()->text().isEmpty();
+    } else if (auto *text = qobject_cast<const QTextEdit *>(editor)) {
+        selected = text->textCursor().hasSelection();
+        canPaste = !text->isReadOnly() && text->canPaste();
+    } else if (auto *plain = qobject_cast<const QPlainTextEdit *>(editor)) {
+        selected = plain->textCursor().hasSelection();
+        canPaste = !plain->isReadOnly() && plain->canPaste();
+    } else {
+        return false;
+    }
+    return command == TextEditorCommand::Paste ? canPaste : selected;
+}
+
+void textEditorPerform(QWidget *editor, TextEditorCommand command) {
+    if (!textEditorCanPerform(editor, command))
+        return;
+    // A field, a text view and a plain text view share these commands' names, not a base class.
+    auto run = [command](auto *view) {
+        switch (command) {
+        case TextEditorCommand::Cut:
+            view->cut();
+            break;
+        case TextEditorCommand::Copy:
+            view->copy();
+            break;
+        case TextEditorCommand::Paste:
+            view->paste();
+            break;
+        case TextEditorCommand::Delete:
+            if constexpr (std::is_same_v<decltype(view), QLineEdit *>) {
+                view->del();
+            } else {
+                QTextCursor cursor = view->textCursor();
+                cursor.removeSelectedText();
+                view->setTextCursor(cursor);
+            }
+            break;
+        }
+    };
+    if (auto *line = qobject_cast<QLineEdit *>(editor))
+        run(line);
+    else if (auto *text = qobject_cast<QTextEdit *>(editor))
+        run(text);
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(editor))
+        run(plain);
 }
 
 } // namespace quorvix

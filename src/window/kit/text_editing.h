@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+class QString;
 class QWidget;
 
 namespace quorvix {
@@ -15,5 +18,14 @@ bool isValueControl(const QWidget *widget);
 // Whether the editor has a typing step to undo (to redo), and taking it.
 bool textEditorCanUndo(const QWidget *editor, bool redo);
 void textEditorUndo(QWidget *editor, bool redo);
+
+// The Edit menu's commands that a text editor with the focus takes for its selected characters,
+// by the name menu items send ("cut", "copy", "paste", "delete"); none for any other name.
+enum class TextEditorCommand { Cut, Copy, Paste, Delete };
+std::optional<TextEditorCommand> textEditorCommand(const QString &action);
+// Whether the editor can take the command now (a selection to cut, copy or delete, text on the
+// clipboard to paste), and taking it as one typing step of its own.
+bool textEditorCanPerform(const QWidget *editor, TextEditorCommand command);
+void textEditorPerform(QWidget *editor, TextEditorCommand command);
 
 } // namespace quorvix

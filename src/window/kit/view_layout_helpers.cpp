@@ -3,8 +3,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -47,6 +49,42 @@ void setEditingPaneBackground(QWidget *pane, bool enabled, bool readOnly, bool d
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
         palette.setColor(group, QPalette::Base, background);
     pane->setPalette(palette);
+}
+
+namespace {
+
+// Calls its owner's update when the pane it watches has another palette.
+class PaletteFollower : public QObject {
+public:
+    PaletteFollower(QWidget *pane, QObject *context, std::function<void()> update)
+        : QObject(pane), m_context(context), m_update(std::move(update)) {
+        pane->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::PaletteChange && !m_updating && m_context) {
+            m_updating = true;
+            m_update();
+            m_updating = false;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QObject> m_context;
+    std::function<void()> m_update;
+    bool m_updating = false;
+};
+
+} // namespace
+
+bool isApplicationPaletteDark() {
+    return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
+}
+
+void followApplicationPalette(QWidget *pane, QObject *context, std::function<void()> update) {
+    if (pane && context && update)
+        new PaletteFollower(pane, context, std::move(update));
 }
 
 QHBoxLayout *dialogButtonRow(QPushButton *cancel, QPushButton *ok, std::initializer_list<QWidget *> leading) {

@@ -4,6 +4,9 @@
 #include <QScreen>
 #include <QStringList>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace quorvix {
 
 QString frameString(const QRect &frame) {
@@ -44,6 +47,30 @@ QRect frameFittingScreens(const QRect &frame) {
     fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.right() + 1 - fitted.width()));
     fitted.moveTop(std::clamp(fitted.top(), area.top(), area.bottom() + 1 - fitted.height()));
     return fitted;
+}
+
+QRect cascadedFrame(const QRect &frame, const QList<QRect> &shown, const QRect &area) {
+    const auto taken = [&shown](const QPoint &corner) {
+        return std::any_of(shown.begin(), shown.end(), [&corner](const QRect &other) {
+            return std::abs(other.left() - corner.x()) < CascadeStep / 2 &&
+                   std::abs(other.top() - corner.y()) < CascadeStep / 2;
+        });
+    };
+    QRect placed = frame;
+    // Done at the first free corner, or after a step for each window shown.
+    for (qsizetype step = 0; step <= shown.size() && taken(placed.topLeft()); ++step) {
+        QRect next = placed.translated(CascadeStep, CascadeStep);
+        if (!area.isEmpty() && (next.right() > area.right() || next.bottom() > area.bottom())) {
+            // Made smaller to stay in the area while it keeps most of its size (a window
+            // as large as the screen), else back at the area's corner in its own size.
+            next.setRight(std::min(next.right(), area.right()));
+            next.setBottom(std::min(next.bottom(), area.bottom()));
+            if (next.width() < frame.width() * 2 / 3 || next.height() < frame.height() * 2 / 3)
+                next = QRect(area.topLeft(), frame.size().boundedTo(area.size()));
+        }
+        placed = next;
+    }
+    return placed;
 }
 
 } // namespace quorvix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -15,5 +16,13 @@ std::optional<QRect> frameFromString(const QString &text);
 // available area and moved onto the screen it overlaps most (the primary one
 // when it overlaps none).
 QRect frameFittingScreens(const QRect &frame);
+
+// Windows opened one after another cascade: a new window's frame steps down and
+// right by `CascadeStep` while a frame already shown has its top left corner
+// there. Where a step would take it out of the area it is made smaller to stay
+// in, down to two thirds of its size; past that it goes back to the area's top
+// left corner. A frame that meets no shown corner stays as it is.
+constexpr int CascadeStep = 24;
+QRect cascadedFrame(const QRect &frame, const QList<QRect> &shown, const QRect &area);
 
 } // namespace quorvix

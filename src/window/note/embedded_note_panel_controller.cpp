@@ -23,16 +23,8 @@ namespace quorvix {
 
 const QString EmbeddedNotePanelController::FontSizeKey = QStringLiteral("Note.FontSize");
 
-namespace {
-
-bool isAppInDarkMode() {
-    return QApplication::palette().color(QPalette::Window).lightnessF() < 0.5;
-}
-
-} // namespace
-
 EmbeddedNotePanelController::EmbeddedNotePanelController(EmbeddedNotePanelControllerDelegate *delegate)
-    : m_delegate(delegate), m_darkMode(isAppInDarkMode()),
+    : m_delegate(delegate), m_darkMode(isApplicationPaletteDark()),
       m_fontSize(
           int(std::clamp<qint64>(UserDefaults::standardUserDefaults().integerForKey(FontSizeKey), 0, 72))) {
     m_view = new QWidget;
@@ -54,6 +46,11 @@ EmbeddedNotePanelController::EmbeddedNotePanelController(EmbeddedNotePanelContro
             m_modified = true;
     });
     layout->addWidget(m_noteMemo);
+    // Another appearance: the note takes the base colour of its palette.
+    followApplicationPalette(m_noteMemo, this, [this] {
+        m_darkMode = isApplicationPaletteDark();
+        updateNoteMemoState();
+    });
     updateNoteMemoState();
 }
 

@@ -172,6 +172,13 @@ void OutlineViewAdapter::setOutlineView(OutlineListView *view) {
             [this](const QModelIndex &index) { itemExpandedOrCollapsed(index, false); });
     connect(view, &QTreeView::collapsed, this,
             [this](const QModelIndex &index) { itemExpandedOrCollapsed(index, true); });
+    // Another appearance: the rows are drawn for it and the list takes its base colour.
+    followApplicationPalette(view, this, [this, view] {
+        if (view != m_outlineView)
+            return;
+        setDarkMode(isApplicationPaletteDark());
+        updateOutlineState();
+    });
     updateOutlineState();
 }
 

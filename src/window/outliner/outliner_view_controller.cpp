@@ -19,6 +19,7 @@
 #include "window/kit/segmented_control.h"
 #include "window/kit/toolbar_background.h"
 #include "window/kit/toolbar_panel.h"
+#include "window/kit/editing_pane.h"
 #include "window/kit/view_layout_helpers.h"
 #include "window/kit/window_images.h"
 #include "window/shell/editor_window_document.h"
@@ -81,7 +82,7 @@ OutlinerViewController::OutlinerViewController(MindMapEditor *editor,
                                                bool isAssistantEditor)
     : m_editor(editor), m_document(std::move(document)), m_isAssistantEditor(isAssistantEditor),
       m_adapter(new OutlineViewAdapter(editor, this)) {
-    m_adapter->setDarkMode(QApplication::palette().color(QPalette::Window).lightnessF() < 0.5);
+    m_adapter->setDarkMode(isApplicationPaletteDark());
 
     // The strip with the mode control, the outline below it.
     const ToolbarPanel panel = makeToolbarPanel(QStringLiteral("outlinerView"), QStringLiteral("outlinerToolbar"));

@@ -316,6 +316,18 @@ void EditorWindowController::windowDidLoad() {
         }
         m_window->setGeometry(frame);
     }
+    // A window for another map opens beside the editor windows shown, not hidden under one.
+    if (m_isAssistantEditor && !m_window->isMaximized()) {
+        QList<QRect> shown;
+        for (QWidget *other : QApplication::topLevelWidgets())
+            if (other != m_window && other->isVisible() && qobject_cast<EditorWindow *>(other))
+                shown << other->geometry();
+        const QScreen *screen = QGuiApplication::screenAt(m_window->geometry().center());
+        if (!screen)
+            screen = QGuiApplication::primaryScreen();
+        m_window->setGeometry(
+            cascadedFrame(m_window->geometry(), shown, screen ? screen->availableGeometry() : QRect()));
+    }
     // Laid out now, hidden as it is, so that the layout is restored over real sizes.
     if (m_window->layout())
         m_window->layout()->activate();
@@ -667,6 +679,10 @@ void EditorWindowController::showWindow() {
     QMainWindow *shown = window();
     if (!shown)
         return;
+    // A minimised window comes back as it was (maximised or in its frame): shown alone it stays
+    // an icon, and a later start of the program, which asks for it, would seem to do nothing.
+    if (shown->isMinimized())
+        shown->setWindowState(shown->windowState() & ~Qt::WindowMinimized);
     shown->show();
     shown->raise();
     shown->activateWindow();
@@ -777,6 +793,19 @@ void EditorWindowController::presentSaveFailure(const QuorvixError &error, std::
                              QTimer::singleShot(0, saveAs);
                      });
     box->open();
+}
+
+bool EditorWindowController::askSaveAsBeforeEditsGo(const QuorvixError &error) {
+    const std::unique_ptr<QMessageBox> box(makeErrorAlert(error));
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setStandardButtons(QMessageBox::Discard);
+    QPushButton *saveAsButton =
+        box->addButton(text("action_save_document_as") + QChar(0x2026), QMessageBox::AcceptRole);
+    saveAsButton->setObjectName(QStringLiteral("saveAsButton"));
+    box->setDefaultButton(saveAsButton);
+    box->setEscapeButton(saveAsButton);
+    box->exec();
+    return box->clickedButton() == saveAsButton;
 }
 
 bool EditorWindowController::confirmRevertToSaved() {

@@ -319,6 +319,7 @@ public:
     bool canAutoSave() const override;
     void presentError(const QuorvixError &error) override;
     void presentSaveFailure(const QuorvixError &error, std::function<void()> saveAs) override;
+    bool askSaveAsBeforeEditsGo(const QuorvixError &error) override;
     bool confirmRevertToSaved() override;
     MindMapDialogs *mindMapDialogs() override;
 

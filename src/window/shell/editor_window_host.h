@@ -54,6 +54,14 @@ public:
         (void)saveAs;
         presentError(error);
     }
+    // The edits of a map that goes away (its file gone) which neither its file nor a
+    // recovery copy could keep: the error with a choice of Save As or Discard, asked
+    // before the map goes; true when the user chose Save As. Without that choice, the
+    // error alone and false.
+    virtual bool askSaveAsBeforeEditsGo(const QuorvixError &error) {
+        presentError(error);
+        return false;
+    }
     // The revert question; true for OK.
     virtual bool confirmRevertToSaved() = 0;
     // The window's own New command (the active explorer makes a new map).

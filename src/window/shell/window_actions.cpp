@@ -11,9 +11,9 @@
 #include "model/mind_map.h"
 #include "model/user_interface_item.h"
 #include "platform/string_table.h"
+#include "window/kit/text_editing.h"
 #include "window/shell/editor_window_controller.h"
 #include "window/shell/editor_window_document.h"
-#include "window/kit/text_editing.h"
 #include "window/toolbar/qv_toolbar.h"
 
 namespace quorvix {
@@ -108,16 +108,25 @@ TextViewEx *TextViewActions::focusedView() const {
 }
 
 bool TextViewActions::respondsToAction(const QString &action) const {
+    if (textEditorCommand(action))
+        return focusedTextEditor(m_window->window()) != nullptr;
     return textViewCommand(action, FontStyleBold).run && focusedView();
 }
 
 bool TextViewActions::validateUserInterfaceItem(UIValidator &item) {
+    if (const std::optional<TextEditorCommand> edit = textEditorCommand(item.action()))
+        return textEditorCanPerform(focusedTextEditor(m_window->window()), *edit);
     TextViewEx *view = focusedView();
     const TextViewCommand command = textViewCommand(item.action(), item.tag());
     return view && command.run && view->validateUserInterfaceItem(QString::fromLatin1(command.name));
 }
 
 void TextViewActions::performAction(const QString &action, qint64 tag, QAction *) {
+    if (const std::optional<TextEditorCommand> edit = textEditorCommand(action)) {
+        if (QWidget *editor = focusedTextEditor(m_window->window()))
+            textEditorPerform(editor, *edit);
+        return;
+    }
     TextViewEx *view = focusedView();
     const TextViewCommand command = textViewCommand(action, tag);
     if (view && command.run)

@@ -10,9 +10,11 @@ class EditorWindowController;
 class MindMapViewer;
 class TextViewEx;
 
-// The link of the rich text view that has the keyboard focus (a topic's text being typed in the
-// canvas, the note): while one has it, the Font menu's bold, italic, strike-through, underline,
-// superscript, subscript and remove-formatting items act on its selected text.
+// The link of the text being typed. While a text field or text view has the keyboard focus (a
+// topic's text in the canvas, the note, a row of the outline, a search field), the Edit menu's
+// Cut, Copy, Paste and Delete act on its selected characters, as their keys do, and never on the
+// map's topics. While a rich text view has it, the Font menu's bold, italic, strike-through,
+// underline, superscript, subscript and remove-formatting items act on its selected text.
 class TextViewActions : public ActionResponder {
 public:
     explicit TextViewActions(EditorWindowController *window);

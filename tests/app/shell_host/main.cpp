@@ -11,7 +11,8 @@
 // writes "dragenter localExplorerOutline <formats>".
 //
 // With QUORVIX_WINDOW_REPORT set to a file, the editor windows are described
-// in it every 200 ms: "window <name> <x> <y> <w> <h>" (screen coordinates),
+// in it every 200 ms: "window <name> <x> <y> <w> <h>" (screen coordinates) and
+// "xid <name> <id>" (the window's id on the display),
 // "pane <window> <pane> <x> <y> <w> <h> <shown>" (window coordinates) for the
 // toolbar, the sidebar, the canvas and the inspector, and "tab <window> <tab>"
 // for the inspector's selected tab, and "control <window> <name> <x> <y> <w> <h>"
@@ -200,6 +201,7 @@ void reportWindows() {
                      .arg(frame.y())
                      .arg(frame.width())
                      .arg(frame.height());
+        lines << QStringLiteral("xid %1 %2").arg(name).arg(window->winId());
         QList<QPair<QString, QWidget *>> panes = {
             {QStringLiteral("toolbar"), window->findChild<QToolBar *>()},
             {QStringLiteral("sidebar"), window->findChild<QSplitter *>(QStringLiteral("navigatorSplitView"))},

@@ -100,6 +100,11 @@ public:
         errors << error;
         offeredSaveAs = std::move(saveAs);
     }
+    // Recorded as an error; answered from saveAsAnswers in turn, then with Discard.
+    bool askSaveAsBeforeEditsGo(const QuorvixError &error) override {
+        errors << error;
+        return !saveAsAnswers.isEmpty() && saveAsAnswers.takeFirst();
+    }
     bool confirmRevertToSaved() override { return revertAnswer; }
     void newDocument() override { ++newDocumentCalls; }
     void closeWindow() override { ++closeCalls; }
@@ -118,6 +123,7 @@ public:
     int showCalls = 0;
     QList<QuorvixError> errors;
     std::function<void()> offeredSaveAs;
+    QList<bool> saveAsAnswers; // true: Save As, false: Discard
     QStringList progressTitles;
     QStringList notifications;
     bool *disposedFlag = nullptr; // set when the document lets go of the host
