@@ -205,6 +205,12 @@ QImage readChecked(QImageReader &reader) {
     QImage image = reader.read();
     if (image.isNull() || !withinDecodeLimits(image.size()))
         return QImage();
+    // Pixels in the space of an embedded colour profile (Adobe RGB, Display P3) are turned into
+    // sRGB, the space pictures are drawn in and that of the profile-free pictures the stores write;
+    // kept as they are, their colours would change.
+    const QColorSpace space = image.colorSpace();
+    if (space.isValid() && !space.iccProfile().isEmpty() && space != QColorSpace(QColorSpace::SRgb))
+        image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     return image;
 }
 

@@ -690,6 +690,54 @@ TEST_F(EditorWindowTest, InFullScreenTheBarsHideAndTheMenusShortcutsStillAct) {
     }
 }
 
+// The slides fold the map as each shows it; leaving the show gives back the user's own folding
+// and selection, with no step to undo and the map as saved.
+TEST_F(EditorWindowTest, TheSlideShowLeavesTheMapFoldedAsTheUserHadIt) {
+    MindMap *map = editor->mindMap();
+    MindMapNode *one = theme(editor)->children().at(0).get();
+    MindMapNode *two = theme(editor)->children().at(1).get();
+    map->addChildToNode(one);
+    map->addChildToNode(two);
+    const auto takeSlide = [&](MindMapNode *folded, MindMapNode *shown) {
+        folded->setCollapsed(true);
+        editor->slides()->add()->captureState({shown});
+        folded->setCollapsed(false);
+    };
+    takeSlide(one, two);
+    takeSlide(two, one);
+    // The user's own: the second branch folded, the first topic selected; saved.
+    two->setCollapsed(true);
+    map->setSelectedElement(one);
+    editor->saveDocument();
+    ASSERT_FALSE(editor->isDocumentEdited());
+    ASSERT_FALSE(editor->canUndo());
+
+    focus(canvas());
+    ASSERT_TRUE(menu().router().sendAction(QStringLiteral("toggleSlideShow")));
+    ASSERT_EQ(window->presentedSlideIndex(), 0);
+    EXPECT_TRUE(one->collapsed() && !two->collapsed()) << "the first slide's folding";
+    QTest::keyClick(canvas(), Qt::Key_Right);
+    ASSERT_EQ(window->presentedSlideIndex(), 1);
+    EXPECT_TRUE(!one->collapsed() && two->collapsed()) << "the second slide's folding";
+    QTest::keyClick(canvas(), Qt::Key_Left);
+    QTest::keyClick(canvas(), Qt::Key_Escape);
+    ASSERT_FALSE(window->isFullScreen());
+
+    EXPECT_FALSE(one->collapsed());
+    EXPECT_TRUE(two->collapsed());
+    EXPECT_EQ(map->selectedElement(), one);
+    EXPECT_EQ(map->selection().size(), 1);
+    EXPECT_FALSE(editor->isDocumentEdited());
+    EXPECT_FALSE(editor->canUndo());
+    // The next command's step, the snapshot taken ahead once the map rests, holds the user's
+    // folding: its undo keeps it.
+    ASSERT_TRUE(QTest::qWaitFor([map] { return map->undoStateAheadReady(); }));
+    edit(editor, QStringLiteral("After the show"));
+    editor->undo();
+    EXPECT_FALSE(theme(editor)->children().at(0)->collapsed());
+    EXPECT_TRUE(theme(editor)->children().at(1)->collapsed());
+}
+
 // The checkbox choices stay enabled in every menu that holds them; on a map that cannot be
 // changed they change nothing, by their key or by a click.
 TEST_F(EditorWindowTest, TheCheckboxChoicesLeaveAReadOnlyMapAlone) {

@@ -358,6 +358,24 @@ TEST_F(ImageStoreTest, DecodingRefusesPicturesBeyondThePixelLimits) {
     EXPECT_FALSE(isValidPngImageSize(25000, 40001));
 }
 
+namespace {
+
+// A picture read each way the program reads one: from its file, from its bytes, and from its file
+// with the smaller copy made while it is read.
+struct PictureRead {
+    const char *name;
+    QImage image;
+};
+QList<PictureRead> readEachWay(const QString &path, const QByteArray &bytes) {
+    return {
+        {"file", decodeImageFile(path)},
+        {"bytes", decodeImageData(bytes)},
+        {"file with its copy", decodeImageFileWithScaledPng(path, &ImageSourceCache::captureSize).image},
+    };
+}
+
+} // namespace
+
 // A photo as cameras write it: the pixels as the sensor saw them, with the turn that shows them
 // upright in its EXIF data. Pictures are read turned, as every viewer shows them.
 TEST_F(ImageStoreTest, APhotoIsReadTurnedAsItsCameraRecorded) {
@@ -384,15 +402,7 @@ TEST_F(ImageStoreTest, APhotoIsReadTurnedAsItsCameraRecorded) {
         EXPECT_EQ(told.out.trimmed(), QByteArray("RightTop"));
     }
 
-    const struct {
-        const char *name;
-        QImage image;
-    } reads[] = {
-        {"file", decodeImageFile(path)},
-        {"bytes", decodeImageData(jpeg)},
-        {"file with its copy", decodeImageFileWithScaledPng(path, &ImageSourceCache::captureSize).image},
-    };
-    for (const auto &read : reads) {
+    for (const PictureRead &read : readEachWay(path, jpeg)) {
         SCOPED_TRACE(read.name);
         ASSERT_EQ(read.image.size(), QSize(60, 120));
         const QColor top = read.image.pixelColor(30, 5);
@@ -475,6 +485,42 @@ TEST_F(ImageStoreTest, AnSvgPictureNeverWaitsOnAPipeItNames) {
     }
     reading = false;
     watcher.join();
+}
+
+// A picture whose pixels are in the space of its embedded colour profile (Adobe RGB here, as
+// cameras and editors write it) keeps its colours in the map: its pixels are read into sRGB, the
+// space of the profile-free pictures the stores write.
+TEST_F(ImageStoreTest, APictureWithAColourProfileKeepsItsColours) {
+    QImage source(40, 20, QImage::Format_RGB32);
+    source.fill(QColor(200, 120, 60));
+    source.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    const QColor shown = source.convertedToColorSpace(QColorSpace(QColorSpace::SRgb)).pixelColor(5, 5);
+    ASSERT_GT(std::abs(shown.red() - 200) + std::abs(shown.green() - 120) + std::abs(shown.blue() - 60), 20)
+        << "the profile must matter to the colour";
+    for (const char *format : {"png", "jpeg"}) {
+        SCOPED_TRACE(format);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(QImageWriter(&buffer, format).write(source));
+        const QString path = fileIn(QStringLiteral("profiled.") + QString::fromLatin1(format));
+        ASSERT_TRUE(writeFileAtomically(path, bytes));
+        if (toolAvailable("identify"))
+            EXPECT_EQ(runTool("identify", {"-format", "%[profile:icc]", path}).out.trimmed(),
+                      QByteArray("Adobe RGB"));
+
+        for (const PictureRead &read : readEachWay(path, bytes)) {
+            SCOPED_TRACE(read.name);
+            ASSERT_FALSE(read.image.isNull());
+            // As stored: the pixels without a profile.
+            const QImage stored = decodeImageData(encodePngDeterministic(read.image));
+            ASSERT_FALSE(stored.isNull());
+            const QColor colour = stored.pixelColor(5, 5);
+            EXPECT_NEAR(colour.red(), shown.red(), 4);
+            EXPECT_NEAR(colour.green(), shown.green(), 4);
+            EXPECT_NEAR(colour.blue(), shown.blue(), 4);
+        }
+    }
 }
 
 TEST_F(ImageStoreTest, ImportScalesToTheLimitAndRefusesTinyPictures) {

@@ -875,6 +875,9 @@ bool EditorWindowController::beginClosing() {
     for (InspectorPanel *panel : std::as_const(m_panels))
         if (panel)
             panel->windowWillClose();
+    // A map closed in the slide show is kept as the user had folded it.
+    if (m_editorMode == EditorModeSlideShow)
+        restoreMapStateAfterSlideShow();
     saveWindowState();
     if (m_styleToolbar)
         m_styleToolbar->dropTargetReferences();

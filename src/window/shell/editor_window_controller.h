@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "canvas/mind_map_editor.h"
+#include "model/map_slide.h"
 #include "window/bars/brainstorm_bar_view_controller.h"
 #include "window/bars/map_search_bar_controller.h"
 #include "window/kit/action_router.h"
@@ -42,6 +43,7 @@ class EditorWindowController;
 class EditorWindowDialogs;
 class EditorWindowDocument;
 class MapSlides;
+class MindMapElement;
 class MindMap;
 class MindMapExportOptions;
 class MindMapStorage;
@@ -188,6 +190,9 @@ public:
     bool isFullScreen() const;
     EditorMode enteringMode() const { return m_enteringMode; }
     void setEditorMode(EditorMode mode);
+    // Keeps the map's folding and selection as the slide show begins, and gives them back as it ends.
+    void keepMapStateForSlideShow();
+    void restoreMapStateAfterSlideShow();
     void updateFullscreenbutton(bool fullScreen);
     void windowWillEnterFullScreen();
     void windowDidEnterFullScreen();
@@ -415,6 +420,10 @@ protected:
     bool m_ownFullScreenTransition = false;
     // The window was maximised when a screen mode took it to full screen.
     bool m_maximizedBeforeFullScreen = false;
+    // The map's folding and selection as the slide show found them: its slides fold the map as each
+    // shows it, and leaving the show gives the user's own back.
+    std::unique_ptr<MapSlide> m_foldingBeforeSlideShow;
+    QList<std::weak_ptr<MindMapElement>> m_selectionBeforeSlideShow;
     // In full screen: the bars at the top hide, and whether the pointer has them shown now.
     bool m_topBarsAutoHide = false;
     bool m_topBarsRevealed = false;

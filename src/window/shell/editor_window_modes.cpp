@@ -13,6 +13,7 @@
 #include "canvas/mind_map_editor.h"
 #include "model/map_slides.h"
 #include "model/mind_map.h"
+#include "model/mind_map_element.h"
 #include "platform/user_defaults.h"
 #include "store/editor_interface.h"
 #include "window/bars/bar_animation.h"
@@ -167,6 +168,7 @@ void EditorWindowController::setEditorMode(EditorMode mode) {
     if (mode == m_editorMode)
         return;
     // 1
+    const bool leavingSlideShow = m_editorMode == EditorModeSlideShow;
     m_editorMode = mode;
     const bool presenting = mode == EditorModePresentation || mode == EditorModeSlideShow;
     // 2
@@ -219,6 +221,10 @@ void EditorWindowController::setEditorMode(EditorMode mode) {
         m_styleToolsState = 0;
     }
     // 9
+    if (mode == EditorModeSlideShow)
+        keepMapStateForSlideShow();
+    else if (leavingSlideShow)
+        restoreMapStateAfterSlideShow();
     if (m_mindMapView) {
         m_mindMapView->setPresentingSlides(mode == EditorModeSlideShow);
         m_mindMapView->setPresentedSlide(nullptr);
@@ -231,9 +237,48 @@ void EditorWindowController::setEditorMode(EditorMode mode) {
     setNeedsUpdate();
 }
 
+void EditorWindowController::keepMapStateForSlideShow() {
+    m_foldingBeforeSlideShow.reset();
+    m_selectionBeforeSlideShow.clear();
+    MindMap *map = getActiveMindMap();
+    if (!map)
+        return;
+    m_foldingBeforeSlideShow = std::make_unique<MapSlide>(map);
+    m_foldingBeforeSlideShow->captureFolding();
+    for (const MindMapElementPtr &element : map->selection())
+        m_selectionBeforeSlideShow.append(element);
+}
+
+void EditorWindowController::restoreMapStateAfterSlideShow() {
+    const std::unique_ptr<MapSlide> folding = std::move(m_foldingBeforeSlideShow);
+    const QList<std::weak_ptr<MindMapElement>> selection = std::exchange(m_selectionBeforeSlideShow, {});
+    MindMap *map = getActiveMindMap();
+    // Another map shown meanwhile has a folding of its own.
+    if (!folding || !map || folding->mindMap() != map)
+        return;
+    map->beginUpdate();
+    folding->restoreState();
+    // The slides let go of the selection; what is still in the map is selected again.
+    bool first = true;
+    for (const std::weak_ptr<MindMapElement> &weak : selection) {
+        const MindMapElementPtr element = weak.lock();
+        if (!element || element->mindMap() != map)
+            continue;
+        if (first)
+            map->setSelectedElement(element.get());
+        else
+            map->toggleSelection(element.get(), false);
+        first = false;
+    }
+    map->endUpdate();
+}
+
 void EditorWindowController::currentMindMapChanged(const void *document) {
     if (!m_document || document != dynamic_cast<const void *>(m_document))
         return;
+    // The folding kept for the slide show was another map's.
+    m_foldingBeforeSlideShow.reset();
+    m_selectionBeforeSlideShow.clear();
     // A search belongs to the map it was typed for.
     hideSearchBar();
     if (m_editorMode != EditorModeSlideShow || !isFullScreen())
