@@ -194,6 +194,10 @@ void MindMap::captureUndoStateAhead() {
             return;
         // As the next frame would: the snapshot holds the map validated and laid out.
         validateElementStates();
+        // The area these elements show, which an undo keeping them hands to the redo putting them
+        // back (the canvas measures it on every load, and need not have measured it since).
+        if (m_shownAreaGeneration != m_geometryGeneration)
+            getVisualArea(false);
         // The step names the selection by GUID and gives the focused element one if it has none:
         // given here instead, without a change of the map. The document hears of it with the next
         // step, as it would from the step (nameFocusedElementForStep()).
@@ -372,8 +376,9 @@ bool MindMap::copyElementsAhead() {
         break;
     }
     case ElementsCopy::Phase::Settling:
-        // The rest of the load: its layout.
+        // The rest of the load: its layout, and the area it shows, which the put-back hands over.
         reading.settleLoadedElements();
+        reading.getVisualArea(false);
         copy.phase = ElementsCopy::Phase::Keeping;
         break;
     case ElementsCopy::Phase::Keeping:
@@ -582,6 +587,8 @@ std::optional<MindMap::KeptElements::Settled> MindMap::settledElements() const {
                       m_paintExtentsMoved == m_movedTopics.size();
     settled.anyBranchBorder = m_anyBranchBorder;
     settled.hullColorsMaybeSet = m_hullColorsMaybeSet;
+    if (m_shownAreaGeneration == m_geometryGeneration)
+        settled.shownArea = m_shownArea;
     return settled;
 }
 
