@@ -194,10 +194,6 @@ void MindMap::captureUndoStateAhead() {
             return;
         // As the next frame would: the snapshot holds the map validated and laid out.
         validateElementStates();
-        // The area these elements show, which an undo keeping them hands to the redo putting them
-        // back (the canvas measures it on every load, and need not have measured it since).
-        if (m_shownAreaGeneration != m_geometryGeneration)
-            getVisualArea(false);
         // The step names the selection by GUID and gives the focused element one if it has none:
         // given here instead, without a change of the map. The document hears of it with the next
         // step, as it would from the step (nameFocusedElementForStep()).
@@ -219,6 +215,14 @@ void MindMap::captureUndoStateAhead() {
                 scheduleUndoStateAhead();
             if (m_undoAheadTimer)
                 m_undoAheadTimer->start(std::chrono::ceil<std::chrono::milliseconds>(kCopyAfterRest - rested));
+            return;
+        }
+        // First, in a turn of its own, the area these elements show, which an undo keeping them
+        // hands to the redo putting them back (the canvas measures it on every load, and need not
+        // have measured it since the last change).
+        if (m_shownAreaGeneration != m_geometryGeneration) {
+            getVisualArea(false);
+            scheduleUndoStateAhead();
             return;
         }
         if (copyElementsAhead())
