@@ -371,7 +371,11 @@ public:
     void invalidateTextStyles();
     AutoNumberStyle autoNumberStyle() const { return m_autoNumberStyle; }
     void setAutoNumberStyle(AutoNumberStyle style);
+    // The bounds of every element, or of those shown. The shown area of settled elements put back
+    // is the one measured of them before, until the map's geometry changes.
     QRectF getVisualArea(bool includeHidden);
+    // The same, measured now over every element.
+    QRectF measureVisualArea(bool includeHidden) const;
     QPointF center();
 
     // The layout-mode commands: the dialog is opened for the focused topic when
@@ -834,6 +838,8 @@ private:
             bool extents = false;
             bool anyBranchBorder = true;
             bool hullColorsMaybeSet = false;
+            // What getVisualArea(false) measured of them, when nothing changed since.
+            std::optional<QRectF> shownArea;
         };
         std::optional<Settled> settled;
     };
@@ -908,6 +914,11 @@ private:
     quint64 m_geometryGeneration = 1;
     quint64 m_autoFocusFlagsStamp = 0;
     quint64 m_paintExtentsGeneration = 0;
+    // The shown area last measured, at m_shownAreaGeneration; answered again only when it came
+    // with settled elements put back.
+    QRectF m_shownArea;
+    quint64 m_shownAreaGeneration = 0;
+    bool m_shownAreaPutBack = false;
     bool m_anyBranchBorder = true;
     bool m_hullColorsMaybeSet = false;
     quint64 m_structureGeneration = 1;

@@ -511,6 +511,17 @@ void MindMap::invalidateTextStyles() {
 }
 
 QRectF MindMap::getVisualArea(bool includeHidden) {
+    if (includeHidden)
+        return measureVisualArea(true);
+    if (!m_shownAreaPutBack || m_shownAreaGeneration != m_geometryGeneration) {
+        m_shownArea = measureVisualArea(false);
+        m_shownAreaGeneration = m_geometryGeneration;
+        m_shownAreaPutBack = false;
+    }
+    return m_shownArea;
+}
+
+QRectF MindMap::measureVisualArea(bool includeHidden) const {
     QRectF area = MindMapNode::boundsOfMindMapNodes(m_nodes, includeHidden, true);
     auto unite = [&area](const QRectF &r) {
         if (!r.isEmpty())

@@ -187,12 +187,20 @@ void MindMap::settleLoadedElements() {
         if (settled->hullColorsMaybeSet)
             noteHullColorSet();
         const quint64 structure = m_structureGeneration;
+        const quint64 geometry = m_geometryGeneration;
         validateElementStates();
         if (m_structureGeneration == structure) {
             m_tapersStructure = m_structureGeneration;
             m_layoutStructure = m_structureGeneration;
             if (settled->extents)
                 setPaintExtents(m_geometryGeneration, settled->anyBranchBorder);
+        }
+        // Nothing moved or resized: the area the elements showed is the one they show (a large
+        // map's canvas measures it on every undo and redo).
+        if (settled->shownArea && m_geometryGeneration == geometry) {
+            m_shownArea = *settled->shownArea;
+            m_shownAreaGeneration = m_geometryGeneration;
+            m_shownAreaPutBack = true;
         }
     } else {
         validateElementStates();

@@ -217,6 +217,14 @@ void MindMap::captureUndoStateAhead() {
                 m_undoAheadTimer->start(std::chrono::ceil<std::chrono::milliseconds>(kCopyAfterRest - rested));
             return;
         }
+        // First, in a turn of its own, the area these elements show, which an undo keeping them
+        // hands to the redo putting them back (the canvas measures it on every load, and need not
+        // have measured it since the last change).
+        if (m_shownAreaGeneration != m_geometryGeneration) {
+            getVisualArea(false);
+            scheduleUndoStateAhead();
+            return;
+        }
         if (copyElementsAhead())
             scheduleUndoStateAhead();
         return;
@@ -372,8 +380,9 @@ bool MindMap::copyElementsAhead() {
         break;
     }
     case ElementsCopy::Phase::Settling:
-        // The rest of the load: its layout.
+        // The rest of the load: its layout, and the area it shows, which the put-back hands over.
         reading.settleLoadedElements();
+        reading.getVisualArea(false);
         copy.phase = ElementsCopy::Phase::Keeping;
         break;
     case ElementsCopy::Phase::Keeping:
@@ -582,6 +591,8 @@ std::optional<MindMap::KeptElements::Settled> MindMap::settledElements() const {
                       m_paintExtentsMoved == m_movedTopics.size();
     settled.anyBranchBorder = m_anyBranchBorder;
     settled.hullColorsMaybeSet = m_hullColorsMaybeSet;
+    if (m_shownAreaGeneration == m_geometryGeneration)
+        settled.shownArea = m_shownArea;
     return settled;
 }
 

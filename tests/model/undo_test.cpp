@@ -905,6 +905,13 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
             EXPECT_EQ(a.at(i).size(), b.at(i).size());
         }
     };
+    // The area the map shows, as the canvas asks for it after each put-back (the elements keep it
+    // for the next), is what measuring every element gives.
+    auto expectShownAreaMeasured = [](FoldedPictureMap &m) {
+        const QRectF area = m.map.getVisualArea(false);
+        EXPECT_EQ(area, m.map.measureVisualArea(false));
+        EXPECT_FALSE(area.isEmpty());
+    };
     for (const FoldedPictureCommand &c : commands) {
         SCOPED_TRACE(c.name);
         FoldedPictureMap m, read;
@@ -920,10 +927,15 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
         ASSERT_TRUE(m.map.keepsElementsForLastStep());
         // Put back: the copy by the undo, then (after the redo) the elements the redo replaced, as
         // the undo left them.
+        // Not asked for since the command: the undo keeps no area measured before it.
+        const QRectF commanded = m.map.measureVisualArea(false);
         m.document.undo.undo();
+        expectShownAreaMeasured(m);
         const QByteArray undone = m.written();
         const QList<QRectF> undonePlaces = places(m);
         m.document.undo.redo();
+        expectShownAreaMeasured(m);
+        EXPECT_EQ(m.map.getVisualArea(false), commanded);
         // The redo put back what the command left, shown as the map that reads the redo's snapshot
         // shows it, and once every branch is unfolded, every topic is where that map places it.
         {
@@ -959,6 +971,7 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
             expectSamePlaces(places(*kept), places(*read));
         }
         m.document.undo.undo();
+        expectShownAreaMeasured(m);
         EXPECT_EQ(m.written(), undone);
         expectSamePlaces(places(m), undonePlaces);
         // Read: told of a change before each step, the map reads the snapshots.
