@@ -16,6 +16,7 @@
 #include "canvas/link_follower.h"
 #include "canvas/local_file_confirmation.h"
 #include "canvas/mind_map_editor.h"
+#include "formats/document/qvrx_mind_map_writer.h"
 #include "formats/document/slides_filer.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
@@ -309,6 +310,11 @@ bool QV1EditorDocument::attachToStorage(const std::shared_ptr<MindMapStorage> &s
     }
     MindMap *map = mindMap();
     DocumentInformation &info = map->documentInformation();
+    // A map written by a newer version opens, but what that version added and this one does not
+    // read is not written back: the user hears so before a save here drops it.
+    if (info.loadedVersion() > lastQvrxDocumentVersion)
+        reportWarning(localizedString(QStringLiteral("map_from_newer_version_message")),
+                      QStringLiteral("map_from_newer_version_title"));
     if (info.isNewMap() && map->isEmpty() && !forcedReadOnly()) {
         // The store's new maps carry the placeholder "Central Theme" as their theme text: that is
         // no text of the user's, so the theme waits for its first text as one without any.

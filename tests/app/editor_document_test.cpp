@@ -292,6 +292,40 @@ TEST_F(EditorDocumentTest, AnOutsideChangeKeepsTheEditsInARecoveryFileBeforeRelo
     EXPECT_EQ(map.mainCentralTheme()->text(), "My edit");
 }
 
+// A map written by a newer version opens, and the user is told once, as it opens, that saving it
+// here may lose what that version added; a map of this version opens without a word.
+TEST_F(EditorDocumentTest, AMapFromANewerVersionOpensAndTheUserIsToldOnce) {
+    const auto newerVersionOf = [this](const QString &id) {
+        QByteArray xml = fileBytes(local()->filePath(id));
+        const QByteArray ours = "doc-version=\"" + QByteArray::number(lastQvrxDocumentVersion) + '"';
+        EXPECT_TRUE(xml.contains(ours));
+        xml.replace(ours, "doc-version=\"99\"");
+        EXPECT_TRUE(writeFileAtomically(local()->filePath(id), xml));
+    };
+    local()->addMap("A", "Alpha");
+    local()->addMap("B", "Bravo");
+    newerVersionOf("A");
+    QV1EditorDocument *editor = newEditor();
+    RecordingWindowHost *host = hostOf(editor);
+
+    editor->openStorage(local(), "B", QVariant());
+    EXPECT_TRUE(host->notifications.isEmpty());
+
+    editor->openStorage(local(), "A", QVariant());
+    ASSERT_TRUE(editor->currentStorage());
+    EXPECT_EQ(theme(editor)->text(), "Alpha");
+    ASSERT_EQ(host->notifications.size(), 1);
+    EXPECT_TRUE(host->notifications.first().contains(
+        localizedString(QStringLiteral("map_from_newer_version_message"))));
+
+    // Read again after an outside change, it is the same open map: nothing more is said.
+    local()->addMap("A", "Alpha from outside");
+    newerVersionOf("A");
+    editor->externallyChanged(editor->currentStorage());
+    EXPECT_EQ(theme(editor)->text(), "Alpha from outside");
+    EXPECT_EQ(host->notifications.size(), 1);
+}
+
 // Opening a map that cannot be read (File > Open, Open Recent, a click in a list) says why and
 // leaves the map shown before on show, saved, with its selection, instead of an empty editor.
 TEST_F(EditorDocumentTest, AMapThatCannotBeReadLeavesTheMapShownBeforeOnShow) {
