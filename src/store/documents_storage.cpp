@@ -98,8 +98,13 @@ void DocumentsStorage::open() {
 bool DocumentsStorage::unpackFile(QuorvixError *error) {
     FileStamp stamp;
     const QByteArray data = ExternalDocument::readSourceData(securityScopedURL(), &stamp);
-    if (data.isEmpty())
+    if (data.isEmpty()) {
+        // A file of no bytes is there to see: its reason is that it is empty, where the working copy
+        // it never gave would be named missing.
+        if (!data.isNull())
+            setLocalizedError(error, FilesErrorNotReadable, "map_file_empty_error");
         return false;
+    }
     // The version read is the known one from now on, also when it cannot be
     // unpacked: its change is reported once, and the editor keeps it aside
     // before a save writes over it, as it does a map document it cannot parse.

@@ -540,9 +540,9 @@ TEST_F(ApplicationServicesTest, AMapFileThatCannotBeSavedOffersSaveAsAndTheEdito
 
 // ---- a map file that is no map ----------------------------------------------------------
 
-// A map file that cannot be unpacked (cut short, damaged, no map inside) is not opened, and the
-// alert gives the unpacking's reason, where it named the missing working copy ("No such file or
-// directory") of a file the user can see.
+// A map file that cannot be unpacked (cut short, damaged, no map inside, empty) is not opened, and
+// the alert gives the unpacking's reason, where it named the missing working copy ("No such file
+// or directory") of a file the user can see.
 TEST_F(ApplicationServicesTest, AMapFileThatCannotBeUnpackedSaysWhyItWasNotOpened) {
     if (ranElsewhere)
         return;
@@ -553,9 +553,11 @@ TEST_F(ApplicationServicesTest, AMapFileThatCannotBeUnpackedSaysWhyItWasNotOpene
     const struct {
         const char *name;
         QByteArray data;
+        const char *reasonKey; // the reason's string, or none for the working folder's own
     } cases[] = {
-        {"cut short", container.left(container.size() / 2)},
-        {"damaged", QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x')},
+        {"cut short", container.left(container.size() / 2), nullptr},
+        {"damaged", QByteArray("PK\x03\x04", 4) + QByteArray(200, 'x'), nullptr},
+        {"empty", QByteArray(), "map_file_empty_error"},
     };
     QV1EditorDocument *editor = controller->verifySingletonDocumentVisible();
     RecordingWindowHost *host = hostOf(editor);
@@ -565,6 +567,8 @@ TEST_F(ApplicationServicesTest, AMapFileThatCannotBeUnpackedSaysWhyItWasNotOpene
         QuorvixError unpacking;
         QTemporaryDir scratch;
         ASSERT_FALSE(StorageWorkingFolder(scratch.path()).open(c.data, &unpacking));
+        if (c.reasonKey)
+            unpacking.description = localizedString(QString::fromLatin1(c.reasonKey));
         ASSERT_FALSE(unpacking.description.isEmpty());
         host->errors.clear();
         QuorvixError error;
