@@ -49,7 +49,7 @@ void DocumentURLCache::changed(quint64 changes) {
         return;
     }
     saveWhenFirstFrameShown();
-    if (changes & ChangeEntries)
+    if (changes & (ChangeEntries | ChangeFile))
         NotificationCenter::defaultCenter().postNotification(DocumentsURLCacheChangeNotification, this);
 }
 
@@ -150,6 +150,14 @@ void DocumentURLCache::markAccessed(const QString &mindMapId) {
         return;
     m_items.move(index, 0);
     changed(ChangeOrder);
+}
+
+void DocumentURLCache::fileWritten(const QString &mindMapId) {
+    const DocumentURLCacheItemPtr item = cacheItemById(mindMapId);
+    if (!item)
+        return;
+    item->setTimestamp(modificationDate(item->url().toLocalFile()));
+    changed(ChangeFile);
 }
 
 void DocumentURLCache::remove(const QString &mindMapId) {

@@ -14,7 +14,7 @@
 namespace quorvix {
 
 // Posted by the recent list (as sender) when an entry was added, removed or
-// got a new URL; the Files explorer reloads on it.
+// got a new URL, or its file was written here; the Files explorer reloads on it.
 inline const QString DocumentsURLCacheChangeNotification =
     QStringLiteral("DocumentsURLCacheChangeNotification");
 
@@ -34,6 +34,7 @@ public:
     enum Change : quint64 {
         ChangeEntries = 1, // an entry was added, removed or got a new URL
         ChangeOrder = 2,   // only the order or a timestamp changed
+        ChangeFile = 4,    // a listed file was written here: its size and date changed
     };
 
     explicit DocumentURLCache(const QString &directory); // initWithDirectory
@@ -46,7 +47,7 @@ public:
     // Empties the list and reads the file.
     void load();
     void save();
-    // Outside a batch: saves, and posts the notification for ChangeEntries;
+    // Outside a batch: saves, and posts the notification for ChangeEntries or ChangeFile;
     // inside one: collects the bits.
     void changed(quint64 changes);
     void beginUpdate();
@@ -66,6 +67,10 @@ public:
     QString update(const QString &mindMapId, const QUrl &url);
     // Moves the entry to the front (saved, no notification).
     void markAccessed(const QString &mindMapId);
+    // The entry's file was just written by a save here: its date is taken
+    // and the notification posted, so that the list shows the new size and
+    // date at once. Nothing for an id not listed.
+    void fileWritten(const QString &mindMapId);
     void remove(const QString &mindMapId);
     // Removes every entry whose id is not in the list, in one batch.
     void clearHistory(const QStringList &keep);

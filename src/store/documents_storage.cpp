@@ -150,9 +150,12 @@ bool DocumentsStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quorvi
     if (!saved)
         return false;
     m_fileStamp = written;
-    // The list's thumbnail shows the old map now; it is drawn again when asked for.
-    if (DocumentServices *services = this->services())
+    // The list's thumbnail shows the old map now; it is drawn again when asked
+    // for. Its row shows the new size and date whichever window saved.
+    if (DocumentServices *services = this->services()) {
         services->deleteThumbnail(DocumentURLCacheItem::hashForId(id()));
+        services->urlCache()->fileWritten(id());
+    }
     return true;
 }
 
@@ -191,8 +194,10 @@ bool DocumentsStorage::commitMindMapAs(MindMap *mindMap, MapSlides *slides, cons
     fileMovedFromURL(securityScopedURL(), to);
     m_fileStamp = written;
     m_timeStamp = DocumentURLCache::modificationDate(target);
-    if (services)
+    if (services) {
         services->deleteThumbnail(DocumentURLCacheItem::hashForId(target));
+        services->urlCache()->fileWritten(target);
+    }
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include "clouds/dropbox/dropbox_browsing_cache.h"
 #include "clouds/dropbox/dropbox_tasks.h"
+#include "clouds/kit/cloud_file_synchronizer_base.h"
 #include "platform/string_table.h"
 
 namespace quorvix::test {
@@ -219,6 +220,43 @@ TEST_F(DropboxTasks, AddFolderOnATakenNameReportsTheNameTheServiceGave) {
     // A name with a "/" is not a folder name.
     service->addFolder(QStringLiteral("a/b"), QStringLiteral("/"));
     EXPECT_FALSE(service->isUserTaskBusy());
+}
+
+// A Dropbox out of space refuses a move or a new folder with a route error;
+// the user reads the same plain sentence a sync gets, not the route error.
+TEST_F(DropboxTasks, AnAccountOutOfSpaceEndsAMoveOrNewFolderWithThePlainSentence) {
+    signedInService();
+    const QString source = QStringLiteral("/A/Plan.qvrx");
+    uploaded(source, "plan");
+    struct Case {
+        const char *route;
+        const char *summary;
+        bool move;
+    } const cases[] = {{"/2/files/move_v2", "insufficient_quota/..", true},
+                       {"/2/files/move_v2", "to/insufficient_space/..", true},
+                       {"/2/files/create_folder_v2", "path/insufficient_space/..", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.summary);
+        fake.http().enqueue(
+            QString::fromLatin1(c.route),
+            FakeHttpResponse::json(409, {{QStringLiteral("error_summary"), QString::fromLatin1(c.summary)}}));
+        feedback.shown.clear();
+        if (c.move)
+            service->moveFile(source, false, QStringLiteral("/A"), QStringLiteral("/B"));
+        else
+            service->addFolder(QStringLiteral("Projects"), QStringLiteral("/"));
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_FALSE(feedback.shown.isEmpty());
+        const QString told = feedback.shown.last().second;
+        EXPECT_TRUE(told.endsWith(QLatin1Char('\n') + cloudStorageFullText(provider())))
+            << told.toStdString();
+        EXPECT_FALSE(told.contains(QLatin1String("insufficient"))) << told.toStdString();
+    }
+    // The map stays where it was, here and at the service.
+    EXPECT_TRUE(fake.hasFile(source));
+    EXPECT_EQ(readLocal(source), QByteArray("plan"));
+    EXPECT_NE(service->fileInfo()->get(source), nullptr);
+    EXPECT_FALSE(fake.hasFolder(QStringLiteral("/Projects")));
 }
 
 // While one user task or the downloader runs, other requests are ignored.

@@ -14,6 +14,9 @@
 #include "store/document_services.h"
 #include "store/document_url_cache.h"
 #include "store/documents_provider.h"
+#include "store/documents_storage.h"
+#include "model/mind_map.h"
+#include "model/mind_map_node.h"
 #include "explorers/base/explorer_texts.h"
 #include "platform/user_defaults.h"
 #include "window/kit/ui_validator.h"
@@ -122,7 +125,45 @@ TEST_F(DocumentsExplorerTest, ListsRecentFilesByNameAndSearches) {
     // (The gone file may have left the list meanwhile: the services look for outside changes.)
     EXPECT_TRUE(rowNames().contains(QStringLiteral("map 10.qvrx")));
     EXPECT_TRUE(rowNames().contains(QStringLiteral("map 9.qvrx")));
+}
 
+// A map saved in another window's editor (its own storage of the file) shows
+// its new size and date in the list at once, not after some later refresh.
+TEST_F(DocumentsExplorerTest, ASavedMapShowsItsNewSizeAndDateAtOnce) {
+    makeFilesExplorer();
+    const QString id = openFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    {
+        // An old date, so that the save's own date cannot pass for it.
+        QFile file(id);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4)), QFileDevice::FileModificationTime));
+    }
+    explorer->refreshListing();
+    ASSERT_EQ(rowNames(), QStringList(QStringLiteral("Plan.qvrx")));
+    const FileListItemPtr before = explorer->adapter()->itemAt(0);
+
+    auto storage = std::dynamic_pointer_cast<DocumentsStorage>(services->provider()->createStorage(id));
+    ASSERT_TRUE(storage);
+    storage->open();
+    ASSERT_TRUE(storage->isOpen());
+    MindMap map(nullptr, storage->imageStore());
+    ASSERT_TRUE(map.readFromData(readAll(storage->cacheMindMapFileName()), QString(), MindMapFormatXml));
+    for (int i = 0; i < 50; ++i)
+        map.addNode(map.centralThemes().first().get(), QPointF(200, i * 30))
+            ->setText(QStringLiteral("topic %1").arg(i), TextFormatPlain);
+    ASSERT_TRUE(storage->commitMindMap(&map, nullptr));
+
+    const QFileInfo written(id);
+    const FileListItemPtr after = explorer->adapter()->itemAt(0);
+    ASSERT_EQ(after->path(), id);
+    EXPECT_NE(after->size(), before->size());
+    EXPECT_EQ(after->size(), quint64(written.size()));
+    EXPECT_EQ(after->modified(), written.lastModified());
+    // The list keeps the date written, so a later look finds nothing changed outside.
+    EXPECT_TRUE(DocumentURLCache::approxEqualDates(services->urlCache()->cacheItemById(id)->timestamp(),
+                                                   DocumentURLCache::modificationDate(id)));
+    storage->close();
 }
 
 TEST_F(DocumentsExplorerTest, FollowsTheEditorAndOpensOnClick) {

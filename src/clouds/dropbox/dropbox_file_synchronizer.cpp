@@ -168,8 +168,9 @@ void DropboxFileSynchronizer::uploadReply(const std::optional<DropboxMetadata> &
                            state() == CloudSyncStep::Uploading;
     if (replyHandledEarly(error, uploading, "upload"))
         return;
-    if (error.routeErrorIs(QStringLiteral("path/insufficient_space"))) {
-        syncCompleted(cloudStorageFullText(m_service->dropboxProvider()));
+    if (const QString full = DropboxTask::storageFullDescription(error, m_service->dropboxProvider());
+        !full.isEmpty()) {
+        syncCompleted(full);
         return;
     }
     if (!error.isNull() || !metadata) {

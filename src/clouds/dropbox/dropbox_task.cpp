@@ -1,5 +1,6 @@
 #include "clouds/dropbox/dropbox_task.h"
 
+#include "clouds/kit/cloud_file_synchronizer_base.h"
 #include "platform/string_table.h"
 
 namespace quorvix {
@@ -17,6 +18,14 @@ QString DropboxTask::getTaskErrorDescription(const DropboxError &error) {
     if (error.isThrottled())
         return localizedString(QStringLiteral("db_try_again_later"));
     return getDBErrorDescription(error);
+}
+
+QString DropboxTask::storageFullDescription(const DropboxError &error, const MindMapProvider *provider) {
+    for (const char *tag : {"path/insufficient_space", "to/insufficient_space", "insufficient_quota"}) {
+        if (error.routeErrorIs(QString::fromLatin1(tag)))
+            return cloudStorageFullText(provider);
+    }
+    return QString();
 }
 
 QString DropboxTask::getDBErrorDescription(const DropboxError &error) {

@@ -7,6 +7,8 @@
 
 namespace quorvix {
 
+class MindMapProvider;
+
 // The base of every Dropbox request task, with the one rule by which a failed
 // request becomes a message.
 class DropboxTask : public CloudTask {
@@ -23,6 +25,11 @@ public:
     // The text a user task ends with: as above, except that a throttled
     // request (429, or "too_many_write_operations") asks the user to try again later.
     static QString getTaskErrorDescription(const DropboxError &error);
+    // The plain sentence for an account out of space when the service refused
+    // for that (a write's "insufficient_space", a move's or copy's
+    // "insufficient_quota"), else empty: the one place a refusal for room is
+    // told, for the synchronizer and the user tasks alike.
+    static QString storageFullDescription(const DropboxError &error, const MindMapProvider *provider);
 
 protected:
     DropboxClient *m_dropboxClient = nullptr; // not owned: the service's, taken when a request starts

@@ -41,9 +41,11 @@ bool DropboxUserTask::replyExpected(const DropboxError &error, bool expected, co
 
 bool DropboxUserTask::succeeded(const std::optional<DropboxMetadata> &metadata, const DropboxError &error) {
     const bool answered = error.isNull() && metadata;
-    if (!answered)
-        end(getTaskErrorDescription(error));
-    return answered;
+    if (answered)
+        return true;
+    const QString full = storageFullDescription(error, &commandProvider());
+    end(full.isEmpty() ? getTaskErrorDescription(error) : full);
+    return false;
 }
 
 QString DropboxUserTask::parentFolderOf(const QString &path) {
