@@ -468,10 +468,8 @@ bool QV1EditorDocument::readMapData(MindMap *map, const QByteArray &data, const 
 bool QV1EditorDocument::readStoredBytes(QByteArray *data, QuorvixError *error) const {
     // A file that is no map the storage can unpack left nothing to read: the
     // unpacking says why, where the missing working copy would name no reason of the user's file.
-    const QuorvixError unpacked = m_currentStorage->isOpen() ? QuorvixError() : m_currentStorage->openError();
-    if (!unpacked.isNull()) {
-        setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(),
-                          errorText(unpacked));
+    if (!m_currentStorage->isOpen() && !m_currentStorage->openError().isNull()) {
+        setUnreadableMapError(error, QString());
         return false;
     }
     const QUrl url = m_currentStorage->mindMapFileUrl();
