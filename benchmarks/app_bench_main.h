@@ -9,6 +9,7 @@
 #include "core/initialize_core.h"
 #include "model/custom_image_store.h"
 #include "styles/style_manager.h"
+#include "private_user_state.h"
 
 namespace quorvix::bench {
 
@@ -19,6 +20,7 @@ namespace quorvix::bench {
 // registry, while the application object still stands.
 template <typename Prepare, typename Run, typename Release>
 int runApplicationBenchmarks(int argc, char **argv, Prepare prepare, Run run, Release release) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

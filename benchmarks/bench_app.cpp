@@ -42,6 +42,7 @@
 #include "model/mind_map_node.h"
 #include "platform/atomic_file.h"
 #include "first_read_support.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 #include "store/mind_map_providers.h"
 #include "styles/style_manager.h"
@@ -292,6 +293,7 @@ BENCHMARK(BM_ReadMapFileAlone)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstReadMapFile)->Arg(10000)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

@@ -52,6 +52,7 @@
 #include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
 #include "platform/atomic_file.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 #include "styles/style_manager.h"
 
@@ -484,6 +485,7 @@ BENCHMARK(BM_FirstReadMapFile)
 BENCHMARK(BM_OneFrameAlone)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (const int child = runFirstReadChild(argc, argv); child >= 0)

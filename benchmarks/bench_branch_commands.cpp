@@ -15,6 +15,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
 #include "model/node_layout_params.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -114,6 +115,7 @@ BENCHMARK(BM_BranchCommand)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);

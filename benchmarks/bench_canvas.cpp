@@ -36,6 +36,7 @@
 #include "model/mind_map_document.h"
 #include "model/mind_map_node.h"
 #include "platform/undo_manager.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -215,6 +216,7 @@ BENCHMARK(BM_CanvasDragStep)->Arg(10000)->Arg(50000)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_CanvasFrameZoomedOut)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);

@@ -16,6 +16,7 @@
 #include "store/cloud/cloud_service.h"
 #include "store/cloud/cloud_services.h"
 #include "store/mind_map_provider.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
@@ -258,9 +259,7 @@ BENCHMARK(BM_ReadFileIndex)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const quorvix::bench::PrivateUserState home;
     QGuiApplication app(argc, argv);
     UserDefaults::standardUserDefaults().setStorageFile(home.filePath(QStringLiteral("settings.ini")));
     initializeCore(CoreService::AllButLayout);

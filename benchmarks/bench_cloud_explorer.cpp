@@ -19,6 +19,7 @@
 #include "explorers/cloud/cloud_explorer.h"
 #include "model/custom_image_store.h"
 #include "platform/user_defaults.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 #include "store/cloud/cloud_service.h"
 #include "store/mind_map_provider.h"
@@ -278,10 +279,7 @@ BENCHMARK(BM_Frame60Hz)->UseManualTime()->Iterations(10)->Unit(benchmark::kMicro
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    const quorvix::bench::PrivateUserState home;
     QApplication app(argc, argv);
     UserDefaults::standardUserDefaults().setStorageFile(home.filePath(QStringLiteral("settings.ini")));
     initializeCore(CoreService::All);

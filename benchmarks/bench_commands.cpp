@@ -19,6 +19,7 @@
 #include "model/mind_map_format.h"
 #include "platform/memory_tuning.h"
 #include "platform/undo_manager.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
@@ -224,6 +225,7 @@ BENCHMARK(BM_WholeLoad)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeLoadFirstOpen)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);

@@ -9,6 +9,7 @@
 #include "model/image_utilities.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
@@ -151,6 +152,7 @@ BENCHMARK(BM_ReadContainer)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnpackContainerOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.

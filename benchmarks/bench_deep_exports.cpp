@@ -15,6 +15,7 @@
 #include "formats/document/export_formats.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -82,6 +83,7 @@ BENCHMARK(BM_DeepChainExport)
     ->UseRealTime();
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     initializeCore(CoreService::All);

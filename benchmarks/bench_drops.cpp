@@ -26,6 +26,7 @@
 #include "model/mind_map_document.h"
 #include "model/mind_map_node.h"
 #include "platform/undo_manager.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -159,6 +160,7 @@ BENCHMARK(BM_TextDroppedAlone)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_TextDrop)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);

@@ -8,6 +8,7 @@
 #include "core/initialize_core.h"
 #include "model/cross_link.h"
 #include "model/mind_map.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -113,6 +114,7 @@ BENCHMARK(BM_DeleteWholeThemeSelectedButNotFocused)
     ->Complexity();
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.

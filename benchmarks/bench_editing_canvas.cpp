@@ -40,6 +40,7 @@
 #include "model/mind_map_node.h"
 #include "model/mind_map_serializer.h"
 #include "platform/undo_manager.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -332,6 +333,7 @@ BENCHMARK(BM_HunspellWords)->Arg(10000)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_SpellCheckMap)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);

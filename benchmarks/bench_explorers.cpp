@@ -32,6 +32,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "platform/user_defaults.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
@@ -344,11 +345,7 @@ BENCHMARK(BM_ThumbnailsFirstPaint)->Iterations(2)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    // Nothing of the benchmark reaches the user's own data or settings.
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    const quorvix::bench::PrivateUserState home;
     QApplication app(argc, argv);
     UserDefaults::standardUserDefaults().setStorageFile(home.filePath(QStringLiteral("settings.ini")));
     initializeCore(CoreService::All);

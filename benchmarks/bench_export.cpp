@@ -50,6 +50,7 @@
 #include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
 #include "platform/atomic_file.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -403,6 +404,7 @@ BENCHMARK(BM_PaintWholeMapIntoImageReference)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_OutlinePdf)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     initializeCore(CoreService::All);

@@ -17,6 +17,7 @@
 #include "explorers/filelist/cloud_table_view.h"
 #include "explorers/filelist/file_list_adapter.h"
 #include "platform/user_defaults.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -206,10 +207,7 @@ BENCHMARK(BM_NameEditorKeystroke)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toUtf8());
+    const quorvix::bench::PrivateUserState home;
     QApplication app(argc, argv);
     UserDefaults::standardUserDefaults().setStorageFile(home.filePath(QStringLiteral("settings.ini")));
     benchmark::Initialize(&argc, argv);

@@ -14,6 +14,7 @@
 #include "store/documents_provider.h"
 #include "store/external_provider.h"
 #include "store/mind_map_storage.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
@@ -132,6 +133,7 @@ BENCHMARK(BM_SaveWithContainerWriterAlone)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveThroughFilesProvider)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);

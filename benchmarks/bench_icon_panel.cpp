@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "canvas_bench_support.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 #include "core/initialize_core.h"
 #include "model/custom_image_settings.h"
@@ -398,9 +399,7 @@ BENCHMARK(BM_DecodeAndScaleAlone)->Unit(benchmark::kMillisecond)->Iterations(3)-
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     // The icon lists and the history go to a private data folder.
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const quorvix::bench::PrivateUserState home;
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
     // Repetitions run in an interleaved order unless the command line says

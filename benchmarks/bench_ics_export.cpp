@@ -7,6 +7,7 @@
 #include "formats/outputs/ics_calendar_exporter.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
@@ -84,6 +85,7 @@ BENCHMARK(BM_WriteMapXml)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_ExportIcs)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);

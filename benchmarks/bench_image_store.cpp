@@ -2,6 +2,7 @@
 // same pictures as PNG: the ratio shows what hashing and atomic writes add.
 #include <benchmark/benchmark.h>
 
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include <QDir>
@@ -113,5 +114,6 @@ BENCHMARK(BM_StoreExistingPictures)
     ->Complexity();
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     return quorvix::bench::runBenchmarkProgram(argc, argv);
 }

@@ -11,6 +11,7 @@
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
@@ -108,6 +109,7 @@ BENCHMARK(BM_ImportFreeMind)->Arg(10000)->Arg(50000)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_ReadOwnFormat)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);

@@ -28,6 +28,7 @@
 #include "model/map_slides.h"
 #include "window/outliner/outline_view_adapter.h"
 #include "window/slides/slides_view_controller.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -240,6 +241,7 @@ BENCHMARK(BM_SlideThumbnail)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_SlidesExport)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);

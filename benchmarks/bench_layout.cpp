@@ -13,6 +13,7 @@
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -95,6 +96,7 @@ BENCHMARK(BM_ReferenceRouteFreeForm)
 BENCHMARK(BM_RelayoutAfterTextChange)->ArgsProduct({{0, 1}, {10000, 50000}})->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     initializeCore();

@@ -7,6 +7,7 @@
 #include "core/initialize_core.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -48,6 +49,7 @@ BENCHMARK(BM_BuildAndValidate)
 BENCHMARK(BM_ReferenceAllocateTopics)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.

@@ -16,6 +16,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "platform/memory_tuning.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
@@ -248,6 +249,7 @@ BENCHMARK(BM_ReadMapDocumentOnly)->Apply(repeated);
 BENCHMARK(BM_ParseRawLibxml2)->Apply(repeated);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QGuiApplication app(argc, argv);

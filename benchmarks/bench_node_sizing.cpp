@@ -11,6 +11,7 @@
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "styles/style_sheet.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -83,6 +84,7 @@ BENCHMARK(BM_SizeTopicsAfterFontChange)->Arg(1000)->Arg(10000)->Arg(50000)->Unit
 BENCHMARK(BM_ReferenceMeasureTexts)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.

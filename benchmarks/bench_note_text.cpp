@@ -20,6 +20,7 @@
 #include "base/attributed_string.h"
 #include "canvas/text_storage_converter.h"
 #include "model/rich_text_span_parser.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -110,6 +111,7 @@ BENCHMARK(BM_FormattedNoteShown)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillis
 } // namespace
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -20,6 +20,7 @@
 #include "map_generator.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -128,6 +129,7 @@ BENCHMARK(BM_PaintViewport)->Arg(50000)->Unit(benchmark::kMillisecond)->Iteratio
 BENCHMARK(BM_Thumbnail)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.

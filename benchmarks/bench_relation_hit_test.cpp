@@ -5,6 +5,7 @@
 // path stroker and asks whether the stroke contains the point.
 #include <benchmark/benchmark.h>
 
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include "base/geometry_functions.h"
@@ -140,5 +141,6 @@ BENCHMARK(BM_ReferenceQtStrokeContains)->Arg(1000)->Arg(10000)->Arg(50000)->Unit
 } // namespace
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     return quorvix::bench::runBenchmarkProgram(argc, argv);
 }

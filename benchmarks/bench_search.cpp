@@ -8,6 +8,7 @@
 #include "core/initialize_core.h"
 #include "map_generator.h"
 #include "model/mind_map.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -83,6 +84,7 @@ BENCHMARK(BM_ValidateCommandTable)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceValidationPass)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // As the model tests: topics stay where the generator puts them.

@@ -19,6 +19,9 @@
 // on both maps, the 50k step at most 1.5 times the 10k one, "ratio" at most 1 for Tab, and Tab on
 // the 50k map within 100 ms on the clock and at most 1.5 times Tab on the 10k map; the same for
 // Delete, Undo and Redo.
+// The window is the one a new user sees (the program's settings are its own, empty at start): the
+// inspector beside the canvas shows its first tab, the outline, which follows every step;
+// "outline_shown" says so with each figure.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -51,6 +54,8 @@
 #include "platform/memory_tuning.h"
 #include "store/mind_map_providers.h"
 #include "styles/style_manager.h"
+#include "window/outliner/outline_view_adapter.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -153,6 +158,11 @@ struct Shell {
             QApplication::processEvents();
     }
     MindMap *map() const { return editor->mindMap(); }
+    // Whether the outline beside the canvas is on screen, following the steps.
+    bool outlineShown() const {
+        const OutlineListView *outline = window->findChild<OutlineListView *>();
+        return outline && outline->isVisible();
+    }
     // Turns the event loop until the snapshot the next undo step needs is taken ahead, and with
     // `copy` the elements read from it too; answers the CPU milliseconds those turns took, or a
     // negative number when it never was.
@@ -225,6 +235,7 @@ void report(benchmark::State &state, const char *name, double step, double refer
     state.counters[referenceName] = reference / n;
     state.counters["ratio"] = step / reference;
     state.counters["topics"] = double(state.range(0));
+    state.counters["outline_shown"] = shell().outlineShown() ? 1 : 0;
 }
 
 void BM_ArrowKeyStep(benchmark::State &state) {
@@ -417,6 +428,7 @@ void BM_DeleteUndoRedo(benchmark::State &state) {
     state.counters["frame_ms"] = frame / n;
     state.counters["load_ms"] = load / n;
     state.counters["topics"] = double(state.range(0));
+    state.counters["outline_shown"] = s.outlineShown() ? 1 : 0;
     for (int k = 0; k < 3; ++k) {
         const std::string name = keys[k].name + std::string("/") + std::to_string(state.range(0));
         const std::string label = keys[k].name + 3; // "Delete", "Undo", "Redo"
@@ -439,6 +451,7 @@ BENCHMARK(BM_TabNewTopic)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)
 BENCHMARK(BM_DeleteUndoRedo)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);

@@ -21,6 +21,7 @@
 #include "formats/ui/mail_options_view_controller.h"
 #include "model/custom_image_store.h"
 #include "model/mind_map.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 #include "store/app_paths.h"
 #include "styles/style_manager.h"
@@ -96,6 +97,7 @@ BENCHMARK(BM_ExportPdfAndPng)->Arg(1000)->Arg(10000)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_SharePdfAndPng)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     // The scratch folder and the e-mail program are the benchmark's own.

@@ -19,6 +19,7 @@
 #include "store/local_provider.h"
 #include "store/mind_map_search_cache.h"
 #include "store/mind_map_store.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
@@ -337,10 +338,7 @@ BENCHMARK(BM_FirstSearchScansTexts)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    // Nothing of the benchmark reaches the user's own data or settings.
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const quorvix::bench::PrivateUserState home;
     QGuiApplication app(argc, argv);
     UserDefaults::standardUserDefaults().setStorageFile(home.filePath(QStringLiteral("settings.ini")));
     initializeCore(CoreService::AllButLayout);

@@ -13,6 +13,7 @@
 #include "model/mind_map_node.h"
 #include "platform/user_defaults.h"
 #include "store/mind_map_store.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include <benchmark/benchmark.h>
@@ -238,10 +239,7 @@ BENCHMARK(BM_RoundTripBesideFileCopies)->UseManualTime()->Iterations(5)->Unit(be
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    // Nothing of the benchmark reaches the user's own data or settings.
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const quorvix::bench::PrivateUserState home;
     QGuiApplication app(argc, argv);
     UserDefaults::standardUserDefaults().setStorageFile(home.filePath(QStringLiteral("settings.ini")));
     initializeCore(CoreService::AllButLayout);

@@ -25,6 +25,7 @@
 #include "panels/frames/text_style_frames.h"
 #include "panels/stylesheets/custom_style_editor.h"
 #include "platform/undo_manager.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 #include "styles/custom_style_sheet.h"
 #include "styles/mind_map_style.h"
@@ -185,8 +186,7 @@ BENCHMARK(BM_GroupPresetPictures)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    const quorvix::bench::PrivateUserState home;
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);
     StylePresets::setPresetsDirectory(home.path());

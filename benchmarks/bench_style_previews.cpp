@@ -12,6 +12,7 @@
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
 #include "styles/style_manager.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -63,6 +64,7 @@ BENCHMARK(BM_PreviewRepeatedRequests)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferenceDrawSample)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     initializeCore();

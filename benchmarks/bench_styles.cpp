@@ -10,6 +10,7 @@
 #include "styles/style_manager.h"
 #include "styles/style_sheet.h"
 #include "styles/style_sheet_options.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -64,6 +65,7 @@ BENCHMARK(BM_SwitchDarkOption)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillise
 BENCHMARK(BM_ReferenceValidateUnchanged)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.

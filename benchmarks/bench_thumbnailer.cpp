@@ -22,6 +22,7 @@
 #include "model/mind_map.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "model/mind_map_format.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -94,6 +95,7 @@ void BM_Thumbnailer(benchmark::State &state) {
 BENCHMARK(BM_Thumbnailer)->Arg(0)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.

@@ -35,6 +35,7 @@
 #include "model/mind_map_document.h"
 #include "model/mind_map_node.h"
 #include "platform/undo_manager.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -220,6 +221,7 @@ BENCHMARK(BM_AutoFocusUnchanged)->Arg(50000)->Unit(benchmark::kMicrosecond)->Ite
 BENCHMARK(BM_RotateStep)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     initializeCore(CoreService::AllButLayout);

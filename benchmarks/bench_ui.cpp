@@ -30,6 +30,7 @@
 #include "model/mind_map_format.h"
 #include "platform/user_defaults.h"
 #include "store/ui/templates_window_controller.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -192,6 +193,7 @@ BENCHMARK(BM_TemplatesWindowCachedOpen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EmptyTemplatesWindowOpen)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     initializeCore();

@@ -38,6 +38,7 @@
 #include "platform/memory_keychain_backend.h"
 #include "platform/memory_tuning.h"
 #include "platform/user_defaults.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 #include "store/app_paths.h"
 #include "store/cloud/cloud_network_status.h"
@@ -422,9 +423,7 @@ BENCHMARK(BM_WebDavPeriodicChoiceMd5sumReference)->Arg(1000)->Unit(benchmark::kM
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const quorvix::bench::PrivateUserState home;
     QGuiApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("QUORVIX_DEFAULT_MALLOC"))
         keepFreedMemoryForReuse();

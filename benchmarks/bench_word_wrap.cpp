@@ -9,6 +9,7 @@
 #include "base/text_size_calculator.h"
 #include "model/text_paragraph.h"
 #include "model/word_wrap_state.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 using namespace quorvix;
@@ -115,6 +116,7 @@ BENCHMARK(BM_MeasureTenChunks)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     // As the model tests: topics stay where the generator puts them unless a benchmark lays out.

@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 #include <libxml/parser.h>
@@ -148,5 +149,6 @@ BENCHMARK(BM_BuildAndWriteWrapper)->Arg(10000)->Arg(50000)->Unit(benchmark::kMil
 BENCHMARK(BM_BuildAndWriteRawLibxml2)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv) {
+    const quorvix::bench::PrivateUserState privateUserState;
     return quorvix::bench::runBenchmarkProgram(argc, argv);
 }

@@ -23,6 +23,7 @@
 #include "platform/memory_keychain_backend.h"
 #include "platform/memory_tuning.h"
 #include "platform/user_defaults.h"
+#include "private_user_state.h"
 #include "ratio_report.h"
 
 namespace quorvix::bench {
@@ -61,9 +62,7 @@ inline void keepFakeTokens(test::FakeOAuthEndpoints &fake, const CloudTokenStore
 // The whole program of a cloud benchmark: runs the registered benchmarks and prints the ratios.
 inline int runCloudBenchmarks(int argc, char **argv, std::vector<Ratio> ratios) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    const quorvix::bench::PrivateUserState home;
     QGuiApplication app(argc, argv);
     // As the application sets its allocator up; QUORVIX_DEFAULT_MALLOC=1 measures without.
     if (qEnvironmentVariableIsEmpty("QUORVIX_DEFAULT_MALLOC"))
