@@ -22,6 +22,8 @@ public:
     void assignDefaultLocation();
     bool hitTest(const QPointF &point) override;
     virtual void validateState() {}
+    // Whether validateState() has anything to do.
+    virtual bool needsValidation() const { return false; }
     void linkToContainer(CompositeElement *container);
     void relinkedToContainer(CompositeElement *container) { m_container = container; }
     void remove();

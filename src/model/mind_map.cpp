@@ -259,6 +259,12 @@ void MindMap::titleChanged() {
         return;
     }
     NotificationCenter::defaultCenter().postNotification(MindMapTitleChangedNotification, this);
+    // Elements put back name their topics with a link: the others have none to refresh.
+    if (m_putBackLinkedTopics) {
+        for (MindMapNode *node : std::as_const(*m_putBackLinkedTopics))
+            node->refreshDiagramLink();
+        return;
+    }
     for (const MindMapNodePtr &node : std::as_const(m_nodes))
         node->refreshDiagramLink();
 }
@@ -309,6 +315,8 @@ void MindMap::internalClearDiagram(KeptElements *keep) {
     // Elements kept or copied from before go: whatever follows makes a map they were not taken from.
     discardKeptElements(std::move(m_keptElements));
     m_putBackSettled.reset();
+    m_putBackNothingPendingAt.reset();
+    m_putBackLinkedTopics.reset();
     dropElementsCopy();
     cancelEditorModes();
     dropSelection();

@@ -840,8 +840,12 @@ private:
             bool hullColorsMaybeSet = false;
             // What getVisualArea(false) measured of them, when nothing changed since.
             std::optional<QRectF> shownArea;
+            // No topic or text of them waited for its validation as they were kept.
+            bool nothingPending = false;
         };
         std::optional<Settled> settled;
+        // Those of the topics that carry a link, in document order.
+        QList<MindMapNode *> linkedTopics;
     };
     // What keeping the elements now would record as settled (nothing when anything is pending).
     std::optional<KeptElements::Settled> settledElements() const;
@@ -1006,6 +1010,13 @@ private:
     std::unique_ptr<KeptElements> m_keptElements;
     // While settled elements are put back, until their load settles.
     std::optional<KeptElements::Settled> m_putBackSettled;
+    // While settled elements put back with nothing pending load: m_invalidations as they came back.
+    // The load's validation then has nothing to look for unless an element was invalidated since,
+    // or a topic is pending.
+    std::optional<quint64> m_putBackNothingPendingAt;
+    // While elements put back load: their topics that carry a link, all the map's topics that do.
+    std::optional<QList<MindMapNode *>> m_putBackLinkedTopics;
+    quint64 m_invalidations = 0; // grows with every elementInvalidated()
     std::unique_ptr<ElementsCopy> m_elementsCopy;
     std::unique_ptr<ElementsCopy> m_discardedCopy;
     std::deque<std::unique_ptr<KeptElements>> m_elementsToFree;

@@ -108,6 +108,7 @@ void MindMap::forceDispatchEvents() {
 }
 
 void MindMap::elementInvalidated(MindMapElement *) {
+    ++m_invalidations;
     noteGeometryChanged();
     if (m_fullValidationRunning)
         m_validationLeftWork = true; // something became due while the map was validated
@@ -285,9 +286,16 @@ void MindMap::validateElementStates() {
             addedValidated = onlyMoves;
         }
     }
+    // Settled elements just put back, none of them pending as they were kept, none invalidated
+    // since and no topic pending: every topic and text would be passed over.
+    const bool nothingPending = !onlyMoves && m_loadingState != MindMapLoadingState::Idle &&
+                                m_putBackNothingPendingAt && *m_putBackNothingPendingAt == m_invalidations &&
+                                m_pendingTopics == 0;
     if (!onlyMoves) {
         m_fullValidationRunning = true;
         m_validationLeftWork = false;
+    }
+    if (!onlyMoves && !nothingPending) {
         visitTopicsAhead<TopicWalkReads::TopicAndLine>(m_nodes, 0, validateTopic);
         const quint64 beforeLinks = m_structureGeneration;
         for (const CrossLinkPtr &link : std::as_const(m_crossLinks))
@@ -342,7 +350,7 @@ void MindMap::validateElementStates() {
         // marked while the pass was past it, or a free text marked meanwhile.
         bool pending = m_validationLeftWork || m_progressDirty;
         const auto at = [this](qsizetype step) { return m_nodes.at(step).get(); };
-        for (qsizetype i = 0; !pending && i < m_nodes.size(); ++i) {
+        for (qsizetype i = 0; !pending && !nothingPending && i < m_nodes.size(); ++i) {
             askAheadOfVisit<TopicWalkReads::Tree>(i, m_nodes.size(), at);
             pending = m_nodes.at(i)->needsValidation();
         }

@@ -205,11 +205,13 @@ void MindMap::settleLoadedElements() {
     } else {
         validateElementStates();
     }
+    m_putBackNothingPendingAt.reset();
     m_loadingState = MindMapLoadingState::Idle;
     noteContentChanged();
     m_settledLoadKey = undoStateKey();
     m_lockedChanges = ChangeAll;
     endUpdate();
+    m_putBackLinkedTopics.reset();
     doMindMapLoaded(LoadKindLoaded);
 }
 

@@ -66,6 +66,7 @@ public:
     void includeTextUpdateState(quint64 bits);
     // Rebuilds the display text, measures it and sizes the box.
     void validateState() override;
+    bool needsValidation() const override { return m_updateState != 0; }
     // The measured size of a formatted text in the label's font.
     virtual QSizeF calcAttributedStringSize(const AttributedString &text) const;
 

@@ -621,34 +621,54 @@ bool MindMap::keepElements(KeptElements &keep) {
         }
         return visited == m_nodes.size() && stack.empty();
     };
-    if (walkPreOrder([this](MindMapNode *next, qsizetype at) {
-            return at < m_nodes.size() && m_nodes.at(at).get() == next;
+    // Nothing in them may reach the map while they are away: each topic leaves it as the walk reaches
+    // it. What their put-back asks of every topic is noted on the way: whether any waits for its
+    // validation, which carry a link.
+    qsizetype pending = 0;
+    auto detachComposite = [&pending](CompositeElement *composite) {
+        composite->detachFromMap();
+        for (const ContainedElementPtr &contained : composite->containedElements()) {
+            contained->detachFromMap();
+            pending += contained->needsValidation() ? 1 : 0;
+        }
+    };
+    auto detachTopic = [&keep, &pending, &detachComposite](MindMapNode *node) {
+        pending += node->needsValidation() ? 1 : 0;
+        if (node->diagramLink())
+            keep.linkedTopics.append(node);
+        detachComposite(node);
+        detachComposite(node->parentRelation());
+    };
+    keep.linkedTopics.clear();
+    if (walkPreOrder([this, &detachTopic](MindMapNode *next, qsizetype at) {
+            if (at >= m_nodes.size() || m_nodes.at(at).get() != next)
+                return false;
+            detachTopic(next);
+            return true;
         })) {
         keep.nodes = m_nodes;
     } else {
+        // Those detached already are detached again, and counted once more from the start. Should
+        // no list be kept, the map's clear detaches the rest.
+        pending = 0;
+        keep.linkedTopics.clear();
         keep.nodes.reserve(m_nodes.size());
-        if (!walkPreOrder([&keep](MindMapNode *next, qsizetype) {
+        if (!walkPreOrder([&keep, &detachTopic](MindMapNode *next, qsizetype) {
                 keep.nodes.append(next->sharedNode());
+                detachTopic(next);
                 return true;
             })) {
             keep.nodes.clear();
+            keep.linkedTopics.clear();
             return false;
         }
     }
     keep.crossLinks = m_crossLinks;
     keep.nodeGroups = m_nodeGroups;
-    // Nothing in them may reach the map while they are away.
-    auto detachComposite = [](CompositeElement *composite) {
-        composite->detachFromMap();
-        for (const ContainedElementPtr &contained : composite->containedElements())
-            contained->detachFromMap();
-    };
-    for (const MindMapNodePtr &node : std::as_const(keep.nodes)) {
-        detachComposite(node.get());
-        detachComposite(node->parentRelation());
-    }
     for (const CrossLinkPtr &link : std::as_const(keep.crossLinks))
         detachComposite(link.get());
+    if (keep.settled)
+        keep.settled->nothingPending = pending == 0;
     for (const NodeGroupPtr &group : std::as_const(keep.nodeGroups))
         group->detachFromMap();
     // What the map noted of them goes as it would with the elements themselves.
@@ -660,9 +680,6 @@ bool MindMap::keepElements(KeptElements &keep) {
 }
 
 void MindMap::restoreKeptElements(KeptElements &kept) {
-    // As the reader leaves them: numbered in document order, each a topic just read.
-    for (qsizetype i = 0; i < kept.nodes.size(); ++i)
-        kept.nodes.at(i)->temporaryId = i;
     auto rejoinComposite = [this](CompositeElement *composite) {
         composite->rejoinMap(this);
         for (const ContainedElementPtr &contained : composite->containedElements())
@@ -671,11 +688,18 @@ void MindMap::restoreKeptElements(KeptElements &kept) {
     // Settled elements keep what their validation and layout made of them: the load that follows
     // renews only what belongs to this map (its central themes, look-ups and selection).
     m_putBackSettled = kept.settled;
-    for (const MindMapNodePtr &node : std::as_const(kept.nodes)) {
+    if (kept.settled && kept.settled->nothingPending)
+        m_putBackNothingPendingAt = m_invalidations;
+    m_putBackLinkedTopics = std::exchange(kept.linkedTopics, {});
+    // As the reader leaves them: numbered in document order (each parent before its children), each
+    // a topic just read.
+    for (qsizetype i = 0; i < kept.nodes.size(); ++i) {
+        MindMapNode *node = kept.nodes.at(i).get();
+        node->temporaryId = i;
         node->parentId = node->parent() ? node->parent()->temporaryId : -1;
         if (kept.settled)
             node->keepStateOnLoad();
-        rejoinComposite(node.get());
+        rejoinComposite(node);
         rejoinComposite(node->parentRelation());
     }
     for (const CrossLinkPtr &link : std::as_const(kept.crossLinks)) {

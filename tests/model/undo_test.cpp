@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -13,6 +14,7 @@
 #include "model/map_layout_services.h"
 #include "model/cross_link.h"
 #include "model/custom_image_store.h"
+#include "model/diagram_link.h"
 #include "model/mind_map.h"
 #include "model/mind_map_document.h"
 #include "model/mind_map_format.h"
@@ -877,11 +879,49 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
     MapLayoutServices *before = MapLayoutServices::instance();
     installDefaultLayoutServices();
     const auto restore = qScopeGuard([before] { MapLayoutServices::setInstance(before); });
-    const FoldedPictureCommand commands[] = {
+    QList<FoldedPictureCommand> commands = {
         {"delete", "7", [](FoldedPictureMap &m) { m.map.deleteSelection(); }},
+        {"delete a branch with a cross link", "1", [](FoldedPictureMap &m) { m.map.deleteSelection(); }},
         {"fold", "3", [](FoldedPictureMap &m) { m.map.collapse(); }},
         {"style", "9", [](FoldedPictureMap &m) { m.map.changeFontSize(30); }},
         {"move", "8", [](FoldedPictureMap &m) { m.map.reconnectNode(m.topic("8"), m.topic("5"), 0); }},
+        {"text edit", "0",
+         [](FoldedPictureMap &m) {
+             m.map.prepareUndoableOperation(QStringLiteral("action_edit_text"));
+             m.topic("0")->setText(QStringLiteral("zero"), TextFormatPlain);
+         }},
+        {"paste", "3",
+         [](FoldedPictureMap &m) {
+             m.map.copy();
+             m.map.setSelectedElement(m.topic("2"));
+             m.map.paste();
+         }},
+    };
+    for (const NamedCommand &c : kRichMapCommands)
+        if (std::none_of(commands.cbegin(), commands.cend(),
+                         [&c](const FoldedPictureCommand &in) { return QByteArray(in.name) == c.name; }))
+            commands.append({c.name, c.selected, [&c](FoldedPictureMap &m) { c.command(m); }});
+    // Two topics link to maps of the local store: every put-back asks the store for both titles, as
+    // a load of the snapshot does.
+    QSet<QString> asked;
+    DiagramLink::setLocalMapTitleLookup([&asked](const QString &guid) -> std::optional<QString> {
+        asked.insert(guid);
+        return QStringLiteral("Map ") + guid;
+    });
+    const auto forgetLookup = qScopeGuard([] { DiagramLink::setLocalMapTitleLookup(nullptr); });
+    const QSet<QString> linkedMaps{QStringLiteral("a"), QStringLiteral("b")};
+    auto prepare = [](FoldedPictureMap &each, const char *selected) {
+        each.map.mainCentralTheme()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
+        each.topic("3")->linkToLocalMap(QStringLiteral("a"), QString(), false);
+        each.topic("10")->linkToLocalMap(QStringLiteral("b"), QString(), false);
+        each.topic("5")->linkToURL(QStringLiteral("https://example.org/5"));
+        // Named by GUID in every snapshot, so that selecting them changes nothing else.
+        each.map.crossLinks().first()->guid();
+        each.topic("6")->containedElements().first()->guid();
+        each.topic("11")->parentRelation()->guid();
+        each.map.validateElementStates();
+        each.document.undo.removeAllActions();
+        each.map.setSelectedElement(each.topic(selected));
     };
     auto places = [](const FoldedPictureMap &m) {
         QList<QRectF> all;
@@ -907,44 +947,77 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
     };
     // The area the map shows, as the canvas asks for it after each put-back (the elements keep it
     // for the next), is what measuring every element gives.
-    auto expectShownAreaMeasured = [](FoldedPictureMap &m) {
+    // So is what the put-back hands over besides: no topic or text is left for a validation to find,
+    // and each link of the local store was asked for its map's title.
+    auto expectHandedOverAsFresh = [&asked, &linkedMaps](FoldedPictureMap &m) {
         const QRectF area = m.map.getVisualArea(false);
         EXPECT_EQ(area, m.map.measureVisualArea(false));
         EXPECT_FALSE(area.isEmpty());
+        EXPECT_EQ(m.map.pendingTopicCount(), 0);
+        auto pendingIn = [](const CompositeElement *composite) {
+            return std::any_of(composite->containedElements().cbegin(), composite->containedElements().cend(),
+                               [](const ContainedElementPtr &e) { return e->needsValidation(); });
+        };
+        for (const MindMapNodePtr &node : m.map.nodes())
+            EXPECT_FALSE(node->needsValidation() || pendingIn(node.get()) || pendingIn(node->parentRelation()))
+                << node->text().toStdString();
+        for (const CrossLinkPtr &link : m.map.crossLinks())
+            EXPECT_FALSE(pendingIn(link.get()));
+        EXPECT_EQ(std::exchange(asked, {}), linkedMaps);
     };
-    for (const FoldedPictureCommand &c : commands) {
+    // The snapshot the next step takes of the map put back names the selection as the snapshot
+    // written afresh does, whichever element is selected (each is named by the number of its topic).
+    auto expectNextSnapshotAsWritten = [](FoldedPictureMap &each, qsizetype which) {
+        ASSERT_TRUE(each.map.undoStateAheadReady());
+        QList<MindMapElement *> elements{each.topic("11"), each.topic("11")->parentRelation(),
+                                         each.topic("6")->containedElements().first().get()};
+        if (!each.map.crossLinks().isEmpty())
+            elements.append(each.map.crossLinks().first().get());
+        MindMapElement *selected = each.map.focusedElement();
+        each.map.setSelectedElement(elements.at(which % elements.size()));
+        ASSERT_TRUE(each.map.undoStateAheadReady());
+        const QByteArray token =
+            each.map.prepareDelayedUndoableOperation(QStringLiteral("undoable_op_transform_image"));
+        // Only the selection is compared: the snapshot holds the places as read, to the hundredth.
+        auto selection = [](const QByteArray &snapshot) {
+            const qsizetype start = snapshot.indexOf("<selection ");
+            return start < 0 ? QByteArray() : snapshot.mid(start, snapshot.indexOf("/>", start) - start);
+        };
+        EXPECT_FALSE(selection(token).isEmpty());
+        EXPECT_EQ(selection(token), selection(QvrxMindMapWriter::captureUndoState(&each.map)));
+        each.map.clearDelayedUndoState();
+        each.map.setSelectedElement(selected);
+    };
+    qsizetype selections = 0;
+    for (const FoldedPictureCommand &c : std::as_const(commands)) {
         SCOPED_TRACE(c.name);
         FoldedPictureMap m, read;
-        for (FoldedPictureMap *each : {&m, &read}) {
-            each->map.mainCentralTheme()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
-            each->map.validateElementStates();
-            each->document.undo.removeAllActions();
-            each->map.setSelectedElement(each->topic(c.selected));
-        }
+        for (FoldedPictureMap *each : {&m, &read})
+            prepare(*each, c.selected);
         ASSERT_TRUE(m.copiedAhead());
         c.command(m);
         m.map.validateElementStates();
-        ASSERT_TRUE(m.map.keepsElementsForLastStep());
+        // A paste's step is a gesture's, which takes no copy: its undo reads the snapshot.
+        const bool gesture = QByteArray(c.name) == "paste";
+        ASSERT_EQ(m.map.keepsElementsForLastStep(), !gesture);
         // Put back: the copy by the undo, then (after the redo) the elements the redo replaced, as
         // the undo left them.
         // Not asked for since the command: the undo keeps no area measured before it.
         const QRectF commanded = m.map.measureVisualArea(false);
+        asked.clear();
         m.document.undo.undo();
-        expectShownAreaMeasured(m);
+        expectHandedOverAsFresh(m);
         const QByteArray undone = m.written();
         const QList<QRectF> undonePlaces = places(m);
         m.document.undo.redo();
-        expectShownAreaMeasured(m);
+        expectHandedOverAsFresh(m);
         EXPECT_EQ(m.map.getVisualArea(false), commanded);
         // The redo put back what the command left, shown as the map that reads the redo's snapshot
         // shows it, and once every branch is unfolded, every topic is where that map places it.
         {
-            auto redoneMap = [&c](bool putBack) {
+            auto redoneMap = [&](bool putBack) {
                 auto each = std::make_unique<FoldedPictureMap>();
-                each->map.mainCentralTheme()->setLayout(LayoutStrictHorizontal, DirectionRight, FlowDefault);
-                each->map.validateElementStates();
-                each->document.undo.removeAllActions();
-                each->map.setSelectedElement(each->topic(c.selected));
+                prepare(*each, c.selected);
                 if (putBack) {
                     EXPECT_TRUE(each->copiedAhead());
                 }
@@ -955,6 +1028,8 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
                     each->map.noteContentChanged();
                 each->document.undo.redo();
                 each->map.validateElementStates();
+                if (putBack)
+                    expectNextSnapshotAsWritten(*each, selections++);
                 return each;
             };
             const std::unique_ptr<FoldedPictureMap> kept = redoneMap(true), read = redoneMap(false);
@@ -970,10 +1045,12 @@ TEST(WholeMapUndo, PuttingBackLaidOutElementsGivesWhatReadingAndLayingOutTheSnap
             }
             expectSamePlaces(places(*kept), places(*read));
         }
+        asked.clear();
         m.document.undo.undo();
-        expectShownAreaMeasured(m);
+        expectHandedOverAsFresh(m);
         EXPECT_EQ(m.written(), undone);
         expectSamePlaces(places(m), undonePlaces);
+        expectNextSnapshotAsWritten(m, selections++);
         // Read: told of a change before each step, the map reads the snapshots.
         m.map.noteContentChanged();
         m.document.undo.redo();

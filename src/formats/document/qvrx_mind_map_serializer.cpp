@@ -100,7 +100,8 @@ private:
 std::unique_ptr<UndoStateCapture> ParsedQvrxState::captureOfMapAsRead() {
     if (m_ownSnapshot.isEmpty())
         return nullptr;
-    std::unique_ptr<QvrxUndoStateCapture> capture = QvrxUndoStateCapture::ofMapReadFrom(m_map, m_ownSnapshot);
+    std::unique_ptr<QvrxUndoStateCapture> capture =
+        QvrxUndoStateCapture::ofMapReadFrom(m_map, m_ownSnapshot, bool(m_restoreElements));
     if (!capture)
         return nullptr;
     return std::make_unique<RememberedCapture>(std::move(capture));

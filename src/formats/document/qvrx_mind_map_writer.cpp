@@ -359,6 +359,14 @@ void QvrxMindMapWriter::buildNodeIndexMap() {
 qint64 QvrxMindMapWriter::indexOfNode(const MindMapNode *node) const {
     if (!node)
         return -1;
+    if (m_numbersCarried) {
+        const QList<MindMapNodePtr> &nodes = mindMap()->nodes();
+        const qint64 id = node->temporaryId;
+        if (id >= 0 && id < nodes.size() && nodes.at(id).get() == node)
+            return id;
+        m_numberMissed = true;
+        return -1;
+    }
     if (!m_nodeIndexScanned)
         return m_nodeIndexMap.value(node, -1);
     // Each topic is in the list once.
@@ -922,14 +930,15 @@ QvrxUndoStateCapture::QvrxUndoStateCapture(MindMap *map)
 
 QvrxUndoStateCapture::~QvrxUndoStateCapture() = default;
 
-std::unique_ptr<QvrxUndoStateCapture> QvrxUndoStateCapture::ofMapReadFrom(MindMap *map,
-                                                                          const QByteArray &snapshot) {
+std::unique_ptr<QvrxUndoStateCapture> QvrxUndoStateCapture::ofMapReadFrom(MindMap *map, const QByteArray &snapshot,
+                                                                          bool putBack) {
     const auto [start, end] = viewStateSpan(snapshot);
     if (!map || start < 0)
         return nullptr;
     std::unique_ptr<QvrxUndoStateCapture> capture(new QvrxUndoStateCapture(map, snapshot));
     capture->m_viewStart = start;
     capture->m_viewEnd = end;
+    capture->m_putBack = putBack;
     return capture;
 }
 
@@ -959,16 +968,31 @@ bool QvrxUndoStateCapture::captureSome(qsizetype topics) {
 }
 
 QByteArray QvrxUndoStateCapture::viewStateBytes() {
+    auto write = [this] {
+        XmlOutputDocument doc = QvrxMindMapWriter::createQvrxOutputDocument();
+        XmlOutputElement meta = doc.rootElement().addChild("mindmap").addChild("meta");
+        m_writer->writeViewState(meta);
+        meta.addChild("main-centraltheme");
+        return doc.toData(documentWriteOptions(true));
+    };
+    QByteArray bytes;
     if (m_readFrom) {
-        // The selection names its topic by number, as the topics stand now.
-        m_writer->collectHierarchicallyOrderedNodes();
-        m_writer->buildNodeIndexMap();
+        // The selection names its topic by number, as the topics stand now. Topics put back carry
+        // their numbers in document order, which hold while the map stays as it was read (or this
+        // capture would not serve); any topic found otherwise has them all numbered again.
+        m_writer->m_numbersCarried = m_putBack;
+        m_writer->m_numberMissed = false;
+        if (m_putBack)
+            bytes = write();
+        m_writer->m_numbersCarried = false;
+        if (!m_putBack || m_writer->m_numberMissed) {
+            m_writer->collectHierarchicallyOrderedNodes();
+            m_writer->buildNodeIndexMap();
+            bytes = write();
+        }
+    } else {
+        bytes = write();
     }
-    XmlOutputDocument doc = QvrxMindMapWriter::createQvrxOutputDocument();
-    XmlOutputElement meta = doc.rootElement().addChild("mindmap").addChild("meta");
-    m_writer->writeViewState(meta);
-    meta.addChild("main-centraltheme");
-    const QByteArray bytes = doc.toData(documentWriteOptions(true));
     const auto [start, end] = viewStateSpan(bytes);
     return start < 0 ? QByteArray() : bytes.mid(start, end - start);
 }

@@ -48,8 +48,10 @@ public:
     explicit QvrxUndoStateCapture(MindMap *map);
     // The snapshot the map has just been read from, whole (the map's document as it now stands,
     // for the writer writes again what its reader read); null when the bytes hold no view state
-    // to splice.
-    static std::unique_ptr<QvrxUndoStateCapture> ofMapReadFrom(MindMap *map, const QByteArray &snapshot);
+    // to splice. `putBack`: the snapshot's elements were put back, their topics numbered in
+    // document order (MindMapNode::temporaryId) and listed so by the map.
+    static std::unique_ptr<QvrxUndoStateCapture> ofMapReadFrom(MindMap *map, const QByteArray &snapshot,
+                                                               bool putBack = false);
     ~QvrxUndoStateCapture() override;
     bool captureSome(qsizetype topics) override;
     QByteArray snapshot() override;
@@ -75,6 +77,7 @@ private:
     qsizetype m_viewEnd = -1;
     bool m_handedOut = false;
     bool m_readFrom = false; // bytes the map was read from: its topics are numbered at each hand-out
+    bool m_putBack = false;  // ... unless they carry their numbers, see ofMapReadFrom()
 };
 
 // The root element of the map XML document and the document version this program writes.
@@ -200,6 +203,11 @@ private:
     QHash<const MindMapNode *, qint64> m_nodeIndexMap;
     // Whether indexOfNode() scans m_nodes, there being few look-ups to make, instead of the table.
     bool m_nodeIndexScanned = false;
+    // Whether indexOfNode() answers the number a topic carries (MindMapNode::temporaryId, when it
+    // is the topic's index in the map's list), the topics not being collected; m_numberMissed
+    // tells of a topic it did not find so.
+    bool m_numbersCarried = false;
+    mutable bool m_numberMissed = false;
     // Branches collected whose first topic has a parent, looked up when it is written.
     qsizetype m_parentsLookedUp = 0;
     // By topic id: the parent's id as the walk found it, or kParentLookedUp for the first topic
