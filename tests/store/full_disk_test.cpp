@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "files_fixture.h"
+#include "formats/document/qvrx_mind_map_writer.h"
 #include "model/mind_map_node.h"
 #include "store/cloud/sync_queue_file.h"
 #include "store/document_file_info_cache_filer.h"
@@ -149,5 +150,65 @@ TEST_F(FilesTest, DISABLED_FullDiskChild) {
 
 TEST(FullDisk, EverySaveOnAFullDiskFailsAndKeepsTheOldFile) {
     const ChildTestResult child = runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_FullDiskChild"));
+    EXPECT_TRUE(child.passed) << child.output.constData();
+}
+
+// Run by AFullDiskUnderTheWorkingFolderAloneCostsNoSave in a process of its own. The limit lies
+// between the zipped map file and its unpacked document, as when the disk of the working folders
+// is full while the map file's own disk has room.
+TEST_F(FilesTest, DISABLED_FullWorkingFolderChild) {
+    DocumentServices services(*paths);
+    const QString plan = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    auto files = std::dynamic_pointer_cast<DocumentsStorage>(
+        services.provider()->createStorage(services.openURL(QUrl::fromLocalFile(plan))));
+    ASSERT_TRUE(files);
+    files->open();
+    ASSERT_TRUE(files->isOpen());
+    const QString workingCopy = files->cacheMindMapFileName();
+    ASSERT_TRUE(QFileInfo::exists(workingCopy));
+    MindMap map(nullptr, files->imageStore());
+    ASSERT_TRUE(map.readFromData(readAll(workingCopy), QString(), MindMapFormatXml));
+    MindMapNode *theme = map.centralThemes().first().get();
+    for (int i = 0; i < 300; ++i)
+        map.addNode(theme, QPointF(200, 30 * i))
+            ->setText(QStringLiteral("saved topic %1").arg(i), TextFormatPlain);
+    const qint64 document = QvrxMindMapWriter::writeMindMap(&map).size();
+    const qint64 limit = document / 2;
+    ASSERT_GT(limit, containerData(QvrxMindMapWriter::writeMindMap(&map)).size() * 2);
+
+    const QString other = docPath(QStringLiteral("Copy.qvrx"));
+    const struct {
+        const char *kind;
+        QString file;
+        QString topic;
+    } cases[] = {
+        {"Save", plan, QStringLiteral("saved topic 299")},
+        {"Save As onto a disk with room", other, QStringLiteral("saved as")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        map.addNode(theme, QPointF(-200, 0))->setText(c.topic, TextFormatPlain);
+        QuorvixError error;
+        bool saved = false;
+        {
+            FileSizeLimit full(limit);
+            ASSERT_TRUE(full.isActive());
+            saved = c.file == plan ? files->commitMindMap(&map, nullptr, &error)
+                                   : files->commitMindMapAs(&map, nullptr, c.file, &error);
+        }
+        EXPECT_TRUE(saved) << error.description.toStdString() << " " << error.failureReason.toStdString();
+        EXPECT_TRUE(documentOfContainer(c.file).contains(c.topic.toUtf8())) << "the map file holds the edit";
+        EXPECT_FALSE(QFileInfo::exists(files->cacheMindMapFileName())) << "no older working copy is left";
+    }
+
+    // With room again the working copy is written with the next save.
+    ASSERT_TRUE(files->commitMindMap(&map, nullptr));
+    EXPECT_EQ(readAll(files->cacheMindMapFileName()), documentOfContainer(other));
+    files->dispose();
+}
+
+TEST(FullDisk, AFullDiskUnderTheWorkingFolderAloneCostsNoSave) {
+    const ChildTestResult child =
+        runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_FullWorkingFolderChild"));
     EXPECT_TRUE(child.passed) << child.output.constData();
 }
