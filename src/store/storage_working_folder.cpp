@@ -120,8 +120,13 @@ QByteArray StorageWorkingFolder::commitMindMap(MindMap *mindMap, MapSlides *slid
     QByteArray xml;
     QuorvixError copyError;
     if (!writeContainerMindMapFile(mindMapFileName(), mindMap, &xml, &copyError)) {
-        if (!dropUnwrittenCopy(m_directory, mindMapFileName(), copyError, error))
+        // A map showing pictures of another store has them copied into the folder first, which
+        // the same disk would refuse: the container would go without them.
+        const bool picturesElsewhere = mindMap->imageStore().get() != m_imageStore.get();
+        if (picturesElsewhere || !dropUnwrittenCopy(m_directory, mindMapFileName(), copyError, error)) {
+            setError(error, copyError);
             return QByteArray();
+        }
         xml.clear();
         const bool made = QvrxMindMapWriter::writeMindMap(mindMap, [&xml](const QByteArray &piece) {
             xml += piece;

@@ -176,6 +176,20 @@ TEST_F(FilesTest, DISABLED_FullWorkingFolderChild) {
     const qint64 limit = document / 2;
     ASSERT_GT(limit, containerData(QvrxMindMapWriter::writeMindMap(&map)).size() * 2);
 
+    // Pictures of another store would have to be copied onto that disk: such a map is not saved without them.
+    MindMap elsewhere(nullptr,
+                      std::make_shared<CustomImageStore>(sandbox.filePath(QStringLiteral("Elsewhere"))));
+    ASSERT_TRUE(elsewhere.readFromData(readAll(workingCopy), QString(), MindMapFormatXml));
+    elsewhere.centralThemes().first()->setText(QStringLiteral("elsewhere %1").arg(QString(limit, u'x')),
+                                               TextFormatPlain);
+    const QByteArray before = readAll(plan);
+    {
+        FileSizeLimit full(limit);
+        ASSERT_TRUE(full.isActive());
+        EXPECT_FALSE(files->commitMindMap(&elsewhere, nullptr));
+    }
+    EXPECT_EQ(readAll(plan), before);
+
     const QString other = docPath(QStringLiteral("Copy.qvrx"));
     const struct {
         const char *kind;
