@@ -15,6 +15,7 @@
 #include "files_fixture.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/mind_map_node.h"
+#include "platform/string_table.h"
 #include "store/cloud/sync_queue_file.h"
 #include "store/document_file_info_cache_filer.h"
 #include "store/document_services.h"
@@ -224,5 +225,51 @@ TEST_F(FilesTest, DISABLED_FullWorkingFolderChild) {
 TEST(FullDisk, AFullDiskUnderTheWorkingFolderAloneCostsNoSave) {
     const ChildTestResult child =
         runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_FullWorkingFolderChild"));
+    EXPECT_TRUE(child.passed) << child.output.constData();
+}
+
+// Run by AFailedSaveOfAMapFileNamesTheFile in a process of its own.
+TEST_F(FilesTest, DISABLED_NamedSaveFailureChild) {
+    DocumentServices services(*paths);
+    const QString plan = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    auto files = std::dynamic_pointer_cast<DocumentsStorage>(
+        services.provider()->createStorage(services.openURL(QUrl::fromLocalFile(plan))));
+    ASSERT_TRUE(files);
+    files->open();
+    MindMap map(nullptr, files->imageStore());
+    ASSERT_TRUE(map.readFromData(readAll(files->cacheMindMapFileName()), QString(), MindMapFormatXml));
+    grow(&map, QStringLiteral("topic %1"));
+    const QString fresh = docPath(QStringLiteral("New.qvrx"));
+    const struct {
+        const char *kind;
+        QString file;
+        const char *reason;
+    } cases[] = {
+        {"Save over the file", plan, "files_save_failed_reason"},
+        {"Save As into a new file", fresh, "files_save_new_failed_reason"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        QuorvixError error;
+        bool saved = true;
+        {
+            FileSizeLimit full(kLimit);
+            ASSERT_TRUE(full.isActive());
+            saved = c.file == plan ? files->commitMindMap(&map, nullptr, &error)
+                                   : files->commitMindMapAs(&map, nullptr, c.file, &error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error.description,
+                  localizedString(QStringLiteral("files_save_failed")).arg(QFileInfo(c.file).fileName()));
+        EXPECT_EQ(error.failureReason,
+                  localizedString(QString::fromLatin1(c.reason)) + QLatin1Char(' ') + tooLarge());
+    }
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    files->dispose();
+}
+
+TEST(FullDisk, AFailedSaveOfAMapFileNamesTheFile) {
+    const ChildTestResult child =
+        runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_NamedSaveFailureChild"));
     EXPECT_TRUE(child.passed) << child.output.constData();
 }
