@@ -52,6 +52,15 @@ void grow(MindMap *map, const QString &text) {
         map->addNode(theme, QPointF(200, 30 * i))->setText(text.arg(i), TextFormatPlain);
 }
 
+// The map file opened through the Files provider, as the editor opens it; null when it did not open.
+std::shared_ptr<DocumentsStorage> openMapFile(DocumentServices &services, const QString &path) {
+    auto files = std::dynamic_pointer_cast<DocumentsStorage>(
+        services.provider()->createStorage(services.openURL(QUrl::fromLocalFile(path))));
+    if (files)
+        files->open();
+    return files && files->isOpen() ? files : nullptr;
+}
+
 } // namespace
 
 // Run by EverySaveOnAFullDiskFailsAndKeepsTheOldFile in a process of its own.
@@ -160,11 +169,8 @@ TEST(FullDisk, EverySaveOnAFullDiskFailsAndKeepsTheOldFile) {
 TEST_F(FilesTest, DISABLED_FullWorkingFolderChild) {
     DocumentServices services(*paths);
     const QString plan = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
-    auto files = std::dynamic_pointer_cast<DocumentsStorage>(
-        services.provider()->createStorage(services.openURL(QUrl::fromLocalFile(plan))));
+    const auto files = openMapFile(services, plan);
     ASSERT_TRUE(files);
-    files->open();
-    ASSERT_TRUE(files->isOpen());
     const QString workingCopy = files->cacheMindMapFileName();
     ASSERT_TRUE(QFileInfo::exists(workingCopy));
     MindMap map(nullptr, files->imageStore());
@@ -232,10 +238,8 @@ TEST(FullDisk, AFullDiskUnderTheWorkingFolderAloneCostsNoSave) {
 TEST_F(FilesTest, DISABLED_NamedSaveFailureChild) {
     DocumentServices services(*paths);
     const QString plan = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
-    auto files = std::dynamic_pointer_cast<DocumentsStorage>(
-        services.provider()->createStorage(services.openURL(QUrl::fromLocalFile(plan))));
+    const auto files = openMapFile(services, plan);
     ASSERT_TRUE(files);
-    files->open();
     MindMap map(nullptr, files->imageStore());
     ASSERT_TRUE(map.readFromData(readAll(files->cacheMindMapFileName()), QString(), MindMapFormatXml));
     grow(&map, QStringLiteral("topic %1"));
