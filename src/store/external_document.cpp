@@ -58,12 +58,16 @@ bool ExternalDocument::saveToURL(const QUrl &url, QuorvixError *error, FileStamp
         setError(error, noDataError());
         return false;
     }
+    // The alert names the file, and says an older one stays only where there was one: a Save As
+    // into a new file leaves nothing behind to be unchanged.
+    const bool replacing = !path.isEmpty() && QFileInfo::exists(path);
     QString reason;
     if (!path.isEmpty() && writeFileAtomically(path, m_data, &reason, written))
         return true;
-    setLocalizedError(error, FilesErrorWriteFailed, "gdrive_file_save_error", QString(),
-                      localizedString(QStringLiteral("files_save_failed_reason")) + QLatin1Char(' ') +
-                          reason);
+    const QString kept = localizedString(replacing ? QStringLiteral("files_save_failed_reason")
+                                                   : QStringLiteral("files_save_new_failed_reason"));
+    setLocalizedError(error, FilesErrorWriteFailed, "files_save_failed", QFileInfo(path).fileName(),
+                      kept + QLatin1Char(' ') + reason);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "formats/container/container_errors.h"
 #include "formats/container/qvrx_archive_reader.h"
 #include "formats/container/qvrx_archive_writer.h"
+#include "formats/document/qvrx_mind_map_writer.h"
 #include "formats/document/slides_filer.h"
 #include "model/custom_image_store.h"
 #include "model/map_slides.h"
@@ -92,6 +93,22 @@ bool StorageWorkingFolder::open(const QByteArray &data, QuorvixError *error) {
     return true;
 }
 
+namespace {
+
+// A file of the working copy that could not be written (the disk under the working folder full
+// or read-only) costs the save nothing: the container is made from the bytes all the same, and
+// the older copy goes, so that nothing reads it as the map saved. A folder gone (and the pictures
+// in it with it), or a copy that cannot be removed, fails the save with the write's reason.
+bool dropUnwrittenCopy(const QString &folder, const QString &path, const QuorvixError &writeError,
+                       QuorvixError *error) {
+    if (!folder.isEmpty() && QFileInfo(folder).isDir() && (!QFile::exists(path) || QFile::remove(path)))
+        return true;
+    setError(error, writeError);
+    return false;
+}
+
+} // namespace
+
 QByteArray StorageWorkingFolder::commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error) {
     if (!mindMap) {
         setContainerError(error, ContainerErrorNoData, "container_error_no_data");
@@ -101,12 +118,32 @@ QByteArray StorageWorkingFolder::commitMindMap(MindMap *mindMap, MapSlides *slid
     // The working copy is written while the document is being made (without a
     // flush, as when unpacking); the container takes the bytes.
     QByteArray xml;
-    if (!writeContainerMindMapFile(mindMapFileName(), mindMap, &xml, error))
-        return QByteArray();
+    QuorvixError copyError;
+    if (!writeContainerMindMapFile(mindMapFileName(), mindMap, &xml, &copyError)) {
+        // A map showing pictures of another store has them copied into the folder first, which
+        // the same disk would refuse: the container would go without them.
+        const bool picturesElsewhere = mindMap->imageStore().get() != m_imageStore.get();
+        if (picturesElsewhere || !dropUnwrittenCopy(m_directory, mindMapFileName(), copyError, error)) {
+            setError(error, copyError);
+            return QByteArray();
+        }
+        xml.clear();
+        const bool made = QvrxMindMapWriter::writeMindMap(mindMap, [&xml](const QByteArray &piece) {
+            xml += piece;
+            return true;
+        });
+        if (!made || xml.isEmpty()) {
+            setError(error, copyError);
+            return QByteArray();
+        }
+    }
     QByteArray slidesData;
     if (slides && slides->count() > 0) {
         slidesData = SlidesFiler::slidesDocumentData(slides);
-        if (slidesData.isEmpty() || !writeContainerFile(slidesFileName(), slidesData, error, false))
+        if (slidesData.isEmpty())
+            return QByteArray();
+        if (!writeContainerFile(slidesFileName(), slidesData, &copyError, false) &&
+            !dropUnwrittenCopy(m_directory, slidesFileName(), copyError, error))
             return QByteArray();
     } else {
         QFile::remove(slidesFileName());

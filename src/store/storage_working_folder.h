@@ -36,7 +36,9 @@ public:
     bool open(const QByteArray &data, QuorvixError *error = nullptr);
     // Writes the map (keeping the GUID it was loaded with) and its slides
     // into the folder and answers the container of both with the pictures
-    // the map shows; null (with the error) when any step failed.
+    // the map shows; null (with the error) when any step failed. A file of the
+    // folder that cannot be written (its disk full or read-only) is removed
+    // rather than left older than the container, which is made all the same.
     QByteArray commitMindMap(MindMap *mindMap, MapSlides *slides, QuorvixError *error = nullptr);
 
     QString directory() const { return m_directory; }

@@ -13,7 +13,9 @@
 #include <functional>
 
 #include "files_fixture.h"
+#include "formats/document/qvrx_mind_map_writer.h"
 #include "model/mind_map_node.h"
+#include "platform/string_table.h"
 #include "store/cloud/sync_queue_file.h"
 #include "store/document_file_info_cache_filer.h"
 #include "store/document_services.h"
@@ -48,6 +50,15 @@ void grow(MindMap *map, const QString &text) {
     MindMapNode *theme = map->centralThemes().first().get();
     for (int i = 0; i < 20; ++i)
         map->addNode(theme, QPointF(200, 30 * i))->setText(text.arg(i), TextFormatPlain);
+}
+
+// The map file opened through the Files provider, as the editor opens it; null when it did not open.
+std::shared_ptr<DocumentsStorage> openMapFile(DocumentServices &services, const QString &path) {
+    auto files = std::dynamic_pointer_cast<DocumentsStorage>(
+        services.provider()->createStorage(services.openURL(QUrl::fromLocalFile(path))));
+    if (files)
+        files->open();
+    return files && files->isOpen() ? files : nullptr;
 }
 
 } // namespace
@@ -149,5 +160,120 @@ TEST_F(FilesTest, DISABLED_FullDiskChild) {
 
 TEST(FullDisk, EverySaveOnAFullDiskFailsAndKeepsTheOldFile) {
     const ChildTestResult child = runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_FullDiskChild"));
+    EXPECT_TRUE(child.passed) << child.output.constData();
+}
+
+// Run by AFullDiskUnderTheWorkingFolderAloneCostsNoSave in a process of its own. The limit lies
+// between the zipped map file and its unpacked document, as when the disk of the working folders
+// is full while the map file's own disk has room.
+TEST_F(FilesTest, DISABLED_FullWorkingFolderChild) {
+    DocumentServices services(*paths);
+    const QString plan = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    const auto files = openMapFile(services, plan);
+    ASSERT_TRUE(files);
+    const QString workingCopy = files->cacheMindMapFileName();
+    ASSERT_TRUE(QFileInfo::exists(workingCopy));
+    MindMap map(nullptr, files->imageStore());
+    ASSERT_TRUE(map.readFromData(readAll(workingCopy), QString(), MindMapFormatXml));
+    MindMapNode *theme = map.centralThemes().first().get();
+    for (int i = 0; i < 300; ++i)
+        map.addNode(theme, QPointF(200, 30 * i))
+            ->setText(QStringLiteral("saved topic %1").arg(i), TextFormatPlain);
+    const qint64 document = QvrxMindMapWriter::writeMindMap(&map).size();
+    const qint64 limit = document / 2;
+    ASSERT_GT(limit, containerData(QvrxMindMapWriter::writeMindMap(&map)).size() * 2);
+
+    // Pictures of another store would have to be copied onto that disk: such a map is not saved without them.
+    MindMap elsewhere(nullptr,
+                      std::make_shared<CustomImageStore>(sandbox.filePath(QStringLiteral("Elsewhere"))));
+    ASSERT_TRUE(elsewhere.readFromData(readAll(workingCopy), QString(), MindMapFormatXml));
+    elsewhere.centralThemes().first()->setText(QStringLiteral("elsewhere %1").arg(QString(limit, u'x')),
+                                               TextFormatPlain);
+    const QByteArray before = readAll(plan);
+    {
+        FileSizeLimit full(limit);
+        ASSERT_TRUE(full.isActive());
+        EXPECT_FALSE(files->commitMindMap(&elsewhere, nullptr));
+    }
+    EXPECT_EQ(readAll(plan), before);
+
+    const QString other = docPath(QStringLiteral("Copy.qvrx"));
+    const struct {
+        const char *kind;
+        QString file;
+        QString topic;
+    } cases[] = {
+        {"Save", plan, QStringLiteral("saved topic 299")},
+        {"Save As onto a disk with room", other, QStringLiteral("saved as")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        map.addNode(theme, QPointF(-200, 0))->setText(c.topic, TextFormatPlain);
+        QuorvixError error;
+        bool saved = false;
+        {
+            FileSizeLimit full(limit);
+            ASSERT_TRUE(full.isActive());
+            saved = c.file == plan ? files->commitMindMap(&map, nullptr, &error)
+                                   : files->commitMindMapAs(&map, nullptr, c.file, &error);
+        }
+        EXPECT_TRUE(saved) << error.description.toStdString() << " " << error.failureReason.toStdString();
+        EXPECT_TRUE(documentOfContainer(c.file).contains(c.topic.toUtf8())) << "the map file holds the edit";
+        EXPECT_FALSE(QFileInfo::exists(files->cacheMindMapFileName())) << "no older working copy is left";
+    }
+
+    // With room again the working copy is written with the next save.
+    ASSERT_TRUE(files->commitMindMap(&map, nullptr));
+    EXPECT_EQ(readAll(files->cacheMindMapFileName()), documentOfContainer(other));
+    files->dispose();
+}
+
+TEST(FullDisk, AFullDiskUnderTheWorkingFolderAloneCostsNoSave) {
+    const ChildTestResult child =
+        runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_FullWorkingFolderChild"));
+    EXPECT_TRUE(child.passed) << child.output.constData();
+}
+
+// Run by AFailedSaveOfAMapFileNamesTheFile in a process of its own.
+TEST_F(FilesTest, DISABLED_NamedSaveFailureChild) {
+    DocumentServices services(*paths);
+    const QString plan = writeMapFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    const auto files = openMapFile(services, plan);
+    ASSERT_TRUE(files);
+    MindMap map(nullptr, files->imageStore());
+    ASSERT_TRUE(map.readFromData(readAll(files->cacheMindMapFileName()), QString(), MindMapFormatXml));
+    grow(&map, QStringLiteral("topic %1"));
+    const QString fresh = docPath(QStringLiteral("New.qvrx"));
+    const struct {
+        const char *kind;
+        QString file;
+        const char *reason;
+    } cases[] = {
+        {"Save over the file", plan, "files_save_failed_reason"},
+        {"Save As into a new file", fresh, "files_save_new_failed_reason"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        QuorvixError error;
+        bool saved = true;
+        {
+            FileSizeLimit full(kLimit);
+            ASSERT_TRUE(full.isActive());
+            saved = c.file == plan ? files->commitMindMap(&map, nullptr, &error)
+                                   : files->commitMindMapAs(&map, nullptr, c.file, &error);
+        }
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(error.description,
+                  localizedString(QStringLiteral("files_save_failed")).arg(QFileInfo(c.file).fileName()));
+        EXPECT_EQ(error.failureReason,
+                  localizedString(QString::fromLatin1(c.reason)) + QLatin1Char(' ') + tooLarge());
+    }
+    EXPECT_FALSE(QFileInfo::exists(fresh));
+    files->dispose();
+}
+
+TEST(FullDisk, AFailedSaveOfAMapFileNamesTheFile) {
+    const ChildTestResult child =
+        runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_NamedSaveFailureChild"));
     EXPECT_TRUE(child.passed) << child.output.constData();
 }

@@ -30,6 +30,7 @@
 #include "layout/mind_map_painter.h"
 #include "layout/rendering/tiled_mind_map_rendering_view.h"
 #include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/mind_map.h"
 #include "model/user_interface_item.h"
 #include "model/variant_number.h"
@@ -37,6 +38,7 @@
 #include "store/mind_map_provider.h"
 #include "store/mind_map_storage.h"
 #include "store/templates_manager.h"
+#include "window/shell/editor_window_host.h"
 
 namespace quorvix {
 
@@ -302,6 +304,17 @@ QSizeF EditorDocumentActions::selectionSize(bool imageBounds) const {
 
 // ---- printing ---------------------------------------------------------------------
 
+void EditorDocumentActions::notifyFailure(const QuorvixError &error) const {
+    // The window of the map printed or exported, not the active one: the panel that just
+    // closed leaves no window active for a moment (nor does a user gone to another program
+    // while a large export runs), and the notification then went to the main window.
+    auto item = std::make_shared<FeedbackItem>(error.description, error.failureReason, FeedbackStateError);
+    if (EditorWindowHost *host = m_document ? m_document->windowHost() : nullptr)
+        host->showEditorNotification(item, DefaultEditorFeedbackDuration);
+    else
+        FeedbackCenter::feedbackCenter().showEditorNotification(item);
+}
+
 void EditorDocumentActions::printDocument() {
     MindMap *mindMap = map();
     if (!mindMap)
@@ -321,7 +334,7 @@ void EditorDocumentActions::printDocument() {
                                                       options->tileScale(), options->pageFormat(),
                                                       options->printOptions(), &error) &&
         !error.isNull())
-        mindMap->presentErrorAlt(error);
+        notifyFailure(error);
 }
 
 void EditorDocumentActions::printOutline() {
@@ -340,7 +353,7 @@ void EditorDocumentActions::printOutline() {
     if (!MindMapExporter::printMindMapOutline(mindMap, options->selectionOnly(), options->outlineOptions(),
                                               options->pageFormat(), &error) &&
         !error.isNull())
-        mindMap->presentErrorAlt(error);
+        notifyFailure(error);
 }
 
 // ---- exports ----------------------------------------------------------------------
@@ -394,7 +407,7 @@ void EditorDocumentActions::exportOutline() {
     QuorvixError error;
     if (!exportOutlineToFile(panel.selectedFiles().first(), options->selectionOnly(),
                              options->outlineOptions(), options->pageFormat(), &error))
-        mindMap->presentErrorAlt(error);
+        notifyFailure(error);
 }
 
 bool EditorDocumentActions::exportOutlineToFile(const QString &path, bool selectionOnly, quint64 options,
@@ -406,7 +419,8 @@ bool EditorDocumentActions::exportOutlineToFile(const QString &path, bool select
     const QByteArray data = PdfOutlineGenerator::pdfOutlineDataWithMindMap(
         mindMap, selectionOnly, OutlineOptions(options), pageFormat, &dataError);
     return writeExportedData(
-        data, path, dataError.isNull() ? exportError(ExportNoDataError, "db_unspecified_error") : dataError, error);
+        data, path, dataError.isNull() ? exportError(ExportNoDataError, "db_unspecified_error") : dataError,
+        error);
 }
 
 void EditorDocumentActions::exportDocument() {
@@ -435,7 +449,7 @@ void EditorDocumentActions::exportDocument() {
     if (!exportDocumentToFile(
             panel.selectedFiles().first(), options, &error,
             [selector](const QString &extension) { selector->commitSelectedExportFormat(extension); }))
-        mindMap->presentErrorAlt(error);
+        notifyFailure(error);
 }
 
 bool EditorDocumentActions::exportDocumentToFile(const QString &path, const MindMapExportOptions &options,
@@ -456,7 +470,8 @@ bool EditorDocumentActions::exportDocumentToFile(const QString &path, const Mind
     // edits are saved into it first, and a save that fails says why.
     QuorvixError commitError;
     if (format == ExportFormatQvrx && !m_document->commitEditor(&commitError)) {
-        setError(error, commitError.isNull() ? exportError(ExportFailedError, "db_unspecified_error") : commitError);
+        setError(error,
+                 commitError.isNull() ? exportError(ExportFailedError, "db_unspecified_error") : commitError);
         return false;
     }
     // Pictures and PDF are drawn by the exporter, which says why one cannot be made (too large,
@@ -473,8 +488,8 @@ bool EditorDocumentActions::exportDocumentToFile(const QString &path, const Mind
     const QByteArray data = format == ExportFormatQvrx
                                 ? m_document->dataOfType(QuorvixDocument::MindMapTypeName, nullptr)
                                 : mindMap->exportDataOfFormat(format, options);
-    return writeExportedData(data, path, exportError(ExportNoDataError, "share_handler_unsupported_format_error"),
-                             error);
+    return writeExportedData(data, path,
+                             exportError(ExportNoDataError, "share_handler_unsupported_format_error"), error);
 }
 
 // ---- templates and calendars --------------------------------------------------------

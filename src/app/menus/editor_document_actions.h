@@ -72,6 +72,8 @@ private:
     bool validateDocumentItem(UIValidator &item);
     MindMap *map() const;
     bool presentingSlides() const;
+    // A print or an export that failed, told in this document's window.
+    void notifyFailure(const QuorvixError &error) const;
 
     QPointer<QV1EditorDocument> m_document;
     QPointer<MindMapViewer> m_canvas;

@@ -47,14 +47,14 @@
 #include "panels/style/element_styling_menu.h"
 #include "platform/string_table.h"
 #include "platform/user_defaults.h"
+#include "store/app_paths.h"
+#include "store/editor_interfaces.h"
+#include "store/local_provider.h"
 #include "store/mind_map_info_item.h"
 #include "store/mind_map_store.h"
 #include "store/network_controller.h"
 #include "store/object_format.h"
-#include "store/editor_interfaces.h"
-#include "store/local_provider.h"
 #include "store/store_test_doubles.h"
-#include "store/app_paths.h"
 #include "store/ui/templates_manager_source.h"
 #include "window/bars/notification_view_controller.h"
 #include "window/kit/menu_action.h"
@@ -279,7 +279,8 @@ TEST_F(MenuCommandsTest, FailedWritesOfTheExportsAreReported) {
         SCOPED_TRACE(name);
         error = QuorvixError();
         EXPECT_FALSE(actions.exportDocumentToFile(dir.filePath(name), MindMapExportOptions(), &error));
-        EXPECT_TRUE(error.failureReason.startsWith(localizedString(QStringLiteral("export_file_write_error"))))
+        EXPECT_TRUE(
+            error.failureReason.startsWith(localizedString(QStringLiteral("export_file_write_error"))))
             << error.failureReason.toStdString();
     }
     error = QuorvixError();
@@ -795,7 +796,8 @@ TEST_F(MenuCommandsTest, StoreArchiveAlertsSayWhatFailedAndWhatWasLeftOut) {
     EXPECT_TRUE(commands.importMindMapStoreFrom({archive("odd.qvrstore", "bad name;rm.qvrx")}));
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().endsWith(
-        '\n' + stringWithObjectFormat(localizedString(QStringLiteral("store_archive_import_refused")), {"1"})))
+        '\n' +
+        stringWithObjectFormat(localizedString(QStringLiteral("store_archive_import_refused")), {"1"})))
         << shown.first().toStdString();
     shown.clear();
 
@@ -845,8 +847,8 @@ TEST_F(MenuCommandsTest, TheStoreIsExportedAndPublishedOnlyWithTheOpenMapsEditsS
         std::function<bool()> made;
         const char *unsaved;
     } storeCommands[] = {
-        {"Export", [&] { return commands.exportMindMapStoreTo(archive); }, [&] { return QFile::exists(archive); },
-         "local_store_export_unsaved_message"},
+        {"Export", [&] { return commands.exportMindMapStoreTo(archive); },
+         [&] { return QFile::exists(archive); }, "local_store_export_unsaved_message"},
         {"Publish", [&] { return commands.publishMindMapStoreTo(published); },
          [&] { return filesUnder(published) > 0; }, "local_store_publish_unsaved_message"},
     };
@@ -866,3 +868,43 @@ TEST_F(MenuCommandsTest, TheStoreIsExportedAndPublishedOnlyWithTheOpenMapsEditsS
 }
 
 } // namespace
+
+// A failed export or print is told in the window of the map it was made from, also while no
+// window of the program is active (the panel just closed, or the user went to another program
+// while it ran), where it showed in the main window, behind the one the user exported from.
+TEST_F(MenuCommandsTest, AFailedExportIsToldInTheWindowOfItsMap) {
+    open();
+    local()->addMap("B", "Beta");
+    QV1EditorDocument *second = controller->openInAssistantEditor(local(), "B");
+    ASSERT_NE(second, nullptr);
+    auto *secondWindow = dynamic_cast<EditorWindowController *>(second->windowHost());
+    ASSERT_NE(secondWindow, nullptr);
+    EditorDocumentActions &actions =
+        secondWindow->window()->menuBar()->findChild<EditorMainMenu *>()->documentActions();
+    const QString missing = dir.filePath("no/such/folder/map.pdf");
+    actions.setPanelRunner([&](QDialog *panel) {
+        if (auto *save = qobject_cast<ExportSavePanel *>(panel))
+            save->selectFile(missing);
+        return int(QDialog::Accepted);
+    });
+    const struct {
+        const char *command;
+        std::function<void()> run;
+    } cases[] = {
+        {"Export Outline", [&] { actions.exportOutline(); }},
+        {"Export Mind Map", [&] { actions.exportDocument(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        window->notificationViewController()->hideEditorNotification();
+        secondWindow->notificationViewController()->hideEditorNotification();
+        QApplication::setActiveWindow(nullptr);
+        c.run();
+        EXPECT_TRUE(secondWindow->notificationViewController()->isShowing());
+        EXPECT_EQ(secondWindow->notificationViewController()->notifyLevel(), 2);
+        EXPECT_FALSE(window->notificationViewController()->isShowing()) << "told in the main window";
+    }
+    actions.setPanelRunner(nullptr);
+    secondWindow->window()->close();
+    QApplication::processEvents();
+}
