@@ -300,6 +300,41 @@ TEST_F(CloudExplorerTest, BackSearchAndTheBreadcrumbGuardTheStack) {
     explorer->setSearchBar(static_cast<MindMapSearchField *>(nullptr));
 }
 
+TEST_F(CloudExplorerTest, TheListShowsWhatTheSearchFieldSaysWhileAnAnswerIsOnItsWay) {
+    FakeCloudExplorer *explorer = readyExplorer();
+    ASSERT_TRUE(settle(explorer));
+    const FileListItemPtr welcome = cloud->tree.value(QStringLiteral("/")).value(1);
+    cloud->searchResults = {welcome};
+    cloud->holdListerAnswers = true;
+
+    // More typed while the search for the first letters is on its way: the
+    // rows found are those of the whole text.
+    explorer->setSearchFilter(QStringLiteral("We"));
+    explorer->setSearchFilter(QStringLiteral("Welc"));
+    EXPECT_EQ(cloud->lastLister->requests.last(), QStringLiteral("search:Welc:0"));
+    cloud->releaseListerAnswers();
+    EXPECT_EQ(rowNames(explorer), QStringList{"Welcome.qvrx"});
+    EXPECT_FALSE(explorer->listerBusy());
+
+    // The field emptied while a search is on its way: the folder shows, not the results.
+    explorer->setSearchFilter(QStringLiteral("Man"));
+    explorer->cancelSearchFilter();
+    EXPECT_EQ(cloud->lastLister->requests.last(), QStringLiteral("list:/:254:0"));
+    cloud->releaseListerAnswers();
+    EXPECT_FALSE(explorer->adapter()->isSearching());
+    EXPECT_EQ(rowNames(explorer), (QStringList{"Maps", "Manual.pdf", "Outline.opml", "Photo.png", "Welcome.qvrx"}));
+    EXPECT_TRUE(explorer->breadcrumbBar()->isEnabled());
+
+    // A search typed while the folder is being listed runs once that text is in.
+    explorer->refreshListing();
+    explorer->setSearchFilter(QStringLiteral("Welc"));
+    EXPECT_EQ(cloud->lastLister->requests.last(), QStringLiteral("search:Welc:0"));
+    cloud->releaseListerAnswers();
+    EXPECT_TRUE(explorer->adapter()->isSearching());
+    EXPECT_EQ(rowNames(explorer), QStringList{"Welcome.qvrx"});
+    cloud->holdListerAnswers = false;
+}
+
 TEST_F(CloudExplorerTest, SettingsAreKeptPerExplorerClass) {
     makeReady();
     FakeCloudExplorer *first = makeExplorer(ExplorerModeBrowsing, QStringLiteral("FakeCloudExplorer"));

@@ -566,6 +566,7 @@ void CloudExplorer::refreshListing() {
     if (!m_lister)
         return;
     m_lister->setListerDelegate(this);
+    m_listedFilter = m_searchFilter;
     if (!m_searchFilter.isEmpty()) {
         if (m_breadcrumbBar) {
             m_breadcrumbBar->setPathItems(getSearchPathItems());
@@ -604,6 +605,10 @@ void CloudExplorer::searchBarChanged(bool replaced) {
 }
 
 void CloudExplorer::searchFilterChanged() {
+    // The list shows what the field says: an answer still on its way for
+    // another text (or for another scope) is dropped, not shown under this one.
+    if (listerBusy() && (m_searchFilter != m_listedFilter || !m_searchFilter.isEmpty()))
+        cancelLister();
     refreshListing();
 }
 
