@@ -10,6 +10,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "explorers/filelist/file_list_adapter.h"
 #include "explorers/filelist/file_list_cell_view.h"
+#include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -333,6 +334,32 @@ TEST_F(CloudExplorerTest, TheListShowsWhatTheSearchFieldSaysWhileAnAnswerIsOnIts
     EXPECT_TRUE(explorer->adapter()->isSearching());
     EXPECT_EQ(rowNames(explorer), QStringList{"Welcome.qvrx"});
     cloud->holdListerAnswers = false;
+}
+
+TEST_F(CloudExplorerTest, AChangeToTheFolderWhileItIsListedListsItAgainOnceTheAnswerIsIn) {
+    FakeCloudExplorer *explorer = readyExplorer();
+    ASSERT_TRUE(settle(explorer));
+    const auto folderChanged = [&](const QString &folder) {
+        NotificationCenter::defaultCenter().postNotification(
+            QStringLiteral("quorvix.fake.FolderChangedNotification"), static_cast<CloudService *>(cloud.get()),
+            {{QStringLiteral("folder-id"), folder}});
+    };
+    // The server answered the listing on its way before a map was added there.
+    cloud->scripted[QStringLiteral("/")] << std::make_pair(
+        ListerResult::Online, std::optional<FileListItems>(cloud->tree.value(QStringLiteral("/"))));
+    cloud->holdListerAnswers = true;
+    explorer->refreshListing();
+    cloud->add(QStringLiteral("/"), QStringLiteral("Added.qvrx"), FileListItemType::MindMap);
+    folderChanged(QStringLiteral("/Maps/")); // another folder's change asks for nothing
+    folderChanged(QStringLiteral("/"));
+    const int asked = int(cloud->lastLister->requests.size());
+    cloud->holdListerAnswers = false;
+    cloud->releaseListerAnswers();
+    EXPECT_FALSE(rowNames(explorer).contains(QStringLiteral("Added.qvrx")));
+    // The folder is listed once more, and the row is there.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(explorer).contains(QStringLiteral("Added.qvrx")); }, 30000));
+    ASSERT_TRUE(settle(explorer));
+    EXPECT_EQ(cloud->lastLister->requests.size(), asked + 1);
 }
 
 TEST_F(CloudExplorerTest, SettingsAreKeptPerExplorerClass) {
