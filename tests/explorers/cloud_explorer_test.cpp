@@ -323,7 +323,8 @@ TEST_F(CloudExplorerTest, TheListShowsWhatTheSearchFieldSaysWhileAnAnswerIsOnIts
     EXPECT_EQ(cloud->lastLister->requests.last(), QStringLiteral("list:/:254:0"));
     cloud->releaseListerAnswers();
     EXPECT_FALSE(explorer->adapter()->isSearching());
-    EXPECT_EQ(rowNames(explorer), (QStringList{"Maps", "Manual.pdf", "Outline.opml", "Photo.png", "Welcome.qvrx"}));
+    EXPECT_EQ(rowNames(explorer),
+              (QStringList{"Maps", "Manual.pdf", "Outline.opml", "Photo.png", "Welcome.qvrx"}));
     EXPECT_TRUE(explorer->breadcrumbBar()->isEnabled());
 
     // A search typed while the folder is being listed runs once that text is in.
@@ -341,8 +342,8 @@ TEST_F(CloudExplorerTest, AChangeToTheFolderWhileItIsListedListsItAgainOnceTheAn
     ASSERT_TRUE(settle(explorer));
     const auto folderChanged = [&](const QString &folder) {
         NotificationCenter::defaultCenter().postNotification(
-            QStringLiteral("quorvix.fake.FolderChangedNotification"), static_cast<CloudService *>(cloud.get()),
-            {{QStringLiteral("folder-id"), folder}});
+            QStringLiteral("quorvix.fake.FolderChangedNotification"),
+            static_cast<CloudService *>(cloud.get()), {{QStringLiteral("folder-id"), folder}});
     };
     // The server answered the listing on its way before a map was added there.
     cloud->scripted[QStringLiteral("/")] << std::make_pair(
@@ -357,7 +358,8 @@ TEST_F(CloudExplorerTest, AChangeToTheFolderWhileItIsListedListsItAgainOnceTheAn
     cloud->releaseListerAnswers();
     EXPECT_FALSE(rowNames(explorer).contains(QStringLiteral("Added.qvrx")));
     // The folder is listed once more, and the row is there.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return rowNames(explorer).contains(QStringLiteral("Added.qvrx")); }, 30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rowNames(explorer).contains(QStringLiteral("Added.qvrx")); }, 30000));
     ASSERT_TRUE(settle(explorer));
     EXPECT_EQ(cloud->lastLister->requests.size(), asked + 1);
 }
