@@ -40,6 +40,18 @@ int countNotifications(const QString &name, std::function<void()> action) {
     return count;
 }
 
+// The map document as the container "Plan.qvrx" in the folder, made when missing: its path.
+QString writePlanContainer(const QString &folder, const QByteArray &document, QByteArray *written = nullptr) {
+    QvrxArchiveWriter writer;
+    writer.addMindMapDocumentData(document);
+    const QByteArray container = writer.getArchiveData();
+    const QString path = QDir(folder).filePath("Plan.qvrx");
+    EXPECT_TRUE(QDir().mkpath(folder) && writeFileAtomically(path, container));
+    if (written)
+        *written = container;
+    return path;
+}
+
 } // namespace
 
 TEST_F(EditorDocumentTest, SwitchingSavesTheEditedMapFirstAndKeepsItsHistory) {
@@ -440,11 +452,7 @@ TEST_F(EditorDocumentTest, TwoWindowsOnOneCachedMapKeepTheEditsOfBoth) {
     ExternalProvider::setProviderCacheRootDirectory(dir.filePath("storages"));
     const auto restoreRoot = qScopeGuard([] { ExternalProvider::setProviderCacheRootDirectory(QString()); });
     const QString folder = dir.filePath("cloud");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString mapFile = QDir(folder).filePath("Plan.qvrx");
-    QvrxArchiveWriter writer;
-    writer.addMindMapDocumentData(readFile(local()->filePath(local()->addMap("A", "Alpha"))));
-    ASSERT_TRUE(writeFileAtomically(mapFile, writer.getArchiveData()));
+    const QString mapFile = writePlanContainer(folder, readFile(local()->filePath(local()->addMap("A", "Alpha"))));
 
     // Registered, as a cloud's provider is, so that the write lock finds it again.
     const auto provider = std::make_shared<TemporaryProvider>(folder);
@@ -487,12 +495,9 @@ TEST_F(EditorDocumentTest, AnOutsideContainerThatCannotBeUnpackedIsNotTakenForTh
     ExternalProvider::setProviderCacheRootDirectory(dir.filePath("storages"));
     const auto restoreRoot = qScopeGuard([] { ExternalProvider::setProviderCacheRootDirectory(QString()); });
     const QString folder = dir.filePath("maps");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString mapFile = QDir(folder).filePath("Plan.qvrx");
-    QvrxArchiveWriter writer;
-    writer.addMindMapDocumentData(readFile(local()->filePath(local()->addMap("A", "Alpha"))));
-    const QByteArray container = writer.getArchiveData();
-    ASSERT_TRUE(writeFileAtomically(mapFile, container));
+    QByteArray container;
+    const QString mapFile =
+        writePlanContainer(folder, readFile(local()->filePath(local()->addMap("A", "Alpha"))), &container);
     // The signature and the first entry's header stay; the rest of the container is cut off.
     const QByteArray damaged = container.left(container.size() / 2);
     ASSERT_TRUE(hasPKZIPSignature(damaged));
