@@ -49,7 +49,24 @@ bool ExternalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, 
     if (CloudService *service = CloudServices::instance().serviceOfProvider(provider()))
         service->mapSavedLocally(id());
     mindMapCommitted();
+    tellOtherStoragesOfCopy();
     return true;
+}
+
+void ExternalMindMapStorage::tellOtherStoragesOfCopy() {
+    MindMapProvider *own = provider();
+    if (!own)
+        return;
+    for (const std::shared_ptr<ExternalMindMapStorage> &other : own->storagesOf<ExternalMindMapStorage>()) {
+        if (other.get() == this || other->m_fileName != m_fileName)
+            continue;
+        // After the save has ended: the other editor reloads from the event loop.
+        ExternalMindMapStorage *target = other.get();
+        target->runLater([target, path = m_fileName] {
+            if (target->isOpen() && target->m_fileName == path)
+                target->externallyChanged();
+        });
+    }
 }
 
 QByteArray ExternalMindMapStorage::getMindMapExportData() const {

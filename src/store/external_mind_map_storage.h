@@ -45,6 +45,11 @@ protected:
     bool unpackFile(QuorvixError *error) override;
 
 private:
+    // Every other storage of the same cached copy (another window on the map,
+    // read-only while this one writes) reads the copy just written, so that
+    // none keeps an older version to save back over it once it may edit.
+    void tellOtherStoragesOfCopy();
+
     QString m_fileName;
 };
 

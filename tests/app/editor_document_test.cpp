@@ -40,6 +40,18 @@ int countNotifications(const QString &name, std::function<void()> action) {
     return count;
 }
 
+// The map document as the container "Plan.qvrx" in the folder, made when missing: its path.
+QString writePlanContainer(const QString &folder, const QByteArray &document, QByteArray *written = nullptr) {
+    QvrxArchiveWriter writer;
+    writer.addMindMapDocumentData(document);
+    const QByteArray container = writer.getArchiveData();
+    const QString path = QDir(folder).filePath("Plan.qvrx");
+    EXPECT_TRUE(QDir().mkpath(folder) && writeFileAtomically(path, container));
+    if (written)
+        *written = container;
+    return path;
+}
+
 } // namespace
 
 TEST_F(EditorDocumentTest, SwitchingSavesTheEditedMapFirstAndKeepsItsHistory) {
@@ -434,6 +446,45 @@ TEST_F(EditorDocumentTest, ASaveOverAnOutsideVersionThatCannotBeReadKeepsItInACo
     EXPECT_TRUE(copies().isEmpty());
 }
 
+// Two windows on one cached map (a cloud's copy): what the first saved is what
+// the second shows, so that once the second may write it keeps those edits.
+TEST_F(EditorDocumentTest, TwoWindowsOnOneCachedMapKeepTheEditsOfBoth) {
+    ExternalProvider::setProviderCacheRootDirectory(dir.filePath("storages"));
+    const auto restoreRoot = qScopeGuard([] { ExternalProvider::setProviderCacheRootDirectory(QString()); });
+    const QString folder = dir.filePath("cloud");
+    const QString mapFile = writePlanContainer(folder, readFile(local()->filePath(local()->addMap("A", "Alpha"))));
+
+    // Registered, as a cloud's provider is, so that the write lock finds it again.
+    const auto provider = std::make_shared<TemporaryProvider>(folder);
+    MindMapProviders::instance().registerProvider(provider);
+    const auto unregister = qScopeGuard([&] { MindMapProviders::instance().unregisterProvider(provider.get()); });
+    QV1EditorDocument *first = newEditor();
+    QV1EditorDocument *second = newEditor(true);
+    const auto closeBoth = qScopeGuard([&] {
+        for (QV1EditorDocument *editor : {first, second})
+            editor->openStorage(nullptr, QString(), QVariant());
+    });
+    first->openStorage(provider.get(), "Plan.qvrx", QVariant());
+    second->openStorage(provider.get(), "Plan.qvrx", QVariant());
+    ASSERT_TRUE(second->forcedReadOnly());
+
+    edit(first, "First window's edit");
+    first->saveDocument();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theme(second)->text() == "First window's edit"; }, 30000));
+    EXPECT_FALSE(second->isDocumentEdited());
+    EXPECT_TRUE(hostOf(second)->notifications.isEmpty()) << "a window without edits reloads in silence";
+
+    // The first window closes; the second writes from then on.
+    first->openStorage(nullptr, QString(), QVariant());
+    ASSERT_FALSE(second->forcedReadOnly());
+    edit(second, theme(second)->text() + " and more");
+    second->saveDocument();
+    MindMap saved;
+    ASSERT_TRUE(
+        saved.readFromData(QvrxArchiveReader(mapFile).extractMindMapDocument(), QString(), MindMapFormatXml));
+    EXPECT_EQ(saved.mainCentralTheme()->text(), "First window's edit and more");
+}
+
 // A map kept as a container, as map files on disk and cached cloud maps are:
 // another program replaces it with one that cannot be unpacked. The editor's
 // unpacked copy is not that version, so nothing is reloaded: the error says
@@ -444,12 +495,9 @@ TEST_F(EditorDocumentTest, AnOutsideContainerThatCannotBeUnpackedIsNotTakenForTh
     ExternalProvider::setProviderCacheRootDirectory(dir.filePath("storages"));
     const auto restoreRoot = qScopeGuard([] { ExternalProvider::setProviderCacheRootDirectory(QString()); });
     const QString folder = dir.filePath("maps");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString mapFile = QDir(folder).filePath("Plan.qvrx");
-    QvrxArchiveWriter writer;
-    writer.addMindMapDocumentData(readFile(local()->filePath(local()->addMap("A", "Alpha"))));
-    const QByteArray container = writer.getArchiveData();
-    ASSERT_TRUE(writeFileAtomically(mapFile, container));
+    QByteArray container;
+    const QString mapFile =
+        writePlanContainer(folder, readFile(local()->filePath(local()->addMap("A", "Alpha"))), &container);
     // The signature and the first entry's header stay; the rest of the container is cut off.
     const QByteArray damaged = container.left(container.size() / 2);
     ASSERT_TRUE(hasPKZIPSignature(damaged));

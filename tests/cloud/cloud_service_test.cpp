@@ -123,6 +123,27 @@ TEST_F(CloudServiceTest, SigningOutAsksFirstAndForgetsTheAccount) {
     EXPECT_FALSE(network.isRegistered(service.get()));
 }
 
+TEST_F(CloudServiceTest, ARefusedSignInKeepsUnsavedEditsInTheCachedCopies) {
+    remote.files.insert(QStringLiteral("/a.qvrx"), {"base", 1});
+    auto service = readyService();
+    service->cache.insert(QStringLiteral("/a.qvrx"), {"base", "base", 1});
+    TestEditor editor(service->provider().get(), QStringLiteral("/a.qvrx"));
+    editor.modified = true;
+    int storagesAtCommit = -1;
+    editor.onCommit = [&] {
+        storagesAtCommit = int(service->provider()->storages().size());
+        service->cache[QStringLiteral("/a.qvrx")].data = "unsaved text";
+    };
+
+    // The service refused the sign-in: the map closes, its copy stays for the next one.
+    service->reauthorize();
+    EXPECT_FALSE(editor.modified);
+    EXPECT_EQ(storagesAtCommit, 1) << "saved while the editor still had its map";
+    EXPECT_EQ(service->cache.value(QStringLiteral("/a.qvrx")).data, "unsaved text");
+    EXPECT_TRUE(service->provider()->storages().isEmpty());
+    EXPECT_EQ(editor.forgotten, QList<MindMapProvider *>({service->provider().get()}));
+}
+
 TEST_F(CloudServiceTest, TheScheduleRunsWithinItsRandomBounds) {
     const QDateTime start = clock.now();
     auto service = makeService();

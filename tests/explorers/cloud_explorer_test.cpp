@@ -10,6 +10,7 @@
 #include "explorers/base/explorer_texts.h"
 #include "explorers/filelist/file_list_adapter.h"
 #include "explorers/filelist/file_list_cell_view.h"
+#include "platform/notification_center.h"
 #include "platform/string_table.h"
 #include "support/test_shots.h"
 #include "support/test_support.h"
@@ -298,6 +299,69 @@ TEST_F(CloudExplorerTest, BackSearchAndTheBreadcrumbGuardTheStack) {
     explorer->navigateToBreadcrumbPath(QStringLiteral("/"));
     EXPECT_EQ(explorer->pathStack(), QStringList{"/"});
     explorer->setSearchBar(static_cast<MindMapSearchField *>(nullptr));
+}
+
+TEST_F(CloudExplorerTest, TheListShowsWhatTheSearchFieldSaysWhileAnAnswerIsOnItsWay) {
+    FakeCloudExplorer *explorer = readyExplorer();
+    ASSERT_TRUE(settle(explorer));
+    const FileListItemPtr welcome = cloud->tree.value(QStringLiteral("/")).value(1);
+    cloud->searchResults = {welcome};
+    cloud->holdListerAnswers = true;
+
+    // More typed while the search for the first letters is on its way: the
+    // rows found are those of the whole text.
+    explorer->setSearchFilter(QStringLiteral("We"));
+    explorer->setSearchFilter(QStringLiteral("Welc"));
+    EXPECT_EQ(cloud->lastLister->requests.last(), QStringLiteral("search:Welc:0"));
+    cloud->releaseListerAnswers();
+    EXPECT_EQ(rowNames(explorer), QStringList{"Welcome.qvrx"});
+    EXPECT_FALSE(explorer->listerBusy());
+
+    // The field emptied while a search is on its way: the folder shows, not the results.
+    explorer->setSearchFilter(QStringLiteral("Man"));
+    explorer->cancelSearchFilter();
+    EXPECT_EQ(cloud->lastLister->requests.last(), QStringLiteral("list:/:254:0"));
+    cloud->releaseListerAnswers();
+    EXPECT_FALSE(explorer->adapter()->isSearching());
+    EXPECT_EQ(rowNames(explorer),
+              (QStringList{"Maps", "Manual.pdf", "Outline.opml", "Photo.png", "Welcome.qvrx"}));
+    EXPECT_TRUE(explorer->breadcrumbBar()->isEnabled());
+
+    // A search typed while the folder is being listed runs once that text is in.
+    explorer->refreshListing();
+    explorer->setSearchFilter(QStringLiteral("Welc"));
+    EXPECT_EQ(cloud->lastLister->requests.last(), QStringLiteral("search:Welc:0"));
+    cloud->releaseListerAnswers();
+    EXPECT_TRUE(explorer->adapter()->isSearching());
+    EXPECT_EQ(rowNames(explorer), QStringList{"Welcome.qvrx"});
+    cloud->holdListerAnswers = false;
+}
+
+TEST_F(CloudExplorerTest, AChangeToTheFolderWhileItIsListedListsItAgainOnceTheAnswerIsIn) {
+    FakeCloudExplorer *explorer = readyExplorer();
+    ASSERT_TRUE(settle(explorer));
+    const auto folderChanged = [&](const QString &folder) {
+        NotificationCenter::defaultCenter().postNotification(
+            QStringLiteral("quorvix.fake.FolderChangedNotification"),
+            static_cast<CloudService *>(cloud.get()), {{QStringLiteral("folder-id"), folder}});
+    };
+    // The server answered the listing on its way before a map was added there.
+    cloud->scripted[QStringLiteral("/")] << std::make_pair(
+        ListerResult::Online, std::optional<FileListItems>(cloud->tree.value(QStringLiteral("/"))));
+    cloud->holdListerAnswers = true;
+    explorer->refreshListing();
+    cloud->add(QStringLiteral("/"), QStringLiteral("Added.qvrx"), FileListItemType::MindMap);
+    folderChanged(QStringLiteral("/Maps/")); // another folder's change asks for nothing
+    folderChanged(QStringLiteral("/"));
+    const int asked = int(cloud->lastLister->requests.size());
+    cloud->holdListerAnswers = false;
+    cloud->releaseListerAnswers();
+    EXPECT_FALSE(rowNames(explorer).contains(QStringLiteral("Added.qvrx")));
+    // The folder is listed once more, and the row is there.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return rowNames(explorer).contains(QStringLiteral("Added.qvrx")); }, 30000));
+    ASSERT_TRUE(settle(explorer));
+    EXPECT_EQ(cloud->lastLister->requests.size(), asked + 1);
 }
 
 TEST_F(CloudExplorerTest, SettingsAreKeptPerExplorerClass) {

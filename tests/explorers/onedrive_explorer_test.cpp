@@ -1,6 +1,7 @@
 // The OneDrive explorer over the service and the fake Graph: the stack for
 // the open map, a folder of 5,000 entries shown whole, bursts of
-// folder-changed notifications, breadcrumbs and the folder picker's title.
+// folder-changed notifications (and one while a listing is on its way),
+// breadcrumbs and the folder picker's title.
 #include "clouds/onedrive_fixture.h"
 
 #include "explorers/onedrive/onedrive_explorer.h"
@@ -99,6 +100,15 @@ TEST_F(OneDriveExplorerTest, ABurstOfFolderChangesListsOnce) {
     service->dispatchFolderChanged(other);
     QTest::qWait(60);
     EXPECT_EQ(listings(), 0) << "another folder changed";
+
+    // A change while the folder is being listed: the answer on its way may
+    // predate it, so the folder is listed once more after it.
+    explorer->refreshListing();
+    ASSERT_TRUE(explorer->listerBusy());
+    service->dispatchFolderChanged(shown);
+    ASSERT_EVENTUALLY(listings() == 2);
+    ASSERT_TRUE(settle(explorer));
+    EXPECT_EQ(explorer->scheduledRefreshes(), 0);
 }
 
 TEST_F(OneDriveExplorerTest, BreadcrumbsAndFolderPickerTitleFromTheFolderCache) {

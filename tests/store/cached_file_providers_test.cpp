@@ -2,6 +2,7 @@
 // storages that unpack a cached map and pack it again over the cached file.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -224,6 +225,46 @@ TEST_F(CachedFilesTest, ReopenCloseAndOutsideChanges) {
     cloud->validateOpenStorages();
     EXPECT_TRUE(cloud->storages().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(CachedFilesTest, ACommitMakesTheOtherWindowsOfTheCopyReadItAgain) {
+    // Two windows on one cloud map (the second read-only) and a window on another map.
+    writeAll(cached(QStringLiteral("Maps/Shared.qvrx")),
+             containerData(mapXml(QStringLiteral("G4"), QStringLiteral("Shared"))));
+    writeAll(cached(QStringLiteral("Maps/Other.qvrx")),
+             containerData(mapXml(QStringLiteral("G5"), QStringLiteral("Other"))));
+    auto writer = openStorage(QStringLiteral("/Maps/Shared.qvrx"));
+    auto reader = openStorage(QStringLiteral("/Maps/Shared.qvrx"));
+    auto other = openStorage(QStringLiteral("/Maps/Other.qvrx"));
+    ASSERT_TRUE(writer && reader && other);
+    ReloadCounter writerWindow, readerWindow, otherWindow;
+    writer->setDelegate(&writerWindow);
+    reader->setDelegate(&readerWindow);
+    other->setDelegate(&otherWindow);
+
+    MindMap map(nullptr, writer->imageStore());
+    ASSERT_TRUE(map.readFromData(readAll(writer->cacheMindMapFileName()), QString(), MindMapFormatXml));
+    map.addNode(map.centralThemes().first().get(), QPointF(100, 100))
+        ->setText(QStringLiteral("saved in the first window"), TextFormatPlain);
+    ASSERT_TRUE(writer->commitMindMap(&map, nullptr));
+    // Told once the save is over, never in the middle of it.
+    EXPECT_EQ(readerWindow.reloads, 0);
+    QCoreApplication::processEvents();
+    // The second window reads the saved map, so that it holds no older
+    // version to write back once it may edit; no other window reloads.
+    EXPECT_EQ(readerWindow.reloads, 1);
+    EXPECT_EQ(writerWindow.reloads, 0);
+    EXPECT_EQ(otherWindow.reloads, 0);
+
+    // A window closed meanwhile hears nothing.
+    ASSERT_TRUE(writer->commitMindMap(&map, nullptr));
+    reader->setDelegate(nullptr);
+    reader->dispose();
+    reader.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(readerWindow.reloads, 1);
+    writer->setDelegate(nullptr);
+    other->setDelegate(nullptr);
 }
 
 TEST_F(CachedFilesTest, TemporaryProviderOpensFilesOfItsFolder) {

@@ -436,6 +436,7 @@ void CloudExplorer::cancelLister() {
     if (!m_lister)
         return;
     // Nothing more of its answers reaches this explorer.
+    m_relistWhenListed = false;
     m_lister->setListerDelegate(nullptr);
     m_lister->cancel();
     if (!m_lister->isReusableAfterCancel()) {
@@ -447,6 +448,12 @@ void CloudExplorer::cancelLister() {
 void CloudExplorer::listerCompleted(const std::optional<FileListItems> &items, const QString &folderId,
                                     ListerResult result) {
     showListerResult(items, folderId, result);
+    // A change announced while this listing was on its way: listed again once
+    // the last answer is in, from the event loop rather than within the lister's report.
+    if (m_relistWhenListed && result != ListerResult::Interim && result != ListerResult::Busy) {
+        m_relistWhenListed = false;
+        QTimer::singleShot(0, this, [this] { refreshListing(); });
+    }
     // The listing is in (or another began): the toolbar and the mark follow,
     // and commands kept meanwhile run once nothing else is under way.
     windowDidUpdate();
@@ -530,10 +537,15 @@ void CloudExplorer::observeFolderChangedNotification(const QString &name, const 
 }
 
 void CloudExplorer::folderChanged(const QString &folderId) {
-    if (!active() || listerBusy())
+    if (!active() || (m_searchFilter.isEmpty() && !isSameFolderId(folderId, pathStackTop())))
         return;
-    if (!m_searchFilter.isEmpty() || isSameFolderId(folderId, pathStackTop()))
-        refreshListing();
+    // The answer on its way may have been read before the change: the list is
+    // asked for again once it is in.
+    if (listerBusy()) {
+        m_relistWhenListed = true;
+        return;
+    }
+    refreshListing();
 }
 
 // ---- path stack ----
@@ -560,12 +572,14 @@ void CloudExplorer::refreshListing() {
     if (!active() || !m_cloudLinked || listerBusy() || m_refreshLock > 0)
         return;
     m_sortWhenListed = false; // asked in the order set now
+    m_relistWhenListed = false; // this listing is asked after any change announced so far
     // The first lister is made when first needed: the hook belongs to the concrete class.
     if (!m_lister)
         m_lister = instantiateLister();
     if (!m_lister)
         return;
     m_lister->setListerDelegate(this);
+    m_listedFilter = m_searchFilter;
     if (!m_searchFilter.isEmpty()) {
         if (m_breadcrumbBar) {
             m_breadcrumbBar->setPathItems(getSearchPathItems());
@@ -604,6 +618,10 @@ void CloudExplorer::searchBarChanged(bool replaced) {
 }
 
 void CloudExplorer::searchFilterChanged() {
+    // The list shows what the field says: an answer still on its way for
+    // another text (or for another scope) is dropped, not shown under this one.
+    if (listerBusy() && (m_searchFilter != m_listedFilter || !m_searchFilter.isEmpty()))
+        cancelLister();
     refreshListing();
 }
 

@@ -273,6 +273,8 @@ private:
     bool m_filterAllFileTypes = true;
     bool m_sortOnDate = false;
     bool m_sortWhenListed = false; // the order switched while a listing was on its way
+    QString m_listedFilter;        // the search text of the last listing asked for ("" a folder's)
+    bool m_relistWhenListed = false; // the folder or search shown changed while it was being listed
     int m_refreshLock = 0;
     bool m_navigationLock = false;
     bool m_observingNetwork = false;

@@ -129,10 +129,14 @@ void OneDriveExplorer::recordPickedFile(const FileListItem &item) {
 }
 
 void OneDriveExplorer::directoryChangedNotification(const QString &folderId) {
-    if (!active() || listerBusy())
+    if (!active())
         return;
     if (searchFilter().isEmpty() && !isSameFolderId(folderId, pathStackTop()))
         return;
+    if (listerBusy()) {
+        folderChanged(folderId); // listed again once the answer on its way is in
+        return;
+    }
     m_refreshTimer.start(); // a burst restarts the wait
 }
 

@@ -27,6 +27,7 @@
 #include "store/app_paths.h"
 #include "store/cloud/cloud_clock.h"
 #include "store/cloud/cloud_external_file_downloader.h"
+#include "store/cloud/cloud_file_synchronizer.h"
 #include "store/cloud/cloud_services.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
@@ -210,6 +211,11 @@ void CloudService::reauthorize() {
     cancelUserTasks();
     releaseInitializationTask();
     if (auto provider = this->provider()) {
+        // Unsaved edits go into the cached copies before the maps close: the
+        // copies stay for the next sign-in, which sends them up.
+        const QList<MindMapStoragePtr> open = provider->storages();
+        for (const MindMapStoragePtr &storage : open)
+            CloudFileSynchronizer::commitEditorsOfFile(provider.get(), storage->id());
         provider->disposeAllStorages();
         provider->dropSearchCache();
         EditorInterfaces::removeProviderEntries(provider.get());
