@@ -385,6 +385,41 @@ TEST_F(ClipboardTest, PastingText) {
     EXPECT_EQ(m.theme->children().last()->text(), "first\nsecond");
 }
 
+// Other programs take the label's text from the clipboard as the characters it shows; the
+// parcel keeps the markup for a paste into a map.
+TEST_F(ClipboardTest, CopiedLabelOffersItsShownCharactersAsText) {
+    struct Case {
+        const char *name;
+        QString text;
+        TextFormat format;
+        QString shown;
+    } cases[] = {
+        {"markdown", "**Bold** and _it_", TextFormatMarkdown, "Bold and it"},
+        {"rich", QString::fromUtf16(u"\\*bold\\* in C:\\\\\\/dir\\/"), TextFormatRich, "bold in C:\\dir"},
+        {"plain", "a *star* stays", TextFormatPlain, "a *star* stays"},
+    };
+    Map m(storeA);
+    MindMapText *label = m.theme->addText();
+    ASSERT_NE(label, nullptr);
+    Pasteboard &pasteboard = Pasteboard::generalPasteboard();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        label->setText(c.text, c.format);
+        m.map.setSelectedElement(label);
+        ASSERT_TRUE(m.map.internalCopy());
+        EXPECT_EQ(pasteboard.string(), c.shown);
+
+        Map other(storeB);
+        other.map.setSelectedElement(other.theme);
+        other.map.paste();
+        ASSERT_EQ(other.theme->containedElements().size(), 1);
+        auto *pasted = dynamic_cast<MindMapText *>(other.theme->containedElements().first().get());
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->text(), label->text());
+        EXPECT_EQ(pasted->textFormat(), c.format);
+    }
+}
+
 TEST_F(ClipboardTest, PictureWithoutParcelGoesToTheNodeEditor) {
     Map m(storeA);
     PictureEditor editor;
