@@ -489,6 +489,37 @@ TEST_F(ClipboardTest, OutlineOnTheClipboardAndPastedBackAsList) {
     EXPECT_EQ(b.map.nodes().size(), 1);
 }
 
+// Text copied from the middle of an indented list begins indented: lines indented alike stay
+// siblings, and a line indented less than the one before leaves its branch.
+TEST_F(ClipboardTest, ListPastedFromIndentedTextNestsByIndentation) {
+    struct Case {
+        const char *name;
+        QByteArray text;
+        QStringList outline; // each topic below the target, two spaces a level
+    } cases[] = {
+        {"one tab before every line", "\tMilk\n\tEggs\n\t\tBrown\n\tBread",
+         {"Milk", "Eggs", "  Brown", "Bread"}},
+        {"the first line deepest", "\t\tA\n\tB\nC", {"A", "B", "C"}},
+        {"a deeper line, then back", "\tA\n\t\tA1\n\tB", {"A", "  A1", "B"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Pasteboard::generalPasteboard().setContents({{PasteboardTypeString, c.text}});
+        Map m(storeA);
+        m.map.setSelectedElement(m.theme);
+        m.map.pasteTextAsList();
+        QStringList outline;
+        std::function<void(const MindMapNode *, int)> walk = [&](const MindMapNode *node, int level) {
+            for (const MindMapNodePtr &child : node->children()) {
+                outline << QString(2 * level, u' ') + child->text();
+                walk(child.get(), level + 1);
+            }
+        };
+        walk(m.theme, 0);
+        EXPECT_EQ(outline, c.outline);
+    }
+}
+
 TEST_F(ClipboardTest, ParcelsFromOutsideAreCheckedAndFailuresShown) {
     Map m(storeA);
     MindMapNode *x = m.add(m.theme, "X");
