@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "editing_fixture.h"
+#include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/cross_link.h"
 #include "model/custom_image_store.h"
@@ -590,6 +591,37 @@ TEST_F(ClipboardTest, ParcelsFromOutsideAreCheckedAndFailuresShown) {
     EXPECT_EQ(recorder.shown.last()->message(), localizedString("db_unspecified_error"));
     EXPECT_EQ(m.map.nodes().size(), 7);
     pasteboard.clearContents();
+}
+
+// A parcel of a chain of topics as deep as a map may be: pasted below the central theme its last
+// topic lies at the deepest level a map is opened with; one level further down the paste is
+// refused and said, so that no paste makes a map that cannot be opened again.
+TEST_F(ClipboardTest, PasteNeverNestsTopicsDeeperThanAMapOpens) {
+    QByteArray parcel = "<quorvix-mindmaps doc-version=\"3\"><selection type=\"node\"><topics>";
+    for (int i = 0; i < kMaximumTopicDepth; ++i)
+        parcel += "<topic id=\"" + QByteArray::number(i) + "\" parent=\"" + QByteArray::number(i - 1) +
+                  "\" text=\"t\"/>";
+    parcel += "</topics></selection></quorvix-mindmaps>";
+    Pasteboard::generalPasteboard().setContents({{MindMapPasteboardType, parcel}});
+
+    Map m(storeA);
+    MindMapNode *child = m.add(m.theme, "Child");
+    m.map.setSelectedElement(child);
+    m.map.paste();
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown.first()->message(), localizedString("error_paste_too_deeply_nested"));
+    EXPECT_EQ(m.map.nodes().size(), 2);
+    EXPECT_EQ(m.document.undo.undoCount(), 0);
+
+    m.map.setSelectedElement(m.theme);
+    m.map.paste();
+    EXPECT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(m.map.nodes().size(), 2 + kMaximumTopicDepth);
+    const QByteArray saved = QvrxMindMapWriter::writeMindMap(&m.map, nullptr);
+    MindMap reopened;
+    QuorvixError error;
+    EXPECT_TRUE(QvrxMindMapReader::readMindMap(&reopened, saved, &error)) << error.failureReason.toStdString();
+    EXPECT_EQ(reopened.nodes().size(), 2 + kMaximumTopicDepth);
 }
 
 // Under a real X server the map's copies must be readable by other programs: the test program
