@@ -566,13 +566,17 @@ void MindMapNode::setNote(const QString &note, TextFormat format) {
 }
 
 QString MindMapNode::textAsPlainText() const {
-    switch (m_textFormat) {
+    return plainTextOf(m_text, m_textFormat);
+}
+
+QString MindMapNode::plainTextOf(const QString &text, TextFormat format) {
+    switch (format) {
     case TextFormatMarkdown:
-        return MarkdownSpanParser::markdownFilteredString(m_text);
+        return MarkdownSpanParser::markdownFilteredString(text);
     case TextFormatRich:
-        return RichTextSpanParser::markupFilteredString(m_text);
+        return RichTextSpanParser::markupFilteredString(text);
     default:
-        return m_text;
+        return text;
     }
 }
 

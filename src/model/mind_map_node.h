@@ -152,6 +152,8 @@ public:
     void setNote(const QString &note, TextFormat format);
     bool hasNote() const { return !m_note.isEmpty(); }
     QString textAsPlainText() const;
+    // The characters a text of that format shows, without its markup.
+    static QString plainTextOf(const QString &text, TextFormat format);
     QString noteAsPlainText() const;
     static QString validateNodeText(const QString &text);
     QString toolTip(const QPointF &point) override;

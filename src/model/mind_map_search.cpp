@@ -1,10 +1,8 @@
 // Search and filter: the map evaluates the search criteria over its topics and free texts, flags
 // the matches and keeps them in order for the canvas, the search bar and the outliner.
-#include "model/markdown_span_parser.h"
 #include "model/mind_map.h"
 #include "model/mind_map_relation.h"
 #include "model/mind_map_text.h"
-#include "model/rich_text_span_parser.h"
 #include "model/search_text_index.h"
 
 namespace quorvix {
@@ -55,14 +53,7 @@ QString shownTextOf(const MindMapNode *node) {
 QString shownTextOf(const MindMapText *text) {
     if ((text->updateState() & MindMapText::UpdateText) == 0)
         return text->displayText().string();
-    switch (text->textFormat()) {
-    case TextFormatMarkdown:
-        return MarkdownSpanParser::markdownFilteredString(text->text());
-    case TextFormatRich:
-        return RichTextSpanParser::markupFilteredString(text->text());
-    default:
-        return text->text();
-    }
+    return text->textAsPlainText();
 }
 
 bool noteContains(const MindMapNode *node, const QString &needle) {
@@ -73,14 +64,7 @@ bool noteContains(const MindMapNode *node, const QString &needle) {
 bool shownTextContains(const MindMapText *text, const QString &needle) {
     if ((text->updateState() & MindMapText::UpdateText) == 0)
         return containsText(text->displayText().string(), needle);
-    switch (text->textFormat()) {
-    case TextFormatMarkdown:
-        return containsText(MarkdownSpanParser::markdownFilteredString(text->text()), needle);
-    case TextFormatRich:
-        return containsText(RichTextSpanParser::markupFilteredString(text->text()), needle);
-    default:
-        return containsText(text->text(), needle);
-    }
+    return containsText(text->textAsPlainText(), needle);
 }
 
 } // namespace

@@ -55,6 +55,10 @@ void MindMapText::setText(const QString &text, TextFormat format) {
         map->invalidateSearchMatches();
 }
 
+QString MindMapText::textAsPlainText() const {
+    return MindMapNode::plainTextOf(m_text, m_textFormat);
+}
+
 void MindMapText::setEditingState(int state) {
     m_editingState = state;
 }

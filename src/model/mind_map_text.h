@@ -41,6 +41,8 @@ public:
     TextFormat textFormat() const { return m_textFormat; }
     // Stores the trimmed, normalised text; nothing when text and format are unchanged.
     void setText(const QString &text, TextFormat format);
+    // The characters the label shows, without the markup of its format.
+    QString textAsPlainText() const;
     const AttributedString &displayText() const { return m_displayText; }
     // The alignment the display text is drawn with.
     Qt::Alignment displayAlignment() const { return m_displayAlignment; }

@@ -90,8 +90,9 @@ int PlainTextOutline::leadTabCount(const QString &line) {
 
 QList<PlainTextOutline::Entry> PlainTextOutline::parseLines(const QStringList &lines) {
     QList<Entry> entries;
-    // The entries that may still take children, by rising level: a later entry at a level not
-    // above an earlier one's hides that earlier one for good.
+    // The entries that may still take children, by rising indentation: a later line indented no
+    // deeper than an earlier one hides that earlier one for good. Lines are compared by their own
+    // indentation, so that lines indented alike are siblings wherever the text begins.
     QList<qsizetype> open;
     // A "[" line before this index cannot open a note: a scan from an earlier "[" line of the
     // same run found no "]" before it, and a later start would find none either.
@@ -126,7 +127,7 @@ QList<PlainTextOutline::Entry> PlainTextOutline::parseLines(const QStringList &l
             }
             noCloseBefore = end;
         }
-        while (!open.isEmpty() && entries.at(open.constLast()).level >= depth)
+        while (!open.isEmpty() && entries.at(open.constLast()).depth >= depth)
             open.removeLast();
         const qsizetype parent = open.isEmpty() ? -1 : open.constLast();
         entries.append({text.toString(), parent, depth, parent < 0 ? 0 : entries.at(parent).level + 1,

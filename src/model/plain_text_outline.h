@@ -25,7 +25,7 @@ public:
         bool hasNote;
     };
     // Reads outline lines into topics: empty lines are skipped; a line's parent is the newest
-    // line before it whose level is less than the line's depth; a "[" line at the depth of the line before it
+    // line before it with fewer leading tabs; a "[" line at the depth of the line before it
     // opens that line's note when a "]" line of the same depth closes it, else it is a topic like any other.
     // Every line is looked at a bounded number of times, whatever the text.
     static QList<Entry> parseLines(const QStringList &lines);

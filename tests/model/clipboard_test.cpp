@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include "editing_fixture.h"
+#include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/cross_link.h"
 #include "model/custom_image_store.h"
@@ -385,6 +386,41 @@ TEST_F(ClipboardTest, PastingText) {
     EXPECT_EQ(m.theme->children().last()->text(), "first\nsecond");
 }
 
+// Other programs take the label's text from the clipboard as the characters it shows; the
+// parcel keeps the markup for a paste into a map.
+TEST_F(ClipboardTest, CopiedLabelOffersItsShownCharactersAsText) {
+    struct Case {
+        const char *name;
+        QString text;
+        TextFormat format;
+        QString shown;
+    } cases[] = {
+        {"markdown", "**Bold** and _it_", TextFormatMarkdown, "Bold and it"},
+        {"rich", QString::fromUtf16(u"\\*bold\\* in C:\\\\\\/dir\\/"), TextFormatRich, "bold in C:\\dir"},
+        {"plain", "a *star* stays", TextFormatPlain, "a *star* stays"},
+    };
+    Map m(storeA);
+    MindMapText *label = m.theme->addText();
+    ASSERT_NE(label, nullptr);
+    Pasteboard &pasteboard = Pasteboard::generalPasteboard();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        label->setText(c.text, c.format);
+        m.map.setSelectedElement(label);
+        ASSERT_TRUE(m.map.internalCopy());
+        EXPECT_EQ(pasteboard.string(), c.shown);
+
+        Map other(storeB);
+        other.map.setSelectedElement(other.theme);
+        other.map.paste();
+        ASSERT_EQ(other.theme->containedElements().size(), 1);
+        auto *pasted = dynamic_cast<MindMapText *>(other.theme->containedElements().first().get());
+        ASSERT_NE(pasted, nullptr);
+        EXPECT_EQ(pasted->text(), label->text());
+        EXPECT_EQ(pasted->textFormat(), c.format);
+    }
+}
+
 TEST_F(ClipboardTest, PictureWithoutParcelGoesToTheNodeEditor) {
     Map m(storeA);
     PictureEditor editor;
@@ -452,6 +488,37 @@ TEST_F(ClipboardTest, OutlineOnTheClipboardAndPastedBackAsList) {
     EXPECT_EQ(b.document.undo.undoActionName(), localizedString("action_paste_text_as_list"));
     b.document.undo.undo();
     EXPECT_EQ(b.map.nodes().size(), 1);
+}
+
+// Text copied from the middle of an indented list begins indented: lines indented alike stay
+// siblings, and a line indented less than the one before leaves its branch.
+TEST_F(ClipboardTest, ListPastedFromIndentedTextNestsByIndentation) {
+    struct Case {
+        const char *name;
+        QByteArray text;
+        QStringList outline; // each topic below the target, two spaces a level
+    } cases[] = {
+        {"one tab before every line", "\tMilk\n\tEggs\n\t\tBrown\n\tBread",
+         {"Milk", "Eggs", "  Brown", "Bread"}},
+        {"the first line deepest", "\t\tA\n\tB\nC", {"A", "B", "C"}},
+        {"a deeper line, then back", "\tA\n\t\tA1\n\tB", {"A", "  A1", "B"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Pasteboard::generalPasteboard().setContents({{PasteboardTypeString, c.text}});
+        Map m(storeA);
+        m.map.setSelectedElement(m.theme);
+        m.map.pasteTextAsList();
+        QStringList outline;
+        std::function<void(const MindMapNode *, int)> walk = [&](const MindMapNode *node, int level) {
+            for (const MindMapNodePtr &child : node->children()) {
+                outline << QString(2 * level, u' ') + child->text();
+                walk(child.get(), level + 1);
+            }
+        };
+        walk(m.theme, 0);
+        EXPECT_EQ(outline, c.outline);
+    }
 }
 
 TEST_F(ClipboardTest, ParcelsFromOutsideAreCheckedAndFailuresShown) {
@@ -524,6 +591,37 @@ TEST_F(ClipboardTest, ParcelsFromOutsideAreCheckedAndFailuresShown) {
     EXPECT_EQ(recorder.shown.last()->message(), localizedString("db_unspecified_error"));
     EXPECT_EQ(m.map.nodes().size(), 7);
     pasteboard.clearContents();
+}
+
+// A parcel of a chain of topics as deep as a map may be: pasted below the central theme its last
+// topic lies at the deepest level a map is opened with; one level further down the paste is
+// refused and said, so that no paste makes a map that cannot be opened again.
+TEST_F(ClipboardTest, PasteNeverNestsTopicsDeeperThanAMapOpens) {
+    QByteArray parcel = "<quorvix-mindmaps doc-version=\"3\"><selection type=\"node\"><topics>";
+    for (int i = 0; i < kMaximumTopicDepth; ++i)
+        parcel += "<topic id=\"" + QByteArray::number(i) + "\" parent=\"" + QByteArray::number(i - 1) +
+                  "\" text=\"t\"/>";
+    parcel += "</topics></selection></quorvix-mindmaps>";
+    Pasteboard::generalPasteboard().setContents({{MindMapPasteboardType, parcel}});
+
+    Map m(storeA);
+    MindMapNode *child = m.add(m.theme, "Child");
+    m.map.setSelectedElement(child);
+    m.map.paste();
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown.first()->message(), localizedString("error_paste_too_deeply_nested"));
+    EXPECT_EQ(m.map.nodes().size(), 2);
+    EXPECT_EQ(m.document.undo.undoCount(), 0);
+
+    m.map.setSelectedElement(m.theme);
+    m.map.paste();
+    EXPECT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(m.map.nodes().size(), 2 + kMaximumTopicDepth);
+    const QByteArray saved = QvrxMindMapWriter::writeMindMap(&m.map, nullptr);
+    MindMap reopened;
+    QuorvixError error;
+    EXPECT_TRUE(QvrxMindMapReader::readMindMap(&reopened, saved, &error)) << error.failureReason.toStdString();
+    EXPECT_EQ(reopened.nodes().size(), 2 + kMaximumTopicDepth);
 }
 
 // Under a real X server the map's copies must be readable by other programs: the test program

@@ -1038,6 +1038,13 @@ bool QvrxMindMapReader::internalPasteNodes(XmlElement selection, bool asCentralT
             }
         }
     }
+    // A paste never makes a map that could not be opened again: its deepest topic, at the level
+    // the parcel's roots go to, stays within the depth every map is read with.
+    const int rootLevel = target ? target->nodeLevel() + 1 : 0;
+    if (rootLevel + deepestTopicLevel(firstElementForName(selection, "topics")) > kMaximumTopicDepth) {
+        setError(error, readerError(MapTooDeeplyNestedError, QStringLiteral("error_paste_too_deeply_nested")));
+        return false;
+    }
     const QRectF visualArea = map->getVisualArea(true);
     const qsizetype first = map->nodes().size();
     readNodes(selection);

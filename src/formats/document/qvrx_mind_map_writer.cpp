@@ -240,7 +240,7 @@ QvrxMindMapWriter::ClipboardContent QvrxMindMapWriter::selectionClipboardContent
         for (const MindMapElementPtr &element : selected)
             if (element->elementType() == ElementTypeText)
                 writer.writeText(selection, static_cast<MindMapText *>(element.get()));
-        content.plainText = static_cast<MindMapText *>(focused)->text();
+        content.plainText = static_cast<MindMapText *>(focused)->textAsPlainText();
         break;
     case ElementTypeImage:
         for (const MindMapElementPtr &element : selected)
