@@ -195,6 +195,20 @@ TEST_P(CloudHttp, ServerErrorsAreTriedAgainOnlyWhenHarmless) {
         EXPECT_EQ(response.ok(), idempotent);
         EXPECT_EQ(server.requests().size(), idempotent ? 2 : 1);
     }
+    {
+        // Out of space (507) is no failure a second try can mend.
+        SCOPED_TRACE("507");
+        server.clearRequests();
+        server.enqueue(QStringLiteral("/x"), FakeHttpResponse::text(507, "Insufficient Storage"));
+        CloudHttpRequest request;
+        request.url = url(QStringLiteral("/x"));
+        request.idempotent = true;
+        const CloudHttpResponse response = run(request);
+        EXPECT_EQ(response.status, 507);
+        EXPECT_TRUE(response.isStorageFull());
+        EXPECT_FALSE(response.isTransient());
+        EXPECT_EQ(server.requests().size(), 1);
+    }
     // A Retry-After beyond the longest wait is not waited for: the request
     // fails at once and a later pass tries again.
     for (const QByteArray &seconds : {QByteArray("86400"), QByteArray("31536000")}) {

@@ -78,7 +78,7 @@ private:
 // the HTTP layer (Retry-After honoured); when that does not help, or the
 // server answers 416, the session is asked which ranges it still expects
 // and the upload goes on from there (at most MaxResumes times without
-// progress). The final answer (200 or 201 with the drive item, or the
+// progress). A drive out of space (507) ends the upload at its first answer. The final answer (200 or 201 with the drive item, or the
 // failure) goes to the completion once.
 class OneDriveLargeFileUploadTask : public CloudHttpChain,
                                     public std::enable_shared_from_this<OneDriveLargeFileUploadTask> {
