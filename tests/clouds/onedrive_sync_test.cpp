@@ -503,6 +503,40 @@ INSTANTIATE_TEST_SUITE_P(Table, OneDriveSyncOutOfSpace,
                                            OutOfSpaceCase{"SessionChunk", true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
+// An upload session the drive no longer knows (404 once it expired, as after a
+// long pause of the computer) says nothing of the file: the map stays changed
+// here, on the drive as it was, and goes up by a new session next time, where
+// the file was taken for one gone from the drive and left it for the local store.
+TEST_F(OneDriveSync, AnExpiredUploadSessionLeavesTheMapChangedForTheNextPass) {
+    signedInService();
+    openLocalStore();
+    const QString id = cacheDriveFile(QStringLiteral("Big.qvrx"), "version 1");
+    const QByteArray data = bytes(OneDriveFileSynchronizer::SimpleUploadLimit + 1);
+    writeLocal(id, data);
+    const int mapsBefore = int(store->mindMaps().size());
+    bool expired = true;
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!expired || !request.path.startsWith(QLatin1String("/upload/session/")))
+            return std::nullopt;
+        return FakeHttpResponse::json(
+            404, {{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), QStringLiteral("itemNotFound")},
+                                                        {QStringLiteral("message"),
+                                                         QStringLiteral("The upload session was not found")}}}});
+    });
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    EXPECT_FALSE(report.error.isNull());
+    EXPECT_NE(report.error, provider()->fileNotFoundOnCloudError());
+    ASSERT_NE(fileInfo()->get(id), nullptr) << "the file is still the drive's";
+    EXPECT_TRUE(service->isLocallyChanged(*fileInfo()->get(id)));
+    EXPECT_EQ(readLocal(id), data);
+    EXPECT_EQ(int(store->mindMaps().size()), mapsBefore) << "nothing went to the local store";
+    EXPECT_EQ(fake.item(id).data, QByteArray("version 1"));
+
+    expired = false;
+    ASSERT_TRUE(sync(id, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(fake.item(id).data, data);
+}
+
 // ---- files gone from the drive ----
 
 TEST_F(OneDriveSync, ANewFileWhoseFolderIsGoneMovesToTheLocalStore) {
