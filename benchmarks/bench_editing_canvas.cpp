@@ -1,6 +1,8 @@
 // The editing canvas, each figure beside its reference measured in the same run:
 // - one typed character in an open edit on a 1,000- and a 50,000-topic map (goal: the 50k figure at
-//   most 1.5 times the 1k one: the map is not touched while typing);
+//   most 1.5 times the 1k one: the map is not touched while typing), and at the end of a topic text of
+//   10,000 characters (goal: at most 3 times a short text's: the editor lays out only what the key
+//   changed);
 // - opening an edit (its undo snapshot) and committing it (text, validation, layout, undo step) on a
 //   10,000-topic map beside the map writer alone making one snapshot (goal: at most 1.5 times);
 // - one arrow-key step in a 50,000-topic free map beside the repaint that follows it, where the
@@ -20,7 +22,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextBoundaryFinder>
+#include <QTextDocument>
 
 #include <hunspell.hxx>
 
@@ -174,6 +178,79 @@ static void BM_TypeCharacter(benchmark::State &state) {
     expectTopics(state, f.map.get(), state.range(0));
 }
 
+// A topic's text of `length` characters as the word wrap leaves it: lines of 40 to
+// 60 characters, each ended by a line break.
+QString longTopicText(int length) {
+    QString text;
+    QString line;
+    int lines = 0;
+    for (int i = 0; text.size() + line.size() < length; ++i) {
+        const QString word = phrases().at(i % phrases().size()).section(QLatin1Char(' '), i % 5, i % 5);
+        if (!line.isEmpty() && line.size() + 1 + word.size() > 40 + 10 * (lines % 3)) {
+            ++lines;
+            text += line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    text += line;
+    return text.left(length);
+}
+
+// One typed character in the middle of a long topic text (at the start of a short line, so that
+// the editor's frame keeps its size), in an open edit on the 1,000-topic map.
+static void BM_TypeCharacterLongText(benchmark::State &state) {
+    Fixture &f = fixture(1000);
+    MindMapNode *node = topicNearCentre(f);
+    const QString before = node->text();
+    const TextFormat format = node->textFormat();
+    node->setText(longTopicText(int(state.range(0))), TextFormatPlain);
+    f.map->validateElementStates();
+    f.map->setSelectedElement(node);
+    f.editor->startEditingExistingNode(node);
+    InplaceEditorTextView *text = f.editor->editingView()->textView();
+    QTextDocument *document = text->document();
+    if (!expectInput(state, "characters", double(document->characterCount() - 1), double(state.range(0))))
+        return;
+    // The shortest line of the text's second half.
+    QTextBlock line = document->findBlockByNumber(document->blockCount() / 2);
+    for (QTextBlock b = line; b.isValid() && b.next().isValid(); b = b.next())
+        if (b.length() < line.length())
+            line = b;
+    const int middle = line.position();
+    text->setTextCursor(QTextCursor(line));
+    QCoreApplication::processEvents();
+    const QRect frame = f.editor->editingView()->geometry();
+    CpuClock clock;
+    qint64 total = 0;
+    int typed = 0;
+    for (auto _ : state) {
+        if (typed == 8) {
+            state.PauseTiming();
+            QTextCursor cursor(document);
+            cursor.setPosition(middle);
+            cursor.setPosition(middle + std::exchange(typed, 0), QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            text->setTextCursor(cursor);
+            state.ResumeTiming();
+        }
+        clock.start();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+        QApplication::sendEvent(text, &press);
+        total += clock.nsecsElapsed();
+        ++typed;
+    }
+    const bool typedThere = document->toPlainText().mid(middle, 1) == QLatin1String("a");
+    const bool frameKept = f.editor->editingView()->geometry() == frame;
+    f.editor->stopEditing(InplaceStopCancel);
+    node->setText(before, format);
+    f.map->validateElementStates();
+    record(state, "type_long_" + std::to_string(state.range(0)), total);
+    if (expectInput(state, "typed_in_the_middle", typedThere, 1) &&
+        expectInput(state, "frame_kept", frameKept, 1))
+        expectTopics(state, f.map.get(), 1000);
+}
+
 static void BM_EditOpenAndCommit(benchmark::State &state) {
     Fixture &f = fixture(int(state.range(0)));
     MindMapNode *node = topicNearCentre(f);
@@ -323,6 +400,7 @@ static void BM_HunspellWords(benchmark::State &state) {
 }
 
 BENCHMARK(BM_TypeCharacter)->Arg(1000)->Arg(50000)->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_TypeCharacterLongText)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(200);
 BENCHMARK(BM_MapWriterSnapshot)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_EditOpenAndCommit)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_TextChangeValidation)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(30);
@@ -349,6 +427,7 @@ int main(int argc, char **argv) {
                f.at(b) / 1000, r, goal, r <= goal ? "ok" : "OVER");
     };
     ratio("typed character, 50k map vs 1k map", "type_50000", "type_1000", 1.5);
+    ratio("typed character, 10,000-character topic vs a short one (1k)", "type_long_10000", "type_1000", 3.0);
     ratio("open + commit an edit vs the map writer alone (10k)", "edit_10000", "writer_10000", 1.5);
     ratio("  of which the map's text change and validation", "validate_10000", "writer_10000", 1.0);
     ratio("arrow-key step vs the repaint that follows it (50k free map)", "arrow_50000", "arrow_repaint_50000",

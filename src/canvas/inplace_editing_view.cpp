@@ -193,8 +193,10 @@ bool InplaceEditingView::event(QEvent *event) {
 }
 
 void InplaceEditingView::adjustFrameToText() {
-    QTextDocument *doc = m_textView->document();
-    doc->setTextWidth(-1);
+    // Lines never wrap in the editor, so the widest line and the height are the same at any
+    // width the text view lays the text out in. They are read as it stands: a width set here
+    // would lay the whole text out again at every key.
+    const QTextDocument *doc = m_textView->document();
     const QSizeF t(doc->idealWidth(), doc->size().height());
     const QSizeF mts = MinTextSizeCalculator::instance().minTextSizeForFont(m_textView->font());
     const QSizeF s(std::ceil(std::max(mts.width(), t.width())) + 12,

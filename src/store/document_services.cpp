@@ -116,8 +116,12 @@ void DocumentServices::changeDetectionTimerTick() {
     m_changeDetectionBusy = true;
     m_changeTimer.stop();
     m_provider->validateOpenStorages();
+    // The list is told once the changed files' thumbnails are gone, so that
+    // its rows do not show the old pictures beside the new dates.
+    m_urlCache->beginUpdate();
     for (const DocumentURLCacheItemPtr &item : m_urlCache->detectExternalChanges())
         deleteThumbnail(item->hashValue());
+    m_urlCache->endUpdate();
     m_changeTimer.start();
     m_changeDetectionBusy = false;
 }

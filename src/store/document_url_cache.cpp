@@ -208,8 +208,9 @@ QList<DocumentURLCacheItemPtr> DocumentURLCache::detectExternalChanges() {
         if (date.isNull())
             continue;
         if (item->timestamp().isNull() || !approxEqualDates(item->timestamp(), date)) {
+            // Written by another program: its row shows the new size and date.
             item->setTimestamp(date);
-            changed(ChangeOrder);
+            changed(ChangeFile);
             affected.append(item);
         }
     }

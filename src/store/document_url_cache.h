@@ -14,7 +14,8 @@
 namespace quorvix {
 
 // Posted by the recent list (as sender) when an entry was added, removed or
-// got a new URL, or its file was written here; the Files explorer reloads on it.
+// got a new URL, or its file was written, here or by another program; the
+// Files explorer reloads on it.
 inline const QString DocumentsURLCacheChangeNotification =
     QStringLiteral("DocumentsURLCacheChangeNotification");
 
@@ -34,7 +35,7 @@ public:
     enum Change : quint64 {
         ChangeEntries = 1, // an entry was added, removed or got a new URL
         ChangeOrder = 2,   // only the order or a timestamp changed
-        ChangeFile = 4,    // a listed file was written here: its size and date changed
+        ChangeFile = 4,    // a listed file was written, here or outside: its size and date changed
     };
 
     explicit DocumentURLCache(const QString &directory); // initWithDirectory
@@ -77,7 +78,8 @@ public:
     QStringList getUsedHashes() const;
     static bool approxEqualDates(const Timestamp &date1, const Timestamp &date2);
     // The entries whose files went to the trash or vanished (removed) or whose
-    // modification date changed (stored); in one batch.
+    // modification date changed (stored, and the notification posted so that
+    // their rows show the new size and date); in one batch.
     QList<DocumentURLCacheItemPtr> detectExternalChanges();
     // The URL of a map id: the entry's, or the file URL of the id, recorded
     // when the file exists. Null for an empty id.

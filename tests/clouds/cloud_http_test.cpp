@@ -184,16 +184,23 @@ TEST_P(CloudHttp, ADatedRetryAfterIsReadOnTheServersOwnClock) {
 }
 
 TEST_P(CloudHttp, ServerErrorsAreTriedAgainOnlyWhenHarmless) {
-    for (const bool idempotent : {true, false}) {
-        SCOPED_TRACE(idempotent ? "idempotent" : "not idempotent");
+    // Out of space (507) is no failure a second try can mend.
+    struct Case {
+        int status;
+        bool idempotent;
+        int requests;
+    };
+    for (const Case c : {Case{500, true, 2}, Case{500, false, 1}, Case{507, true, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.status << (c.idempotent ? " idempotent" : " not idempotent"));
         server.clearRequests();
-        server.enqueue(QStringLiteral("/x"), FakeHttpResponse::text(500, "oops"));
+        server.enqueue(QStringLiteral("/x"), FakeHttpResponse::text(c.status, "oops"));
         CloudHttpRequest request;
         request.url = url(QStringLiteral("/x"));
-        request.idempotent = idempotent;
+        request.idempotent = c.idempotent;
         const CloudHttpResponse response = run(request);
-        EXPECT_EQ(response.ok(), idempotent);
-        EXPECT_EQ(server.requests().size(), idempotent ? 2 : 1);
+        EXPECT_EQ(response.ok(), c.requests == 2);
+        EXPECT_EQ(server.requests().size(), c.requests);
+        EXPECT_EQ(response.isStorageFull(), !response.ok() && c.status == 507);
     }
     // A Retry-After beyond the longest wait is not waited for: the request
     // fails at once and a later pass tries again.

@@ -4,8 +4,10 @@
 #include "onedrive_fixture.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "clouds/onedrive/onedrive_cache_manager.h"
+#include "clouds/onedrive/onedrive_file_synchronizer.h"
 #include "clouds/onedrive/onedrive_path_resolver_task.h"
 
 namespace quorvix::test {
@@ -227,6 +229,47 @@ TEST_F(OneDriveCacheManagerTest, RemovesStraysAndFoldersCutOffFromTheRoot) {
     EXPECT_EQ(folders->get(QStringLiteral("ORPHAN!1")), nullptr);
     EXPECT_EQ(folders->get(QStringLiteral("ORPHAN!2")), nullptr);
     EXPECT_NE(folders->get(QStringLiteral("HOME!1")), nullptr);
+}
+
+// A large map goes up from a copy taken as its upload starts. A cache clean-up
+// while it goes up (or after a run killed meanwhile) finds no map there that
+// is no record's: nothing goes to the local store and the upload ends whole.
+TEST_F(OneDriveCacheManagerTest, AnUploadsCopyIsNoStrayMapOfTheCache) {
+    LocalStoreProbe store(*paths);
+    signedInService();
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "existing" : "new");
+        // A map file above the one-request limit however it is packed: a topic of random letters.
+        QString letters(int(2 * OneDriveFileSynchronizer::SimpleUploadLimit), QLatin1Char('a'));
+        QRandomGenerator random(7);
+        for (QChar &c : letters)
+            c = QLatin1Char(char('a' + random.bounded(26)));
+        const QByteArray data = mapContainer(letters);
+        ASSERT_GT(data.size(), OneDriveFileSynchronizer::SimpleUploadLimit);
+        QString id;
+        if (existing) {
+            id = cacheDriveFile(QStringLiteral("Big.qvrx"), "version 1");
+            writeLocal(id, data);
+        } else {
+            id = newLocalFile(QStringLiteral("Big.qvrx"), data);
+        }
+        bool swept = false;
+        fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+            if (!swept && request.method == "PUT" && request.path.startsWith(QLatin1String("/upload/session/"))) {
+                swept = true;
+                manager(qint64(1) << 40).cleanupCache();
+            }
+            return std::nullopt;
+        });
+        const SyncReport report = sync(id, CloudSyncMode::Sync);
+        fake.http().setScript({});
+        EXPECT_TRUE(swept);
+        EXPECT_TRUE(report.error.isNull()) << report.error.toStdString();
+        EXPECT_EQ(store.mapCount(), 0);
+        const QString uploaded = existing ? id : fake.findChild(fake.rootId(), QStringLiteral("Big.qvrx"));
+        EXPECT_EQ(fake.item(uploaded).data, data);
+        fake.deleteItem(uploaded);
+    }
 }
 
 } // namespace quorvix::test

@@ -458,10 +458,21 @@ TEST_F(OneDriveSync, AVersionSavedDuringTheUploadGoesUpNextTime) {
 }
 
 // A drive out of space (507, quotaLimitReached) is said in a sentence, not
-// as a status; the map stays new here and goes up once there is room.
-TEST_F(OneDriveSync, ADriveOutOfSpaceIsSaidPlainlyAndTheMapGoesUpLater) {
+// as a status, at the first answer: a full drive does not empty itself
+// between tries, so neither a simple upload nor a session's chunk is sent
+// again. The map stays new here and goes up once there is room.
+struct OutOfSpaceCase {
+    const char *name;
+    bool largeFile; // the map goes up through an upload session
+};
+
+class OneDriveSyncOutOfSpace : public OneDriveFixture, public ::testing::WithParamInterface<OutOfSpaceCase> {};
+
+TEST_P(OneDriveSyncOutOfSpace, IsSaidPlainlyAtOnceAndTheMapGoesUpLater) {
+    const OutOfSpaceCase c = GetParam();
     signedInService();
-    const QString newId = newLocalFile(QStringLiteral("Plan.qvrx"), "first");
+    const QByteArray data = c.largeFile ? bytes(OneDriveFileSynchronizer::SimpleUploadLimit + 1) : "first";
+    const QString newId = newLocalFile(QStringLiteral("Plan.qvrx"), data);
     bool full = true;
     fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
         if (!full || request.method != "PUT")
@@ -471,7 +482,11 @@ TEST_F(OneDriveSync, ADriveOutOfSpaceIsSaidPlainlyAndTheMapGoesUpLater) {
                                                         {QStringLiteral("message"),
                                                          QStringLiteral("Insufficient Space Available")}}}});
     });
-    EXPECT_EQ(sync(newId, CloudSyncMode::Sync).error, cloudStorageFullText(service->oneDriveProvider()));
+    fake.http().clearRequests();
+    // The clock runs, so that a retry waited for would be sent and counted.
+    EXPECT_EQ(sync(newId, CloudSyncMode::Sync, {}, 1.0).error, cloudStorageFullText(service->oneDriveProvider()));
+    const QString upload = c.largeFile ? QStringLiteral("/upload/session/s1") : QStringLiteral("/content");
+    EXPECT_EQ(requestsTo(upload, "PUT").size(), 1) << "sent once, not tried again";
     ASSERT_TRUE(fileInfo()->get(newId));
     EXPECT_TRUE(fileInfo()->get(newId)->isNew());
     EXPECT_TRUE(fake.findChild(fake.rootId(), QStringLiteral("Plan.qvrx")).isEmpty());
@@ -480,7 +495,46 @@ TEST_F(OneDriveSync, ADriveOutOfSpaceIsSaidPlainlyAndTheMapGoesUpLater) {
     ASSERT_TRUE(sync(newId, CloudSyncMode::Sync).error.isNull());
     const QString realId = fake.findChild(fake.rootId(), QStringLiteral("Plan.qvrx"));
     ASSERT_FALSE(realId.isEmpty());
-    EXPECT_EQ(fake.item(realId).data, QByteArray("first"));
+    EXPECT_EQ(fake.item(realId).data, data);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OneDriveSyncOutOfSpace,
+                         ::testing::Values(OutOfSpaceCase{"SimpleUpload", false},
+                                           OutOfSpaceCase{"SessionChunk", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// An upload session the drive no longer knows (404 once it expired, as after a
+// long pause of the computer) says nothing of the file: the map stays changed
+// here, on the drive as it was, and goes up by a new session next time, where
+// the file was taken for one gone from the drive and left it for the local store.
+TEST_F(OneDriveSync, AnExpiredUploadSessionLeavesTheMapChangedForTheNextPass) {
+    signedInService();
+    openLocalStore();
+    const QString id = cacheDriveFile(QStringLiteral("Big.qvrx"), "version 1");
+    const QByteArray data = bytes(OneDriveFileSynchronizer::SimpleUploadLimit + 1);
+    writeLocal(id, data);
+    const int mapsBefore = int(store->mindMaps().size());
+    bool expired = true;
+    fake.http().setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!expired || !request.path.startsWith(QLatin1String("/upload/session/")))
+            return std::nullopt;
+        return FakeHttpResponse::json(
+            404, {{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), QStringLiteral("itemNotFound")},
+                                                        {QStringLiteral("message"),
+                                                         QStringLiteral("The upload session was not found")}}}});
+    });
+    const SyncReport report = sync(id, CloudSyncMode::Sync);
+    EXPECT_FALSE(report.error.isNull());
+    EXPECT_NE(report.error, provider()->fileNotFoundOnCloudError());
+    ASSERT_NE(fileInfo()->get(id), nullptr) << "the file is still the drive's";
+    EXPECT_TRUE(service->isLocallyChanged(*fileInfo()->get(id)));
+    EXPECT_EQ(readLocal(id), data);
+    EXPECT_EQ(int(store->mindMaps().size()), mapsBefore) << "nothing went to the local store";
+    EXPECT_EQ(fake.item(id).data, QByteArray("version 1"));
+
+    expired = false;
+    ASSERT_TRUE(sync(id, CloudSyncMode::Sync).error.isNull());
+    EXPECT_EQ(fake.item(id).data, data);
 }
 
 // ---- files gone from the drive ----

@@ -166,6 +166,40 @@ TEST_F(DocumentsExplorerTest, ASavedMapShowsItsNewSizeAndDateAtOnce) {
     storage->close();
 }
 
+// A listed map file another program rewrote (a sync client, a copy from
+// elsewhere) shows its new size and date once the services' periodic look
+// for outside changes finds it, not only after some later refresh.
+TEST_F(DocumentsExplorerTest, AFileChangedOutsideShowsItsNewSizeAndDateOnTheNextLook) {
+    makeFilesExplorer();
+    const QString id = openFile(QStringLiteral("Plan.qvrx"), QStringLiteral("Plan"));
+    const QString other = openFile(QStringLiteral("Other.qvrx"), QStringLiteral("Other"));
+    ASSERT_EQ(rowNames(), QStringList({QStringLiteral("Other.qvrx"), QStringLiteral("Plan.qvrx")}));
+    const FileListItemPtr before = explorer->adapter()->itemAt(1);
+    const int listings = explorer->listingCount();
+
+    const QDateTime written(QDate(2031, 5, 6), QTime(7, 8, 9));
+    ASSERT_TRUE(writeAll(id, containerData(mapXml(QStringLiteral("G-Plan"), QStringLiteral("Plan rewritten by "
+                                                                                          "another program")))));
+    {
+        QFile file(id);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    services->changeDetectionTimerTick();
+
+    const FileListItemPtr after = explorer->adapter()->itemAt(1);
+    ASSERT_EQ(after->path(), id);
+    EXPECT_NE(after->size(), before->size());
+    EXPECT_EQ(after->size(), quint64(QFileInfo(id).size()));
+    EXPECT_EQ(after->modified(), written);
+    EXPECT_EQ(explorer->listingCount(), listings + 1) << "one listing for the whole look";
+    EXPECT_EQ(explorer->adapter()->itemAt(0)->path(), other);
+
+    // A look that finds nothing changed lists nothing again.
+    services->changeDetectionTimerTick();
+    EXPECT_EQ(explorer->listingCount(), listings + 1);
+}
+
 TEST_F(DocumentsExplorerTest, FollowsTheEditorAndOpensOnClick) {
     const QString plan = openFile(QStringLiteral("plan.qvrx"), QStringLiteral("Plan"));
     openFile(QStringLiteral("other.qvrx"), QStringLiteral("Other"));

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSlider>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTest>
@@ -336,6 +337,39 @@ TEST(DeferredIconStyle, CheckBoxAndRadioFramesStandOutOnADarkWindow) {
             EXPECT_EQ(draw(&style, QPalette(Qt::white)), draw(style.baseStyle(), QPalette(Qt::white)));
         }
     }
+}
+
+// A slider's track (the part past the handle) and its tick marks were drawn a shade darker
+// than a dark window: the preferences' delay slider showed a handle on nothing. Ours stand
+// out as on a light window; a light palette is drawn exactly as the base style draws it.
+TEST(DeferredIconStyle, SliderTracksStandOutOnADarkWindow) {
+    DeferredIconStyle style(QStyleFactory::create(QStringLiteral("Fusion")));
+    const QPalette dark = darkWindowPalette();
+    auto draw = [&](const QStyle *drawing, const QPalette &palette) {
+        QStyleOptionSlider option;
+        option.rect = QRect(0, 0, 200, 30);
+        option.palette = palette;
+        option.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+        option.orientation = Qt::Horizontal;
+        option.minimum = 0;
+        option.maximum = 10;
+        option.sliderPosition = option.sliderValue = 2;
+        option.tickPosition = QSlider::TicksBelow;
+        option.tickInterval = 2;
+        option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderTickmarks | QStyle::SC_SliderHandle;
+        QImage image(200, 30, QImage::Format_RGB32);
+        image.fill(palette.color(QPalette::Window));
+        QPainter painter(&image);
+        drawing->drawComplexControl(QStyle::CC_Slider, &option, &painter);
+        return image;
+    };
+    const QColor window = dark.color(QPalette::Window);
+    // Right of the handle: the empty track and the tick marks below it.
+    const QImage own = draw(style.baseStyle(), dark).copy(120, 0, 80, 30);
+    const QImage ours = draw(&style, dark).copy(120, 0, 80, 30);
+    EXPECT_LT(strongestContrast(own, window), 30);
+    EXPECT_GE(strongestContrast(ours, window), 45);
+    EXPECT_EQ(draw(&style, QPalette(Qt::white)), draw(style.baseStyle(), QPalette(Qt::white)));
 }
 
 // The tool bar's overflow arrows take the button text colour under a dark palette; their

@@ -546,7 +546,7 @@ private:
             return false;
         if (isThrottledAnswer())
             return true;
-        return m_request.idempotent && m_response.error == CloudHttpErrorKind::ServerError;
+        return m_request.idempotent && m_response.isTransient();
     }
 
     void scheduleRetry() {

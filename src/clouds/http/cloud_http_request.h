@@ -43,8 +43,9 @@ struct CloudHttpRequest {
     // also keep up the client's minimum average rate, so that a trickle
     // cannot keep it alive.
     double inactivityTimeoutSeconds = 0;
-    // Whether sending it twice does no harm: then a server error (5xx) is
-    // tried again like a throttled request. 429 and 503 are always tried again.
+    // Whether sending it twice does no harm: then a server error (5xx, but
+    // not 507, out of space) is tried again like a throttled request. 429 and
+    // 503 are always tried again.
     bool idempotent = false;
     // How often a throttled (or, when idempotent, failed) request is tried again.
     int maxRetries = 3;
@@ -125,9 +126,14 @@ struct CloudHttpResponse {
     // per body: a listing the client checked is not parsed again by its
     // reader, nor an error by each handler that asks.
     QJsonObject json() const;
+    // 507 Insufficient Storage: the account or server is out of space. A
+    // full drive does not empty itself in a few seconds, so it is no server
+    // failure to try again.
+    bool isStorageFull() const { return status == 507; }
     // Throttled or a server failure after the last try: the work may be tried again later.
     bool isTransient() const {
-        return error == CloudHttpErrorKind::TooManyRequests || error == CloudHttpErrorKind::ServerError;
+        return error == CloudHttpErrorKind::TooManyRequests ||
+               (error == CloudHttpErrorKind::ServerError && !isStorageFull());
     }
 
 private:

@@ -7,7 +7,6 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QTimer>
-#include <QUuid>
 
 #include "base/data_helpers.h"
 #include "base/file_helpers.h"
@@ -328,11 +327,12 @@ bool OneDriveFileSynchronizer::prepareUpload() {
         // sent and recorded, whatever the editor saves meanwhile.
         return !sourceMd5().isNull();
     }
-    // A large file goes from a copy taken now, chunk by chunk.
+    // A large file goes from a copy taken now, chunk by chunk. The copy lives in
+    // the private scratch folder, not beside the cached copies, where a cache
+    // clean-up took it for a stray and removed it under the upload.
     m_uploadBytes.clear();
-    m_tempFile =
-        m_sourceFile + QStringLiteral(".upload-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QFile::copy(m_sourceFile, m_tempFile))
+    m_tempFile = createCloudDownloadFile(m_cloud->paths(), QStringLiteral("onedrive-upload-"), nullptr);
+    if (m_tempFile.isNull() || !QFile::remove(m_tempFile) || !QFile::copy(m_sourceFile, m_tempFile))
         return false;
     m_uploadMd5 = md5HexStringOfFile(m_tempFile);
     return !m_uploadMd5.isNull();

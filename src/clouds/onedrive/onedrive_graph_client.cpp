@@ -22,6 +22,16 @@ CloudHttpResponse failureWithText(const CloudHttpResponse &base, const QString &
     return response;
 }
 
+// A 404 from the session's own address: the session expired or was dropped. It
+// tells nothing of the item being uploaded, so it is not handed on as a 404 (the
+// file gone from the drive): a new session sends the file again later.
+CloudHttpResponse sessionGone(const CloudHttpResponse &answer) {
+    CloudHttpResponse failure = CloudHttpResponse::failure(
+        CloudHttpErrorKind::OtherStatus, QStringLiteral("The upload session ended before the file was sent."));
+    failure.attempts = answer.attempts;
+    return failure;
+}
+
 } // namespace
 
 // ---- OneDriveGraphClient ----
@@ -273,6 +283,10 @@ void OneDriveLargeFileUploadTask::chunkReplied(const CloudHttpResponse &response
         sendChunk();
         return;
     }
+    if (response.status == 404) {
+        finish(sessionGone(response));
+        return;
+    }
     const bool resumable = response.status == 416 || response.isTransient() ||
                            response.error == CloudHttpErrorKind::Network ||
                            response.error == CloudHttpErrorKind::TimedOut;
@@ -296,7 +310,7 @@ void OneDriveLargeFileUploadTask::askSessionState(const CloudHttpResponse &failu
         const qint64 next = response.ok() ? nextExpectedOffset(response.json()) : -1;
         if (next < 0 || next >= self->m_size) {
             // The session is gone (404 once it expired) or answers nothing usable.
-            self->finish(response.ok() ? failure : response);
+            self->finish(response.ok() ? failure : response.status == 404 ? sessionGone(response) : response);
             return;
         }
         self->m_offset = next;

@@ -78,7 +78,9 @@ private:
 // the HTTP layer (Retry-After honoured); when that does not help, or the
 // server answers 416, the session is asked which ranges it still expects
 // and the upload goes on from there (at most MaxResumes times without
-// progress). The final answer (200 or 201 with the drive item, or the
+// progress). A drive out of space (507) ends the upload at its first answer;
+// a session the server no longer knows (404) ends it as a failure of the
+// upload, not as the item's 404. The final answer (200 or 201 with the drive item, or the
 // failure) goes to the completion once.
 class OneDriveLargeFileUploadTask : public CloudHttpChain,
                                     public std::enable_shared_from_this<OneDriveLargeFileUploadTask> {

@@ -44,9 +44,9 @@ QIcon plainExtensionIcon(QStyle::StandardPixmap which, Qt::LayoutDirection direc
     return icon;
 }
 
-// The colour the frames of check boxes and radio buttons are drawn from under a dark palette:
-// the base style darkens the window colour for them, which on a dark window leaves a frame
-// barely lighter than nothing. Halfway and more towards the text colour, darkened as the
+// The colour the frames of check boxes, radio buttons and slider tracks are drawn from under
+// a dark palette: the base style darkens the window colour for them, which on a dark window
+// leaves a frame barely lighter than nothing. Halfway and more towards the text colour, darkened as the
 // style darkens it, the frame stands out as it does on a light window.
 QColor indicatorFrameWindowColor(const QPalette &palette, QPalette::ColorGroup group) {
     const QColor window = palette.color(group, QPalette::Window);
@@ -55,6 +55,13 @@ QColor indicatorFrameWindowColor(const QPalette &palette, QPalette::ColorGroup g
     return QColor::fromRgbF(float(window.redF() + k * (text.redF() - window.redF())),
                             float(window.greenF() + k * (text.greenF() - window.greenF())),
                             float(window.blueF() + k * (text.blueF() - window.blueF())));
+}
+
+// The window colour of a palette, in every group, replaced by the one frames are drawn from.
+void lightenFramesWindow(QPalette &palette) {
+    const QPalette original = palette;
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Window, indicatorFrameWindowColor(original, group));
 }
 
 // The overflow arrows in the colour of the button text: the base style's fixed dark grey
@@ -189,9 +196,28 @@ void DeferredIconStyle::drawPrimitive(PrimitiveElement element, const QStyleOpti
         return;
     }
     QStyleOptionButton framed(*button);
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
-        framed.palette.setColor(group, QPalette::Window, indicatorFrameWindowColor(button->palette, group));
+    lightenFramesWindow(framed.palette);
     QProxyStyle::drawPrimitive(element, &framed, painter, widget);
+}
+
+void DeferredIconStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                           QPainter *painter, const QWidget *widget) const {
+    const auto *slider = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    const SubControls track = SC_SliderGroove | SC_SliderTickmarks;
+    if (control != CC_Slider || !slider || !(slider->subControls & track) || !isDarkPalette(slider->palette)) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    // The track and its tick marks from the lightened window colour, the handle over them as
+    // the base style draws it.
+    QStyleOptionSlider framed(*slider);
+    framed.subControls &= track;
+    lightenFramesWindow(framed.palette);
+    QProxyStyle::drawComplexControl(control, &framed, painter, widget);
+    QStyleOptionSlider handle(*slider);
+    handle.subControls &= ~track;
+    if (handle.subControls)
+        QProxyStyle::drawComplexControl(control, &handle, painter, widget);
 }
 
 void DeferredIconStyle::install() {

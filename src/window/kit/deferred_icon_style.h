@@ -17,11 +17,11 @@ namespace quorvix {
 // millisecond or more in every paint of the bar, mostly in waking those threads.
 // Within a strip the batches stay small and the pixels are the same.
 //
-// Under a dark palette it keeps two of the base style's drawings visible: the frames
-// of check boxes and radio buttons (a shade darker than the window, all but invisible
-// on a dark one) are drawn from a window colour lightened towards the text's, and the
-// tool bar's overflow arrows take the palette's button text colour in place of their
-// fixed dark grey.
+// Under a dark palette it keeps three of the base style's drawings visible: the frames
+// of check boxes and radio buttons and the tracks of sliders with their tick marks (a
+// shade darker than the window, all but invisible on a dark one) are drawn from a window
+// colour lightened towards the text's, and the tool bar's overflow arrows take the
+// palette's button text colour in place of their fixed dark grey.
 class DeferredIconStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
@@ -32,6 +32,8 @@ public:
                      const QWidget *widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget = nullptr) const override;
 
     // Whether a palette is a dark one: its window colour darker than the middle grey.
     static bool isDarkPalette(const QPalette &palette);
