@@ -28,8 +28,10 @@ FUZZ_TARGETS ?= map_reader container_reader pasteboard_parcel older_map_reader o
 # build of their own and run under ctest (slow; CI does not run it).
 # ASAN_TARGETS names the programs, ASAN_TESTS narrows the tests by name.
 # Leak reports are off: Qt's and the platform's own allocations drown ours.
+# test_platform and test_thumbnails are left out: their address-space caps
+# leave the sanitizer's shadow memory no room.
 ASAN_DIR ?= build-asan
-ASAN_TARGETS ?= test_explorers test_store
+ASAN_TARGETS ?= test_explorers test_store test_app test_ui test_canvas
 ASAN_TESTS ?= .
 ASAN_FLAGS = -fsanitize=address,undefined
 

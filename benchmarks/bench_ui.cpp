@@ -115,8 +115,8 @@ public:
             m_maps.append(map.dataOfType(MindMapFormatXml));
         }
     }
-    QList<TemplateInfo> getTemplates(bool darkMode) override {
-        QList<TemplateInfo> list{getBlankTemplate(darkMode)};
+    QList<TemplateEntry> getTemplates(bool darkMode) override {
+        QList<TemplateEntry> list{getBlankTemplate(darkMode)};
         for (int i = 0; i < m_maps.size(); ++i) {
             const QString name = QStringLiteral("template-%1.qvrx").arg(i);
             QImage thumbnail = m_cache.value(name);
@@ -132,8 +132,8 @@ public:
         return list;
     }
     TemplateImportFailures importTemplates(const QStringList &) override { return {}; }
-    void deleteTemplate(const TemplateInfo &) override {}
-    TemplateInfo getBlankTemplate(bool) override {
+    void deleteTemplate(const TemplateEntry &) override {}
+    TemplateEntry getBlankTemplate(bool) override {
         QImage blank(192, 108, QImage::Format_ARGB32_Premultiplied);
         blank.fill(Qt::white);
         return {QString(), QStringLiteral("Blank"), blank, true};

@@ -86,6 +86,10 @@ QV1EditorDocument::QV1EditorDocument(QvrDocumentController *controller) : Editor
 }
 
 QV1EditorDocument::~QV1EditorDocument() {
+    // The window goes while this document is whole: as it lets go it still asks
+    // the document it shows (map, slides) through the window's interface, which
+    // is gone once the editor document's own destructor runs.
+    setWindowHost(nullptr);
     disconnect(m_defaultsConnection);
     NotificationCenter::defaultCenter().removeObserversOwnedBy(this);
     detachFromStorage();

@@ -88,6 +88,36 @@ TEST_F(EditorDocumentTest, SwitchingSavesTheEditedMapFirstAndKeepsItsHistory) {
     EXPECT_EQ(editor->title(), "Beta");
 }
 
+// A closed editor lets go of its window while the window can still ask it
+// about the map it shows (its window interface is not yet taken down).
+TEST_F(EditorDocumentTest, AClosedEditorsWindowGoesWhileTheDocumentIsWhole) {
+    struct CheckingHost : RecordingWindowHost {
+        QObject *document = nullptr;
+        bool *disposed = nullptr;
+        bool *documentWhole = nullptr;
+        void dispose() override {
+            *disposed = true;
+            *documentWhole = dynamic_cast<EditorWindowDocument *>(document) != nullptr;
+            RecordingWindowHost::dispose();
+        }
+    };
+    bool disposed = false;
+    bool documentWhole = false;
+    controller->setWindowHostFactory([&](QV1EditorDocument *document) {
+        auto *host = new CheckingHost;
+        host->document = document;
+        host->disposed = &disposed;
+        host->documentWhole = &documentWhole;
+        return host;
+    });
+    local()->addMap("A", "Alpha");
+    QV1EditorDocument *assistant = newEditor(true);
+    assistant->openStorage(local(), "A", QVariant());
+    assistant->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return disposed; }, 10000));
+    EXPECT_TRUE(documentWhole);
+}
+
 TEST_F(EditorDocumentTest, OpeningTheShownMapOnlyMovesTheSelection) {
     local()->addMap("A", "Alpha", {"a1"});
     QV1EditorDocument *editor = newEditor();

@@ -50,6 +50,7 @@ TEST_F(CanvasTest, ATopicsFillFollowsScrollAndZoom) {
 }
 
 TEST(CanvasPainting, WithoutAMapTheCanvasIsGreyWithItsText) {
+    MindMap map; // outlives the canvas that shows it
     MindMapViewer viewer;
     viewer.resize(400, 300);
     const QImage image = grab(&viewer);
@@ -58,7 +59,6 @@ TEST(CanvasPainting, WithoutAMapTheCanvasIsGreyWithItsText) {
     // The text's line 16 points below the top holds darker pixels.
     EXPECT_GT(test::countPixelsNear(image, QRect(0, 16, 400, 16), QColor(85, 85, 85), 40), 10);
     // A disabled map is shown the same way.
-    MindMap map;
     viewer.setMindMap(&map);
     EXPECT_EQ(grab(&viewer), image);
 }

@@ -59,24 +59,25 @@ TEST_F(TextViewTest, TogglesFollowTheFirstCharacterOfTheSelection) {
     struct Case {
         const char *name;
         int from, to;
-        void (TextViewEx::*toggle)();
+        std::function<void(TextViewEx &)> toggle;
         std::function<bool(const QTextCharFormat &)> has;
         bool expected; // at both ends of the selection afterwards
     } cases[] = {
-        {"bold from a bold start removes bold everywhere", 8, 12, &TextViewEx::toggleBoldFontStyle,
+        {"bold from a bold start removes bold everywhere", 8, 12,
+         [](TextViewEx &v) { v.toggleBoldFontStyle(); },
          [](const QTextCharFormat &f) { return f.fontWeight() >= QFont::Bold; }, false},
-        {"bold from a regular start makes all bold", 4, 12, &TextViewEx::toggleBoldFontStyle,
+        {"bold from a regular start makes all bold", 4, 12, [](TextViewEx &v) { v.toggleBoldFontStyle(); },
          [](const QTextCharFormat &f) { return f.fontWeight() >= QFont::Bold; }, true},
-        {"italic", 0, 7, &TextViewEx::toggleItalicFontStyle,
+        {"italic", 0, 7, [](TextViewEx &v) { v.toggleItalicFontStyle(); },
          [](const QTextCharFormat &f) { return f.fontItalic(); }, true},
-        {"underline", 0, 7, &TextViewEx::toggleUnderlineFontStyle,
+        {"underline", 0, 7, [](TextViewEx &v) { v.toggleUnderlineFontStyle(); },
          [](const QTextCharFormat &f) { return f.fontUnderline(); }, true},
-        {"strike-through", 0, 7, &TextViewEx::toggleStrikeThroughFontStyle,
+        {"strike-through", 0, 7, [](TextViewEx &v) { v.toggleStrikeThroughFontStyle(); },
          [](const QTextCharFormat &f) { return f.fontStrikeOut(); }, true},
-        {"superscript", 0, 7, &TextViewEx::toggleSuperscriptFontStyle,
+        {"superscript", 0, 7, [](TextViewEx &v) { v.toggleSuperscriptFontStyle(); },
          [](const QTextCharFormat &f) { return f.verticalAlignment() == QTextCharFormat::AlignSuperScript; },
          true},
-        {"subscript", 0, 7, &TextViewEx::toggleSubscriptFontStyle,
+        {"subscript", 0, 7, [](TextViewEx &v) { v.toggleSubscriptFontStyle(); },
          [](const QTextCharFormat &f) { return f.verticalAlignment() == QTextCharFormat::AlignSubScript; },
          true},
     };
@@ -84,7 +85,7 @@ TEST_F(TextViewTest, TogglesFollowTheFirstCharacterOfTheSelection) {
         SCOPED_TRACE(c.name);
         SetUp();
         select(c.from, c.to);
-        (view->*c.toggle)();
+        c.toggle(*view);
         EXPECT_EQ(c.has(formatAt(*view, c.from)), c.expected);
         EXPECT_EQ(c.has(formatAt(*view, c.to - 1)), c.expected);
     }

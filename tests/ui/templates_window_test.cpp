@@ -19,6 +19,7 @@
 #include "model/mind_map_format.h"
 #include "model/mind_map_node.h"
 #include "platform/string_table.h"
+#include "store/templates_manager.h"
 #include "store/ui/templates_manager_source.h"
 #include "store/ui/templates_window_controller.h"
 #include "support/test_support.h"
@@ -42,13 +43,13 @@ QImage thumbnail(const QColor &color) {
 class FolderTemplates : public TemplateSource {
 public:
     explicit FolderTemplates(const QString &folder) : m_folder(folder) {}
-    QList<TemplateInfo> getTemplates(bool darkMode) override {
-        QList<TemplateInfo> list{getBlankTemplate(darkMode)};
-        QList<TemplateInfo> user;
+    QList<TemplateEntry> getTemplates(bool darkMode) override {
+        QList<TemplateEntry> list{getBlankTemplate(darkMode)};
+        QList<TemplateEntry> user;
         for (const QFileInfo &file : QDir(m_folder).entryInfoList(
                  {QStringLiteral("*.qvrx")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase)) {
             const bool system = file.fileName().startsWith(QStringLiteral(".system."));
-            TemplateInfo info{file.filePath(), system ? QStringLiteral("Mind Map") : file.completeBaseName(),
+            TemplateEntry info{file.filePath(), system ? QStringLiteral("Mind Map") : file.completeBaseName(),
                               thumbnail(system ? QColor(255, 160, 0) : QColor(40, 160, 80)), system};
             (system ? list : user).append(info);
         }
@@ -61,11 +62,11 @@ public:
                 failures.append({file, QStringLiteral("not copied")});
         return failures;
     }
-    void deleteTemplate(const TemplateInfo &info) override {
+    void deleteTemplate(const TemplateEntry &info) override {
         if (!info.isSystemTemplate && !info.fileName.isEmpty())
             QFile::remove(info.fileName);
     }
-    TemplateInfo getBlankTemplate(bool) override {
+    TemplateEntry getBlankTemplate(bool) override {
         return {QString(), QStringLiteral("Blank"), thumbnail(Qt::white), true};
     }
 
@@ -172,9 +173,15 @@ TEST_F(TemplatesWindowTest, FilesLeftOutOfAnImportAreNamedInOneMessage) {
     });
     window.addButtonClicked();
     QStringList titles;
-    for (const TemplateInfo &info : window.model()->templates())
+    for (const TemplateEntry &info : window.model()->templates())
         titles << info.title;
     EXPECT_TRUE(titles.contains(QStringLiteral("Alpha"))) << titles.join(',').toStdString();
+    // The window's entries and the manager's templates are types of their own, and the window
+    // lists what the manager does.
+    QStringList managerTitles;
+    for (const TemplateInfoPtr &info : TemplatesManager(folder.path()).getTemplates(false))
+        managerTitles << info->title();
+    EXPECT_EQ(titles, managerTitles);
     QvrxArchiveReader kept(folder.filePath(QStringLiteral("Weekly: plan.qvrx")));
     EXPECT_FALSE(kept.extractMindMapDocument().contains("Other week"));
 
@@ -205,7 +212,7 @@ TEST_F(TemplatesWindowTest, ImportedTemplatesAreListedAndStayAfterTheNextStart) 
     const QDir from(other.path());
     auto titles = [](TemplateSource &templates) {
         QStringList list;
-        for (const TemplateInfo &info : templates.getTemplates(false))
+        for (const TemplateEntry &info : templates.getTemplates(false))
             list << info.title;
         return list;
     };

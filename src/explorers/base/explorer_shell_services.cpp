@@ -10,7 +10,7 @@ namespace quorvix {
 
 bool ExplorerShellServices::pickMindMapTemplate(QString *templateFile, QString *title) {
     TemplatesManagerSource source;
-    const std::optional<TemplateInfo> chosen = TemplatesWindowController::pickMindMapTemplate(&source);
+    const std::optional<TemplateEntry> chosen = TemplatesWindowController::pickMindMapTemplate(&source);
     if (!chosen)
         return false;
     *templateFile = chosen->fileName;

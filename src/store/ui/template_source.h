@@ -12,7 +12,7 @@ namespace quorvix {
 // One entry of the templates window: the template file (empty for the blank
 // template), its title, its thumbnail and whether it is one of the program's
 // own (the blank and built-in templates, which cannot be deleted).
-struct TemplateInfo {
+struct TemplateEntry {
     QString fileName;
     QString title;
     QImage thumbnail;
@@ -25,14 +25,14 @@ struct TemplateInfo {
 class TemplateSource {
 public:
     virtual ~TemplateSource() = default;
-    virtual QList<TemplateInfo> getTemplates(bool darkMode) = 0;
+    virtual QList<TemplateEntry> getTemplates(bool darkMode) = 0;
     // Copies the files into the templates folder; a name already there is
     // skipped. Answers the files that were not copied, with their reasons.
     virtual TemplateImportFailures importTemplates(const QStringList &files) = 0;
     // Removes a user template's file; system templates are left alone.
-    virtual void deleteTemplate(const TemplateInfo &info) = 0;
+    virtual void deleteTemplate(const TemplateEntry &info) = 0;
     // The blank template of an appearance.
-    virtual TemplateInfo getBlankTemplate(bool darkMode) = 0;
+    virtual TemplateEntry getBlankTemplate(bool darkMode) = 0;
 };
 
 } // namespace quorvix

@@ -6,8 +6,8 @@ namespace quorvix {
 
 namespace {
 
-TemplateInfo toInfo(const TemplateFolderEntry &entry) {
-    TemplateInfo info;
+TemplateEntry toInfo(const TemplateFolderEntry &entry) {
+    TemplateEntry info;
     info.fileName = entry.fileName;
     info.title = entry.title;
     info.thumbnail = entry.thumbnail;
@@ -24,8 +24,8 @@ TemplatesManager &TemplatesManagerSource::manager() const {
     return m_manager ? *m_manager : TemplatesFolderAccess::sharedManager();
 }
 
-QList<TemplateInfo> TemplatesManagerSource::getTemplates(bool darkMode) {
-    QList<TemplateInfo> infos;
+QList<TemplateEntry> TemplatesManagerSource::getTemplates(bool darkMode) {
+    QList<TemplateEntry> infos;
     for (const TemplateFolderEntry &entry : TemplatesFolderAccess::templates(manager(), darkMode))
         infos.append(toInfo(entry));
     return infos;
@@ -35,12 +35,12 @@ TemplateImportFailures TemplatesManagerSource::importTemplates(const QStringList
     return TemplatesFolderAccess::importTemplates(manager(), files);
 }
 
-void TemplatesManagerSource::deleteTemplate(const TemplateInfo &info) {
+void TemplatesManagerSource::deleteTemplate(const TemplateEntry &info) {
     if (!info.isSystemTemplate)
         TemplatesFolderAccess::deleteTemplate(manager(), info.fileName);
 }
 
-TemplateInfo TemplatesManagerSource::getBlankTemplate(bool darkMode) {
+TemplateEntry TemplatesManagerSource::getBlankTemplate(bool darkMode) {
     return toInfo(TemplatesFolderAccess::blankTemplate(darkMode));
 }
 

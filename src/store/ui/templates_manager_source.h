@@ -17,10 +17,10 @@ public:
     // Over a manager of its own on another templates folder.
     explicit TemplatesManagerSource(const QString &templatesFolder);
 
-    QList<TemplateInfo> getTemplates(bool darkMode) override;
+    QList<TemplateEntry> getTemplates(bool darkMode) override;
     TemplateImportFailures importTemplates(const QStringList &files) override;
-    void deleteTemplate(const TemplateInfo &info) override;
-    TemplateInfo getBlankTemplate(bool darkMode) override;
+    void deleteTemplate(const TemplateEntry &info) override;
+    TemplateEntry getBlankTemplate(bool darkMode) override;
 
 private:
     TemplatesManager &manager() const;

@@ -30,12 +30,12 @@ constexpr int CellSpacing = 8;
 
 } // namespace
 
-void TemplateListModel::setTemplates(const QList<TemplateInfo> &templates) {
+void TemplateListModel::setTemplates(const QList<TemplateEntry> &templates) {
     beginResetModel();
     m_templates = templates;
     m_pixmaps.clear();
     m_pixmaps.reserve(templates.size());
-    for (const TemplateInfo &info : templates)
+    for (const TemplateEntry &info : templates)
         m_pixmaps.append(info.thumbnail.isNull() ? QPixmap() : QPixmap::fromImage(info.thumbnail));
     endResetModel();
 }
@@ -118,7 +118,7 @@ bool TemplatesWindowController::darkMode() const {
 void TemplatesWindowController::reloadTemplates() {
     setSelectedTemplate(std::nullopt);
     m_collectionView->clearSelection();
-    m_model->setTemplates(m_source ? m_source->getTemplates(darkMode()) : QList<TemplateInfo>());
+    m_model->setTemplates(m_source ? m_source->getTemplates(darkMode()) : QList<TemplateEntry>());
     if (m_model->rowCount() > 0)
         m_collectionView->setCurrentIndex(m_model->index(0));
 }
@@ -135,7 +135,7 @@ void TemplatesWindowController::selectDefaultTemplate() {
     setSelectedTemplate(m_model->templates().first());
 }
 
-void TemplatesWindowController::setSelectedTemplate(const std::optional<TemplateInfo> &info) {
+void TemplatesWindowController::setSelectedTemplate(const std::optional<TemplateEntry> &info) {
     m_selectedTemplate = info;
     m_okButton->setEnabled(info.has_value());
     m_deleteButton->setEnabled(info.has_value() && !info->isSystemTemplate);
@@ -186,13 +186,13 @@ void TemplatesWindowController::deleteButtonClicked() {
     selectDefaultTemplate();
 }
 
-std::optional<TemplateInfo> TemplatesWindowController::pickMindMapTemplate(TemplateSource *source,
-                                                                           const Runner &runner) {
+std::optional<TemplateEntry> TemplatesWindowController::pickMindMapTemplate(TemplateSource *source,
+                                                                            const Runner &runner) {
     QPointer<QWidget> previous = QApplication::activeWindow();
     TemplatesWindowController window(source, previous);
     const int result = runner ? runner(&window) : window.exec();
     window.close();
-    std::optional<TemplateInfo> chosen;
+    std::optional<TemplateEntry> chosen;
     if (result == QDialog::Accepted && window.selectedTemplate()) {
         chosen = window.selectedTemplate();
         chosen->title = stringByRemovingInvalidFileNameCharsAllowSpaces(chosen->title, true);

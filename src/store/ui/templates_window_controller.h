@@ -20,13 +20,13 @@ class TemplateListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     using QAbstractListModel::QAbstractListModel;
-    void setTemplates(const QList<TemplateInfo> &templates);
-    const QList<TemplateInfo> &templates() const { return m_templates; }
+    void setTemplates(const QList<TemplateEntry> &templates);
+    const QList<TemplateEntry> &templates() const { return m_templates; }
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
-    QList<TemplateInfo> m_templates;
+    QList<TemplateEntry> m_templates;
     QList<QPixmap> m_pixmaps;
 };
 
@@ -41,8 +41,8 @@ public:
     // Runs the window modally: the chosen template (its title made safe for a
     // file name), or none. Tests hand in a runner that drives the window.
     using Runner = std::function<int(TemplatesWindowController *window)>;
-    static std::optional<TemplateInfo> pickMindMapTemplate(TemplateSource *source,
-                                                           const Runner &runner = Runner());
+    static std::optional<TemplateEntry> pickMindMapTemplate(TemplateSource *source,
+                                                            const Runner &runner = Runner());
 
     // Asks for template files to add; tests replace it.
     using FileChooser = std::function<QStringList()>;
@@ -50,8 +50,8 @@ public:
 
     void reloadTemplates();
     void selectDefaultTemplate();
-    const std::optional<TemplateInfo> &selectedTemplate() const { return m_selectedTemplate; }
-    void setSelectedTemplate(const std::optional<TemplateInfo> &info);
+    const std::optional<TemplateEntry> &selectedTemplate() const { return m_selectedTemplate; }
+    void setSelectedTemplate(const std::optional<TemplateEntry> &info);
 
     // Adds the chosen files; those left out are named in one message, with their reasons.
     void addButtonClicked();
@@ -76,7 +76,7 @@ private:
     QPushButton *m_cancelButton;
     QToolButton *m_addButton;
     QToolButton *m_deleteButton;
-    std::optional<TemplateInfo> m_selectedTemplate;
+    std::optional<TemplateEntry> m_selectedTemplate;
     FileChooser m_fileChooser;
 };
 

@@ -12,7 +12,7 @@ QString newMindMapFromTemplate(MindMapProvider *provider, MindMapStorage *refere
     if (!provider)
         return QString();
     TemplatesManagerSource source;
-    const std::optional<TemplateInfo> chosen = TemplatesWindowController::pickMindMapTemplate(&source);
+    const std::optional<TemplateEntry> chosen = TemplatesWindowController::pickMindMapTemplate(&source);
     if (!chosen)
         return QString();
     const QString title = chosen->title.isEmpty() ? localizedString(QStringLiteral("action_new_mindmap")) : chosen->title;

@@ -533,15 +533,15 @@ TEST_F(MenuCommandsTest, AddToTemplatesUsesTheFileNameWithoutItsExtension) {
     plan.close();
     source.importTemplates({plan.fileName()});
     QStringList titles;
-    for (const TemplateInfo &info : source.getTemplates(false))
+    for (const TemplateEntry &info : source.getTemplates(false))
         titles << info.title;
     EXPECT_TRUE(titles.contains("Plan")) << titles.join(',').toStdString();
     EXPECT_TRUE(source.getBlankTemplate(false).isSystemTemplate);
-    for (const TemplateInfo &info : source.getTemplates(false))
+    for (const TemplateEntry &info : source.getTemplates(false))
         if (info.title == "Plan")
             source.deleteTemplate(info);
     titles.clear();
-    for (const TemplateInfo &info : source.getTemplates(false))
+    for (const TemplateEntry &info : source.getTemplates(false))
         titles << info.title;
     EXPECT_FALSE(titles.contains("Plan"));
 }
