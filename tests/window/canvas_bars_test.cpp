@@ -194,22 +194,17 @@ TEST_F(CanvasBarsTest, KeysTheBarsLeaveUnusedDoNotActOnTheMap) {
         const char *name;
         std::function<QWidget *()> open;
     };
+    // A control of the search bar, the bar shown again first.
+    const auto inSearchBar = [&](QWidget *widget) {
+        return [this, widget]() -> QWidget * {
+            main->showMapSearchbar();
+            return widget;
+        };
+    };
     const Control controls[] = {
-        {"search field",
-         [&]() -> QWidget * {
-             main->showMapSearchbar();
-             return search->searchField();
-         }},
-        {"icon pop-up",
-         [&]() -> QWidget * {
-             main->showMapSearchbar();
-             return search->iconPopup();
-         }},
-        {"search bar",
-         [&]() -> QWidget * {
-             main->showMapSearchbar();
-             return search->view();
-         }},
+        {"search field", inSearchBar(search->searchField())},
+        {"icon pop-up", inSearchBar(search->iconPopup())},
+        {"search bar", inSearchBar(search->view())},
         {"brainstorm field",
          [&]() -> QWidget * {
              main->showBrainstormBar();
