@@ -554,6 +554,17 @@ QMenu *MindMapEditor::menuForEvent(const QPointF &viewPoint) {
         if (hit && !(map->hasMultipleSelection() && hit->isSelected()))
             map->setSelectedElement(hit);
     }
+    return editorMenu();
+}
+
+QMenu *MindMapEditor::menuForSelection() {
+    cancelEditorModes();
+    return editorMenu();
+}
+
+QMenu *MindMapEditor::editorMenu() {
+    if (presentingSlides())
+        return slideShowEditorMenu();
     if (isReadOnly() && !isForcedLocked())
         return readOnlyEditorMenu();
     return readWriteEditorMenu();
@@ -565,8 +576,22 @@ void MindMapEditor::contextMenuEvent(QContextMenuEvent *event) {
     // under the drag and take the release that ends it.
     if (!window() || activeDrag() != DragKind::None)
         return;
-    if (QMenu *menu = menuForEvent(event->pos()))
-        menu->popup(event->globalPos());
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        if (QMenu *menu = menuForEvent(event->pos()))
+            menu->popup(event->globalPos());
+        return;
+    }
+    // The menu key names no point: its menu is the selection's, at the selected element when it
+    // shows, never that of whatever lies amid the canvas.
+    QPoint at = rect().center();
+    if (MindMap *map = mindMap())
+        if (MindMapElement *selected = map->selectedElement()) {
+            const QRect shown = mapRectToViewRect(selected->bounds()).toAlignedRect() & rect();
+            if (!shown.isEmpty())
+                at = shown.center();
+        }
+    if (QMenu *menu = menuForSelection())
+        menu->popup(mapToGlobal(at));
 }
 
 // ---- date picker ---------------------------------------------------------------------------------------

@@ -88,6 +88,8 @@ public:
     void setSubmenuProvider(SubmenuProvider provider) { m_submenuProvider = std::move(provider); }
     // The menu for a secondary click at a view point (selects what is hit first); kept by the editor.
     QMenu *menuForEvent(const QPointF &viewPoint);
+    // The menu of the selection as it is (the menu key's).
+    QMenu *menuForSelection();
     QMenu *readWriteEditorMenu();
     QMenu *readOnlyEditorMenu();
     QMenu *slideShowEditorMenu();
@@ -154,6 +156,8 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
+    // The menu of the canvas's state: the slide show's, the read-only one or the editing one.
+    QMenu *editorMenu();
     QMenu *defaultSubmenu(EditorSubmenu submenu, QWidget *parent);
     QMenu *submenu(EditorSubmenu which, QWidget *parent);
     void closeDatePicker();

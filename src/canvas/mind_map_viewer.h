@@ -330,14 +330,18 @@ protected:
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
-    // Tab belongs to the map (it adds a child topic), not to focus travel.
-    bool focusNextPrevChild(bool) override { return false; }
+    // Tab belongs to the map (it adds a child topic), not to focus travel; in a bar on the canvas
+    // it goes on to the next control.
+    bool focusNextPrevChild(bool next) override;
     // Keys of the editing commands; the stand-in of the editing canvas adds and deletes topics.
     virtual bool performEditingKey(QKeyEvent *event);
     // The next mouse press within this time is not taken as a canvas click.
     void ignoreMouseDownFor(int milliseconds);
 
 private:
+    // The keyboard focus is in a widget on the canvas (a bar's control, the text edited in place):
+    // a key reaching the canvas is one that widget left unused.
+    bool focusIsInAChild() const;
     void arrowKey(int key, bool forward);
     void mouseDown(QMouseEvent *event, int clickCount);
     void magnify(double magnification);

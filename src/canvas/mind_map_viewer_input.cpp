@@ -593,6 +593,13 @@ void MindMapViewer::keyPressEvent(QKeyEvent *event) {
         QWidget::keyPressEvent(event);
         return;
     }
+    // A key the search or brainstorm bar, a pop-up of theirs or the text edited in place left
+    // unused is no command on the map the user is not typing into (Tab would add a topic, Delete
+    // remove one); only Escape still ends the canvas's modes.
+    if (focusIsInAChild() && event->key() != Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) {
         switch (event->key()) {
@@ -630,6 +637,15 @@ void MindMapViewer::keyPressEvent(QKeyEvent *event) {
     if (!m_presentingSlides && performEditingKey(event))
         return;
     QWidget::keyPressEvent(event);
+}
+
+bool MindMapViewer::focusIsInAChild() const {
+    const QWidget *focus = window()->focusWidget();
+    return focus && focus != this && isAncestorOf(focus);
+}
+
+bool MindMapViewer::focusNextPrevChild(bool next) {
+    return focusIsInAChild() && QWidget::focusNextPrevChild(next);
 }
 
 void MindMapViewer::ignoreMouseDownFor(int milliseconds) {

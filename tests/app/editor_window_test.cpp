@@ -615,6 +615,24 @@ TEST_F(EditorWindowTest, NoKeyOfTheWindowIsTakenTwice) {
         EXPECT_EQ(it.value().size(), 1)
             << qPrintable(it.key()) << " starts "
             << qPrintable(QStringList(it.value().cbegin(), it.value().cend()).join(", "));
+
+    // A panel's own keys (the outline's) are none of the window's: Qt would start neither.
+    ASSERT_TRUE(menu().router().sendAction(QStringLiteral("showOutlinerPanel")));
+    int panelKeys = 0;
+    for (QAction *action : window->window()->findChildren<QAction *>()) {
+        if (action->shortcutContext() != Qt::WidgetShortcut &&
+            action->shortcutContext() != Qt::WidgetWithChildrenShortcut)
+            continue;
+        for (const QKeySequence &key : action->shortcuts()) {
+            ++panelKeys;
+            EXPECT_FALSE(commands.contains(key.toString()))
+                << qPrintable(key.toString()) << " " << qPrintable(action->objectName()) << " starts "
+                << qPrintable(QStringList(commands.value(key.toString()).cbegin(),
+                                          commands.value(key.toString()).cend())
+                                  .join(", "));
+        }
+    }
+    EXPECT_GT(panelKeys, 0);
 }
 
 // In full screen the menu bar hides with the toolbar and both show at the screen's top edge.

@@ -23,6 +23,30 @@ QStringList titles(QMenu *menu) {
     return list;
 }
 
+// The menu key opens the menu of the selection as it is: the topic that lies amid the canvas
+// (where the key's menu event points) is not selected in its place, whether the selected topic
+// shows or lies outside the canvas.
+TEST_F(EditorTest, TheMenuKeyOpensTheMenuOfTheSelection) {
+    MindMapNode *far = topic(theme, "Far", {2000, 0});
+    map->validateElementStates();
+    for (MindMapNode *selected : {b, a1, far}) {
+        SCOPED_TRACE(selected->text().toStdString());
+        map->setSelectedElement(selected);
+        editor->setFocus();
+        // The event Qt makes of the key: at the middle of the focus widget's cursor rectangle.
+        const QPoint middle = editor->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        ASSERT_EQ(map->hitTestNodes(editor->viewToMapSpace(QPointF(middle)), nullptr, true), theme);
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, middle, editor->mapToGlobal(middle));
+        QApplication::sendEvent(editor.get(), &key);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(menu, editor->readWriteEditorMenu());
+        EXPECT_EQ(map->selectedElement(), selected);
+        EXPECT_EQ(map->selection().size(), 1);
+        menu->close();
+    }
+}
+
 TEST_F(EditorTest, ContextMenusFollowTheCanvasState) {
     // A secondary click on an unselected topic selects it alone; on empty canvas the selection stays.
     map->setSelectedElement(a);

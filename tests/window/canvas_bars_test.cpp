@@ -2,6 +2,8 @@
 // editor window shows them, on real widgets.
 #include "canvas_bars_fixture.h"
 
+#include <functional>
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -176,6 +178,70 @@ TEST_F(CanvasBarsTest, ReturnInTheFieldGoesToTheFirstMatchAndAddsNoTopic) {
     // The field passes Return on; the canvas under the bar must not add a topic for it.
     EXPECT_EQ(map->nodes().size(), topics);
     EXPECT_TRUE(bar->searchField()->hasFocus());
+}
+
+// A key that a bar's field, pop-up or background leaves unused is no command on the map below
+// it: Tab moves on to the bar's next control instead of adding a child topic, Delete removes no
+// topic, the arrows and the page keys leave the selection and the view where they are.
+TEST_F(CanvasBarsTest, KeysTheBarsLeaveUnusedDoNotActOnTheMap) {
+    openSearch();
+    MindMapEditor *canvas = main->mindMapView();
+    MindMap *map = mainDocument.map.get();
+    MindMapNode *selected = searchTestTopic(map, 0);
+    const qsizetype topics = map->nodes().size();
+    MapSearchBarController *search = main->searchBarController();
+    struct Control {
+        const char *name;
+        std::function<QWidget *()> open;
+    };
+    // A control of the search bar, the bar shown again first.
+    const auto inSearchBar = [&](QWidget *widget) {
+        return [this, widget]() -> QWidget * {
+            main->showMapSearchbar();
+            return widget;
+        };
+    };
+    const Control controls[] = {
+        {"search field", inSearchBar(search->searchField())},
+        {"icon pop-up", inSearchBar(search->iconPopup())},
+        {"search bar", inSearchBar(search->view())},
+        {"brainstorm field",
+         [&]() -> QWidget * {
+             main->showBrainstormBar();
+             return main->brainstormBarController()->inputField();
+         }},
+    };
+    const Qt::Key keys[] = {Qt::Key_Tab,  Qt::Key_Delete, Qt::Key_Backspace, Qt::Key_Up,
+                            Qt::Key_Down, Qt::Key_Left,   Qt::Key_PageDown,  Qt::Key_End};
+    for (const Control &control : controls) {
+        for (Qt::Key key : keys) {
+            SCOPED_TRACE(std::string(control.name) + " " + QKeySequence(key).toString().toStdString());
+            map->setSelectedElement(selected);
+            QWidget *widget = control.open();
+            widget->setFocus(Qt::OtherFocusReason);
+            ASSERT_TRUE(widget->hasFocus());
+            const QPointF position = canvas->position();
+            QTest::keyClick(widget, key);
+            EXPECT_EQ(map->nodes().size(), topics);
+            EXPECT_EQ(map->selectedElement(), selected);
+            EXPECT_FALSE(canvas->isInplaceEditing());
+            EXPECT_EQ(canvas->position(), position);
+        }
+    }
+
+    // Tab and Shift+Tab travel through the search bar's controls.
+    main->showMapSearchbar();
+    search->searchField()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(search->searchField(), Qt::Key_Tab);
+    EXPECT_TRUE(search->iconPopup()->hasFocus());
+    QTest::keyClick(search->iconPopup(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(search->searchField()->hasFocus());
+
+    // The canvas itself keeps its keys: Tab adds a child of the selected topic.
+    canvas->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(canvas, Qt::Key_Tab);
+    EXPECT_EQ(map->nodes().size(), topics + 1);
+    EXPECT_TRUE(canvas->isInplaceEditing());
 }
 
 TEST_F(CanvasBarsTest, SimpleModeIsLowerAndSearchesTextOnlyUntilAdvancedComesBack) {
