@@ -63,6 +63,19 @@ protected:
         node->setLocation(at);
         return node;
     }
+    // A topic without a fill of its own at (80, 50), alone in a rectangle group filled green.
+    MindMapNode *topicInFilledGroup(NodeGroup **groupOut = nullptr) {
+        MindMapNode *node = topic(nullptr, QStringLiteral("Grouped"), QPointF(80, 50));
+        node->setCustomFillColor(Color::clear(), Color::fromRgb(0.3, 0.3, 0.3), std::nullopt);
+        NodeGroup *group = map.createNodeGroupLoading({node});
+        group->style()->setBorderStyle(GroupRectangle);
+        group->style()->setFillColor(green);
+        group->style()->setStrokeColor(green);
+        map.validateElementStates();
+        if (groupOut)
+            *groupOut = group;
+        return node;
+    }
     // Paints the rectangle of the map 1:1 into a white image.
     QImage render(const QRectF &area, MindMapPaintFlags flags = 0, const QRectF &clip = QRectF()) {
         return render(map, area, flags, clip);
@@ -609,13 +622,8 @@ TEST_F(PainterTest, TiledRepaintEqualsTheWholeRenderWithCallOuts) {
 // A topic left outside every filled group paints its own colours again: no
 // colour of a deleted group stays behind when no branch border is shown.
 TEST_F(PainterTest, NoGroupColourStaysOnATopicAfterItsGroupIsGone) {
-    MindMapNode *node = topic(nullptr, QStringLiteral("Plain"), QPointF(80, 50));
-    node->setCustomFillColor(Color::clear(), Color::fromRgb(0.3, 0.3, 0.3), std::nullopt);
-    NodeGroup *group = map.createNodeGroupLoading({node});
-    group->style()->setBorderStyle(GroupRectangle);
-    group->style()->setFillColor(green);
-    group->style()->setStrokeColor(green);
-    map.validateElementStates();
+    NodeGroup *group = nullptr;
+    MindMapNode *node = topicInFilledGroup(&group);
     const QRectF area(0, 0, 200, 100);
     const QPointF inside(node->bounds().left() + 8, node->bounds().center().y());
     EXPECT_TRUE(near(at(render(area), area, inside), green.toQColor()));
@@ -628,13 +636,7 @@ TEST_F(PainterTest, NoGroupColourStaysOnATopicAfterItsGroupIsGone) {
 // every pass: the canvas's frames after the first and an exported picture's bands only read the
 // map, and showed such a topic as a box of the background's colour in the group.
 TEST_F(PainterTest, AFilledGroupsColourStaysUnderItsTopicsInPassesThatOnlyReadTheMap) {
-    MindMapNode *node = topic(nullptr, QStringLiteral("Grouped"), QPointF(80, 50));
-    node->setCustomFillColor(Color::clear(), Color::fromRgb(0.3, 0.3, 0.3), std::nullopt);
-    NodeGroup *group = map.createNodeGroupLoading({node});
-    group->style()->setBorderStyle(GroupRectangle);
-    group->style()->setFillColor(green);
-    group->style()->setStrokeColor(green);
-    map.validateElementStates();
+    MindMapNode *node = topicInFilledGroup();
     const QRectF area(0, 0, 200, 100);
     const QPointF inside(node->bounds().left() + 8, node->bounds().center().y());
     EXPECT_TRUE(near(at(render(area), area, inside), green.toQColor())) << "ordinary pass";
