@@ -30,9 +30,12 @@ void MindMapPainter::paintHulls() {
     }
     // With no branch border anywhere the walk would find nothing to paint; the
     // topics' hull colours are still cleared, since a filled group may have
-    // coloured them in an earlier pass and the group may be gone since.
+    // coloured them in an earlier pass and the group may be gone since. A pass
+    // that only reads the map leaves them: its groups colour no topic again, so
+    // it paints with the colours the ordinary pass before it left.
     if (m_extentsCurrent && !m_mindMap->anyBranchBorder()) {
-        clearHullColors();
+        if (!m_readOnlyPass)
+            clearHullColors();
         return;
     }
     MapHullBuilder builder;

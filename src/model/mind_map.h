@@ -367,6 +367,10 @@ public:
     // left, the roll-up walk has topics to look for.
     void noteRollUpTopicSet() { m_rollUpTopicsMaybe = true; }
     void invalidateAutoNumberPaths();
+    // Topics without a border are a point higher where parent lines meet the text's baseline:
+    // when the map's connection style is no longer the one they were sized with, every topic is
+    // sized again.
+    void resizeTopicsForConnectionStyle();
     // Every topic with its parent line, then every cross link, re-derives its text styles.
     void invalidateTextStyles();
     AutoNumberStyle autoNumberStyle() const { return m_autoNumberStyle; }
@@ -803,6 +807,7 @@ private:
     QString m_customTitle;
     MindMapNode *m_dropTarget = nullptr;
     AutoNumberStyle m_autoNumberStyle = AutoNumberOff;
+    ConnectionStyle m_sizedConnectionStyle = ConnectionCentered; // the one the topics were sized with
     MindMapNodeEditor *m_nodeEditor = nullptr;
     QList<MindMapChangeListener *> m_changeListeners;
     SearchMatchListener *m_searchListener = nullptr;

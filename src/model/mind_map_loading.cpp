@@ -176,6 +176,8 @@ void MindMap::prepareLoadedDisplay() {
             theme->updateChildrenVisibility();
     requestLayout();
     compressLayoutModes();
+    // The validation that follows sizes the topics read with the connection style read.
+    m_sizedConnectionStyle = connectionStyle();
 }
 
 void MindMap::settleLoadedElements() {

@@ -93,6 +93,8 @@ void MindMap::assignStyleSheet(const std::shared_ptr<StyleSheet> &sheet) {
         return;
     beginUpdate();
     applyStyleToDiagram(sheet.get(), this);
+    if (!isLoadingOrPasting())
+        resizeTopicsForConnectionStyle();
     m_lockedChanges |= ChangeRepaint | ChangeStyleSheet;
     if (!isLoadingOrPasting())
         markModified();
@@ -105,10 +107,21 @@ void MindMap::applyStyleSheetWithKey(const QString &key) {
 
 void MindMap::styleChanged(ElementStyle *) {
     beginUpdate();
+    if (!isLoadingOrPasting())
+        resizeTopicsForConnectionStyle();
     invalidateTextStyles();
     m_lockedChanges |= ChangeRepaint;
     requestLayout();
     endUpdate();
+}
+
+void MindMap::resizeTopicsForConnectionStyle() {
+    const ConnectionStyle style = connectionStyle();
+    if (style == m_sizedConnectionStyle)
+        return;
+    m_sizedConnectionStyle = style;
+    for (const MindMapNodePtr &node : std::as_const(m_nodes))
+        node->includeNodeUpdateState(NodeUpdateSize);
 }
 
 void MindMap::nodeStyleChanged(MindMapStyleBase *) {

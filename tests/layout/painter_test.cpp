@@ -17,6 +17,7 @@
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
 #include "layout/progress_icon_painter.h"
+#include "layout/rendering/mind_map_rendering_view.h"
 #include "model/cross_link.h"
 #include "model/custom_image_store.h"
 #include "model/map_slide.h"
@@ -60,6 +61,19 @@ protected:
         MindMapNode *node = map.addNode(parent, at);
         node->setText(text, TextFormatPlain);
         node->setLocation(at);
+        return node;
+    }
+    // A topic without a fill of its own at (80, 50), alone in a rectangle group filled green.
+    MindMapNode *topicInFilledGroup(NodeGroup **groupOut = nullptr) {
+        MindMapNode *node = topic(nullptr, QStringLiteral("Grouped"), QPointF(80, 50));
+        node->setCustomFillColor(Color::clear(), Color::fromRgb(0.3, 0.3, 0.3), std::nullopt);
+        NodeGroup *group = map.createNodeGroupLoading({node});
+        group->style()->setBorderStyle(GroupRectangle);
+        group->style()->setFillColor(green);
+        group->style()->setStrokeColor(green);
+        map.validateElementStates();
+        if (groupOut)
+            *groupOut = group;
         return node;
     }
     // Paints the rectangle of the map 1:1 into a white image.
@@ -608,19 +622,32 @@ TEST_F(PainterTest, TiledRepaintEqualsTheWholeRenderWithCallOuts) {
 // A topic left outside every filled group paints its own colours again: no
 // colour of a deleted group stays behind when no branch border is shown.
 TEST_F(PainterTest, NoGroupColourStaysOnATopicAfterItsGroupIsGone) {
-    MindMapNode *node = topic(nullptr, QStringLiteral("Plain"), QPointF(80, 50));
-    node->setCustomFillColor(Color::clear(), Color::fromRgb(0.3, 0.3, 0.3), std::nullopt);
-    NodeGroup *group = map.createNodeGroupLoading({node});
-    group->style()->setBorderStyle(GroupRectangle);
-    group->style()->setFillColor(green);
-    group->style()->setStrokeColor(green);
-    map.validateElementStates();
+    NodeGroup *group = nullptr;
+    MindMapNode *node = topicInFilledGroup(&group);
     const QRectF area(0, 0, 200, 100);
     const QPointF inside(node->bounds().left() + 8, node->bounds().center().y());
     EXPECT_TRUE(near(at(render(area), area, inside), green.toQColor()));
     map.removeNodeGroup(group);
     map.validateElementStates();
     EXPECT_EQ(at(render(area), area, inside), QColor(Qt::white));
+}
+
+// A topic without a fill of its own inside a filled group is painted on the group's colour by
+// every pass: the canvas's frames after the first and an exported picture's bands only read the
+// map, and showed such a topic as a box of the background's colour in the group.
+TEST_F(PainterTest, AFilledGroupsColourStaysUnderItsTopicsInPassesThatOnlyReadTheMap) {
+    MindMapNode *node = topicInFilledGroup();
+    const QRectF area(0, 0, 200, 100);
+    const QPointF inside(node->bounds().left() + 8, node->bounds().center().y());
+    EXPECT_TRUE(near(at(render(area), area, inside), green.toQColor())) << "ordinary pass";
+    for (int frame = 1; frame <= 2; ++frame)
+        EXPECT_TRUE(near(at(render(area, PaintReadOnlyPass), area, inside), green.toQColor()))
+            << "read-only frame " << frame;
+    QuorvixError error;
+    const QImage exported = MindMapRenderingView::createImageWithMindMap(&map, MindMapExportOptions(), &error);
+    ASSERT_FALSE(exported.isNull()) << error.failureReason.toStdString();
+    const QRectF bounds = MindMapPainter::visualAreaToImageBounds(map.getVisualArea(false));
+    EXPECT_TRUE(near(at(exported, bounds, inside), green.toQColor())) << "exported picture";
 }
 
 // The rearrange marker lies in the band the drop goes to, between the children,

@@ -7,6 +7,8 @@
 #include <QFontInfo>
 #include <QTimeZone>
 
+#include <functional>
+
 #include "base/text_size_calculator.h"
 #include "base/value_set_strings.h"
 #include "model/mind_map.h"
@@ -17,6 +19,7 @@
 #include "recording_editor.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
+#include "styles/style_manager.h"
 #include "styles/style_sheet.h"
 #include "styles/text_style.h"
 
@@ -106,6 +109,41 @@ TEST_F(NodeSizing, EveryBorderStyleHasItsSize) {
     node->includeNodeUpdateState(NodeUpdateSize);
     map.validateElementStates();
     EXPECT_EQ(node->size(), QSizeF(40, 22));
+}
+
+// A borderless topic is a point higher where parent lines meet the text's baseline: however the
+// map's connection style changes, the topic takes the height a reopened map gives it, where it
+// kept the height of the old style and the layout below it shifted on the next reopen.
+TEST_F(NodeSizing, ABorderlessTopicFollowsEveryChangeOfTheConnectionStyle) {
+    StyleManager *styles = StyleManager::styleManager();
+    const struct {
+        const char *what;
+        std::function<void()> change;
+        double height;
+    } steps[] = {
+        {"baseline chosen", [&] { map.changeConnectionStyle(ConnectionBaseline); }, 22},
+        {"centred chosen", [&] { map.changeConnectionStyle(ConnectionCentered); }, 21},
+        {"left and right chosen", [&] { map.changeConnectionStyle(ConnectionLeftRight); }, 21},
+        {"baseline chosen again", [&] { map.changeConnectionStyle(ConnectionBaseline); }, 22},
+        {"back to the sheet's own",
+         [&] { map.clearMapStyleCustomizationAspects(MindMapStyleBase::ConnectionStyleBit); }, 21},
+        {"a sheet meeting the baseline",
+         [&] { map.setStyleSheet(styles->getStyleOnKey(QStringLiteral("system.natural-gray-scale"), false)); },
+         22},
+        {"a sheet meeting the centres",
+         [&] { map.setStyleSheet(styles->getStyleOnKey(QStringLiteral("system.gray-scale"), false)); }, 21},
+    };
+    MindMapNode *node = topic();
+    setBorderStyle(node, BorderNone);
+    map.validateElementStates();
+    ASSERT_EQ(map.connectionStyle(), ConnectionCentered);
+    ASSERT_EQ(node->size(), QSizeF(40, 21));
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        map.validateElementStates();
+        EXPECT_EQ(node->size(), QSizeF(40, step.height));
+    }
 }
 
 TEST_F(NodeSizing, MinimumSizesAndTheSquareCircle) {
