@@ -63,6 +63,18 @@ protected:
         ASSERT_EVENTUALLY(outliner->isFocused());
     }
     MindMap *map() { return mainDocument.map.get(); }
+    MindMapNode *addTopic(MindMapNode *parent, const char *text) {
+        MindMapNode *node = map()->addNode(parent, QPointF(400, 0));
+        node->setText(QString::fromLatin1(text), TextFormatPlain);
+        return node;
+    }
+    // Under the first topic: A0, then A1 with A1a and A1b, which holds A1b1.
+    void addBranchesOfTheFirstTopic() {
+        addTopic(topic(0), "A0");
+        MindMapNode *a1 = addTopic(topic(0), "A1");
+        addTopic(a1, "A1a");
+        addTopic(addTopic(a1, "A1b"), "A1b1");
+    }
     MindMapNode *theme() { return map()->centralThemes().first().get(); }
     MindMapNode *topic(int i) { return theme()->children()[i].get(); }
     static bool enabled(OutlinerViewController *outliner, const char *action) {
@@ -969,15 +981,8 @@ QStringList freshOutlineRowTree(OutlineViewAdapter *like) {
 // what a list built afresh on the map shows, and a delete removes the branch's rows without a reset,
 // the rows kept where they were.
 TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheRowsAFreshListShows) {
-    auto add = [this](MindMapNode *parent, const char *text) {
-        MindMapNode *node = map()->addNode(parent, QPointF(400, 0));
-        node->setText(QString::fromLatin1(text), TextFormatPlain);
-        return node;
-    };
-    add(topic(0), "A0");
-    MindMapNode *a1 = add(topic(0), "A1");
-    add(a1, "A1a");
-    add(add(a1, "A1b"), "A1b1");
+    auto add = [this](MindMapNode *parent, const char *text) { return addTopic(parent, text); };
+    addBranchesOfTheFirstTopic();
     add(topic(0), "A2");
     add(add(topic(1), "B0"), "B0a");
     add(topic(1), "B1");
@@ -1061,16 +1066,8 @@ TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheRowsAFreshListShows) {
 // or hidden while the steps run: after each step the list shows what a list built afresh on the map
 // shows, and taking the command back leaves the rows as they were before it.
 TEST_F(OutlinerTest, UndoAndRedoOfEachCommandLeaveTheRowsAFreshListShows) {
-    auto add = [this](MindMapNode *parent, const char *text) {
-        MindMapNode *node = map()->addNode(parent, QPointF(400, 0));
-        node->setText(QString::fromLatin1(text), TextFormatPlain);
-        return node;
-    };
-    add(topic(0), "A0");
-    MindMapNode *a1 = add(topic(0), "A1");
-    add(a1, "A1a");
-    add(add(a1, "A1b"), "A1b1");
-    add(add(topic(1), "B0"), "B0a");
+    addBranchesOfTheFirstTopic();
+    addTopic(addTopic(topic(1), "B0"), "B0a");
     topic(1)->setOutlineCollapsed(true);
     // Every topic has a row in every list; the dates order them otherwise than the outline.
     int day = 28;
