@@ -63,6 +63,18 @@ protected:
         ASSERT_EVENTUALLY(outliner->isFocused());
     }
     MindMap *map() { return mainDocument.map.get(); }
+    MindMapNode *addTopic(MindMapNode *parent, const char *text) {
+        MindMapNode *node = map()->addNode(parent, QPointF(400, 0));
+        node->setText(QString::fromLatin1(text), TextFormatPlain);
+        return node;
+    }
+    // Under the first topic: A0, then A1 with A1a and A1b, which holds A1b1.
+    void addBranchesOfTheFirstTopic() {
+        addTopic(topic(0), "A0");
+        MindMapNode *a1 = addTopic(topic(0), "A1");
+        addTopic(a1, "A1a");
+        addTopic(addTopic(a1, "A1b"), "A1b1");
+    }
     MindMapNode *theme() { return map()->centralThemes().first().get(); }
     MindMapNode *topic(int i) { return theme()->children()[i].get(); }
     static bool enabled(OutlinerViewController *outliner, const char *action) {
@@ -953,10 +965,11 @@ QStringList outlineRowTree(OutlineViewAdapter *adapter, QTreeView *list, const Q
     return lines;
 }
 
-// The row tree a list built afresh on the same map shows.
+// The row tree a list built afresh on the same map shows, in the same mode.
 QStringList freshOutlineRowTree(OutlineViewAdapter *like) {
     OutlineListView list;
     OutlineViewAdapter adapter(like->editor());
+    adapter.setOutlineMode(like->outlineMode());
     adapter.setOutlineView(&list);
     adapter.setEnabled(true);
     adapter.setHidden(false);
@@ -968,15 +981,8 @@ QStringList freshOutlineRowTree(OutlineViewAdapter *like) {
 // what a list built afresh on the map shows, and a delete removes the branch's rows without a reset,
 // the rows kept where they were.
 TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheRowsAFreshListShows) {
-    auto add = [this](MindMapNode *parent, const char *text) {
-        MindMapNode *node = map()->addNode(parent, QPointF(400, 0));
-        node->setText(QString::fromLatin1(text), TextFormatPlain);
-        return node;
-    };
-    add(topic(0), "A0");
-    MindMapNode *a1 = add(topic(0), "A1");
-    add(a1, "A1a");
-    add(add(a1, "A1b"), "A1b1");
+    auto add = [this](MindMapNode *parent, const char *text) { return addTopic(parent, text); };
+    addBranchesOfTheFirstTopic();
     add(topic(0), "A2");
     add(add(topic(1), "B0"), "B0a");
     add(topic(1), "B1");
@@ -1052,6 +1058,94 @@ TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheRowsAFreshListShows) {
             EXPECT_EQ(outlineRowTree(adapter, list), before);
         }
     }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
+}
+
+// Each command taken back and made again, in the outline and in its flat lists, with the list shown
+// or hidden while the steps run: after each step the list shows what a list built afresh on the map
+// shows, and taking the command back leaves the rows as they were before it.
+TEST_F(OutlinerTest, UndoAndRedoOfEachCommandLeaveTheRowsAFreshListShows) {
+    addBranchesOfTheFirstTopic();
+    addTopic(addTopic(topic(1), "B0"), "B0a");
+    topic(1)->setOutlineCollapsed(true);
+    // Every topic has a row in every list; the dates order them otherwise than the outline.
+    int day = 28;
+    for (const MindMapNodePtr &node : map()->nodes()) {
+        node->setShowCheckbox(true);
+        node->setDate(QDateTime(QDate(2026, 1, day--), QTime(0, 0)));
+    }
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    QTreeView *list = outliner->outlineView();
+    auto find = [this](const char *text) -> MindMapNode * {
+        for (const MindMapNodePtr &node : map()->nodes())
+            if (node->textAsPlainText() == QString::fromLatin1(text))
+                return node.get();
+        return nullptr;
+    };
+    auto act = [outliner](const char *action) {
+        outliner->performAction(QString::fromLatin1(action), 0, nullptr);
+    };
+    struct Case {
+        const char *name;
+        const char *selected;
+        std::function<void()> command;
+    };
+    const Case cases[] = {
+        {"delete a leaf", "A0", [&] { act("delete"); }},
+        {"delete a branch", "A1", [&] { act("delete"); }},
+        {"add a child", "A0", [&] {
+             act("addChildNode");
+             adapter->endFirstEdit(true);
+         }},
+        {"move down", "A0", [&] { act("orderDownSelectedNode"); }},
+        {"fold in the map", "A1", [this] { map()->toggleCollapsed(); }},
+        {"text edit", "A1b", [&] { adapter->applyEditedText(QStringLiteral("Edited"), find("A1b")); }},
+        {"paste a branch", "A1", [&] {
+             act("copy");
+             map()->setSelectedNode(find("A0"));
+             act("paste");
+         }},
+    };
+    const OutlineMode modes[] = {OutlineModeHierarchy, OutlineModeCheckList, OutlineModeDateList};
+    outlineModelFaults.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectOutlineModelFaults);
+    for (const OutlineMode mode : modes) {
+        adapter->setOutlineMode(mode);
+        QAbstractItemModelTester tester(adapter, QAbstractItemModelTester::FailureReportingMode::Warning);
+        for (const bool hidden : {false, true}) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(testing::Message() << c.name << " in mode " << int(mode) << (hidden ? ", hidden" : ""));
+                MindMapNode *selected = find(c.selected);
+                ASSERT_NE(selected, nullptr);
+                map()->setSelectedNode(selected);
+                const QStringList before = outlineRowTree(adapter, list);
+                ASSERT_EQ(before, freshOutlineRowTree(adapter));
+                const int steps = mainDocument.undoSteps.undoCount();
+                // Each step runs with the list hidden or shown; the rows are compared as shown.
+                auto step = [&](const std::function<void()> &run) {
+                    adapter->setHidden(hidden);
+                    run();
+                    adapter->setHidden(false);
+                    return outlineRowTree(adapter, list);
+                };
+                const QStringList commanded = step(c.command);
+                EXPECT_EQ(commanded, freshOutlineRowTree(adapter)) << "after the command";
+                ASSERT_EQ(mainDocument.undoSteps.undoCount(), steps + 1);
+                const QStringList undone = step([&] { mainDocument.undoSteps.undo(); });
+                EXPECT_EQ(undone, freshOutlineRowTree(adapter)) << "after the undo";
+                const QStringList redone = step([&] { mainDocument.undoSteps.redo(); });
+                EXPECT_EQ(redone, freshOutlineRowTree(adapter)) << "after the redo";
+                step([&] { mainDocument.undoSteps.undo(); });
+                QApplication::processEvents();
+                map()->setSelectedNode(find(c.selected));
+                EXPECT_EQ(outlineRowTree(adapter, list), before) << "back before the command";
+            }
+        }
+    }
+    adapter->setOutlineMode(OutlineModeHierarchy);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
 }

@@ -793,7 +793,8 @@ void OutlineViewAdapter::syncSelectedElement() {
                                                                   QItemSelectionModel::Rows);
         m_outlineView->scrollTo(row);
     } else {
-        m_outlineView->selectionModel()->clearSelection();
+        // No row stays current either: keys would move from a row that is not the map's selection.
+        m_outlineView->selectionModel()->clear();
     }
 }
 
