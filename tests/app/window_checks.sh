@@ -837,32 +837,49 @@ cross-link-mode)
   ;;
 menu-keys)
   # The Edit menu opened with the mouse shows translated titles; Ctrl+S saves an edit.
+  # Each step waits for what the one before it did, not for a time.
   export QUORVIX_MENU_REPORT=$work/menus.txt
-  launch run1.log
-  sleep 1
-  map=$(find "$work" -name 'getting-started.xml' | head -1)
+  launch_main run1.log
+  # The store has written the map and the menu bar has said where its titles are.
+  map=
+  for i in $(seq 1 600); do
+    [ -n "$map" ] || map=$(find "$work" -name 'getting-started.xml' | head -1)
+    [ -n "$map" ] && grep -q '^bar Edit ' "$QUORVIX_MENU_REPORT" 2>/dev/null && break
+    sleep 0.1
+  done
   cp "$map" "$work/before.xml"
   read -r ex ey <<<"$(sed -n 's/^bar Edit \([0-9]*\) \([0-9]*\)$/\1 \2/p' "$QUORVIX_MENU_REPORT" | head -1)"
   echo "edit_at=$ex,$ey"
+  shown_windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null | wc -l; }
+  closed=$(shown_windows)
   xdotool windowfocus --sync "$w"
   xdotool mousemove --window "$w" "$ex" "$ey" click 1
-  sleep 0.5
+  # The menu has opened and been laid out once it says where its items are.
+  for i in $(seq 1 600); do grep -q '^itemat ' "$QUORVIX_MENU_REPORT" 2>/dev/null && break; sleep 0.1; done
   import -window root "$work/menu.png" 2>/dev/null
   xdotool key Escape
-  sleep 0.3
+  for i in $(seq 1 600); do [ "$(shown_windows)" -le "$closed" ] && break; sleep 0.1; done
   # A child of the theme ($file is its fill colour), chosen with the mouse.
-  import -window "$w" "$work/before.png" 2>/dev/null
+  grab_drawn "$w" "$work/before.png"
   theme_middle "$work/before.png"
+  : >"$report"
   xdotool mousemove --window "$w" $((${bx#+} + bw / 2)) $((${by#+} + bh / 2)) click 1
-  sleep 0.3
+  for i in $(seq 1 600); do grep -q '^selected mainEditorWindow Getting Started$' "$report" 2>/dev/null && break; sleep 0.1; done
+  # Tab's new topic is selected and its text field has the keys before anything is typed.
+  focus=$(sed -n 's/^focus mainEditorWindow //p' "$report" | head -1)
   keys "$w" Tab
-  sleep 0.3
+  for i in $(seq 1 600); do
+    f=$(sed -n 's/^focus mainEditorWindow //p' "$report" 2>/dev/null | head -1)
+    grep -q '^selected mainEditorWindow Getting Started$' "$report" 2>/dev/null || { [ -n "$f" ] && [ "$f" != "$focus" ] && break; }
+    sleep 0.1
+  done
   # Saving while the new topic's text is being typed keeps what was typed.
   xdotool type --delay 30 "Saved child"
   import -window root "$work/edited.png" 2>/dev/null
   cp "$map" "$work/unsaved.xml"
   keys "$w" ctrl+s
-  sleep 0.5
+  # The save replaces the file at once: copied when it holds the text (a minute at most).
+  for i in $(seq 1 600); do grep -q 'Saved child' "$map" 2>/dev/null && break; sleep 0.1; done
   cp "$map" "$work/saved.xml"
   kill -KILL "$pid"; wait "$pid" 2>/dev/null
   echo "exit=killed"
