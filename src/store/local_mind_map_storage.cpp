@@ -17,22 +17,6 @@
 
 namespace quorvix {
 
-namespace {
-
-// The user knows a stored map by its title: a file of it that could not be written is
-// said by that title, never by the store's own file name.
-void nameMapInWriteError(QuorvixError *error, MindMap *mindMap, const MindMapInfoItem &item) {
-    if (!error || error->code != StoreErrorWriteFailed)
-        return;
-    QString title = mindMap ? mindMap->title().simplified() : QString();
-    if (title.isEmpty())
-        title = item.singleLineTitle();
-    if (!title.isEmpty())
-        error->description = localizedString(QStringLiteral("store_error_cannot_write")).arg(title);
-}
-
-} // namespace
-
 std::shared_ptr<MindMapInfoItem> LocalMindMapStorage::mapItem() const {
     return MindMapStore::safeGetMindMapByGuid(id());
 }
@@ -101,13 +85,13 @@ bool LocalMindMapStorage::commitMindMap(MindMap *mindMap, MapSlides *slides, Quo
     if (!item || !item->commitMindMap(mindMap, error)) {
         m_sha1 = QStringLiteral("");
         if (item)
-            nameMapInWriteError(error, mindMap, *item);
+            item->nameMapInWriteError(error, mindMap ? mindMap->title() : QString());
         return false;
     }
     m_sha1 = item->sha1();
     m_baseSha1 = m_sha1;
     if (!writeSlidesFile(*item, slides, error)) {
-        nameMapInWriteError(error, mindMap, *item);
+        item->nameMapInWriteError(error, mindMap ? mindMap->title() : QString());
         return false;
     }
     return true;

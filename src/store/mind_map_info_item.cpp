@@ -162,7 +162,21 @@ bool MindMapInfoItem::setCustomTitle(const QString &title, QuorvixError *error) 
     if (!map.readFromData(data, guid(), MindMapFormatXml, error))
         return false;
     map.setCustomTitle(title);
-    return commitMindMap(&map, error);
+    if (commitMindMap(&map, error))
+        return true;
+    // Named by the title the map keeps: the caller says it could not be renamed.
+    nameMapInWriteError(error);
+    return false;
+}
+
+void MindMapInfoItem::nameMapInWriteError(QuorvixError *error, const QString &title) const {
+    if (!error || error->code != StoreErrorWriteFailed)
+        return;
+    QString name = title.simplified();
+    if (name.isEmpty())
+        name = singleLineTitle();
+    if (!name.isEmpty())
+        error->description = localizedString(QStringLiteral("store_error_cannot_write")).arg(name);
 }
 
 int MindMapInfoItem::compareDate(const MindMapStoreItem &other) const {

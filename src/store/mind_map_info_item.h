@@ -54,6 +54,10 @@ public:
     // saved, or the file cannot be read as a map or written; the map then stays
     // as it was.
     bool setCustomTitle(const QString &title, QuorvixError *error = nullptr);
+    // The user knows a stored map by its title: a file of it that could not be written
+    // (*error a StoreErrorWriteFailed) is said by that title, the given one or else the
+    // item's, never by the store's own file name. Other errors stay as they are.
+    void nameMapInWriteError(QuorvixError *error, const QString &title = QString()) const;
     int compareDate(const MindMapStoreItem &other) const override;
 
     QString sha1() const { return m_sha1; }

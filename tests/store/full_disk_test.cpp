@@ -277,3 +277,34 @@ TEST(FullDisk, AFailedSaveOfAMapFileNamesTheFile) {
         runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_NamedSaveFailureChild"));
     EXPECT_TRUE(child.passed) << child.output.constData();
 }
+
+// Run by ARenameOnAFullDiskNamesTheMapNotItsFile in a process of its own.
+TEST_F(FilesTest, DISABLED_RenameOnFullDiskChild) {
+    CustomImageStore::initLocalImageStore(paths->localImagesDirectory());
+    MindMapStore store(paths->documentsDirectory(), paths->cachesDirectory());
+    const MindMapInfoItemPtr item = store.createMindMapInfoItemAndAssignGuid(nullptr);
+    ASSERT_TRUE(item->commitQvrxXmlData(mapXml(item->guid(), QStringLiteral("Welcome"))));
+    const QByteArray before = readAll(item->mindMapFilePath());
+    ASSERT_GT(before.size(), kLimit);
+    QuorvixError error;
+    bool renamed = true;
+    {
+        FileSizeLimit full(kLimit);
+        ASSERT_TRUE(full.isActive());
+        renamed = item->setCustomTitle(QStringLiteral("Hello"), &error);
+    }
+    EXPECT_FALSE(renamed);
+    EXPECT_EQ(item->title(), QStringLiteral("Welcome"));
+    EXPECT_EQ(readAll(item->mindMapFilePath()), before);
+    // Said by the map's title and the system's reason, never by the store's file.
+    EXPECT_EQ(error.description,
+              localizedString(QStringLiteral("store_error_cannot_write")).arg(QStringLiteral("Welcome")));
+    EXPECT_EQ(error.failureReason, tooLarge());
+    EXPECT_FALSE(error.description.contains(item->guid(), Qt::CaseInsensitive));
+}
+
+TEST(FullDisk, ARenameOnAFullDiskNamesTheMapNotItsFile) {
+    const ChildTestResult child =
+        runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_RenameOnFullDiskChild"));
+    EXPECT_TRUE(child.passed) << child.output.constData();
+}

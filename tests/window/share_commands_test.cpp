@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QDirIterator>
+#include <QLabel>
 #include <QProcess>
 #include <QRadioButton>
 #include <QStandardPaths>
@@ -22,6 +23,7 @@
 #include "model/mind_map.h"
 #include "platform/string_table.h"
 #include "store/app_paths.h"
+#include "window/bars/notification_view_controller.h"
 
 using namespace quorvix;
 using namespace quorvix::test;
@@ -82,8 +84,8 @@ protected:
         WindowTest::TearDown();
     }
     // Runs the share panel with these formats, the e-mail service and the viewer link.
-    void answerSharePanel(quint32 formats, bool viewer) {
-        main->setPanelRunner([formats, viewer](QDialog *panel) {
+    void answerSharePanel(quint32 formats, bool viewer, EditorWindowController *window = nullptr) {
+        (window ? window : main.get())->setPanelRunner([formats, viewer](QDialog *panel) {
             auto *options = panel->findChild<MailOptionsViewController *>();
             if (!options)
                 return 0;
@@ -94,6 +96,13 @@ protected:
         });
     }
 };
+
+// The caption of the error notification the window shows, or "" when it shows none.
+QString shownFailure(EditorWindowController *window) {
+    NotificationViewController *notice = window->notificationViewController();
+    return notice && notice->isShowing() && notice->notifyLevel() == 2 ? notice->captionText()->text()
+                                                                      : QString();
+}
 
 } // namespace
 
@@ -168,11 +177,9 @@ TEST_F(ShareCommandsTest, OneFailingFormatSharesNothingAndNotifies) {
     // No native data: that export fails.
     mainDocument.storage = cloud.storage.get();
     openMain();
-    RecordingFeedback feedback;
     answerSharePanel(shareTestFormats({ExportFormatQvrx, ExportFormatTxt}), false);
     EXPECT_FALSE(main->sendEmailMessage());
-    EXPECT_EQ(feedback.notes, QStringList({localizedString("export_failed_error")}));
-    EXPECT_EQ(feedback.states, QList<quint64>({2}));
+    EXPECT_EQ(shownFailure(main.get()), localizedString("export_failed_error"));
     QTest::qWait(100);
     EXPECT_FALSE(QFile::exists(mail.record));
 }
@@ -216,10 +223,9 @@ TEST_F(ShareCommandsTest, ACloudExportUploadsBesideTheMapAndLeavesNoScratchFile)
     EXPECT_EQ(QDir(scratch).entryList(QDir::Files), before);
 
     // A failing upload is a failed export.
-    RecordingFeedback feedback;
     cloud.provider->uploadAnswer.clear();
     EXPECT_FALSE(main->exportToCloud());
-    EXPECT_EQ(feedback.notes, QStringList({localizedString("export_failed_error")}));
+    EXPECT_EQ(shownFailure(main.get()), localizedString("export_failed_error"));
     EXPECT_EQ(QDir(scratch).entryList(QDir::Files), before);
 }
 
@@ -270,7 +276,6 @@ TEST_F(ShareCommandsTest, APictureWhoseFileCannotBeWrittenSharesNothingAndLeaves
     cloud.storage->exportData = "PK-native";
     mainDocument.storage = cloud.storage.get();
     openMain();
-    RecordingFeedback feedback;
     // Wherever an attachment may be written: the scratch folder and the shares' folders.
     const auto pictureFiles = [] {
         QStringList found;
@@ -300,8 +305,51 @@ TEST_F(ShareCommandsTest, APictureWhoseFileCannotBeWrittenSharesNothingAndLeaves
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, oldSignal);
     EXPECT_FALSE(shared);
-    EXPECT_EQ(feedback.notes, QStringList({localizedString("export_failed_error")}));
+    EXPECT_EQ(shownFailure(main.get()), localizedString("export_failed_error"));
     EXPECT_EQ(pictureFiles(), before);
     QTest::qWait(100);
     EXPECT_FALSE(QFile::exists(mail.record));
+}
+
+// A failed share or cloud export is told in the window of the map it was made from, also while no
+// window of the program is active (the panel just closed, or the user went to another program
+// while it ran), where it went through the application's route to the main window, or nowhere.
+TEST_F(ShareCommandsTest, AFailureIsToldInTheWindowOfItsMap) {
+    FakeMailProgram mail;
+    BarsTestCloud shared(ProviderType::Local, "Store", 0, "map-a"); // no native data: its export fails
+    BarsTestCloud cloud(ProviderType::Dropbox, "Dropbox", 1, "/Maps/Plan.qvrx", "Plan.qvrx"); // uploads fail
+    mainDocument.storage = shared.storage.get();
+    openMain();
+    openAssistant();
+    RecordingFeedback applicationRoute;
+    const struct {
+        const char *command;
+        MindMapStorage *storage;
+        std::function<bool()> run;
+    } cases[] = {
+        {"Share",
+         shared.storage.get(),
+         [&] {
+             answerSharePanel(shareTestFormats({ExportFormatQvrx}), false, assistant.get());
+             return assistant->sendEmailMessage();
+         }},
+        {"Export to cloud",
+         cloud.storage.get(),
+         [&] {
+             assistant->setPanelRunner([](QDialog *) { return 1; });
+             return assistant->exportToCloud();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.command);
+        assistantDocument.storage = c.storage;
+        main->notificationViewController()->hideEditorNotification();
+        assistant->notificationViewController()->hideEditorNotification();
+        QApplication::setActiveWindow(nullptr);
+        EXPECT_FALSE(c.run());
+        EXPECT_EQ(shownFailure(assistant.get()), localizedString("export_failed_error"));
+        EXPECT_EQ(shownFailure(main.get()), QString()) << "told in the main window";
+        EXPECT_TRUE(applicationRoute.notes.isEmpty()) << "told in the active window";
+    }
+    assistantDocument.storage = nullptr;
 }

@@ -305,14 +305,7 @@ QSizeF EditorDocumentActions::selectionSize(bool imageBounds) const {
 // ---- printing ---------------------------------------------------------------------
 
 void EditorDocumentActions::notifyFailure(const QuorvixError &error) const {
-    // The window of the map printed or exported, not the active one: the panel that just
-    // closed leaves no window active for a moment (nor does a user gone to another program
-    // while a large export runs), and the notification then went to the main window.
-    auto item = std::make_shared<FeedbackItem>(error.description, error.failureReason, FeedbackStateError);
-    if (EditorWindowHost *host = m_document ? m_document->windowHost() : nullptr)
-        host->showEditorNotification(item, DefaultEditorFeedbackDuration);
-    else
-        FeedbackCenter::feedbackCenter().showEditorNotification(item);
+    notifyFailureInWindow(m_document ? m_document->windowHost() : nullptr, error);
 }
 
 void EditorDocumentActions::printDocument() {

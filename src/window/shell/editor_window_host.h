@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/feedback_progress_delegate.h"
 #include "platform/quorvix_error.h"
 
@@ -69,5 +71,17 @@ public:
     // The map's questions (delete confirmation), owned by the window.
     virtual MindMapDialogs *mindMapDialogs() { return nullptr; }
 };
+
+// A command on a map that failed (print, export, share), told in the window of that map and
+// not in the active one: a panel that just closed leaves no window active for a moment, nor
+// does a user gone to another program while a long export runs, and the notification then
+// went to the main window or was not seen at all. Without a window, the application's route.
+inline void notifyFailureInWindow(EditorWindowHost *host, const QuorvixError &error) {
+    auto item = std::make_shared<FeedbackItem>(error.description, error.failureReason, FeedbackStateError);
+    if (host)
+        host->showEditorNotification(item, DefaultEditorFeedbackDuration);
+    else
+        FeedbackCenter::feedbackCenter().showEditorNotification(item);
+}
 
 } // namespace quorvix

@@ -16,7 +16,6 @@
 #include "formats/ui/share_service.h"
 #include "layout/mind_map_paint_selection.h"
 #include "layout/mind_map_painter.h"
-#include "model/feedback_center.h"
 #include "model/mind_map.h"
 #include "platform/quorvix_error_codes.h"
 #include "platform/string_table.h"
@@ -27,6 +26,7 @@
 #include "store/object_format.h"
 #include "window/shell/editor_window_controller.h"
 #include "window/shell/editor_window_document.h"
+#include "window/shell/editor_window_host.h"
 
 namespace quorvix {
 
@@ -41,8 +41,9 @@ QString titleWithoutExtension(const QString &title) {
     return title.left(title.size() - suffix.size() - 1);
 }
 
-void notifyExportFailed() {
-    FeedbackCenter::feedbackCenter().showEditorNotification(text("export_failed_error"), QString(), 2);
+// Told in the window of the map shared or exported (see notifyFailureInWindow()).
+void notifyExportFailed(EditorWindowHost *window) {
+    notifyFailureInWindow(window, QuorvixErrorWithDetails(ExportFailedError, text("export_failed_error")));
 }
 
 } // namespace
@@ -121,7 +122,7 @@ bool EditorWindowController::shareExports(MindMap *map, MindMapStorage *storage,
     if (ShareService::instance().shareMindMap(map, containerData, formats, viewerLink, options, service, &error))
         return true;
     if (error.isNull() || error.code == ExportNoDataError)
-        notifyExportFailed();
+        notifyExportFailed(this);
     else
         presentError(error);
     return false;
@@ -167,7 +168,7 @@ bool EditorWindowController::exportToCloud() {
     }
     file.remove();
     if (uploaded.isEmpty()) {
-        notifyExportFailed();
+        notifyExportFailed(this);
         return false;
     }
     return true;
