@@ -127,6 +127,13 @@ TEST_F(EditorWindowTest, UndoFollowsTheFocusAndTheSearchFieldKeepsItsOwn) {
     QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(editor->mindMap()->nodes().size(), 4);
     EXPECT_TRUE(canvas()->hasFocus());
+    // Ctrl+Y redoes as well, whatever the desktop binds to Redo.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("undo")->isEnabled(); }));
+    QTest::keyClick(canvas(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_EQ(editor->mindMap()->nodes().size(), 3);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("redo")->isEnabled(); }));
+    QTest::keyClick(canvas(), Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(editor->mindMap()->nodes().size(), 4);
     editor->mindMap()->setHierarchyListener(nullptr);
 }
 

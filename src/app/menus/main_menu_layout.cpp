@@ -19,6 +19,9 @@ struct Keys {
         // the lists: a window-wide shortcut would take it from them and leave the map.
         if (key == QKeySequence::Back)
             list.removeAll(QKeySequence(Qt::Key_Backspace));
+        // Redo answers Ctrl+Y too where the desktop binds it to Ctrl+Shift+Z alone.
+        if (key == QKeySequence::Redo && !list.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
+            list.append(QKeySequence(Qt::CTRL | Qt::Key_Y));
     }
     Keys(const QKeySequence &key) {
         if (!key.isEmpty())

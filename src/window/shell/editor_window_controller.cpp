@@ -601,7 +601,8 @@ bool EditorWindowController::eventFilter(QObject *watched, QEvent *event) {
         event->type() == QEvent::ShortcutOverride && widget && widget->window() == m_window &&
         (isValueControl(widget) || isValueControl(widget->parentWidget())) && !focusedTextEditor(m_window)) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo))
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+            key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_Y))
             return true;
     }
     // In full screen the pointer at the top edge shows the bars there.
