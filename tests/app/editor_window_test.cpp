@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTextEdit>
@@ -481,6 +482,33 @@ TEST_F(EditorWindowTest, ARefusedPasteLeavesTheMapUnchanged) {
     EXPECT_TRUE(editor->isDocumentEdited());
     EXPECT_TRUE(editor->canUndo());
     Pasteboard::generalPasteboard().clearContents();
+}
+
+// Showing a tab by its key while the slides have the keyboard puts it in the tab shown, or back
+// on the map where that tab takes none: never on a page, the hidden one or the bare new one,
+// where keys do nothing.
+TEST_F(EditorWindowTest, ATabShownByItsKeyTakesTheFocusFromTheHiddenSlides) {
+    const struct {
+        Qt::Key key;
+        const char *tab;
+    } tabs[] = {{Qt::Key_3, "IconTab"}, {Qt::Key_4, "StylesheetTab"}, {Qt::Key_5, "StyleTab"}, {Qt::Key_1, "OutlineTab"}};
+    for (const auto &[key, tab] : tabs) {
+        SCOPED_TRACE(tab);
+        item("showSlidesPanel")->trigger();
+        QApplication::processEvents();
+        QWidget *slides = QApplication::focusWidget();
+        ASSERT_TRUE(slides && slides->isVisible());
+        ASSERT_NE(slides, canvas());
+        QTest::keyClick(slides, key, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(window->inspectorTabs()->currentWidget()->objectName(), QLatin1String(tab));
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        // A widget that takes keys: not the tab's bare page.
+        EXPECT_TRUE(focus->isVisible() && focus->focusPolicy() != Qt::NoFocus) << focus->metaObject()->className();
+        EXPECT_TRUE(focus == canvas() || window->inspectorTabs()->currentWidget()->isAncestorOf(focus))
+            << focus->metaObject()->className();
+    }
 }
 
 TEST_F(EditorWindowTest, TheViewMenuZoomsTheCanvasWithinItsLimits) {
