@@ -31,15 +31,6 @@ bool isSameSnapshot(const QByteArray &a, const QByteArray &b) {
     return !a.isNull() && !b.isNull() && a.constData() == b.constData();
 }
 
-// Gives the focused element, when it has none, the GUID a step names it by, without a change of
-// the document: it hears of it with the next step (nameFocusedElementForStep()).
-void nameElementAhead(MindMapElement *focused, std::weak_ptr<MindMapElement> &givenAhead) {
-    if (focused && focused->storedGuid().isEmpty()) {
-        focused->setGuid(createBase64GUIDString());
-        givenAhead = focused->weak_from_this();
-    }
-}
-
 // Topics written into a snapshot taken ahead per turn of the event loop: a key pressed meanwhile
 // waits at most for so many.
 constexpr qsizetype kTopicsAheadPerTurn = 1000;
@@ -206,7 +197,10 @@ void MindMap::captureUndoStateAhead() {
         // The step names the selection by GUID and gives the focused element one if it has none:
         // given here instead, without a change of the map. The document hears of it with the next
         // step, as it would from the step (nameFocusedElementForStep()).
-        nameElementAhead(focusedElement(), m_guidGivenAhead);
+        if (MindMapElement *focused = focusedElement(); focused && focused->storedGuid().isEmpty()) {
+            focused->setGuid(createBase64GUIDString());
+            m_guidGivenAhead = focused->weak_from_this();
+        }
         m_undoAhead = serializer->beginUndoStateCapture(this);
         m_undoAheadKey = undoStateKey();
         m_undoAheadDone = false;
@@ -823,10 +817,7 @@ CompositeElement *MindMap::prepareUndoableCompositeElementOperation(const QStrin
 
 QByteArray MindMap::prepareDelayedUndoableOperation(const QString &nameKey) {
     clearDelayedUndoState();
-    // The gesture may end without a step (a refused paste, a cancelled drag): the GUID the snapshot
-    // names the selection by is given as one given ahead, and the document hears of it with the
-    // step that is made, this gesture's or a later one.
-    nameElementAhead(focusedElement(), m_guidGivenAhead);
+    nameFocusedElementForStep();
     if (MindMapSerializer::instance())
         m_delayedUndoState = takeUndoState();
     m_delayedUndoOperation = localizedString(nameKey);
