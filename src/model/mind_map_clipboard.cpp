@@ -5,6 +5,7 @@
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
 #include "model/feedback_item.h"
+#include "base/data_helpers.h"
 #include "base/line_breaks.h"
 #include "model/map_layout_services.h"
 #include "model/mind_map.h"
@@ -13,6 +14,8 @@
 #include "model/plain_text_outline.h"
 #include "platform/pasteboard.h"
 #include "platform/string_table.h"
+
+#include <utility>
 
 namespace quorvix {
 
@@ -230,16 +233,27 @@ void MindMap::internalPaste(bool asCentralTheme) {
     const QString type = pasteboard.availableTypeFromArray({MindMapPasteboardType, PasteboardTypeString});
     if (type == MindMapPasteboardType) {
         cancelEditorModes();
+        // A refused paste is no change of the document: the GUID the step names the selection by
+        // is given here as one given ahead, and the document hears of it with the paste's step, or
+        // with the next step when the paste is refused.
+        std::weak_ptr<MindMapElement> givenAhead = std::exchange(m_guidGivenAhead, {});
+        if (MindMapElement *focused = focusedElement(); focused && focused->storedGuid().isEmpty()) {
+            focused->setGuid(createBase64GUIDString());
+            givenAhead = focused->weak_from_this();
+        }
         const QByteArray token = prepareDelayedUndoableOperation(QStringLiteral("action_paste"));
         beginUpdate();
         m_lockedChanges |= ChangeSearchMatches | ChangeScrollSelectionVisible;
         QuorvixError error;
         // The reader holds the pasting state around the parcel and checks it as outside input.
         MindMapSerializer *serializer = MindMapSerializer::instance();
-        if (serializer && serializer->pasteFromClipboard(this, asCentralTheme, &error))
+        if (serializer && serializer->pasteFromClipboard(this, asCentralTheme, &error)) {
             pushDelayedUndoableOperation(token);
-        else if (!error.isNull())
-            presentErrorAlt(error);
+        } else {
+            m_guidGivenAhead = givenAhead;
+            if (!error.isNull())
+                presentErrorAlt(error);
+        }
         m_loadingState = MindMapLoadingState::Idle;
         endUpdate();
         return;

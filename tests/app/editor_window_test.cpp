@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QTextEdit>
@@ -34,6 +35,7 @@
 #include "canvas/auto_focusser.h"
 #include "canvas/mind_map_editor.h"
 #include "canvas/text_view_ex.h"
+#include "formats/document/qvrx_mind_map_reader.h"
 #include "explorers/base/explorer_texts.h"
 #include "explorers/sidebar/navigation_items.h"
 #include "model/feedback_center.h"
@@ -41,6 +43,8 @@
 #include "model/mind_map.h"
 #include "model/mind_map_listeners.h"
 #include "model/mind_map_node.h"
+#include "model/mind_map_serializer.h"
+#include "platform/pasteboard.h"
 #include "support/test_support.h"
 #include "window/bars/notification_view_controller.h"
 #include "window/kit/menu_action.h"
@@ -439,6 +443,79 @@ TEST_F(EditorWindowTest, DeletingEveryTopicAsksInTheWindowFirst) {
     map->deleteSelection();
     EXPECT_EQ(map->nodes().size(), 0);
     EXPECT_TRUE(editor->isDocumentEdited());
+}
+
+// A paste that is refused changes nothing, and the map is not marked changed: neither the Save
+// item nor the document says so, and no step is recorded.
+TEST_F(EditorWindowTest, ARefusedPasteLeavesTheMapUnchanged) {
+    MindMap *map = editor->mindMap();
+    QByteArray deep = "<quorvix-mindmaps doc-version=\"3\"><selection type=\"node\"><topics>";
+    for (int i = 0; i < kMaximumTopicDepth; ++i)
+        deep += "<topic id=\"" + QByteArray::number(i) + "\" parent=\"" + QByteArray::number(i - 1) + "\" text=\"t\"/>";
+    deep += "</topics></selection></quorvix-mindmaps>";
+    const struct {
+        const char *name;
+        QByteArray parcel;
+        bool topicSelected;
+    } cases[] = {
+        {"nested too deeply", deep, true},
+        {"a picture with no topic to take it",
+         "<quorvix-mindmaps><selection type=\"image\"><image name=\"abc\"/></selection></quorvix-mindmaps>", false},
+    };
+    focus(canvas());
+    ASSERT_FALSE(editor->isDocumentEdited());
+    const qsizetype topics = map->nodes().size();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Pasteboard::generalPasteboard().setContents({{MindMapPasteboardType, c.parcel}});
+        if (c.topicSelected)
+            map->setSelectedElement(map->mainCentralTheme()->children().first().get());
+        else
+            map->dropSelection();
+        ASSERT_TRUE(item("paste")->isEnabled());
+        item("paste")->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(map->nodes().size(), topics);
+        EXPECT_FALSE(editor->isDocumentEdited());
+        EXPECT_FALSE(editor->canUndo());
+        window->windowDidUpdate();
+        EXPECT_FALSE(item("saveDocument")->isEnabled());
+    }
+    // A paste that is made is a change, and one step.
+    map->setSelectedElement(map->mainCentralTheme()->children().first().get());
+    item("copy")->trigger();
+    item("paste")->trigger();
+    EXPECT_EQ(map->nodes().size(), topics + 1);
+    EXPECT_TRUE(editor->isDocumentEdited());
+    EXPECT_TRUE(editor->canUndo());
+    Pasteboard::generalPasteboard().clearContents();
+}
+
+// Showing a tab by its key while the slides have the keyboard puts it in the tab shown, or back
+// on the map where that tab takes none: never on a page, the hidden one or the bare new one,
+// where keys do nothing.
+TEST_F(EditorWindowTest, ATabShownByItsKeyTakesTheFocusFromTheHiddenSlides) {
+    const struct {
+        Qt::Key key;
+        const char *tab;
+    } tabs[] = {{Qt::Key_3, "IconTab"}, {Qt::Key_4, "StylesheetTab"}, {Qt::Key_5, "StyleTab"}, {Qt::Key_1, "OutlineTab"}};
+    for (const auto &[key, tab] : tabs) {
+        SCOPED_TRACE(tab);
+        item("showSlidesPanel")->trigger();
+        QApplication::processEvents();
+        QWidget *slides = QApplication::focusWidget();
+        ASSERT_TRUE(slides && slides->isVisible());
+        ASSERT_NE(slides, canvas());
+        QTest::keyClick(slides, key, Qt::ControlModifier);
+        QApplication::processEvents();
+        ASSERT_EQ(window->inspectorTabs()->currentWidget()->objectName(), QLatin1String(tab));
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        // A widget that takes keys: not the tab's bare page.
+        EXPECT_TRUE(focus->isVisible() && focus->focusPolicy() != Qt::NoFocus) << focus->metaObject()->className();
+        EXPECT_TRUE(focus == canvas() || window->inspectorTabs()->currentWidget()->isAncestorOf(focus))
+            << focus->metaObject()->className();
+    }
 }
 
 TEST_F(EditorWindowTest, TheViewMenuZoomsTheCanvasWithinItsLimits) {

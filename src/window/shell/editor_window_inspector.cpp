@@ -1,5 +1,6 @@
 // The inspector of an editor window: its six tabs, the tab bar in the
 // toolbar, showing and hiding the pane, and the commands that show a tab.
+#include <QApplication>
 #include <QLabel>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -259,9 +260,22 @@ bool EditorWindowController::showInspectorPanelWithIdentifier(const QString &ide
     if (isInspectorCollapsed())
         showInspectorPanel();
     const int index = m_tabIdentifiers.indexOf(identifier);
+    // The keyboard focus on the page the switch hides would stay there, where no key acts.
+    const QWidget *focus = QApplication::focusWidget();
+    const QWidget *hidden = m_inspectorTabs->currentWidget();
+    const bool focusOnHiddenPage =
+        index >= 0 && index != m_inspectorTabs->currentIndex() && focus && hidden && hidden->isAncestorOf(focus);
     if (index >= 0)
         m_inspectorTabs->setCurrentIndex(index);
     updateInspectorVisibility();
+    if (focusOnHiddenPage) {
+        // It goes to the shown tab's first responder, or back to the map where the tab has none.
+        InspectorPanel *shown = inspectorPanel(identifier);
+        if (shown && shown->firstResponder())
+            focusShownInspectorPanel(shown);
+        else if (m_mindMapView)
+            m_mindMapView->setFocus(Qt::OtherFocusReason);
+    }
     return index >= 0;
 }
 
