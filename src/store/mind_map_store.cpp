@@ -353,6 +353,9 @@ MindMapInfoItemPtr MindMapStore::duplicateMindMap(MindMapInfoItem *source) {
     if (ok) {
         map.setCustomTitle(localizedFormat("document_name_copy_fmt", source->title()));
         ok = item->commitMindMap(&map, &error);
+        // Said by the copy's title, never by the store's file.
+        if (!ok)
+            item->nameMapInWriteError(&error, map.title());
     }
     // The slides go with the map: a copy without them is no copy.
     if (ok) {

@@ -14,6 +14,9 @@
 
 #include "files_fixture.h"
 #include "formats/document/qvrx_mind_map_writer.h"
+#include "model/feedback_center.h"
+#include "model/feedback_item.h"
+#include "model/feedback_progress_delegate.h"
 #include "model/mind_map_node.h"
 #include "platform/string_table.h"
 #include "store/cloud/sync_queue_file.h"
@@ -306,5 +309,50 @@ TEST_F(FilesTest, DISABLED_RenameOnFullDiskChild) {
 TEST(FullDisk, ARenameOnAFullDiskNamesTheMapNotItsFile) {
     const ChildTestResult child =
         runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_RenameOnFullDiskChild"));
+    EXPECT_TRUE(child.passed) << child.output.constData();
+}
+
+// Run by ADuplicateOnAFullDiskNamesTheCopyNotItsFile in a process of its own.
+TEST_F(FilesTest, DISABLED_DuplicateOnFullDiskChild) {
+    CustomImageStore::initLocalImageStore(paths->localImagesDirectory());
+    MindMapStore store(paths->documentsDirectory(), paths->cachesDirectory());
+    const MindMapInfoItemPtr item = store.createMindMapInfoItemAndAssignGuid(nullptr);
+    ASSERT_TRUE(item->commitQvrxXmlData(mapXml(item->guid(), QStringLiteral("Welcome"))));
+    ASSERT_GT(readAll(item->mindMapFilePath()).size(), kLimit);
+    const qsizetype maps = store.mindMaps().size();
+    struct Shown : FeedbackProgressDelegate {
+        void startProgress(double, const QString &) override {}
+        void progress(double, const QString &) override {}
+        void endProgress() override {}
+        void showEditorNotification(const std::shared_ptr<FeedbackItem> &item, double) override {
+            items << item;
+        }
+        QList<std::shared_ptr<FeedbackItem>> items;
+    } shown;
+    FeedbackCenter::feedbackCenter().setDelegate(&shown);
+    MindMapInfoItemPtr copy;
+    {
+        FileSizeLimit full(kLimit);
+        ASSERT_TRUE(full.isActive());
+        copy = store.duplicateMindMap(item.get());
+    }
+    FeedbackCenter::feedbackCenter().setDelegate(nullptr);
+    EXPECT_FALSE(copy);
+    EXPECT_EQ(store.mindMaps().size(), maps);
+    const auto &items = shown.items;
+    ASSERT_EQ(items.size(), 1);
+    // Said by the copy's title and the system's reason, never by the store's file.
+    const QString said = items.first()->title();
+    const QString opening =
+        localizedString(QStringLiteral("store_error_cannot_write")).section(QStringLiteral("%1"), 0, 0);
+    EXPECT_TRUE(said.startsWith(opening)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Welcome"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral(".qvrx"), Qt::CaseInsensitive)) << said.toStdString();
+    EXPECT_EQ(items.first()->message(), tooLarge());
+}
+
+TEST(FullDisk, ADuplicateOnAFullDiskNamesTheCopyNotItsFile) {
+    const ChildTestResult child =
+        runTestInChildProcess(QStringLiteral("FilesTest.DISABLED_DuplicateOnFullDiskChild"));
     EXPECT_TRUE(child.passed) << child.output.constData();
 }
