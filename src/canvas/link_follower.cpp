@@ -129,10 +129,10 @@ void LinkFollower::followURLLink(const DiagramLink *link) {
         const QString text = link->linkID();
         if (m_redirector && m_redirector(text))
             return;
-        if (PdfPreviewManager::openPdfLink(text))
+        const QString folder = mapFolder();
+        if (PdfPreviewManager::openPdfLink(text, folder))
             return;
         QString reason;
-        const QString folder = mapFolder();
         if (openLinkText(text, folder, &reason))
             return;
         // A program or script is named as such; every other refusal as an unusable link.

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -181,6 +182,16 @@ TEST(HyperlinkDialog, TestOpensThroughTheCheckedOpenerAndNeverRunsAScript) {
     dialog.testLinkClick();
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(alerts.size(), 2);
+
+    // A relative path before a page names no file of the program's working folder either.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    asked.clear();
+    dialog.urlField()->setText("notes.txt#page=1");
+    dialog.testLinkClick();
+    QDir::setCurrent(before);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(alerts.size(), 3);
     QDesktopServices::unsetUrlHandler("https");
     LinkOpener::instance().setFileConfirmation(nullptr);
 }

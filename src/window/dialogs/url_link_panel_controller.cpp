@@ -242,7 +242,8 @@ void URLLinkPanelController::testLinkClick() {
     // A PDF page link is the file with the page as the address's fragment.
     QUrl url;
     const qsizetype hash = text.lastIndexOf(QLatin1Char('#'));
-    if (hash > 0 && !ProtocolUtils::containsProtocol(text) && QFileInfo(text.left(hash)).isFile()) {
+    if (hash > 0 && !ProtocolUtils::containsProtocol(text) && QFileInfo(text.left(hash)).isAbsolute() &&
+        QFileInfo(text.left(hash)).isFile()) {
         url = QUrl::fromLocalFile(QFileInfo(text.left(hash)).absoluteFilePath());
         url.setFragment(text.mid(hash + 1));
     } else {
