@@ -126,7 +126,8 @@ void LinkFollower::followLocalMapLink(const DiagramLink *link) {
 
 void LinkFollower::followURLLink(const DiagramLink *link) {
     if (link->isValid()) {
-        const QString text = link->linkID();
+        // Blanks and a line break around a pasted address are no part of it (as pages made from the map read it).
+        const QString text = link->linkID().trimmed();
         if (m_redirector && m_redirector(text))
             return;
         const QString folder = mapFolder();

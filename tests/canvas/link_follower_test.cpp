@@ -146,6 +146,7 @@ TEST_F(LinkFollowerTest, WebAndMailAddressesOpenAndOtherSchemesAreRefused) {
         const char *opened; // what reaches the desktop, or null
     } cases[] = {
         {"https://example.org/a b", "https://example.org/a%20b"},
+        {"  https://example.org/pasted\n", "https://example.org/pasted"},
         {"mailto:someone@example.org", "mailto:someone@example.org"},
         {"javascript:alert(1)", nullptr},
         {"smb://server/share/run.exe", nullptr},

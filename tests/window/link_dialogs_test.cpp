@@ -79,6 +79,13 @@ TEST(HyperlinkDialog, ResultsOkRemoveAndCancel) {
         EXPECT_EQ(link.linkID(), c.link) << c.result;
         EXPECT_FALSE(upload);
     }
+    // A pasted address keeps no blanks or line break around it.
+    DiagramLink pasted(nullptr);
+    URLLinkPanelController::selectURLLink(&pasted, nullptr, nullptr, nullptr, [](URLLinkPanelController *dialog) {
+        dialog->urlField()->setText("  https://example.org/page\n");
+        return int(URLLinkPanelController::ResultOK);
+    });
+    EXPECT_EQ(pasted.linkID(), "https://example.org/page");
 }
 
 TEST(HyperlinkDialog, OkAndTestFollowTheFieldAndTheUploadBoxNeedsAnExistingFileInACapableCloud) {
@@ -101,6 +108,8 @@ TEST(HyperlinkDialog, OkAndTestFollowTheFieldAndTheUploadBoxNeedsAnExistingFileI
         {&capable, dir.path(), false},
         {&capable, file.chopped(1), false},
         {&capable, "", false},
+        {&capable, "  " + file + "\n", true},
+        {&capable, " \n", false},
     };
     for (const Case &c : cases) {
         URLLinkPanelController dialog;
@@ -112,8 +121,8 @@ TEST(HyperlinkDialog, OkAndTestFollowTheFieldAndTheUploadBoxNeedsAnExistingFileI
         EXPECT_EQ(dialog.hasUploadToCloud(), c.enabled) << c.text.toStdString();
         if (!c.enabled)
             EXPECT_FALSE(dialog.uploadCheck()->isChecked());
-        EXPECT_EQ(dialog.okButton()->isEnabled(), !c.text.isEmpty());
-        EXPECT_EQ(dialog.testButton()->isEnabled(), !c.text.isEmpty());
+        EXPECT_EQ(dialog.okButton()->isEnabled(), !c.text.trimmed().isEmpty());
+        EXPECT_EQ(dialog.testButton()->isEnabled(), !c.text.trimmed().isEmpty());
         EXPECT_TRUE(dialog.clearButton()->isEnabled());
     }
 }
