@@ -63,6 +63,14 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
         return service;
     }
+    // A ready service whose cached copies are the files of `cache`, with the folder `folder` made there.
+    std::shared_ptr<OperationsRecordingCloud> serviceCachingIn(const QTemporaryDir &cache, const QString &folder) {
+        EXPECT_TRUE(cache.isValid());
+        auto service = readyRecordingService();
+        service->cacheDirectory = cache.path();
+        QDir().mkpath(cache.filePath(folder));
+        return service;
+    }
     // Reports the downloader's answer for a user task that runs, as the downloader does.
     static void finishDownload(OperationsRecordingCloud *service, const QString &fileId,
                                const QVariantMap &userInfo, const QString &error = QString()) {
@@ -141,10 +149,7 @@ TEST_F(CloudUserOperationsTest,
 // instead, is no failure, while a program is refused and said.
 TEST_F(CloudUserOperationsTest, ACachedDocumentTheUserDeclinesToOpenIsNoFailure) {
     QTemporaryDir cache;
-    ASSERT_TRUE(cache.isValid());
-    auto service = readyRecordingService();
-    service->cacheDirectory = cache.path();
-    QDir().mkpath(cache.filePath(QStringLiteral("Docs")));
+    auto service = serviceCachingIn(cache, QStringLiteral("Docs"));
     for (const char *name : {"Docs/notes.txt", "Docs/setup.sh"}) {
         QFile file(cache.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -175,10 +180,7 @@ TEST_F(CloudUserOperationsTest, ACachedDocumentTheUserDeclinesToOpenIsNoFailure)
 
 TEST_F(CloudUserOperationsTest, ADuplicateOpensAndIsLoggedAndAFailureLogsThePlansMessage) {
     QTemporaryDir cache;
-    ASSERT_TRUE(cache.isValid());
-    auto service = readyRecordingService();
-    service->cacheDirectory = cache.path();
-    QDir().mkpath(cache.filePath(QStringLiteral("Maps")));
+    auto service = serviceCachingIn(cache, QStringLiteral("Maps"));
     QFile original(cache.filePath(QStringLiteral("Maps/Plan.qvrx")));
     ASSERT_TRUE(original.open(QIODevice::WriteOnly));
     original.write("plan data");
