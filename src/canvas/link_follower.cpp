@@ -126,7 +126,7 @@ void LinkFollower::followLocalMapLink(const DiagramLink *link) {
 
 void LinkFollower::followURLLink(const DiagramLink *link) {
     if (link->isValid()) {
-        // Blanks and a line break around a pasted address are no part of it (as pages made from the map read it).
+        // Blanks and a line break around a pasted address are no part of it, as for pages made from the map.
         const QString text = link->linkID().trimmed();
         if (m_redirector && m_redirector(text))
             return;

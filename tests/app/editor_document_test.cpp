@@ -155,8 +155,8 @@ TEST_F(EditorDocumentTest, ALinkedTopicNoLongerInItsMapIsSaid) {
     QV1EditorDocument *editor = newEditor();
     RecordingWindowHost *host = hostOf(editor);
     editor->openStorage(local(), "A", QVariant());
-    const QString said = localizedString(QStringLiteral("editor_link_error_dialog_title")) + QLatin1Char('|') +
-                         localizedString(QStringLiteral("editor_linked_topic_not_found"));
+    const QString said = localizedString(QStringLiteral("editor_link_error_dialog_title")) +
+                         QLatin1Char('|') + localizedString(QStringLiteral("editor_linked_topic_not_found"));
     // A topic that is there is selected without a word.
     const QString childGuid = theme(editor)->children().first()->guid();
     editor->openStorage(local(), "A", childGuid);

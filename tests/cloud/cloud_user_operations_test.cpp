@@ -64,7 +64,8 @@ protected:
         return service;
     }
     // A ready service whose cached copies are the files of `cache`, with the folder `folder` made there.
-    std::shared_ptr<OperationsRecordingCloud> serviceCachingIn(const QTemporaryDir &cache, const QString &folder) {
+    std::shared_ptr<OperationsRecordingCloud> serviceCachingIn(const QTemporaryDir &cache,
+                                                               const QString &folder) {
         EXPECT_TRUE(cache.isValid());
         auto service = readyRecordingService();
         service->cacheDirectory = cache.path();

@@ -81,10 +81,11 @@ TEST(HyperlinkDialog, ResultsOkRemoveAndCancel) {
     }
     // A pasted address keeps no blanks or line break around it.
     DiagramLink pasted(nullptr);
-    URLLinkPanelController::selectURLLink(&pasted, nullptr, nullptr, nullptr, [](URLLinkPanelController *dialog) {
-        dialog->urlField()->setText("  https://example.org/page\n");
-        return int(URLLinkPanelController::ResultOK);
-    });
+    URLLinkPanelController::selectURLLink(&pasted, nullptr, nullptr, nullptr,
+                                          [](URLLinkPanelController *dialog) {
+                                              dialog->urlField()->setText("  https://example.org/page\n");
+                                              return int(URLLinkPanelController::ResultOK);
+                                          });
     EXPECT_EQ(pasted.linkID(), "https://example.org/page");
 }
 
