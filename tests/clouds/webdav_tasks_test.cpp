@@ -290,6 +290,82 @@ TEST_F(WebDavServerTasks, MovingAFolderGoneFromTheServerKeepsTheMapsChangedHere)
     EXPECT_FALSE(QFileInfo::exists(cachePath(synced)));
 }
 
+// A move the server took while the cache still held a copy under the new
+// name (of an item since gone from the server) is a move done: the moved copy
+// takes the name, and the stale copy's changes made here (saved since its
+// last transfer, never uploaded, or without a record) go to the local store
+// first; an unchanged stale copy just goes.
+enum class StaleCopy { InStep, ChangedHere, NeverUploaded, Unrecorded, FolderWithAChangedMap };
+struct StaleCopyCase {
+    const char *name;
+    StaleCopy stale;
+    bool kept;
+};
+class WebDavStaleTarget : public WebDavServerTasks, public ::testing::WithParamInterface<StaleCopyCase> {};
+
+TEST_P(WebDavStaleTarget, GivesWayToTheMovedCopy) {
+    const StaleCopyCase c = GetParam();
+    LocalStoreProbe store(*paths);
+    WebDAVCloud *cloud = connect(false);
+    const bool folder = c.stale == StaleCopy::FolderWithAChangedMap;
+    const QString source = folder ? QStringLiteral("/Quorvix/Plans") : QStringLiteral("/Quorvix/Plan.qvrx");
+    const QString target =
+        folder ? QStringLiteral("/Quorvix/Target/Plans") : QStringLiteral("/Quorvix/Target/Plan.qvrx");
+    const QString sourceMap = folder ? source + QStringLiteral("/In.qvrx") : source;
+    const QString targetMap = folder ? target + QStringLiteral("/In.qvrx") : target;
+    ASSERT_EQ(server().mkcol(dav(QStringLiteral("/Quorvix/Target"))), 201);
+    if (folder) {
+        ASSERT_EQ(server().mkcol(dav(source)), 201);
+    }
+    const QByteArray moved = mapContainer(QStringLiteral("Moved map"));
+    ASSERT_EQ(server().put(dav(sourceMap), moved), 201);
+    cacheFile(sourceMap, moved, server().eTag(dav(sourceMap)));
+    const QByteArray stale = mapContainer(QStringLiteral("Stale map"));
+    switch (c.stale) {
+    case StaleCopy::InStep:
+        cacheFile(targetMap, stale, QStringLiteral("\"old\""));
+        break;
+    case StaleCopy::ChangedHere:
+    case StaleCopy::FolderWithAChangedMap:
+        cacheFile(targetMap, mapContainer(QStringLiteral("As synced")), QStringLiteral("\"old\""));
+        writeLocal(targetMap, stale);
+        break;
+    case StaleCopy::NeverUploaded:
+        cacheFile(targetMap, stale, QString());
+        break;
+    case StaleCopy::Unrecorded:
+        writeLocal(targetMap, stale);
+        break;
+    }
+
+    cloud->moveFile(folder ? source + QLatin1Char('/') : source, folder, QStringLiteral("/Quorvix"),
+                    QStringLiteral("/Quorvix/Target/"));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(server().readData(targetMap.mid(1)), moved);
+    for (const auto &shown : std::as_const(feedback.shown))
+        EXPECT_NE(shown.first, cloud->provider()->moveOnCloudError()) << shown.second.toStdString();
+    bool movedLogged = false;
+    for (const auto &item : FeedbackCenter::feedbackCenter().items())
+        movedLogged = movedLogged || item->title() == cloud->provider()->moveOnCloudSuccessString();
+    EXPECT_TRUE(movedLogged);
+    EXPECT_EQ(readLocal(targetMap), moved);
+    EXPECT_TRUE(cloud->fileInfo()->get(targetMap));
+    EXPECT_FALSE(cloud->fileInfo()->get(sourceMap));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(sourceMap)));
+    // The stale copy is sent nowhere; its changes are in the local store.
+    EXPECT_FALSE(cloud->collectFileIdsForTerminationSync().contains(targetMap));
+    EXPECT_EQ(store.holds(QStringLiteral("Stale map")), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebDavStaleTarget,
+    ::testing::Values(StaleCopyCase{"InStep", StaleCopy::InStep, false},
+                      StaleCopyCase{"ChangedHere", StaleCopy::ChangedHere, true},
+                      StaleCopyCase{"NeverUploaded", StaleCopy::NeverUploaded, true},
+                      StaleCopyCase{"Unrecorded", StaleCopy::Unrecorded, true},
+                      StaleCopyCase{"FolderWithAChangedMap", StaleCopy::FolderWithAChangedMap, true}),
+    [](const ::testing::TestParamInfo<StaleCopyCase> &info) { return std::string(info.param.name); });
+
 TEST_F(WebDavServerTasks, NeverUploadedMapsOfflineAndOneCommandAtATime) {
     WebDAVCloud *cloud = connect(false);
     const QString fresh = QStringLiteral("/Quorvix/Fresh.qvrx");
