@@ -193,15 +193,16 @@ TEST_F(WebDavServerTasks, MoveOntoATakenNameNeverOverwrites) {
 
 // A new folder or a move whose path would leave its place on the server (the
 // root, "." or "..", a name holding "/", a folder into itself) ends with the
-// refusal and sends nothing.
+// refusal and sends nothing; a folder into itself is refused in the words
+// every service uses for it.
 TEST_F(WebDavServerTasks, AddFolderAndMoveRefusePathsOutsideTheirPlace) {
     WebDAVCloud *cloud = connect(false);
     MindMapProvider *provider = cloud->provider().get();
-    const QString refused = localizedString(QStringLiteral("webdav_invalid_name"));
     struct Case {
         const char *what;
         std::function<void()> command;
         QString title;
+        QString refusal = localizedString(QStringLiteral("webdav_invalid_name"));
     };
     const QString quorvix = QStringLiteral("/Quorvix");
     const Case cases[] = {
@@ -218,8 +219,10 @@ TEST_F(WebDavServerTasks, AddFolderAndMoveRefusePathsOutsideTheirPlace) {
          [&] { cloud->moveFile(QStringLiteral("/Quorvix/A/"), true, quorvix, QStringLiteral("/Quorvix/../")); },
          provider->moveOnCloudError()},
         {"a folder into itself",
-         [&] { cloud->moveFile(QStringLiteral("/Quorvix/A/"), true, quorvix, QStringLiteral("/Quorvix/A/Sub/")); },
-         provider->moveOnCloudError()},
+         [&] {
+             cloud->moveFile(QStringLiteral("/Quorvix/A/"), true, quorvix, QStringLiteral("/Quorvix/A/Sub/"));
+         },
+         provider->moveOnCloudError(), cloudFolderIntoItselfRefusal()},
     };
     for (const Case &one : cases) {
         SCOPED_TRACE(one.what);
@@ -229,7 +232,7 @@ TEST_F(WebDavServerTasks, AddFolderAndMoveRefusePathsOutsideTheirPlace) {
         ASSERT_TRUE(waitIdle());
         ASSERT_EQ(feedback.shown.size(), 1);
         EXPECT_EQ(feedback.shown.first().first, one.title);
-        EXPECT_TRUE(feedback.shown.first().second.endsWith(QLatin1Char('\n') + refused));
+        EXPECT_TRUE(feedback.shown.first().second.endsWith(QLatin1Char('\n') + one.refusal));
         EXPECT_TRUE(server().requests().isEmpty());
     }
 }

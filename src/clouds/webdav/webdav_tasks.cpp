@@ -138,7 +138,7 @@ void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &target
         return;
     // Never into the item itself.
     if (target.startsWith(source + QLatin1Char('/'))) {
-        end(invalidName());
+        end(cloudFolderIntoItselfRefusal());
         return;
     }
     if (neverUploadedFile(service->fileInfo(), source, isFolder)) {
