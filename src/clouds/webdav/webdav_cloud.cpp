@@ -1,6 +1,5 @@
 #include "clouds/webdav/webdav_cloud.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,15 +58,12 @@ QString lastComponent(const QString &path) {
     return path.section(QLatin1Char('/'), -1);
 }
 
-// Names the account of a sign-in without keeping its address or user name:
-// the server as the request manager reads it (no trailing "/") and the user name.
-QString accountDigest(const WebDAVCredentialData &data) {
+// The account of a sign-in: the server as the request manager reads it (no
+// trailing "/") and the user name.
+QString accountOf(const WebDAVCredentialData &data) {
     const QString server =
         QUrl(data.server()).adjusted(QUrl::StripTrailingSlash | QUrl::NormalizePathSegments).toString();
-    return QString::fromLatin1(
-        QCryptographicHash::hash((server + QLatin1Char('\n') + data.username()).toUtf8(),
-                                 QCryptographicHash::Sha256)
-            .toHex());
+    return server + QLatin1Char('\n') + data.username();
 }
 
 } // namespace
@@ -119,10 +115,6 @@ CloudProviderBase *WebDAVCloud::cloudProvider() const {
 
 QString WebDAVCloud::userDefaultsInitSuccessKey() const {
     return QStringLiteral("%1.initialization.success").arg(className());
-}
-
-QString WebDAVCloud::userDefaultsCacheAccountKey() const {
-    return QStringLiteral("%1.cache.account").arg(className());
 }
 
 bool WebDAVCloud::previousInitializationSuccess() const {
@@ -272,17 +264,7 @@ void WebDAVCloud::showKeychainFailure(const char *messageKey, const QString &err
 }
 
 void WebDAVCloud::useCredentials(const WebDAVCredentialData &data) {
-    UserDefaults &defaults = UserDefaults::standardUserDefaults();
-    const QString account = accountDigest(data);
-    const QString held = defaults.stringForKey(userDefaultsCacheAccountKey());
-    if (!held.isEmpty() && held != account) {
-        // The cached copies, their records and the listings kept since a
-        // refused sign-in are another account's: they go as at a sign-out
-        // (the maps changed there to the local store first), so that none is
-        // shown, opened or sent up as this account's.
-        CloudPathService::dropPersonality();
-    }
-    defaults.setString(userDefaultsCacheAccountKey(), account);
+    cacheHoldsAccount(accountOf(data));
     auto manager = std::make_unique<WebDAVRequestManager>(QUrl(data.server()), data.username(),
                                                           data.password(), clock());
     manager->setCaCertificates(m_caCertificates);
@@ -341,7 +323,6 @@ void WebDAVCloud::dropPersonality() {
     m_dialogSignIn.reset();
     m_signInFailure.clear();
     UserDefaults::standardUserDefaults().removeObjectForKey(userDefaultsInitSuccessKey());
-    UserDefaults::standardUserDefaults().removeObjectForKey(userDefaultsCacheAccountKey());
 }
 
 void WebDAVCloud::initializationTaskCompleted(CloudInitializationTask *task, bool success) {

@@ -102,9 +102,6 @@ public:
     virtual WebDAVConnectDialogSettings connectDialogSettings() const = 0;
 
     QString userDefaultsInitSuccessKey() const;
-    // Names (by a digest) the account whose copies the cache holds: a sign-in
-    // as another account lets them go first.
-    QString userDefaultsCacheAccountKey() const;
     bool previousInitializationSuccess() const;
 
     // ---- the hooks of the cloud framework ----
