@@ -147,6 +147,8 @@ protected:
         Keychain::setSharedBackend(std::move(memory));
         FeedbackCenter::feedbackCenter().clearFeedbackItems();
         UserDefaults::standardUserDefaults().removeObjectForKey(m_cacheCleanKey);
+        for (const char *key : {"Dropbox.cache.account", "NextCloud.cache.account", "Nutstore.cache.account"})
+            UserDefaults::standardUserDefaults().removeObjectForKey(QString::fromLatin1(key));
     }
     void TearDown() override {
         releaseService();

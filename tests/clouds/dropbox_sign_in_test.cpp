@@ -154,6 +154,48 @@ TEST_F(DropboxSignIn, EndToEndThroughTheLoopback) {
     EXPECT_EQ(service->session()->tokens().accessToken, tokens.accessToken);
 }
 
+// The copies and records kept after a refused sign-in belong to the account
+// refused: signing in as another Dropbox account starts without them, the map
+// never uploaded kept in the local store and not sent up, while the same
+// account signing in again finds its copies.
+TEST_F(DropboxSignIn, AnotherAccountAfterARefusedSignInGetsNoneOfTheFirstsCopies) {
+    LocalStoreProbe store(*paths);
+    const auto signIn = [&] {
+        service->authorize(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    };
+    makeService();
+    service->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
+    signIn();
+    network.setOnline(false);
+    const QString fresh = QStringLiteral("/Never Sent.qvrx");
+    const QString synced = QStringLiteral("/Plan.qvrx");
+    cacheNewMap(fresh, mapContainer(QStringLiteral("Never uploaded")));
+    cacheFile(synced, "in step", fake.putFile(synced, "in step"));
+    service->browsingCache()->put(QStringLiteral("/"), {});
+    service->reauthorize();
+    ASSERT_FALSE(service->isAuthorized());
+    ASSERT_EQ(readLocal(fresh), mapContainer(QStringLiteral("Never uploaded")));
+    network.setOnline(true);
+
+    fake.setTokenField(QStringLiteral("account_id"), QStringLiteral("dbid:another-account"));
+    signIn();
+    for (const QString &path : {fresh, synced}) {
+        EXPECT_FALSE(service->fileInfo()->get(path)) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(cachePath(path))) << path.toStdString();
+    }
+    EXPECT_FALSE(service->browsingCache()->get(QStringLiteral("/")));
+    EXPECT_TRUE(store.holds(QStringLiteral("Never uploaded")));
+    EXPECT_FALSE(fake.hasFile(fresh));
+
+    cacheFile(synced, "the second account's", fake.putFile(synced, "the second account's"));
+    service->reauthorize();
+    signIn();
+    EXPECT_EQ(readLocal(synced), QByteArray("the second account's"));
+    EXPECT_TRUE(service->fileInfo()->get(synced));
+}
+
 // The browser never came back (a closed tab, a browser that never opened):
 // Connect again ends that sign-in without a word and starts a fresh one with
 // a new state and verifier; the first one's redirect is then refused, the

@@ -210,6 +210,23 @@ TEST_F(DropboxTasks, MovingAFolderKeepsFlagsAndRevisionsAndDropsItsListings) {
     EXPECT_NE(service->browsingCache()->get(QStringLiteral("/Other")), nullptr);
 }
 
+// A folder moved into itself or into a folder below it (in any letter case,
+// as Dropbox compares paths) is refused before Dropbox is asked.
+TEST_F(DropboxTasks, AFolderIsNeverMovedIntoItselfOrBelowIt) {
+    signedInService();
+    uploaded(QStringLiteral("/Src/Sub/b.qvrx"), "b");
+    for (const QString &target : {QStringLiteral("/Src"), QStringLiteral("/src/Sub")}) {
+        feedback.shown.clear();
+        service->moveFile(QStringLiteral("/Src"), true, QStringLiteral("/"), target);
+        ASSERT_TRUE(waitForIdle());
+        ASSERT_EQ(feedback.shown.size(), 1);
+        EXPECT_EQ(feedback.shown.first().first, provider()->moveOnCloudError());
+        EXPECT_TRUE(feedback.shown.first().second.endsWith(cloudFolderIntoItselfRefusal()));
+        EXPECT_EQ(fake.http().requestCount(QStringLiteral("/2/files/move_v2")), 0);
+        EXPECT_TRUE(fake.hasFile(QStringLiteral("/Src/Sub/b.qvrx")));
+    }
+}
+
 TEST_F(DropboxTasks, AddFolderOnATakenNameReportsTheNameTheServiceGave) {
     signedInService();
     fake.addFolder(QStringLiteral("/Projects"));

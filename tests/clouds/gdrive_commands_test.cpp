@@ -176,6 +176,33 @@ TEST_F(GDriveCommands, RenameSendsALetterCaseChangeAsTypedAndMakesOtherNamesUniq
     EXPECT_EQ(driveRequests(), 0);
 }
 
+// A folder moved into itself, or into a folder below it as far as the folder
+// cache knows, is refused before Drive is asked; a folder beside it takes it.
+TEST_F(GDriveCommands, AFolderIsNeverMovedIntoItselfOrBelowIt) {
+    GDriveFolderCache *folders = service->folderCache();
+    const QString inner = fake.addFolder(QStringLiteral("Inner"), work);
+    const QString deepest = fake.addFolder(QStringLiteral("Deepest"), inner);
+    const QString beside = fake.addFolder(QStringLiteral("Beside"), fake.rootId);
+    folders->folderUpdated(folderEntry(inner, QStringLiteral("Inner"), work));
+    folders->folderUpdated(folderEntry(deepest, QStringLiteral("Deepest"), inner));
+    folders->folderUpdated(folderEntry(beside, QStringLiteral("Beside"), fake.rootId));
+    for (const QString &target : {work, inner, deepest}) {
+        feedback.shown.clear();
+        fake.http().clearRequests();
+        service->moveFile(work, true, fake.rootId, target);
+        ASSERT_TRUE(waitIdle());
+        ASSERT_EQ(feedback.shown.size(), 1);
+        EXPECT_EQ(feedback.shown.first(),
+                  std::make_pair(service->provider()->moveOnCloudError(), cloudFolderIntoItselfRefusal()));
+        EXPECT_EQ(driveRequests(), 0);
+    }
+    feedback.shown.clear();
+    service->moveFile(work, true, fake.rootId, beside);
+    ASSERT_TRUE(waitIdle());
+    EXPECT_TRUE(feedback.shown.isEmpty());
+    EXPECT_EQ(folders->get(work)->parentId(), beside);
+}
+
 TEST_F(GDriveCommands, NeverUploadedMapChangesLocallyOnlyButAMoveNeedsTheNetwork) {
     network.setOnline(false);
     const QString draft = newLocalMap(QStringLiteral("Draft.qvrx"));

@@ -132,6 +132,28 @@ TEST_F(OneDriveTasks, RefusedMoveShowsTheStatusAndRelistsTheSource) {
     EXPECT_EQ(fileInfo()->get(id)->parentId(), source) << "nothing changes here before the drive confirmed";
 }
 
+// A folder moved into itself, or into a folder below it as far as the folder
+// cache knows, is refused before the drive is asked; a folder beside it takes it.
+TEST_F(OneDriveTasks, AFolderIsNeverMovedIntoItselfOrBelowIt) {
+    signedInService();
+    const QString outer = cachedFolder(QStringLiteral("Outer"), fake.rootId());
+    const QString inner = cachedFolder(QStringLiteral("Inner"), outer);
+    const QString deepest = cachedFolder(QStringLiteral("Deepest"), inner);
+    const QString beside = cachedFolder(QStringLiteral("Beside"), fake.rootId());
+    for (const QString &target : {outer, inner, deepest}) {
+        feedback.shown.clear();
+        fake.http().clearRequests();
+        service->moveFile(outer, true, fake.rootId(), target);
+        ASSERT_TRUE(waitForIdle());
+        EXPECT_TRUE(wasShown(provider()->moveOnCloudError(), cloudFolderIntoItselfRefusal()));
+        EXPECT_TRUE(fake.http().requests().isEmpty());
+        EXPECT_EQ(fake.item(outer).parentId, fake.rootId());
+    }
+    service->moveFile(outer, true, fake.rootId(), beside);
+    ASSERT_TRUE(waitForIdle());
+    EXPECT_EQ(fake.item(outer).parentId, beside);
+}
+
 TEST_F(OneDriveTasks, MoveAndRenameFollowTheDrivesAnswer) {
     signedInService();
     const QString source = cachedFolder(QStringLiteral("Source"), fake.rootId());

@@ -91,7 +91,8 @@ protected:
         FeedbackCenter::feedbackCenter().clearFeedbackItems();
         UserDefaults &defaults = UserDefaults::standardUserDefaults();
         for (const char *key : {"NextCloud.initialization.success", "Nutstore.initialization.success",
-                                "nextcloud.cacheclean.due", "nutstore.cacheclean.due"})
+                                "nextcloud.cacheclean.due", "nutstore.cacheclean.due",
+                                "NextCloud.cache.account", "Nutstore.cache.account"})
             defaults.removeObjectForKey(QString::fromLatin1(key));
         WebDAVCloud::setConnectPrompt(&prompt);
     }

@@ -99,6 +99,51 @@ TEST_F(WebDavServerConnect, WrongPasswordDisconnectsAndKeepsTheCache) {
     EXPECT_TRUE(server().requestsFor("MKCOL", dav(QStringLiteral("/Quorvix"))).isEmpty());
 }
 
+// The copies, records and listings kept after a refused sign-in belong to
+// the account refused: a sign-in as another account (another server here; a
+// user name works the same) starts without them, the map changed there kept in
+// the local store and nothing of it sent up, while the same account signing
+// in again (its address spelt with a final "/") finds its copies.
+TEST_F(WebDavServerConnect, AnotherAccountAfterARefusedSignInGetsNoneOfTheFirstsCopies) {
+    LocalStoreProbe store(*paths);
+    connectNextcloud();
+    ASSERT_TRUE(nextcloud->isInitialized());
+    const QString fresh = QStringLiteral("/Quorvix/Never Sent.qvrx");
+    cacheFile(WebDavPlan, "in step", QStringLiteral("\"e\""));
+    cacheFile(fresh, mapContainer(QStringLiteral("Never uploaded")), QString());
+    nextcloud->browsingCache()->put(QStringLiteral("/Quorvix"), {});
+    const auto refuse = [&] {
+        nextcloud->delayedReauthorize();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !nextcloud->isAuthorized(); }, 30000));
+    };
+    const auto signIn = [&](const QUrl &url) {
+        nextcloud->authorizeWithData(credentials(url));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return nextcloud->isInitialized(); }, 30000));
+    };
+    refuse();
+    ASSERT_EQ(readLocal(WebDavPlan), QByteArray("in step"));
+
+    QUrl other = serverUrl();
+    other.setPath(QStringLiteral("/cloud"));
+    server().clearRequests();
+    signIn(other);
+    for (const QString &path : {WebDavPlan, fresh}) {
+        EXPECT_FALSE(nextcloud->fileInfo()->get(path)) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(cachePath(path))) << path.toStdString();
+    }
+    EXPECT_FALSE(nextcloud->browsingCache()->get(QStringLiteral("/Quorvix")));
+    EXPECT_TRUE(nextcloud->collectFileIdsForSynchronization().isEmpty());
+    EXPECT_TRUE(store.holds(QStringLiteral("Never uploaded")));
+    EXPECT_TRUE(server().requestsFor("PUT", QStringLiteral("/cloud") + dav(fresh)).isEmpty());
+
+    cacheFile(WebDavPlan, "the second account's", QStringLiteral("\"f\""));
+    refuse();
+    other.setPath(QStringLiteral("/cloud/"));
+    signIn(other);
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("the second account's"));
+    EXPECT_TRUE(nextcloud->fileInfo()->get(WebDavPlan));
+}
+
 TEST_F(WebDavServerConnect, OfflineStartCountsOnlyAfterAnEarlierSuccess) {
     connectNextcloud();
     ASSERT_TRUE(nextcloud->isInitialized());

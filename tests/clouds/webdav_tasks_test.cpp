@@ -193,15 +193,16 @@ TEST_F(WebDavServerTasks, MoveOntoATakenNameNeverOverwrites) {
 
 // A new folder or a move whose path would leave its place on the server (the
 // root, "." or "..", a name holding "/", a folder into itself) ends with the
-// refusal and sends nothing.
+// refusal and sends nothing; a folder into itself is refused in the words
+// every service uses for it.
 TEST_F(WebDavServerTasks, AddFolderAndMoveRefusePathsOutsideTheirPlace) {
     WebDAVCloud *cloud = connect(false);
     MindMapProvider *provider = cloud->provider().get();
-    const QString refused = localizedString(QStringLiteral("webdav_invalid_name"));
     struct Case {
         const char *what;
         std::function<void()> command;
         QString title;
+        QString refusal = localizedString(QStringLiteral("webdav_invalid_name"));
     };
     const QString quorvix = QStringLiteral("/Quorvix");
     const Case cases[] = {
@@ -218,8 +219,10 @@ TEST_F(WebDavServerTasks, AddFolderAndMoveRefusePathsOutsideTheirPlace) {
          [&] { cloud->moveFile(QStringLiteral("/Quorvix/A/"), true, quorvix, QStringLiteral("/Quorvix/../")); },
          provider->moveOnCloudError()},
         {"a folder into itself",
-         [&] { cloud->moveFile(QStringLiteral("/Quorvix/A/"), true, quorvix, QStringLiteral("/Quorvix/A/Sub/")); },
-         provider->moveOnCloudError()},
+         [&] {
+             cloud->moveFile(QStringLiteral("/Quorvix/A/"), true, quorvix, QStringLiteral("/Quorvix/A/Sub/"));
+         },
+         provider->moveOnCloudError(), cloudFolderIntoItselfRefusal()},
     };
     for (const Case &one : cases) {
         SCOPED_TRACE(one.what);
@@ -229,7 +232,7 @@ TEST_F(WebDavServerTasks, AddFolderAndMoveRefusePathsOutsideTheirPlace) {
         ASSERT_TRUE(waitIdle());
         ASSERT_EQ(feedback.shown.size(), 1);
         EXPECT_EQ(feedback.shown.first().first, one.title);
-        EXPECT_TRUE(feedback.shown.first().second.endsWith(QLatin1Char('\n') + refused));
+        EXPECT_TRUE(feedback.shown.first().second.endsWith(QLatin1Char('\n') + one.refusal));
         EXPECT_TRUE(server().requests().isEmpty());
     }
 }
@@ -289,6 +292,82 @@ TEST_F(WebDavServerTasks, MovingAFolderGoneFromTheServerKeepsTheMapsChangedHere)
     EXPECT_FALSE(cloud->fileInfo()->get(synced));
     EXPECT_FALSE(QFileInfo::exists(cachePath(synced)));
 }
+
+// A move the server took while the cache still held a copy under the new
+// name (of an item since gone from the server) is a move done: the moved copy
+// takes the name, and the stale copy's changes made here (saved since its
+// last transfer, never uploaded, or without a record) go to the local store
+// first; an unchanged stale copy just goes.
+enum class StaleCopy { InStep, ChangedHere, NeverUploaded, Unrecorded, FolderWithAChangedMap };
+struct StaleCopyCase {
+    const char *name;
+    StaleCopy stale;
+    bool kept;
+};
+class WebDavStaleTarget : public WebDavServerTasks, public ::testing::WithParamInterface<StaleCopyCase> {};
+
+TEST_P(WebDavStaleTarget, GivesWayToTheMovedCopy) {
+    const StaleCopyCase c = GetParam();
+    LocalStoreProbe store(*paths);
+    WebDAVCloud *cloud = connect(false);
+    const bool folder = c.stale == StaleCopy::FolderWithAChangedMap;
+    const QString source = folder ? QStringLiteral("/Quorvix/Plans") : QStringLiteral("/Quorvix/Plan.qvrx");
+    const QString target =
+        folder ? QStringLiteral("/Quorvix/Target/Plans") : QStringLiteral("/Quorvix/Target/Plan.qvrx");
+    const QString sourceMap = folder ? source + QStringLiteral("/In.qvrx") : source;
+    const QString targetMap = folder ? target + QStringLiteral("/In.qvrx") : target;
+    ASSERT_EQ(server().mkcol(dav(QStringLiteral("/Quorvix/Target"))), 201);
+    if (folder) {
+        ASSERT_EQ(server().mkcol(dav(source)), 201);
+    }
+    const QByteArray moved = mapContainer(QStringLiteral("Moved map"));
+    ASSERT_EQ(server().put(dav(sourceMap), moved), 201);
+    cacheFile(sourceMap, moved, server().eTag(dav(sourceMap)));
+    const QByteArray stale = mapContainer(QStringLiteral("Stale map"));
+    switch (c.stale) {
+    case StaleCopy::InStep:
+        cacheFile(targetMap, stale, QStringLiteral("\"old\""));
+        break;
+    case StaleCopy::ChangedHere:
+    case StaleCopy::FolderWithAChangedMap:
+        cacheFile(targetMap, mapContainer(QStringLiteral("As synced")), QStringLiteral("\"old\""));
+        writeLocal(targetMap, stale);
+        break;
+    case StaleCopy::NeverUploaded:
+        cacheFile(targetMap, stale, QString());
+        break;
+    case StaleCopy::Unrecorded:
+        writeLocal(targetMap, stale);
+        break;
+    }
+
+    cloud->moveFile(folder ? source + QLatin1Char('/') : source, folder, QStringLiteral("/Quorvix"),
+                    QStringLiteral("/Quorvix/Target/"));
+    ASSERT_TRUE(waitIdle());
+    ASSERT_EQ(server().readData(targetMap.mid(1)), moved);
+    for (const auto &shown : std::as_const(feedback.shown))
+        EXPECT_NE(shown.first, cloud->provider()->moveOnCloudError()) << shown.second.toStdString();
+    bool movedLogged = false;
+    for (const auto &item : FeedbackCenter::feedbackCenter().items())
+        movedLogged = movedLogged || item->title() == cloud->provider()->moveOnCloudSuccessString();
+    EXPECT_TRUE(movedLogged);
+    EXPECT_EQ(readLocal(targetMap), moved);
+    EXPECT_TRUE(cloud->fileInfo()->get(targetMap));
+    EXPECT_FALSE(cloud->fileInfo()->get(sourceMap));
+    EXPECT_FALSE(QFileInfo::exists(cachePath(sourceMap)));
+    // The stale copy is sent nowhere; its changes are in the local store.
+    EXPECT_FALSE(cloud->collectFileIdsForTerminationSync().contains(targetMap));
+    EXPECT_EQ(store.holds(QStringLiteral("Stale map")), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WebDavStaleTarget,
+    ::testing::Values(StaleCopyCase{"InStep", StaleCopy::InStep, false},
+                      StaleCopyCase{"ChangedHere", StaleCopy::ChangedHere, true},
+                      StaleCopyCase{"NeverUploaded", StaleCopy::NeverUploaded, true},
+                      StaleCopyCase{"Unrecorded", StaleCopy::Unrecorded, true},
+                      StaleCopyCase{"FolderWithAChangedMap", StaleCopy::FolderWithAChangedMap, true}),
+    [](const ::testing::TestParamInfo<StaleCopyCase> &info) { return std::string(info.param.name); });
 
 TEST_F(WebDavServerTasks, NeverUploadedMapsOfflineAndOneCommandAtATime) {
     WebDAVCloud *cloud = connect(false);

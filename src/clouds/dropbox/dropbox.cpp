@@ -47,6 +47,7 @@ void Dropbox::init(const std::shared_ptr<CloudService> &self) {
 void Dropbox::restoreAuthorization() {
     loadTokens([this](const CloudOAuthTokens &tokens) {
         if (tokens.isValid() && !m_client) {
+            cacheHoldsAccount(tokens.accountId);
             session()->setTokens(tokens);
             m_client = std::make_unique<DropboxClient>(session(), m_settings);
         }
@@ -62,9 +63,13 @@ void Dropbox::authorize(QObject *presenter) {
 
 void Dropbox::signInFinished(const CloudSignInResult &result) {
     const bool wasAuthorized = isAuthorized();
-    if (signInEnded(result, localizedString(QStringLiteral("cloud_sign_in_failed_title"))))
+    bool anotherAccount = false;
+    if (signInEnded(result, localizedString(QStringLiteral("cloud_sign_in_failed_title")))) {
+        // The copies kept for an account refused before are not this one's.
+        anotherAccount = cacheHoldsAccount(result.tokens.accountId);
         m_client = std::make_unique<DropboxClient>(session(), m_settings);
-    if (isAuthorized() != wasAuthorized)
+    }
+    if (isAuthorized() != wasAuthorized || anotherAccount)
         performAuthorizedChanged();
 }
 

@@ -137,6 +137,11 @@ QString DropboxMoveTask::progressText() const {
 void DropboxMoveTask::moveSourcePath(const QString &sourcePath, const QString &targetPath, bool isDirectory) {
     if (!startWith(sourcePath, isDirectory, targetPath) || !endUnlessConnected(connectedNow()))
         return;
+    // Never into the folder itself (Dropbox's paths ignore letter case).
+    if (targetPath.startsWith(sourcePath + QLatin1Char('/'), Qt::CaseInsensitive)) {
+        end(cloudFolderIntoItselfRefusal());
+        return;
+    }
     if (neverUploadedFile(m_service->fileInfo(), sourcePath, isDirectory)) {
         end(commandProvider().moveNewFileOnCloudError());
         return;

@@ -40,6 +40,10 @@ public:
                     const QString &parentFolderId);
     void deleteFile(const QString &fileId, bool isFolder, const QString &parentFolderId);
     void moveFile(const QString &fileId, bool isFolder, const QString &fromFolder, const QString &toFolder);
+    void moveRefused(const QString &message) override {
+        m_texts = &CloudMoveTexts;
+        failed(message);
+    }
 
     // The message of a failed request: "try again later" when Drive kept
     // throttling it or kept failing, else the error's default message.

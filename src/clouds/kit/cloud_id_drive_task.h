@@ -53,6 +53,8 @@ public:
                              m_manner.logsFailures);
         tellDelegate();
     }
+    // A move refused here before the drive was asked: it ends with that message.
+    virtual void moveRefused(const QString &message) { failed(message); }
     // The same on the event loop.
     void failedSoon(const QString &message) {
         m_life.later(ReportDelayMs, [this, message] { failed(message); });

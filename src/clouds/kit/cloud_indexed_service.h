@@ -17,6 +17,7 @@
 #include "clouds/kit/cloud_paths.h"
 #include "clouds/kit/cloud_provider_base.h"
 #include "clouds/kit/cloud_service_base.h"
+#include "clouds/kit/cloud_user_task.h"
 #include "platform/notification_center.h"
 #include "store/app_paths.h"
 #include "store/cloud/cloud_local_copies.h"
@@ -344,14 +345,24 @@ public:
                                                                                    this->thisService()))
             task->deleteFile(id, isFolder, parentFolderId);
     }
-    // The editors commit first.
+    // The editors commit first. A folder never goes into itself or into a
+    // folder below it, as far as the folder cache knows the target's parents:
+    // the drive would refuse it, and the command ends before asking.
     void moveFile(const QString &id, bool isFolder, const QString &fromFolder,
                   const QString &toFolder) override {
         if (!this->checkUserTaskIdle())
             return;
         EditorInterfaces::commitAllEditors();
-        if (auto task = this->template startUserTask<typename Classes::MoveTask>(this->thisService(),
-                                                                                 this->thisService()))
+        auto task = this->template startUserTask<typename Classes::MoveTask>(this->thisService(),
+                                                                             this->thisService());
+        if (!task)
+            return;
+        const Qt::CaseSensitivity ids =
+            driveProvider()->hasCaseSensitiveIds() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+        if (isFolder &&
+            followCloudFolderChain(folderCache(), toFolder, id, ids) == CloudFolderChain::ReachesFolder)
+            task->moveRefused(cloudFolderIntoItselfRefusal());
+        else
             task->moveFile(id, isFolder, fromFolder, toFolder);
     }
 

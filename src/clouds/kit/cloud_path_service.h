@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCryptographicHash>
 #include <QString>
 #include <QVariantMap>
 
@@ -9,6 +10,7 @@
 #include "clouds/kit/cloud_cache_sweep.h"
 #include "clouds/kit/cloud_paths.h"
 #include "clouds/kit/cloud_provider_base.h"
+#include "platform/user_defaults.h"
 #include "store/cloud/cloud_service.h"
 
 namespace quorvix {
@@ -62,10 +64,37 @@ public:
         pathFolderChanged(changed);
     }
 
-    // The listings go with the index's records.
+    // The listings go with the index's records, and the cache holds no account's copies.
     void dropPersonality() override {
         Base::dropPersonality();
         m_browsingCache->clear();
+        UserDefaults::standardUserDefaults().removeObjectForKey(userDefaultsCacheAccountKey());
+    }
+
+    // ---- the account whose copies the cache holds ----
+    // Names it by a digest under this key, so that the defaults keep neither
+    // the account nor its server.
+    QString userDefaultsCacheAccountKey() const {
+        return QStringLiteral("%1.cache.account").arg(this->className());
+    }
+    // A sign-in as `account` (a server and user name, a service's account id)
+    // is about to be used: the copies, records and listings kept for another
+    // account (since its sign-in was refused) go first, as at a sign-out, its
+    // maps changed here kept in the local store, so that none is shown,
+    // opened or sent up as this account's. An empty account changes nothing.
+    // Answers whether another account's went.
+    bool cacheHoldsAccount(const QString &account) {
+        if (account.isEmpty())
+            return false;
+        UserDefaults &defaults = UserDefaults::standardUserDefaults();
+        const QString digest = QString::fromLatin1(
+            QCryptographicHash::hash(account.toUtf8(), QCryptographicHash::Sha256).toHex());
+        const QString held = defaults.stringForKey(userDefaultsCacheAccountKey());
+        const bool another = !held.isEmpty() && held != digest;
+        if (another)
+            CloudPathService::dropPersonality();
+        defaults.setString(userDefaultsCacheAccountKey(), digest);
+        return another;
     }
 
 protected:

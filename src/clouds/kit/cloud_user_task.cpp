@@ -21,6 +21,10 @@ QString CloudCommandTexts::progress() const {
     return localizedString(QString::fromLatin1(progressKey));
 }
 
+QString cloudFolderIntoItselfRefusal() {
+    return localizedString(QStringLiteral("cloud_move_folder_into_itself"));
+}
+
 void showCloudTaskFailure(const QString &title, const QString &message, const QImage &icon, bool logged) {
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
     center.showEditorNotification(logged ? center.addItemWithTitle(title, message, FeedbackStateError, icon)

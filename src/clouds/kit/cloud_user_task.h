@@ -105,6 +105,9 @@ protected:
     const CloudCommandTexts &texts() const override { return Texts; }
 };
 
+// Why a folder is not moved into itself or into a folder below it.
+QString cloudFolderIntoItselfRefusal();
+
 // A failed command shows its title and message as an editor notification;
 // `logged` keeps it in the feedback centre's list too.
 void showCloudTaskFailure(const QString &title, const QString &message, const QImage &icon, bool logged);

@@ -58,6 +58,14 @@ QString lastComponent(const QString &path) {
     return path.section(QLatin1Char('/'), -1);
 }
 
+// The account of a sign-in: the server as the request manager reads it (no
+// trailing "/") and the user name.
+QString accountOf(const WebDAVCredentialData &data) {
+    const QString server =
+        QUrl(data.server()).adjusted(QUrl::StripTrailingSlash | QUrl::NormalizePathSegments).toString();
+    return server + QLatin1Char('\n') + data.username();
+}
+
 } // namespace
 
 WebDAVCloud::WebDAVCloud(const QString &className, const QString &davURLPrefix,
@@ -256,6 +264,7 @@ void WebDAVCloud::showKeychainFailure(const char *messageKey, const QString &err
 }
 
 void WebDAVCloud::useCredentials(const WebDAVCredentialData &data) {
+    cacheHoldsAccount(accountOf(data));
     auto manager = std::make_unique<WebDAVRequestManager>(QUrl(data.server()), data.username(),
                                                           data.password(), clock());
     manager->setCaCertificates(m_caCertificates);

@@ -1,15 +1,19 @@
 #include "clouds/webdav/webdav_tasks.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QSet>
 
 #include "base/data_helpers.h"
 #include "clouds/kit/cloud_paths.h"
 #include "clouds/webdav/webdav_browsing_cache.h"
+#include "clouds/webdav/webdav_cache_path_codec.h"
 #include "clouds/webdav/webdav_cloud.h"
 #include "clouds/webdav/webdav_file_info_cache.h"
 #include "clouds/webdav/webdav_provider.h"
 #include "platform/string_table.h"
+#include "store/cloud/cloud_local_copies.h"
 #include "store/editor_interfaces.h"
 #include "store/object_format.h"
 
@@ -134,11 +138,11 @@ void WebDAVMoveTask::moveFile(const QString &sourceFileId, const QString &target
         return;
     // Never into the item itself.
     if (target.startsWith(source + QLatin1Char('/'))) {
-        end(invalidName());
+        end(cloudFolderIntoItselfRefusal());
         return;
     }
     if (neverUploadedFile(service->fileInfo(), source, isFolder)) {
-        if (updateCacheForMovedItem())
+        if (updateCacheForMovedItem(false))
             end(QString());
         return;
     }
@@ -196,7 +200,7 @@ void WebDAVMoveTask::performMove() {
     requests->move(service->buildDavURLString(m_path), service->buildDavURLString(m_target),
                    guarded([this](const WebDAVResult &result) {
                        if (result.ok()) {
-                           if (updateCacheForMovedItem())
+                           if (updateCacheForMovedItem(true))
                                end(QString());
                            return;
                        }
@@ -213,15 +217,19 @@ void WebDAVMoveTask::performMove() {
                    }));
 }
 
-bool WebDAVMoveTask::updateCacheForMovedItem() {
+bool WebDAVMoveTask::updateCacheForMovedItem(bool serverMoved) {
     WebDAVCloud *service = delegate();
     WebDAVProvider *provider = service->webDAVProvider();
     const QString source = m_path;
     const QString target = m_target;
     // A folder's local copy is its directory (its name encoded whole).
     const QString sourceCache = provider->cacheFilePathForFileId(source, m_isFolder);
+    const QString targetCache = provider->cacheFilePathForFileId(target, m_isFolder);
+    if (serverMoved && !clearStaleTarget(sourceCache, targetCache)) {
+        end(QStringLiteral("(-500) ") + unableToMoveText());
+        return false;
+    }
     if (!sourceCache.isEmpty() && QFileInfo::exists(sourceCache)) {
-        const QString targetCache = provider->cacheFilePathForFileId(target, m_isFolder);
         const bool moved = !targetCache.isEmpty() && QDir().mkpath(QFileInfo(targetCache).absolutePath()) &&
                            !QFileInfo::exists(targetCache) && QDir().rename(sourceCache, targetCache);
         if (!moved) {
@@ -242,6 +250,68 @@ bool WebDAVMoveTask::updateCacheForMovedItem() {
         service->browsingCache()->fileDeleted(source);
     }
     return true;
+}
+
+bool WebDAVMoveTask::clearStaleTarget(const QString &sourceCache, const QString &targetCache) {
+    const QFileInfo stale(targetCache);
+    if (targetCache.isEmpty() || (!stale.exists() && !stale.isSymLink()) || targetCache == sourceCache)
+        return true;
+    // The server took the move without overwriting, so it had nothing under
+    // the new name: what the cache keeps there is a copy of an item gone from
+    // the server. Changes made here to it go to the local store first.
+    WebDAVCloud *service = delegate();
+    WebDAVProvider *provider = service->webDAVProvider();
+    WebDAVFileInfoCache *index = service->fileInfo();
+    const auto changedHere = [provider](const WebDAVFileInfoItem &record) {
+        return md5HexStringOfFile(provider->cacheFilePathForFileId(record.path()))
+                   .compare(record.md5Checksum(), Qt::CaseInsensitive) != 0;
+    };
+    if (!m_isFolder) {
+        if (stale.isDir())
+            return false;
+        const WebDAVFileInfoItemPtr record = index->get(m_target);
+        const QString name = cloudPathName(m_target);
+        bool kept = false;
+        if (record) {
+            CloudFileGone gone;
+            gone.provider = provider;
+            gone.fileId = m_target;
+            gone.cachePath = targetCache;
+            gone.name = name;
+            gone.extension = QFileInfo(name).suffix();
+            gone.changedHere = [record, changedHere] { return record->isNew() || changedHere(*record); };
+            kept = keepChangesOfFileGoneFromCloud(gone);
+        } else {
+            kept = keepUnrecordedCopyInLocalStore(provider, targetCache, name);
+        }
+        if (!kept)
+            return false;
+        service->deleteLocalFile(m_target);
+        return !QFileInfo::exists(targetCache);
+    }
+    if (!stale.isDir() || stale.isSymLink())
+        return false;
+    const auto samePath = [](const QString &path) { return path; };
+    if (!keepChangesBelowGoneCloudFolder(index, provider, m_target, samePath, changedHere))
+        return false;
+    // Copies without a record (a run stopped before writing it) may exist only here.
+    QSet<QString> recorded;
+    const QString below = m_target + QLatin1Char('/');
+    for (const WebDAVFileInfoItemPtr &record : index->itemsList()) {
+        if (record->path().startsWith(below))
+            recorded.insert(QFileInfo(provider->cacheFilePathForFileId(record->path())).absoluteFilePath());
+    }
+    QDirIterator files(targetCache, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString file = QFileInfo(files.next()).absoluteFilePath();
+        const QString decoded = decodeWebDAVCachePath(QFileInfo(file).fileName());
+        if (!recorded.contains(file) &&
+            !keepUnrecordedCopyInLocalStore(provider, file,
+                                            decoded.isNull() ? QFileInfo(file).fileName() : decoded))
+            return false;
+    }
+    service->directoryDeleted(m_target);
+    return !QFileInfo::exists(targetCache);
 }
 
 CloudCommandEnd WebDAVMoveTask::commandEnd(const QString &error) const {

@@ -89,7 +89,9 @@ public:
 
     // Moves the local copy and renames what refers to the source; false (the
     // task has ended with an error) when the local copy could not be moved.
-    bool updateCacheForMovedItem();
+    // After the server's move (`serverMoved`) a stale copy under the new name
+    // gives way; a map never uploaded does not take the name of another copy.
+    bool updateCacheForMovedItem(bool serverMoved);
 
 protected:
     void performMove();
@@ -98,6 +100,10 @@ protected:
 private:
     void checkTarget();
     QString unableToMoveText() const;
+    // What the cache keeps under the target's name (a copy of an item no
+    // longer on the server) goes, its changes made here kept in the local
+    // store first; false when it could not go.
+    bool clearStaleTarget(const QString &sourceCache, const QString &targetCache);
     // The folder moved is gone from the server: the maps below it changed or made here go to the
     // local store, and the folder is forgotten once every one was kept. Returns the message.
     QString folderGone();

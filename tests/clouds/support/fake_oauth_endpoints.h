@@ -48,6 +48,10 @@ public:
     void expireAccessTokens();
     // Refresh tokens are refused from now on (invalid_grant).
     void revokeRefreshTokens() { m_refreshTokens.clear(); }
+    // A field of every token answer from now on (another "account_id": another account signs in).
+    void setTokenField(const QString &name, const QJsonValue &value) {
+        m_options.extraTokenFields.insert(name, value);
+    }
     // Issues an access and a refresh token as a completed sign-in would.
     std::pair<QString, QString> issueTokens();
     QStringList issuedAccessTokens() const { return m_validTokens.values(); }
