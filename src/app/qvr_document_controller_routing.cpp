@@ -70,7 +70,13 @@ void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
         return;
     }
     QuorvixError error;
-    if (!handleOpenDocumentWithContentsOfURL(url, &error) && !error.isNull()) {
+    // The window that shows the file comes to the front, as one opened for it does: a file
+    // read into the main editor left that window behind the program it was opened from.
+    if (QV1EditorDocument *shown = handleOpenDocumentWithContentsOfURL(url, &error)) {
+        shown->showWindows();
+        return;
+    }
+    if (!error.isNull()) {
         if (QV1EditorDocument *editor = verifySingletonDocumentVisible())
             editor->presentError(error);
     }

@@ -345,6 +345,41 @@ TEST_F(ControllerTest, FilesHandedOverAreRoutedByKind) {
         << hosts.first()->errors.last().failureReason.toStdString();
 }
 
+// A file handed over by a later start is shown in front: the main editor's window comes up for a
+// file read into it as a new window does for a map file, where the main window stayed behind the
+// file manager and the file seemed not to open.
+TEST_F(ControllerTest, AFileHandedOverBringsTheWindowShowingItToTheFront) {
+    local()->addMap("stored", "Stored map");
+    controller->applicationDidFinishLaunching();
+    QV1EditorDocument *main = controller->singletonDocument();
+    ASSERT_NE(main, nullptr);
+    const QString storeFile = QDir(services->localStoreDirectory()).filePath("stored.qvrx");
+    const struct {
+        const char *name;
+        QString path;
+        const char *shownTitle;
+        bool newWindow;
+    } cases[] = {
+        {"another format, imported", dir.filePath("Plan.mm"), "Plan.mm", false},
+        {"the store's own map file", storeFile, "Stored map", false},
+        {"a map file", dir.filePath("Trip.qvrx"), "Trip", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(c.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(mapDocumentWithTexts("Trip"));
+        file.close();
+        const int mainShown = hostOf(main)->showCalls;
+        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(c.path));
+        QV1EditorDocument *shown = controller->editorDocuments().last();
+        EXPECT_EQ(shown != main, c.newWindow);
+        EXPECT_EQ(shown->title(), QLatin1String(c.shownTitle));
+        EXPECT_GT(hostOf(shown)->showCalls, shown == main ? mainShown : 0);
+        EXPECT_TRUE(hostOf(main)->errors.isEmpty());
+    }
+}
+
 // Several files on the command line of a first start: the first one that opens is the main
 // editor's map and each file after it opens in a window of its own, as files handed over later do,
 // where only the last one opened and the others were dropped without a word.
