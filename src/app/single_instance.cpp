@@ -153,6 +153,10 @@ void SingleInstance::readClient(QLocalSocket *socket) {
     const bool taken = !m_accepts || m_accepts();
     socket->write(taken ? &Acknowledgement : &Refusal, 1);
     socket->flush();
+    // A later start that stopped waiting before this process came to read it (busy, or stopped)
+    // has said that nothing was handed over: what it sent is not opened behind the user's back.
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return;
     if (taken && state == MessageState::Complete)
         emit argumentsReceived(arguments);
 }

@@ -61,6 +61,31 @@ TEST(SingleInstance, ALaterStartHandsItsArgumentsToTheFirst) {
     EXPECT_EQ(received.first().first().toStringList(), arguments);
 }
 
+// A first process too busy to answer in time (a long import, stopped in a debugger) finds the
+// later start gone once it reads the request: the start has already said the hand-over failed, so
+// the files are not opened behind the user's back (a second try would import them twice).
+TEST(SingleInstance, ARequestWhoseSenderGaveUpIsNotDelivered) {
+    ScopedRuntimeDir runtime;
+    SingleInstance first(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+    SingleInstance second(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(second.claim(), SingleInstance::Role::Secondary);
+    // The first process runs no event loop while the second waits: the second gives up.
+    bool delivered = true;
+    std::thread([&] { delivered = second.sendToPrimary({QStringLiteral("/maps/Gave up.mm")}, 300); }).join();
+    EXPECT_FALSE(delivered);
+
+    // Back in its event loop the first reads the two requests in turn: only the one whose sender
+    // waited for the answer is delivered.
+    std::thread sender([&] { delivered = second.sendToPrimary({QStringLiteral("/maps/Waited.mm")}, 5000); });
+    EXPECT_TRUE(received.wait(5000));
+    sender.join();
+    EXPECT_TRUE(delivered);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().first().toStringList(), QStringList{QStringLiteral("/maps/Waited.mm")});
+}
+
 TEST(SingleInstance, NoClaimWhenTheFolderIsALinkElsewhere) {
     ScopedRuntimeDir runtime;
     QTemporaryDir elsewhere;
