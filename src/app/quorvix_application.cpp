@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -70,6 +71,21 @@ QStringList LaunchRequest::toArguments() const {
     return arguments;
 }
 
+namespace {
+
+// Why this start ends without running: on the terminal and in a box.
+void tellStartFailure(const QString &message, const std::function<void()> &setWindowIcon) {
+    std::fprintf(stderr, "quorvix: %s\n", qPrintable(message));
+    // A display without a user (offscreen) has nobody to read a box.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        setWindowIcon();
+        QMessageBox::critical(nullptr, QStringLiteral("Quorvix"), message);
+    }
+}
+
+} // namespace
+
 int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> services) {
     raiseMainThreadStackLimit();
     traceStartupStep("main");
@@ -122,7 +138,8 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     case SingleInstance::Role::Secondary:
         if (instance.sendToPrimary(request.toArguments()))
             return 0;
-        std::fprintf(stderr, "quorvix: another Quorvix is running but did not answer or is quitting.\n");
+        // Started from a file manager there is no terminal: the user reads why in a box.
+        tellStartFailure(localizedString(QStringLiteral("hand_over_failed_error")), setWindowIcon);
         return 1;
     case SingleInstance::Role::Unavailable:
         std::fprintf(stderr,
@@ -140,15 +157,9 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
         instance.release();
         if (SingleInstance::sendToSocket(rootLock.holderSocket(), request.toArguments()))
             return 0;
-        const QString message = localizedString(QStringLiteral("data_root_in_use_error"))
-                                    .arg(QDir::toNativeSeparators(dataRoot), rootLock.holderDescription());
-        std::fprintf(stderr, "quorvix: %s\n", qPrintable(message));
-        // A display without a user (offscreen) has nobody to read a box.
-        const QString platform = QGuiApplication::platformName();
-        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
-            setWindowIcon();
-            QMessageBox::critical(nullptr, QStringLiteral("Quorvix"), message);
-        }
+        tellStartFailure(localizedString(QStringLiteral("data_root_in_use_error"))
+                             .arg(QDir::toNativeSeparators(dataRoot), rootLock.holderDescription()),
+                         setWindowIcon);
         return 1;
     }
     rootLock.recordHandOver(instance.socketPath());
