@@ -45,9 +45,17 @@ namespace quorvix {
 LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments, const QString &workingDirectory) {
     LaunchRequest request;
     const QDir base(workingDirectory);
+    bool optionsEnded = false;
     for (const QString &argument : arguments) {
-        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+        if (argument.isEmpty())
             continue;
+        if (!optionsEnded && argument.startsWith(QLatin1Char('-'))) {
+            if (argument == QLatin1String("--"))
+                optionsEnded = true;
+            else
+                request.ignoredOptions << argument;
+            continue;
+        }
         const QString path = QDir::cleanPath(base.absoluteFilePath(argument));
         const QUrl url(argument, QUrl::StrictMode);
         // A file's name may hold a colon: what is there is that file, not an address.
@@ -130,6 +138,9 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     QApplication::setQuitOnLastWindowClosed(false);
 
     const LaunchRequest request = LaunchRequest::fromArguments(app.arguments().mid(1), QDir::currentPath());
+    for (const QString &option : request.ignoredOptions)
+        std::fprintf(stderr, "quorvix: unknown option %s ignored (a file whose name begins with '-' goes after '--')\n",
+                     qPrintable(option));
 
     // A second application would empty the working folders of the first: a
     // later start hands its request over and ends.

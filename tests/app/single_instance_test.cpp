@@ -129,6 +129,18 @@ TEST(LaunchRequest, ArgumentsBecomeAbsoluteFilesAndUrls) {
     EXPECT_EQ(again.urls, request.urls);
 }
 
+// A file whose name begins with "-" is named after "--", where every such argument was dropped
+// without a word and the start showed no file; an option before it is said to be ignored.
+TEST(LaunchRequest, AfterADoubleDashANameBeginningWithADashIsAFile) {
+    const LaunchRequest request =
+        LaunchRequest::fromArguments({"-dash.mm", "plan.qvrx", "--", "-dash.mm", "--", "-"}, "/home/u");
+    EXPECT_EQ(request.files,
+              QStringList({"/home/u/plan.qvrx", "/home/u/-dash.mm", "/home/u/--", "/home/u/-"}));
+    EXPECT_EQ(request.ignoredOptions, QStringList{"-dash.mm"});
+    const LaunchRequest again = LaunchRequest::fromArguments(request.toArguments(), "/");
+    EXPECT_EQ(again.files, request.files);
+}
+
 // A name with a colon reads as an address; a file or folder of that name where the
 // command runs is what the user meant, while a name that is nowhere stays an address.
 TEST(LaunchRequest, ANameWithAColonThatIsThereIsAFile) {
