@@ -226,12 +226,13 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
                          // Paths arrive absolute; the hand-over's own folder is not ours.
                          const LaunchRequest later =
                              LaunchRequest::fromArguments(arguments, QDir::rootPath());
+                         QList<QUrl> files;
                          for (const QString &file : later.files)
-                             controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(file));
-                         for (const QUrl &url : later.urls)
-                             controller->handleUrlEvent(url);
-                         if (later.files.isEmpty() && later.urls.isEmpty())
+                             files << QUrl::fromLocalFile(file);
+                         if (files.isEmpty() && later.urls.isEmpty())
                              controller->applicationShouldHandleReopen();
+                         else
+                             controller->openHandedOver(files, later.urls);
                      });
     UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, controller,

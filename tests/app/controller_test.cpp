@@ -1,9 +1,12 @@
 #include "app_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QPalette>
+#include <QTest>
+#include <QTimer>
 
 #include "app/app_notifications.h"
 #include "app/map_recovery_files.h"
@@ -378,6 +381,37 @@ TEST_F(ControllerTest, AFileHandedOverBringsTheWindowShowingItToTheFront) {
         EXPECT_GT(hostOf(shown)->showCalls, shown == main ? mainShown : 0);
         EXPECT_TRUE(hostOf(main)->errors.isEmpty());
     }
+}
+
+// A file handed over while a dialog of the window is open (Delete's "all topics of the map are
+// selected" among them) waits for it: the map the dialog was asked on is still the one its answer
+// acts on, where the file's map replaced it under the dialog and took the deletion.
+TEST_F(ControllerTest, AFileHandedOverWhileADialogIsOpenWaitsForItsAnswer) {
+    local()->addMap("A", "Alpha");
+    controller->applicationDidFinishLaunching();
+    QV1EditorDocument *main = controller->singletonDocument();
+    ASSERT_NE(main, nullptr);
+    main->openStorage(local(), "A", QVariant());
+    const QString plan = dir.filePath("Plan.mm");
+    QFile file(plan);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<map version=\"1.0.1\"><node TEXT=\"Plan\"/></map>");
+    file.close();
+
+    QDialog dialog;
+    dialog.setModal(true);
+    QString shownUnderTheDialog;
+    QTimer::singleShot(0, &dialog, [&] {
+        controller->openHandedOver({QUrl::fromLocalFile(plan)}, {});
+        // The dialog's loop runs on: the file still waits.
+        QCoreApplication::processEvents();
+        shownUnderTheDialog = main->title();
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_EQ(shownUnderTheDialog, "Alpha");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->title() == "Plan.mm"; }, 5000)) << main->title().toStdString();
+    EXPECT_EQ(services->imported, QStringList{plan});
 }
 
 // Several files on the command line of a first start: the first one that opens is the main
