@@ -86,6 +86,39 @@ TEST(SingleInstance, ARequestWhoseSenderGaveUpIsNotDelivered) {
     EXPECT_EQ(received.first().first().toStringList(), QStringList{QStringLiteral("/maps/Waited.mm")});
 }
 
+// A selection of more files than one message holds (by count or by size) reaches the first process
+// whole and in order, where the files after the 256th were dropped while the start said it had
+// handed them over, and a selection of long names failed as if the first process did not answer.
+TEST(SingleInstance, MoreFilesThanOneMessageHoldsAllArrive) {
+    ScopedRuntimeDir runtime;
+    SingleInstance first(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::argumentsReceived,
+                     [&received](const QStringList &arguments) { received += arguments; });
+    SingleInstance second(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(second.claim(), SingleInstance::Role::Secondary);
+    const struct {
+        const char *name;
+        int count;
+        int nameLength;
+    } cases[] = {{"many files", 600, 20}, {"long names", 100, 4000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        QStringList arguments;
+        for (int i = 0; i < c.count; ++i)
+            arguments << QStringLiteral("/maps/%1-").arg(i) + QString(c.nameLength, QLatin1Char('x')) + ".mm";
+        bool delivered = false;
+        std::thread sender([&] { delivered = second.sendToPrimary(arguments, 5000); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= arguments.size(); }, 10000));
+        sender.join();
+        EXPECT_TRUE(delivered);
+        EXPECT_EQ(received.size(), arguments.size());
+        EXPECT_TRUE(received == arguments) << "not the files sent, in their order";
+    }
+}
+
 TEST(SingleInstance, NoClaimWhenTheFolderIsALinkElsewhere) {
     ScopedRuntimeDir runtime;
     QTemporaryDir elsewhere;
