@@ -130,6 +130,20 @@ launch() {
   "$program" "$@" >"$work/$log" 2>&1 & pid=$!
   w=$(wait_window "$pid")
 }
+# Starts the program with $file in the background (sets second) and prints "second=box" once it
+# shows a window of its own, or "second=exit <code>" when it ends first.
+start_second() {
+  local i state=
+  "$program" "$file" >"$work/run2.log" 2>&1 & second=$!
+  for i in $(seq 1 600); do
+    if ! kill -0 "$second" 2>/dev/null; then wait "$second"; state="exit $?"; break; fi
+    if [ -n "$(xdotool search --onlyvisible --all --pid "$second" --name Quorvix 2>/dev/null)" ]; then
+      state=box; break
+    fi
+    sleep 0.1
+  done
+  echo "second=$state"
+}
 # launch, then waits until the report shows the main window.
 launch_main() {
   launch "$@"
@@ -419,16 +433,7 @@ frozen-handover)
   launch_main run1.log
   main=$w
   kill -STOP "$pid"
-  "$program" "$file" >"$work/run2.log" 2>&1 & second=$!
-  state=
-  for i in $(seq 1 600); do
-    if ! kill -0 "$second" 2>/dev/null; then wait "$second"; state="exit $?"; break; fi
-    if [ -n "$(xdotool search --onlyvisible --all --pid "$second" --name Quorvix 2>/dev/null)" ]; then
-      state=box; break
-    fi
-    sleep 0.1
-  done
-  echo "second=$state"
+  start_second
   kill -TERM "$second" 2>/dev/null
   wait "$second" 2>/dev/null
   kill -CONT "$pid"
@@ -466,16 +471,7 @@ root-held-elsewhere)
   # file to it (it would be dropped unopened while the start reports success):
   # it finds the root held itself and says so in a box of its own.
   launch run1.log
-  "$program" "$file" >"$work/run2.log" 2>&1 & second=$!
-  state=
-  for i in $(seq 1 600); do
-    if ! kill -0 "$second" 2>/dev/null; then wait "$second"; state="exit $?"; break; fi
-    if [ -n "$(xdotool search --onlyvisible --all --pid "$second" --name Quorvix 2>/dev/null)" ]; then
-      state=box; break
-    fi
-    sleep 0.1
-  done
-  echo "second=$state"
+  start_second
   kill -TERM "$second" "$pid" 2>/dev/null
   wait "$second" "$pid" 2>/dev/null
   ;;
