@@ -139,7 +139,7 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
 
     const LaunchRequest request = LaunchRequest::fromArguments(app.arguments().mid(1), QDir::currentPath());
     for (const QString &option : request.ignoredOptions)
-        std::fprintf(stderr, "quorvix: unknown option %s ignored (a file whose name begins with '-' goes after '--')\n",
+        std::fprintf(stderr, "quorvix: unknown option %s ignored (name such a file after '--')\n",
                      qPrintable(option));
 
     // A second application would empty the working folders of the first: a

@@ -6,8 +6,6 @@
 #include <QString>
 #include <QUrl>
 
-class QTimer;
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +15,8 @@ class QTimer;
 #include "model/feedback_progress_delegate.h"
 #include "platform/quorvix_error.h"
 #include "store/termination_process.h"
+
+class QTimer;
 
 namespace quorvix {
 

@@ -410,7 +410,8 @@ TEST_F(ControllerTest, AFileHandedOverWhileADialogIsOpenWaitsForItsAnswer) {
     });
     dialog.exec();
     EXPECT_EQ(shownUnderTheDialog, "Alpha");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return main->title() == "Plan.mm"; }, 5000)) << main->title().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->title() == "Plan.mm"; }, 5000))
+        << main->title().toStdString();
     EXPECT_EQ(services->imported, QStringList{plan});
 }
 
