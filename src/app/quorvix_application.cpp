@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -44,9 +45,17 @@ namespace quorvix {
 LaunchRequest LaunchRequest::fromArguments(const QStringList &arguments, const QString &workingDirectory) {
     LaunchRequest request;
     const QDir base(workingDirectory);
+    bool optionsEnded = false;
     for (const QString &argument : arguments) {
-        if (argument.isEmpty() || argument.startsWith(QLatin1Char('-')))
+        if (argument.isEmpty())
             continue;
+        if (!optionsEnded && argument.startsWith(QLatin1Char('-'))) {
+            if (argument == QLatin1String("--"))
+                optionsEnded = true;
+            else
+                request.ignoredOptions << argument;
+            continue;
+        }
         const QString path = QDir::cleanPath(base.absoluteFilePath(argument));
         const QUrl url(argument, QUrl::StrictMode);
         // A file's name may hold a colon: what is there is that file, not an address.
@@ -69,6 +78,21 @@ QStringList LaunchRequest::toArguments() const {
         arguments << url.toString(QUrl::FullyEncoded);
     return arguments;
 }
+
+namespace {
+
+// Why this start ends without running: on the terminal and in a box.
+void tellStartFailure(const QString &message, const std::function<void()> &setWindowIcon) {
+    std::fprintf(stderr, "quorvix: %s\n", qPrintable(message));
+    // A display without a user (offscreen) has nobody to read a box.
+    const QString platform = QGuiApplication::platformName();
+    if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
+        setWindowIcon();
+        QMessageBox::critical(nullptr, QStringLiteral("Quorvix"), message);
+    }
+}
+
+} // namespace
 
 int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> services) {
     raiseMainThreadStackLimit();
@@ -114,6 +138,9 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     QApplication::setQuitOnLastWindowClosed(false);
 
     const LaunchRequest request = LaunchRequest::fromArguments(app.arguments().mid(1), QDir::currentPath());
+    for (const QString &option : request.ignoredOptions)
+        std::fprintf(stderr, "quorvix: unknown option %s ignored (name such a file after '--')\n",
+                     qPrintable(option));
 
     // A second application would empty the working folders of the first: a
     // later start hands its request over and ends.
@@ -122,7 +149,8 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
     case SingleInstance::Role::Secondary:
         if (instance.sendToPrimary(request.toArguments()))
             return 0;
-        std::fprintf(stderr, "quorvix: another Quorvix is running but did not answer or is quitting.\n");
+        // Started from a file manager there is no terminal: the user reads why in a box.
+        tellStartFailure(localizedString(QStringLiteral("hand_over_failed_error")), setWindowIcon);
         return 1;
     case SingleInstance::Role::Unavailable:
         std::fprintf(stderr,
@@ -140,15 +168,9 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
         instance.release();
         if (SingleInstance::sendToSocket(rootLock.holderSocket(), request.toArguments()))
             return 0;
-        const QString message = localizedString(QStringLiteral("data_root_in_use_error"))
-                                    .arg(QDir::toNativeSeparators(dataRoot), rootLock.holderDescription());
-        std::fprintf(stderr, "quorvix: %s\n", qPrintable(message));
-        // A display without a user (offscreen) has nobody to read a box.
-        const QString platform = QGuiApplication::platformName();
-        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
-            setWindowIcon();
-            QMessageBox::critical(nullptr, QStringLiteral("Quorvix"), message);
-        }
+        tellStartFailure(localizedString(QStringLiteral("data_root_in_use_error"))
+                             .arg(QDir::toNativeSeparators(dataRoot), rootLock.holderDescription()),
+                         setWindowIcon);
         return 1;
     }
     rootLock.recordHandOver(instance.socketPath());
@@ -204,12 +226,13 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
                          // Paths arrive absolute; the hand-over's own folder is not ours.
                          const LaunchRequest later =
                              LaunchRequest::fromArguments(arguments, QDir::rootPath());
+                         QList<QUrl> files;
                          for (const QString &file : later.files)
-                             controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(file));
-                         for (const QUrl &url : later.urls)
-                             controller->handleUrlEvent(url);
-                         if (later.files.isEmpty() && later.urls.isEmpty())
+                             files << QUrl::fromLocalFile(file);
+                         if (files.isEmpty() && later.urls.isEmpty())
                              controller->applicationShouldHandleReopen();
+                         else
+                             controller->openHandedOver(files, later.urls);
                      });
     UnixSignalWatcher signalWatcher;
     QObject::connect(&signalWatcher, &UnixSignalWatcher::terminationRequested, controller,

@@ -14,10 +14,13 @@ class ShellServices;
 struct LaunchRequest {
     QStringList files;
     QList<QUrl> urls;
+    // Options the application does not know (anything beginning with "-" before a "--").
+    QStringList ignoredOptions;
 
     // Relative paths are taken from `workingDirectory`; "file:" URLs are files,
     // and so is a name that reads as an address ("plan:v2.qvrx") but names a file
-    // or folder there; options (anything beginning with "-") are ignored.
+    // or folder there; after "--" every argument is a file or address, one whose
+    // name begins with "-" as well.
     static LaunchRequest fromArguments(const QStringList &arguments, const QString &workingDirectory);
     // The request as the arguments of a hand-over to a running application.
     QStringList toArguments() const;

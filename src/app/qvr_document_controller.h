@@ -9,11 +9,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/shell_services.h"
 #include "model/feedback_progress_delegate.h"
 #include "platform/quorvix_error.h"
 #include "store/termination_process.h"
+
+class QTimer;
 
 namespace quorvix {
 
@@ -107,6 +110,10 @@ public:
     // store opens through the store, another map file through the Files
     // provider, any other file is imported into the store; all in that editor.
     bool openFileInEditor(QV1EditorDocument *editor, const QString &path, QuorvixError *error);
+    // Files and URLs a later start handed over, opened in their order. While a dialog, a menu or
+    // a drag runs a loop of its own they wait for it to end (the dialog comes to the front), so
+    // that the map the dialog was opened on is still the one it acts on when it is answered.
+    void openHandedOver(const QList<QUrl> &files, const QList<QUrl> &urls);
     // A URL event: only a registered sign-in redirect is accepted.
     void handleUrlEvent(const QUrl &url);
     // A later start without files: the windows come to the front.
@@ -183,6 +190,8 @@ private:
     // applicationWillTerminate(), then the process ends (once).
     void terminate();
     void reportRecoveredMaps();
+    // Opens what later starts handed over, unless a loop of a dialog, a menu or a drag runs.
+    void openWaitingHandOvers();
     void applyAppearancePalette();
     EditorWindowHost *activeWindowHost() const;
     // Whether the map is a cloud's that has no copy in the cache yet: the cloud fetches it first.
@@ -202,6 +211,9 @@ private:
     // The command line's files after the one the main editor shows: each opens once the main
     // editor is there, as a file handed over later does (a map in a window of its own).
     QList<QUrl> m_launchLaterFiles;
+    // Handed over by later starts and not opened yet: each a file (true) or a URL event.
+    QList<std::pair<QUrl, bool>> m_handedOver;
+    QTimer *m_handOverWait = nullptr;
     std::unique_ptr<QList<std::shared_ptr<TerminationProcess>>> m_terminationProcesses;
     QPointer<TerminationWindowController> m_terminationWindow;
     bool m_terminated = false;

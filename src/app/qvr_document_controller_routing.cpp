@@ -2,8 +2,12 @@
 // starts, and from later processes while it runs.
 #include "app/qvr_document_controller.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QThread>
+#include <QTimer>
+#include <QWidget>
 
 #include "app/qv1_editor_document.h"
 #include "app/shell_services.h"
@@ -36,7 +40,56 @@ QString filesProviderId() {
     return providerIdForType(ProviderType::Files);
 }
 
+// Whether a dialog, a menu or a drag holds the application in a loop of its own (the
+// application's own loop is the first): the code that opened it goes on once it ends.
+bool inLoopOfItsOwn() {
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return false;
+    return QApplication::activeModalWidget() || QApplication::activePopupWidget() ||
+           QThread::currentThread()->loopLevel() > 1;
+}
+
 } // namespace
+
+void QvrDocumentController::openHandedOver(const QList<QUrl> &files, const QList<QUrl> &urls) {
+    for (const QUrl &file : files)
+        m_handedOver.append({file, true});
+    for (const QUrl &url : urls)
+        m_handedOver.append({url, false});
+    // A map opened under a dialog would be the one the dialog's answer acts on (all topics of
+    // the map deleted, a style applied): the dialog comes to the front to be answered first.
+    if (inLoopOfItsOwn()) {
+        if (QWidget *dialog = QApplication::activeModalWidget()) {
+            dialog->window()->raise();
+            dialog->activateWindow();
+        }
+    }
+    openWaitingHandOvers();
+}
+
+void QvrDocumentController::openWaitingHandOvers() {
+    if (m_handedOver.isEmpty())
+        return;
+    if (inLoopOfItsOwn()) {
+        // Looked at again a moment later: a dialog's end sends the application no event of its own.
+        if (!m_handOverWait) {
+            m_handOverWait = new QTimer(this);
+            m_handOverWait->setSingleShot(true);
+            m_handOverWait->setInterval(100);
+            connect(m_handOverWait, &QTimer::timeout, this, &QvrDocumentController::openWaitingHandOvers);
+        }
+        m_handOverWait->start();
+        return;
+    }
+    for (const auto &[url, isFile] : std::exchange(m_handedOver, {})) {
+        if (m_terminated)
+            return;
+        if (isFile)
+            openDocumentWithContentsOfURL(url);
+        else
+            handleUrlEvent(url);
+    }
+}
 
 void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
     if (!m_singletonDocument) {
@@ -70,7 +123,13 @@ void QvrDocumentController::openDocumentWithContentsOfURL(const QUrl &url) {
         return;
     }
     QuorvixError error;
-    if (!handleOpenDocumentWithContentsOfURL(url, &error) && !error.isNull()) {
+    // The window that shows the file comes to the front, as one opened for it does: a file
+    // read into the main editor left that window behind the program it was opened from.
+    if (QV1EditorDocument *shown = handleOpenDocumentWithContentsOfURL(url, &error)) {
+        shown->showWindows();
+        return;
+    }
+    if (!error.isNull()) {
         if (QV1EditorDocument *editor = verifySingletonDocumentVisible())
             editor->presentError(error);
     }

@@ -153,6 +153,10 @@ void SingleInstance::readClient(QLocalSocket *socket) {
     const bool taken = !m_accepts || m_accepts();
     socket->write(taken ? &Acknowledgement : &Refusal, 1);
     socket->flush();
+    // A later start that stopped waiting before this process came to read it (busy, or stopped)
+    // has said that nothing was handed over: what it sent is not opened behind the user's back.
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return;
     if (taken && state == MessageState::Complete)
         emit argumentsReceived(arguments);
 }
@@ -168,25 +172,44 @@ bool SingleInstance::sendToPrimary(const QStringList &arguments, int timeoutMs) 
     return sendToSocket(QDir(folder).filePath(m_name + QStringLiteral(".socket")), arguments, timeoutMs);
 }
 
-bool SingleInstance::sendToSocket(const QString &socketPath, const QStringList &arguments, int timeoutMs) {
-    if (socketPath.isEmpty())
-        return false;
-    QByteArray body;
-    {
-        QDataStream out(&body, QIODevice::WriteOnly);
-        out << quint32(std::min<qsizetype>(arguments.size(), MaxArguments));
-        for (qsizetype i = 0; i < arguments.size() && i < MaxArguments; ++i)
-            out << arguments[i].toUtf8();
-    }
-    if (body.size() > MaxMessageBytes)
-        return false;
-    QByteArray message;
-    {
-        QDataStream out(&message, QIODevice::WriteOnly);
-        out << MessageMagic << MessageVersion << quint32(body.size());
-    }
-    message += body;
+namespace {
 
+// The arguments as messages within the limits the primary reads, in their order: a selection of
+// more files than one message holds goes in several.
+QList<QByteArray> handOverMessages(const QStringList &arguments) {
+    QList<QByteArray> messages;
+    qsizetype next = 0;
+    do {
+        QStringList batch;
+        qint64 bytes = sizeof(quint32);
+        for (; next < arguments.size() && batch.size() < SingleInstance::MaxArguments; ++next) {
+            const qint64 size = sizeof(quint32) + arguments[next].toUtf8().size();
+            if (!batch.isEmpty() && bytes + size > SingleInstance::MaxMessageBytes)
+                break;
+            batch << arguments[next];
+            bytes += size;
+        }
+        QByteArray body;
+        {
+            QDataStream out(&body, QIODevice::WriteOnly);
+            out << quint32(batch.size());
+            for (const QString &argument : std::as_const(batch))
+                out << argument.toUtf8();
+        }
+        if (body.size() > SingleInstance::MaxMessageBytes)
+            return {}; // one argument longer than any message
+        QByteArray message;
+        {
+            QDataStream out(&message, QIODevice::WriteOnly);
+            out << MessageMagic << MessageVersion << quint32(body.size());
+        }
+        messages << message + body;
+    } while (next < arguments.size());
+    return messages;
+}
+
+// Sends one message and answers whether the primary took it.
+bool sendMessage(const QString &socketPath, const QByteArray &message, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     // The primary may still be starting: try again until the time is up.
@@ -204,6 +227,20 @@ bool SingleInstance::sendToSocket(const QString &socketPath, const QStringList &
         QThread::msleep(100);
     }
     return false;
+}
+
+} // namespace
+
+bool SingleInstance::sendToSocket(const QString &socketPath, const QStringList &arguments, int timeoutMs) {
+    if (socketPath.isEmpty())
+        return false;
+    const QList<QByteArray> messages = handOverMessages(arguments);
+    if (messages.isEmpty())
+        return false;
+    for (const QByteArray &message : messages)
+        if (!sendMessage(socketPath, message, timeoutMs))
+            return false;
+    return true;
 }
 
 // ---- one application per data root ----

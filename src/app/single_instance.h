@@ -42,7 +42,8 @@ public:
     // itself instead of handing its arguments to this process.
     void release();
     // Sends the arguments to the primary process and waits for its answer
-    // (the primary may still be starting); false when none answered.
+    // (the primary may still be starting); false when none answered. More than
+    // one message holds go in several, in their order.
     bool sendToPrimary(const QStringList &arguments, int timeoutMs = 10000);
     // The same over a socket named by its path.
     static bool sendToSocket(const QString &socketPath, const QStringList &arguments, int timeoutMs = 10000);

@@ -1,9 +1,12 @@
 #include "app_fixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QPalette>
+#include <QTest>
+#include <QTimer>
 
 #include "app/app_notifications.h"
 #include "app/map_recovery_files.h"
@@ -343,6 +346,73 @@ TEST_F(ControllerTest, FilesHandedOverAreRoutedByKind) {
     ASSERT_EQ(hosts.first()->errors.size(), 2);
     EXPECT_TRUE(hosts.first()->errors.last().failureReason.contains("is a folder"))
         << hosts.first()->errors.last().failureReason.toStdString();
+}
+
+// A file handed over by a later start is shown in front: the main editor's window comes up for a
+// file read into it as a new window does for a map file, where the main window stayed behind the
+// file manager and the file seemed not to open.
+TEST_F(ControllerTest, AFileHandedOverBringsTheWindowShowingItToTheFront) {
+    local()->addMap("stored", "Stored map");
+    controller->applicationDidFinishLaunching();
+    QV1EditorDocument *main = controller->singletonDocument();
+    ASSERT_NE(main, nullptr);
+    const QString storeFile = QDir(services->localStoreDirectory()).filePath("stored.qvrx");
+    const struct {
+        const char *name;
+        QString path;
+        const char *shownTitle;
+        bool newWindow;
+    } cases[] = {
+        {"another format, imported", dir.filePath("Plan.mm"), "Plan.mm", false},
+        {"the store's own map file", storeFile, "Stored map", false},
+        {"a map file", dir.filePath("Trip.qvrx"), "Trip", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(c.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(mapDocumentWithTexts("Trip"));
+        file.close();
+        const int mainShown = hostOf(main)->showCalls;
+        controller->openDocumentWithContentsOfURL(QUrl::fromLocalFile(c.path));
+        QV1EditorDocument *shown = controller->editorDocuments().last();
+        EXPECT_EQ(shown != main, c.newWindow);
+        EXPECT_EQ(shown->title(), QLatin1String(c.shownTitle));
+        EXPECT_GT(hostOf(shown)->showCalls, shown == main ? mainShown : 0);
+        EXPECT_TRUE(hostOf(main)->errors.isEmpty());
+    }
+}
+
+// A file handed over while a dialog of the window is open (Delete's "all topics of the map are
+// selected" among them) waits for it: the map the dialog was asked on is still the one its answer
+// acts on, where the file's map replaced it under the dialog and took the deletion.
+TEST_F(ControllerTest, AFileHandedOverWhileADialogIsOpenWaitsForItsAnswer) {
+    local()->addMap("A", "Alpha");
+    controller->applicationDidFinishLaunching();
+    QV1EditorDocument *main = controller->singletonDocument();
+    ASSERT_NE(main, nullptr);
+    main->openStorage(local(), "A", QVariant());
+    const QString plan = dir.filePath("Plan.mm");
+    QFile file(plan);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<map version=\"1.0.1\"><node TEXT=\"Plan\"/></map>");
+    file.close();
+
+    QDialog dialog;
+    dialog.setModal(true);
+    QString shownUnderTheDialog;
+    QTimer::singleShot(0, &dialog, [&] {
+        controller->openHandedOver({QUrl::fromLocalFile(plan)}, {});
+        // The dialog's loop runs on: the file still waits.
+        QCoreApplication::processEvents();
+        shownUnderTheDialog = main->title();
+        dialog.accept();
+    });
+    dialog.exec();
+    EXPECT_EQ(shownUnderTheDialog, "Alpha");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->title() == "Plan.mm"; }, 5000))
+        << main->title().toStdString();
+    EXPECT_EQ(services->imported, QStringList{plan});
 }
 
 // Several files on the command line of a first start: the first one that opens is the main

@@ -61,6 +61,64 @@ TEST(SingleInstance, ALaterStartHandsItsArgumentsToTheFirst) {
     EXPECT_EQ(received.first().first().toStringList(), arguments);
 }
 
+// A first process too busy to answer in time (a long import, stopped in a debugger) finds the
+// later start gone once it reads the request: the start has already said the hand-over failed, so
+// the files are not opened behind the user's back (a second try would import them twice).
+TEST(SingleInstance, ARequestWhoseSenderGaveUpIsNotDelivered) {
+    ScopedRuntimeDir runtime;
+    SingleInstance first(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    QSignalSpy received(&first, &SingleInstance::argumentsReceived);
+    SingleInstance second(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(second.claim(), SingleInstance::Role::Secondary);
+    // The first process runs no event loop while the second waits: the second gives up.
+    bool delivered = true;
+    std::thread([&] { delivered = second.sendToPrimary({QStringLiteral("/maps/Gave up.mm")}, 300); }).join();
+    EXPECT_FALSE(delivered);
+
+    // Back in its event loop the first reads the two requests in turn: only the one whose sender
+    // waited for the answer is delivered.
+    std::thread sender([&] { delivered = second.sendToPrimary({QStringLiteral("/maps/Waited.mm")}, 5000); });
+    EXPECT_TRUE(received.wait(5000));
+    sender.join();
+    EXPECT_TRUE(delivered);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().first().toStringList(), QStringList{QStringLiteral("/maps/Waited.mm")});
+}
+
+// A selection of more files than one message holds (by count or by size) reaches the first process
+// whole and in order, where the files after the 256th were dropped while the start said it had
+// handed them over, and a selection of long names failed as if the first process did not answer.
+TEST(SingleInstance, MoreFilesThanOneMessageHoldsAllArrive) {
+    ScopedRuntimeDir runtime;
+    SingleInstance first(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(first.claim(), SingleInstance::Role::Primary);
+    QStringList received;
+    QObject::connect(&first, &SingleInstance::argumentsReceived,
+                     [&received](const QStringList &arguments) { received += arguments; });
+    SingleInstance second(QStringLiteral("quorvix-test"));
+    ASSERT_EQ(second.claim(), SingleInstance::Role::Secondary);
+    const struct {
+        const char *name;
+        int count;
+        int nameLength;
+    } cases[] = {{"many files", 600, 20}, {"long names", 100, 4000}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        received.clear();
+        QStringList arguments;
+        for (int i = 0; i < c.count; ++i)
+            arguments << QStringLiteral("/maps/%1-").arg(i) + QString(c.nameLength, QLatin1Char('x')) + ".mm";
+        bool delivered = false;
+        std::thread sender([&] { delivered = second.sendToPrimary(arguments, 5000); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() >= arguments.size(); }, 10000));
+        sender.join();
+        EXPECT_TRUE(delivered);
+        EXPECT_EQ(received.size(), arguments.size());
+        EXPECT_TRUE(received == arguments) << "not the files sent, in their order";
+    }
+}
+
 TEST(SingleInstance, NoClaimWhenTheFolderIsALinkElsewhere) {
     ScopedRuntimeDir runtime;
     QTemporaryDir elsewhere;
@@ -102,6 +160,18 @@ TEST(LaunchRequest, ArgumentsBecomeAbsoluteFilesAndUrls) {
     const LaunchRequest again = LaunchRequest::fromArguments(request.toArguments(), "/");
     EXPECT_EQ(again.files, request.files);
     EXPECT_EQ(again.urls, request.urls);
+}
+
+// A file whose name begins with "-" is named after "--", where every such argument was dropped
+// without a word and the start showed no file; an option before it is said to be ignored.
+TEST(LaunchRequest, AfterADoubleDashANameBeginningWithADashIsAFile) {
+    const LaunchRequest request =
+        LaunchRequest::fromArguments({"-dash.mm", "plan.qvrx", "--", "-dash.mm", "--", "-"}, "/home/u");
+    EXPECT_EQ(request.files,
+              QStringList({"/home/u/plan.qvrx", "/home/u/-dash.mm", "/home/u/--", "/home/u/-"}));
+    EXPECT_EQ(request.ignoredOptions, QStringList{"-dash.mm"});
+    const LaunchRequest again = LaunchRequest::fromArguments(request.toArguments(), "/");
+    EXPECT_EQ(again.files, request.files);
 }
 
 // A name with a colon reads as an address; a file or folder of that name where the

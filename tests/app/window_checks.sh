@@ -130,6 +130,20 @@ launch() {
   "$program" "$@" >"$work/$log" 2>&1 & pid=$!
   w=$(wait_window "$pid")
 }
+# Starts the program with $file in the background (sets second) and prints "second=box" once it
+# shows a window of its own, or "second=exit <code>" when it ends first.
+start_second() {
+  local i state=
+  "$program" "$file" >"$work/run2.log" 2>&1 & second=$!
+  for i in $(seq 1 600); do
+    if ! kill -0 "$second" 2>/dev/null; then wait "$second"; state="exit $?"; break; fi
+    if [ -n "$(xdotool search --onlyvisible --all --pid "$second" --name Quorvix 2>/dev/null)" ]; then
+      state=box; break
+    fi
+    sleep 0.1
+  done
+  echo "second=$state"
+}
 # launch, then waits until the report shows the main window.
 launch_main() {
   launch "$@"
@@ -412,6 +426,23 @@ failed-handover-and-terminate)
   kill -TERM "$pid"
   wait_exit "$pid"
   ;;
+frozen-handover)
+  # The running program is stopped: a start with $file waits for its answer, gives up and says so
+  # in a box. Woken, the program does not open the file the start gave up on; a start after it
+  # hands $file over, which opens in the one window more.
+  launch_main run1.log
+  main=$w
+  kill -STOP "$pid"
+  start_second
+  kill -TERM "$second" 2>/dev/null
+  wait "$second" 2>/dev/null
+  kill -CONT "$pid"
+  "$program" "$file" >"$work/run3.log" 2>&1; echo "third_exit=$?"
+  wait_other_window "$pid" 2 "$main" >/dev/null
+  echo "windows=$(xdotool search --onlyvisible --all --pid "$pid" --name Quorvix 2>/dev/null | wc -l)"
+  kill -TERM "$pid"
+  wait_exit "$pid"
+  ;;
 killed-and-restarted)
   # The first run is killed outright and its locks stay behind, the data
   # root's left empty as a power loss leaves a file whose contents never
@@ -440,16 +471,7 @@ root-held-elsewhere)
   # file to it (it would be dropped unopened while the start reports success):
   # it finds the root held itself and says so in a box of its own.
   launch run1.log
-  "$program" "$file" >"$work/run2.log" 2>&1 & second=$!
-  state=
-  for i in $(seq 1 600); do
-    if ! kill -0 "$second" 2>/dev/null; then wait "$second"; state="exit $?"; break; fi
-    if [ -n "$(xdotool search --onlyvisible --all --pid "$second" --name Quorvix 2>/dev/null)" ]; then
-      state=box; break
-    fi
-    sleep 0.1
-  done
-  echo "second=$state"
+  start_second
   kill -TERM "$second" "$pid" 2>/dev/null
   wait "$second" "$pid" 2>/dev/null
   ;;

@@ -149,6 +149,22 @@ TEST_F(WindowLevelTest, AStartAfterAKilledRunStillRunsAndTakesTheFilesHandedToIt
     EXPECT_EQ(values.value("exit"), "0");
 }
 
+// A running program that does not answer (busy, stopped): the later start says so in a box, where
+// it ended with a line no user of a file manager sees; woken, the program opens nothing the start
+// gave up on, so the file opens once, when it is handed over again.
+TEST_F(WindowLevelTest, AStartThatTheRunningProgramDoesNotAnswerSaysSoAndHandsNothingOver) {
+    const QString file = writeTripMap(work.path());
+    ASSERT_FALSE(file.isEmpty());
+
+    const auto values = runWindowCase("frozen-handover", QUORVIX_TEST_SHELL_PATH, work.path(), file);
+    if (values.isEmpty())
+        GTEST_SKIP() << "no X display tools";
+    EXPECT_EQ(values.value("second"), "box");
+    EXPECT_EQ(values.value("third_exit"), "0");
+    EXPECT_EQ(values.value("windows"), "2") << "the file the start gave up on opened as well";
+    EXPECT_EQ(values.value("exit"), "0");
+}
+
 TEST_F(WindowLevelTest, AStartRefusedTheDataRootTakesNoFilesFromALaterStart) {
     DataRootLock held(QDir(work.path()).filePath("home/.local/share/Quorvix"));
     ASSERT_TRUE(held.tryLock());
