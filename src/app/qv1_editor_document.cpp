@@ -20,6 +20,7 @@
 #include "formats/document/slides_filer.h"
 #include "model/custom_image_store.h"
 #include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/map_slides.h"
 #include "model/mind_map.h"
 #include "model/mind_map_format.h"
@@ -135,7 +136,8 @@ bool QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
         if (request.userType() == QMetaType::QString) {
             const QString guid = request.toString();
             if (!guid.isEmpty() &&
-                QString::compare(guid, mindMap()->selectedElementGuid(), Qt::CaseInsensitive))
+                QString::compare(guid, mindMap()->selectedElementGuid(), Qt::CaseInsensitive) &&
+                mindMap()->elementWithGuid(guid))
                 m_backwardStack.push(captureCurrentState());
         }
     } else {
@@ -170,6 +172,11 @@ bool QV1EditorDocument::openStorage(MindMapProvider *provider, const QString &st
         if (MindMapElement *element = mindMap()->selectElementWithGuid(request.toString())) {
             if (MindMapNodeEditor *editor = mindMap()->nodeEditor())
                 editor->scrollElementToCenter(element);
+        } else if (!request.toString().isEmpty() && !openFailed) {
+            // A link to a topic deleted since: the map shows, and the user hears why nothing is selected.
+            FeedbackCenter::feedbackCenter().showEditorNotification(
+                localizedString(QStringLiteral("editor_link_error_dialog_title")),
+                localizedString(QStringLiteral("editor_linked_topic_not_found")), FeedbackStateError);
         }
     } else if (request.userType() == qMetaTypeId<std::shared_ptr<SelectionParcel>>()) {
         if (const auto parcel = request.value<std::shared_ptr<SelectionParcel>>())

@@ -23,6 +23,7 @@
 #include "app/termination_window_controller.h"
 #include "base/node_shapes.h"
 #include "model/feedback_center.h"
+#include "model/feedback_item.h"
 #include "model/markdown_span_parser.h"
 #include "platform/first_frame_gate.h"
 #include "platform/notification_center.h"
@@ -176,6 +177,13 @@ void QvrDocumentController::init() {
     connect(&defaults, &UserDefaults::changed, this, [this](const QString &key) {
         if (key == AppAppearanceKey)
             setAppAppearance(UserDefaults::standardUserDefaults().integerForKey(AppAppearanceKey));
+    });
+    // Preferences the settings file does not take are said once, until it takes them again.
+    connect(&defaults, &UserDefaults::notWritten, this, [](const QString &file) {
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("preferences_not_saved_title")),
+            localizedString(QStringLiteral("preferences_not_saved_message")).arg(QDir::toNativeSeparators(file)),
+            FeedbackStateError);
     });
     // 2. The cloud shape and the observers.
     initCloudShapePoints();

@@ -126,13 +126,14 @@ void LinkFollower::followLocalMapLink(const DiagramLink *link) {
 
 void LinkFollower::followURLLink(const DiagramLink *link) {
     if (link->isValid()) {
-        const QString text = link->linkID();
+        // Blanks and a line break around a pasted address are no part of it, as for pages made from the map.
+        const QString text = link->linkID().trimmed();
         if (m_redirector && m_redirector(text))
             return;
-        if (PdfPreviewManager::openPdfLink(text))
+        const QString folder = mapFolder();
+        if (PdfPreviewManager::openPdfLink(text, folder))
             return;
         QString reason;
-        const QString folder = mapFolder();
         if (openLinkText(text, folder, &reason))
             return;
         // A program or script is named as such; every other refusal as an unusable link.

@@ -17,6 +17,7 @@
 #include "model/mind_map_node.h"
 #include "model/node_icon.h"
 #include "model/stock_icons.h"
+#include "platform/link_opener.h"
 #include "platform/resource_images.h"
 #include "styles/mind_map_style.h"
 #include "styles/node_style.h"
@@ -118,7 +119,7 @@ void MindMapPainter::paintMindMapNode(MindMapNode *node) {
                     bounds = bounds.adjusted(margins.width(), margins.height(), -margins.width(),
                                              -margins.height());
                     if (m_insertHyperlinkUrls && link->isValid() && link->linkType() == LinkURL) {
-                        const QUrl url = QUrl::fromUserInput(link->linkID());
+                        const QUrl url = LinkOpener::addressOfLinkText(link->linkID());
                         if (isActivePdfLinkUrl(url))
                             m_pdfLinkAreas.append({m_urlTransform.mapRect(bounds), url});
                     }

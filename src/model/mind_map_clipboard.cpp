@@ -7,6 +7,7 @@
 #include "model/feedback_item.h"
 #include "base/data_helpers.h"
 #include "base/line_breaks.h"
+#include "base/map_limits.h"
 #include "model/map_layout_services.h"
 #include "model/mind_map.h"
 #include "model/mind_map_dialogs.h"
@@ -15,6 +16,7 @@
 #include "platform/pasteboard.h"
 #include "platform/string_table.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace quorvix {
@@ -287,13 +289,28 @@ void MindMap::pasteTextAsList() {
     MindMapNode *parent = selectedNode();
     if (!parent)
         return;
-    const QStringList lines = text.split(u'\n');
+    const QList<PlainTextOutline::Entry> entries = PlainTextOutline::parseLines(text.split(u'\n'));
+    // The list never makes a map that could not be opened again, nor more topics than an import makes.
+    int deepest = 0;
+    for (const PlainTextOutline::Entry &entry : entries)
+        deepest = std::max(deepest, entry.level);
+    if (!entries.isEmpty() && parent->nodeLevel() + 1 + deepest > kMaximumTopicDepth) {
+        presentErrorAlt(localizedError(MapTooDeeplyNestedError, "error_caption", QString(),
+                                       localizedString(QStringLiteral("error_paste_too_deeply_nested"))));
+        return;
+    }
+    if (entries.size() > kMaximumImportedTopics) {
+        presentErrorAlt(localizedError(ConversionErrorTooLarge, "error_caption", QString(),
+                                       localizedString(QStringLiteral("error_paste_too_many_topics"))
+                                           .arg(kMaximumImportedTopics)));
+        return;
+    }
     beginUpdate();
     prepareUndoableOperation(QStringLiteral("action_paste_text_as_list"));
     parent->setCollapsed(false);
     const bool layoutOnce =
         parent->children().isEmpty() && !parent->isAutoLayout() && parent->layoutMode() == LayoutFree;
-    const QList<MindMapNode *> made = PlainTextOutline::convertTextLines(this, parent, lines);
+    const QList<MindMapNode *> made = PlainTextOutline::convertEntries(this, parent, entries);
     for (qsizetype i = 0; i < made.size(); ++i)
         selectElement(made.at(i), i > 0);
     validateElementStates();

@@ -137,13 +137,13 @@ QList<PlainTextOutline::Entry> PlainTextOutline::parseLines(const QStringList &l
     return entries;
 }
 
-QList<MindMapNode *> PlainTextOutline::convertTextLines(MindMap *map, MindMapNode *parent,
-                                                        const QStringList &lines) {
+QList<MindMapNode *> PlainTextOutline::convertEntries(MindMap *map, MindMapNode *parent,
+                                                      const QList<Entry> &entries) {
     QList<MindMapNode *> made;
     if (!map)
         return made;
     const QPointF location = parent ? parent->location() : QPointF();
-    for (const Entry &entry : parseLines(lines)) {
+    for (const Entry &entry : entries) {
         MindMapNode *owner = entry.parent < 0 ? parent : made.at(entry.parent);
         MindMapNode *node = map->addMindMapNodeAsChild(owner, owner ? owner->location() : location);
         node->setText(entry.text, TextFormatPlain);

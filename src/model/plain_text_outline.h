@@ -32,9 +32,9 @@ public:
     // The outline of every central theme's branch, or of the selected branches (their top topics
     // without indentation). UTF-8 without a byte-order mark; empty for an empty map.
     static QByteArray exportMindMap(MindMap *map, bool selectionOnly);
-    // Turns outline lines into new topics below `parent` (parseLines), each with its plain text
+    // Turns outline entries (parseLines) into new topics below `parent`, each with its plain text
     // and note. Answers the topics made, in line order.
-    static QList<MindMapNode *> convertTextLines(MindMap *map, MindMapNode *parent, const QStringList &lines);
+    static QList<MindMapNode *> convertEntries(MindMap *map, MindMapNode *parent, const QList<Entry> &entries);
     // The number of tab characters a line begins with.
     static int leadTabCount(const QString &line);
 };

@@ -234,6 +234,13 @@ QUrl LinkOpener::addressForDesktop(const QUrl &url) {
     return QUrl();
 }
 
+QUrl LinkOpener::addressOfLinkText(const QString &text) {
+    const QUrl url = addressForDesktop(QUrl(text.trimmed(), QUrl::StrictMode));
+    if (url.scheme() == u"mailto" && url.path().isEmpty())
+        return QUrl();
+    return url;
+}
+
 bool LinkOpener::isExecutableFile(const QString &path) {
     const QFileInfo info(path);
     if (info.isDir())

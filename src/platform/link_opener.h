@@ -67,6 +67,10 @@ public:
     // a mail address with only the fields of a message; invalid for every other link. Pages and
     // PDFs made from a map make only these addresses live.
     static QUrl addressForDesktop(const QUrl &url);
+    // The live address a page or PDF made from a map gives a topic's link text: the text read as
+    // an address as it stands (text without a scheme, a file beside the map, is never taken for a
+    // web address), then as addressForDesktop makes it; invalid for every other link.
+    static QUrl addressOfLinkText(const QString &text);
 
     // Whether a file would run something when opened: the executable bit, or a
     // type that is a program, script, launcher, shortcut or installer.

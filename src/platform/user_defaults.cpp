@@ -2,6 +2,8 @@
 
 #include <QEvent>
 
+#include <utility>
+
 #include "platform/first_frame_gate.h"
 
 namespace quorvix {
@@ -18,25 +20,35 @@ UserDefaults::UserDefaults() {
 
 void UserDefaults::setStorageFile(const QString &path) {
     if (m_settings)
-        m_settings->sync();
-    if (path.isEmpty())
-        m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
-                                                 QStringLiteral("Quorvix"), QStringLiteral("Quorvix"));
-    else
-        m_settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
-    m_settings->installEventFilter(this);
+        synchronize();
+    m_storagePath = path;
+    m_notWrittenSaid = false;
+    m_settings = makeSettings();
+}
+
+std::unique_ptr<QSettings> UserDefaults::makeSettings() {
+    auto settings = m_storagePath.isEmpty()
+                        ? std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                      QStringLiteral("Quorvix"), QStringLiteral("Quorvix"))
+                        : std::make_unique<QSettings>(m_storagePath, QSettings::IniFormat);
+    settings->installEventFilter(this);
+    return settings;
 }
 
 bool UserDefaults::eventFilter(QObject *watched, QEvent *event) {
-    // QSettings writes its changes when its update request comes; while the
-    // application starts, that waits for the first frame.
-    if (watched != m_settings.get() || event->type() != QEvent::UpdateRequest || !FirstFrameGate::isHeld())
+    // QSettings writes its changes when its update request comes: here, so that a
+    // failed write is seen. While the application starts, that waits for the first frame.
+    if (watched != m_settings.get() || event->type() != QEvent::UpdateRequest)
         return false;
+    if (!FirstFrameGate::isHeld()) {
+        synchronize();
+        return true;
+    }
     if (!m_writeAfterFirstFrame) {
         m_writeAfterFirstFrame = true;
         FirstFrameGate::whenOpen(this, [this] {
             m_writeAfterFirstFrame = false;
-            m_settings->sync();
+            synchronize();
         });
     }
     return true;
@@ -108,8 +120,25 @@ void UserDefaults::removeObjectForKey(const QString &key) {
     emit changed(key);
 }
 
-void UserDefaults::synchronize() {
+bool UserDefaults::synchronize() {
+    if (m_settings->status() != QSettings::NoError) {
+        // QSettings keeps its first error for good: a fresh one over the same file, made while
+        // the old one lives, shares the changes not yet written (the settings of one file are
+        // one set in the process) and says again whether the file takes them. It is made only
+        // when a change asks for a write, so a file that takes nothing is not tried in a loop.
+        std::unique_ptr<QSettings> fresh = makeSettings();
+        // The old one may be the receiver of the update request being handled: it goes afterwards.
+        m_settings->removeEventFilter(this);
+        std::exchange(m_settings, std::move(fresh)).release()->deleteLater();
+    }
     m_settings->sync();
+    if (m_settings->status() == QSettings::NoError) {
+        m_notWrittenSaid = false;
+        return true;
+    }
+    if (!std::exchange(m_notWrittenSaid, true))
+        emit notWritten(m_settings->fileName());
+    return false;
 }
 
 } // namespace quorvix

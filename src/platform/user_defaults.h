@@ -13,7 +13,10 @@ namespace quorvix {
 // The user defaults store over QSettings: registered defaults answer for keys
 // the user never set; every change is announced through changed(). Changes
 // are written on the event loop, and while the application starts only after
-// its first frame (see FirstFrameGate); synchronize() writes at once.
+// its first frame (see FirstFrameGate); synchronize() writes at once. A write
+// the settings file does not take (a full disk, a folder that cannot be
+// written) keeps the values in memory, is tried again with the next change and
+// is announced once through notWritten() until a write succeeds again.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -45,17 +48,22 @@ public:
     void setString(const QString &key, const QString &value) { setObject(key, value); }
     void removeObjectForKey(const QString &key);
 
-    void synchronize();
+    // Writes the changes now; false when the settings file did not take them.
+    bool synchronize();
 
 signals:
     void changed(const QString &key);
+    void notWritten(const QString &file);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     UserDefaults();
+    std::unique_ptr<QSettings> makeSettings();
     std::unique_ptr<QSettings> m_settings;
+    QString m_storagePath; // empty for the user's normal settings
+    bool m_notWrittenSaid = false;
     bool m_writeAfterFirstFrame = false;
     QVariantMap m_registered;
 };

@@ -161,6 +161,45 @@ MindMapStore::UpdateBatch::~UpdateBatch() {
         m_store->endUpdate();
 }
 
+MindMapStore::KeptTreeChange::KeptTreeChange(MindMapStore *store) : m_store(store), m_treeChanged(false) {
+    if (!m_store || !m_store->m_rootFolder)
+        return;
+    m_store->beginUpdate();
+    m_treeChanged = m_store->m_treeChanged;
+    QList<MindMapStoreFolderPtr> folders{m_store->m_rootFolder};
+    m_store->m_rootFolder->getContainedFolders(folders);
+    m_folders.reserve(folders.size());
+    for (const MindMapStoreFolderPtr &folder : std::as_const(folders))
+        m_folders.append({folder, folder->children()});
+}
+
+MindMapStore::KeptTreeChange::~KeptTreeChange() {
+    if (m_store && m_store->m_rootFolder)
+        m_store->endUpdate();
+}
+
+bool MindMapStore::KeptTreeChange::commit(QuorvixError *error) {
+    if (!m_store || !m_store->m_rootFolder || m_store->m_storeFolder.isEmpty() ||
+        m_store->writeFolderIndexFile(error))
+        return true;
+    takeBack();
+    return false;
+}
+
+void MindMapStore::KeptTreeChange::takeBack() {
+    if (!m_store || !m_store->m_rootFolder)
+        return;
+    // Every noted folder lets go of its children first, so that each item goes back to the folder
+    // it was in; a folder the change made (the recycle bin on first use) is left out with them.
+    for (const auto &[folder, children] : std::as_const(m_folders))
+        folder->takeAllChildren();
+    for (const auto &[folder, children] : std::as_const(m_folders))
+        for (const MindMapStoreItemPtr &child : children)
+            folder->insertChild(child);
+    // The tree is again the one the folder index had or was waiting to get.
+    m_store->m_treeChanged = m_treeChanged;
+}
+
 void MindMapStore::beginUpdate() {
     if (m_lockCount++ == 0)
         m_lockedChanges = false;

@@ -101,6 +101,27 @@ public:
         MindMapStore *m_store;
     };
 
+    // A change of the folder tree that the folder index keeps at once or that is not made: the
+    // tree is noted as the change begins (in one update batch with it), and commit() writes the
+    // folder index. When that fails, every folder gets back the children it had, in their order,
+    // and commit() answers why, so that nothing shows a map deleted, put back or moved that the
+    // next start would show where it was. Without commit() the change waits for the usual write.
+    class KeptTreeChange {
+    public:
+        explicit KeptTreeChange(MindMapStore *store);
+        ~KeptTreeChange();
+        KeptTreeChange(const KeptTreeChange &) = delete;
+        KeptTreeChange &operator=(const KeptTreeChange &) = delete;
+        bool commit(QuorvixError *error);
+        // Puts the tree back as it was noted.
+        void takeBack();
+
+    private:
+        MindMapStore *m_store;
+        bool m_treeChanged;
+        QList<std::pair<MindMapStoreFolderPtr, QList<MindMapStoreItemPtr>>> m_folders;
+    };
+
     // ---- queries ----
     const QList<MindMapInfoItemPtr> &mindMaps() const { return m_mindMaps; }
     int count() const { return int(m_mindMaps.size()); }
@@ -159,6 +180,7 @@ public:
     void loadFolder(MindMapStoreFolder *folder, const XmlElement &element);
     void saveFolder(const MindMapStoreFolder *folder, XmlElement parentElement) const;
     QByteArray getFolderIndexData() const;
+    // Writes the folder index; a failure is said once until a write succeeds again.
     bool saveFolderIndexFile();
     bool saveIndexCache();
     // Both index files, now; cancels a scheduled write.
@@ -210,6 +232,8 @@ private:
     // A folder id read from outside: the fixed bin id or "/" and a GUID, not used yet.
     bool isAcceptableLoadedFolderId(const QString &id) const;
     void scheduleIndexWrite();
+    // Writes the folder index and answers why it could not; says nothing.
+    bool writeFolderIndexFile(QuorvixError *error);
     void scheduleOutsideChangeCheck();
     MindMapInfoItemPtr takeInMapFile(const QString &fileName, const QByteArray &data, bool first);
 

@@ -196,6 +196,20 @@ QByteArray MindMapStore::getFolderIndexData() const {
 }
 
 bool MindMapStore::saveFolderIndexFile() {
+    QuorvixError error;
+    if (writeFolderIndexFile(&error) || folderIndexFileName().isEmpty())
+        return !folderIndexFileName().isEmpty();
+    // Tried again after the next change, and at release. The user hears of
+    // it once: folders made or filed meanwhile would be gone after a restart.
+    if (!m_folderIndexFailureShown)
+        FeedbackCenter::feedbackCenter().showEditorNotification(
+            localizedString(QStringLiteral("store_folder_index_not_saved")),
+            error.failureReason.isEmpty() ? error.description : error.failureReason, FeedbackStateError);
+    m_folderIndexFailureShown = true;
+    return false;
+}
+
+bool MindMapStore::writeFolderIndexFile(QuorvixError *error) {
     m_indexWriteTimer.stop();
     const QString path = folderIndexFileName();
     if (path.isEmpty())
@@ -208,17 +222,8 @@ bool MindMapStore::saveFolderIndexFile() {
             qWarning("MindMapStore: the unreadable folder index was kept as %s", qPrintable(aside));
         m_folderIndexUnreadable = false;
     }
-    QuorvixError error;
-    if (!writeStoreFileAtomically(path, getFolderIndexData(), &error)) {
-        // Tried again after the next change, and at release. The user hears of
-        // it once: folders made or filed meanwhile would be gone after a restart.
-        if (!m_folderIndexFailureShown)
-            FeedbackCenter::feedbackCenter().showEditorNotification(
-                localizedString(QStringLiteral("store_folder_index_not_saved")),
-                error.failureReason.isEmpty() ? error.description : error.failureReason, FeedbackStateError);
-        m_folderIndexFailureShown = true;
+    if (!writeStoreFileAtomically(path, getFolderIndexData(), error))
         return false;
-    }
     m_folderIndexFailureShown = false;
     m_treeChanged = false;
     return true;

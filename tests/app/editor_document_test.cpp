@@ -148,6 +148,33 @@ TEST_F(EditorDocumentTest, OpeningTheShownMapOnlyMovesTheSelection) {
     EXPECT_EQ(editor->mindMap()->selectedElementGuid(), childGuid);
 }
 
+// A link to a topic deleted since: the map shows, and the user hears why no topic is selected.
+TEST_F(EditorDocumentTest, ALinkedTopicNoLongerInItsMapIsSaid) {
+    local()->addMap("A", "Alpha", {"a1"});
+    local()->addMap("B", "Bravo");
+    QV1EditorDocument *editor = newEditor();
+    RecordingWindowHost *host = hostOf(editor);
+    editor->openStorage(local(), "A", QVariant());
+    const QString said = localizedString(QStringLiteral("editor_link_error_dialog_title")) +
+                         QLatin1Char('|') + localizedString(QStringLiteral("editor_linked_topic_not_found"));
+    // A topic that is there is selected without a word.
+    const QString childGuid = theme(editor)->children().first()->guid();
+    editor->openStorage(local(), "A", childGuid);
+    EXPECT_EQ(editor->mindMap()->selectedElementGuid(), childGuid);
+    EXPECT_TRUE(host->notifications.isEmpty());
+    // One gone, in the map shown, which stays where it was; then in another map, which opens.
+    for (const QString id : {QStringLiteral("A"), QStringLiteral("B")}) {
+        SCOPED_TRACE(id.toStdString());
+        host->notifications.clear();
+        const int before = editor->backwardStack().count();
+        editor->openStorage(local(), id, QStringLiteral("4F68EE4C-GONE"));
+        ASSERT_TRUE(editor->currentStorage());
+        EXPECT_EQ(editor->currentStorage()->id(), id);
+        EXPECT_EQ(host->notifications, QStringList{said});
+        EXPECT_EQ(editor->backwardStack().count() - before, id == QLatin1String("A") ? 0 : 1);
+    }
+}
+
 TEST_F(EditorDocumentTest, AFailedSaveStopsTheSwitchAndKeepsTheMapEdited) {
     local()->addMap("A", "Alpha");
     local()->addMap("B", "Beta");

@@ -146,6 +146,7 @@ TEST_F(LinkFollowerTest, WebAndMailAddressesOpenAndOtherSchemesAreRefused) {
         const char *opened; // what reaches the desktop, or null
     } cases[] = {
         {"https://example.org/a b", "https://example.org/a%20b"},
+        {"  https://example.org/pasted\n", "https://example.org/pasted"},
         {"mailto:someone@example.org", "mailto:someone@example.org"},
         {"javascript:alert(1)", nullptr},
         {"smb://server/share/run.exe", nullptr},
@@ -425,26 +426,68 @@ TEST_F(LinkFollowerTest, TheConfirmationShowsTheWholePathAndCanShowTheFolderInst
 #include <QPdfWriter>
 
 #include "formats/ui/pdf_preview_manager.h"
+#include "formats/ui/pdf_preview_window_controller.h"
 
 namespace {
+
+// A PDF of two pages.
+void writePdf(const QString &path) {
+    QPdfWriter writer(path);
+    writer.setPageSize(QPageSize(QPageSize::A6));
+    QPainter painter(&writer);
+    painter.drawText(100, 100, QStringLiteral("one"));
+    writer.newPage();
+    painter.drawText(100, 100, QStringLiteral("two"));
+}
 
 TEST_F(LinkFollowerTest, APageLinkOfAPdfOpensInThePreviewWithoutTheDesktop) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath(QStringLiteral("manual.pdf"));
-    {
-        QPdfWriter writer(pdf);
-        writer.setPageSize(QPageSize(QPageSize::A6));
-        QPainter painter(&writer);
-        painter.drawText(100, 100, QStringLiteral("one"));
-        writer.newPage();
-        painter.drawText(100, 100, QStringLiteral("two"));
-    }
+    writePdf(pdf);
     a->linkToURL(pdf + QStringLiteral("#page=2"));
     EXPECT_TRUE(click(a));
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(notes.shown.isEmpty());
     EXPECT_NE(PdfPreviewManager::instance()->controllerForFile(pdf), nullptr);
+}
+
+TEST_F(LinkFollowerTest, APageLinkWithoutAFolderIsAPdfBesideTheMapOnDiskAndNothingElsewhere) {
+    // The same PDF name in the map's folder and in the program's working folder.
+    QTemporaryDir mapFolder, workingFolder;
+    const QString beside = mapFolder.filePath(QStringLiteral("guide.pdf"));
+    const QString working = workingFolder.filePath(QStringLiteral("guide.pdf"));
+    writePdf(beside);
+    writePdf(working);
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingFolder.path()));
+    auto files = std::make_shared<OpeningProvider>(ProviderType::Files, "Files");
+    MindMapProviders::instance().registerProvider(files);
+    MindMapStoragePtr onDisk = files->createStorage(mapFolder.filePath(QStringLiteral("plan.qvrx")));
+    PdfPreviewManager *previews = PdfPreviewManager::instance();
+    a->linkToURL(QStringLiteral("guide.pdf#page=2"));
+
+    // A map in the store has no folder of its own: the link names nothing.
+    editor.storage = localStorage.get();
+    EXPECT_TRUE(click(a));
+    EXPECT_EQ(previews->controllerForFile(working), nullptr);
+    EXPECT_EQ(notes.shown, QStringList{error("editor_linked_invalid_doc_link")});
+
+    notes.shown.clear();
+    editor.storage = onDisk.get();
+    EXPECT_TRUE(click(a));
+    EXPECT_TRUE(notes.shown.isEmpty());
+    EXPECT_EQ(previews->controllerForFile(working), nullptr);
+    PdfPreviewWindowController *shown = previews->controllerForFile(beside);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->currentPageNumber(), 2);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+
+    shown->close();
+    onDisk->dispose();
+    MindMapProviders::instance().unregisterProvider(files.get());
+    QDir::setCurrent(before);
 }
 
 } // namespace

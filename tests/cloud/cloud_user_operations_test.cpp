@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "cloud_test_support.h"
+#include "platform/link_opener.h"
 #include "platform/string_table.h"
 
 using namespace quorvix;
@@ -60,6 +61,15 @@ protected:
         services << service;
         service->initiateSession();
         EXPECT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+        return service;
+    }
+    // A ready service whose cached copies are the files of `cache`, with the folder `folder` made there.
+    std::shared_ptr<OperationsRecordingCloud> serviceCachingIn(const QTemporaryDir &cache,
+                                                               const QString &folder) {
+        EXPECT_TRUE(cache.isValid());
+        auto service = readyRecordingService();
+        service->cacheDirectory = cache.path();
+        QDir().mkpath(cache.filePath(folder));
         return service;
     }
     // Reports the downloader's answer for a user task that runs, as the downloader does.
@@ -136,12 +146,42 @@ TEST_F(CloudUserOperationsTest,
                              QStringLiteral("name of /Docs/gone.pdf")));
 }
 
+// A cached document opens only once the user confirms it; one declined, or shown in its folder
+// instead, is no failure, while a program is refused and said.
+TEST_F(CloudUserOperationsTest, ACachedDocumentTheUserDeclinesToOpenIsNoFailure) {
+    QTemporaryDir cache;
+    auto service = serviceCachingIn(cache, QStringLiteral("Docs"));
+    for (const char *name : {"Docs/notes.txt", "Docs/setup.sh"}) {
+        QFile file(cache.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(file.fileName().endsWith(QLatin1String(".sh")) ? "#!/bin/sh\necho hi\n" : "notes\n");
+    }
+    LinkOpener &opener = LinkOpener::instance();
+    QStringList opened, asked;
+    opener.setBackend([&](const QUrl &url) {
+        opened << url.toLocalFile();
+        return true;
+    });
+    opener.setFileConfirmation([&](const QString &path) {
+        asked << path;
+        return false;
+    });
+    service->openCachedDocument(QStringLiteral("/Docs/notes.txt"), QString());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(feedback.shown.isEmpty());
+
+    service->openCachedDocument(QStringLiteral("/Docs/setup.sh"), QString());
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(feedback.shown.size(), 1);
+    opener.setBackend(nullptr);
+    opener.setFileConfirmation(nullptr);
+}
+
 TEST_F(CloudUserOperationsTest, ADuplicateOpensAndIsLoggedAndAFailureLogsThePlansMessage) {
     QTemporaryDir cache;
-    ASSERT_TRUE(cache.isValid());
-    auto service = readyRecordingService();
-    service->cacheDirectory = cache.path();
-    QDir().mkpath(cache.filePath(QStringLiteral("Maps")));
+    auto service = serviceCachingIn(cache, QStringLiteral("Maps"));
     QFile original(cache.filePath(QStringLiteral("Maps/Plan.qvrx")));
     ASSERT_TRUE(original.open(QIODevice::WriteOnly));
     original.write("plan data");

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QTreeView>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "explorer_fixture.h"
@@ -548,6 +550,64 @@ TEST_F(LocalExplorerTest, DeletingSeveralSkipsBinItems) {
     userSelect(explorer, {m3.get(), old.get()});
     explorer->deleteItem();
     EXPECT_EQ(m3->parent(), bin.get());
+}
+
+// The folder tree as the explorer shows it, folders with their contents in brackets.
+QString treeShape(const MindMapStoreFolder *folder) {
+    QStringList parts;
+    for (const MindMapStoreItemPtr &child : folder->children())
+        parts << (child->isFolder()
+                      ? child->title() + QLatin1Char('[') +
+                            treeShape(static_cast<const MindMapStoreFolder *>(child.get())) + QLatin1Char(']')
+                      : child->title());
+    return parts.join(QLatin1Char(' '));
+}
+
+// A delete, a put-back out of the bin or a move that the folder index cannot keep (a full disk)
+// is refused and said with the item's title and the system's reason: nothing shows in the bin, or
+// out of it, that the next start would show where it was. With room the index keeps it at once.
+TEST_F(LocalExplorerTest, AMoveTheFolderIndexCannotKeepIsRefusedAndSaid) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    store->saveIndexToFile();
+    const QString index = store->folderIndexFileName();
+    const QString tooLarge = QString::fromLocal8Bit(std::strerror(EFBIG));
+    // Each step is refused once, said with the title and the reason, and leaves the tree and its file.
+    auto refused = [&](const char *name, const std::function<void()> &step, const QString &title) {
+        SCOPED_TRACE(name);
+        EditorNotificationRecorder shown;
+        const QString before = treeShape(store->rootFolder().get());
+        const QByteArray written = readAll(index);
+        withFilesOfAtMost(16, step);
+        ASSERT_EQ(shown.shown.size(), 1) << shown.shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown.shown.first().contains(QStringLiteral("“%1”").arg(title)))
+            << shown.shown.first().toStdString();
+        EXPECT_TRUE(shown.shown.first().contains(tooLarge)) << shown.shown.first().toStdString();
+        EXPECT_EQ(treeShape(store->rootFolder().get()), before);
+        EXPECT_EQ(readAll(index), written);
+        EXPECT_FALSE(store->hasPendingIndexWrite()) << "the tree is the one on disk";
+    };
+    refused("a map deleted", [&] { userSelect(explorer, {m3.get()}); explorer->deleteItem(); }, "Gamma");
+    refused("a folder deleted", [&] { userSelect(explorer, {F.get()}); explorer->deleteItem(); }, "F");
+    refused("several deleted", [&] { userSelect(explorer, {m3.get(), m2.get()}); explorer->deleteItem(); },
+            "Gamma");
+    EXPECT_EQ(store->recycleBin(), nullptr) << "a bin made for a refused delete goes with it";
+    refused("a map moved to a folder", [&] { explorer->moveItems({m3}, G.get()); }, "Gamma");
+
+    const MindMapInfoItemPtr binned = addMap(QStringLiteral("Binned"), store->assureRecycleBin().get());
+    store->saveIndexToFile();
+    std::unique_ptr<QMimeData> drag(explorer->adapter()->writeItems({binned}));
+    refused("a map put back out of the bin by a drop",
+            [&] { EXPECT_FALSE(explorer->adapter()->acceptDrop(drag.get(), nullptr, -1)); }, "Binned");
+
+    // With room, a delete is on disk before anything else happens.
+    userSelect(explorer, {m3.get()});
+    explorer->deleteItem();
+    ASSERT_EQ(m3->parent(), store->recycleBin().get());
+    const QString guid = m3->guid();
+    explorers.clear();
+    restart(false);
+    ASSERT_NE(store->mindMapByGuid(guid), nullptr);
+    EXPECT_EQ(store->mindMapByGuid(guid)->parent(), store->recycleBin().get());
 }
 
 TEST_F(LocalExplorerTest, EmptyingABinOfEmptyFoldersAsksNothing) {

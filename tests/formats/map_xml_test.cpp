@@ -584,6 +584,42 @@ TEST(MapXml, LargeMapMetadataFindsPicturesAnywhere) {
     }
 }
 
+// A picture's scale reads back as the number it was saved with (a picture dragged to a size, a
+// large photograph shown small): written in as many decimals as that takes, at least the two of
+// every other number and never with an exponent, so that older readers take it as before.
+TEST(MapXml, PictureScalesReadBackExactly) {
+    const struct {
+        double scale;
+        const char *written;
+    } cases[] = {
+        {1.0, "1.00"}, {1.5, "1.50"}, {1.875, "1.875"}, {0.5234, "0.5234"}, {4.0 / 3.0, "1.3333333333333333"},
+        {4.87654321, "4.87654321"},
+    };
+    const QString hash = QStringLiteral("0123456789abcdef0123456789abcdef01234567");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.written);
+        MindMap map;
+        MindMapNode *theme = map.addNode(nullptr, QPointF(0, 0));
+        MindMapNode *topic = map.addNode(theme, QPointF(200, 0));
+        theme->addCustomImage(hash, hash)->setScale(c.scale);
+        topic->setEmbeddedImageName(hash);
+        ASSERT_NE(topic->embeddedImage(), nullptr);
+        topic->embeddedImage()->setScale(c.scale);
+        const QByteArray bytes = write(map);
+        // The free picture goes into both of its topic's lists, the topic's own picture once.
+        EXPECT_EQ(bytes.count(QByteArray(" scale=\"") + c.written + '"'), 3) << bytes.constData();
+        MindMap reopened;
+        ASSERT_TRUE(load(reopened, bytes));
+        const MindMapNode *readTheme = reopened.centralThemes().first().get();
+        ASSERT_EQ(readTheme->containedElements().size(), 1);
+        const auto *image = dynamic_cast<const MindMapImage *>(readTheme->containedElements().first().get());
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->scale(), c.scale);
+        ASSERT_NE(readTheme->childAtIndex(0)->embeddedImage(), nullptr);
+        EXPECT_EQ(readTheme->childAtIndex(0)->embeddedImage()->scale(), c.scale);
+    }
+}
+
 // A save streams the document into its file: the file holds exactly the bytes of the writer,
 // the observer sees them too, and a save that cannot be written says why and leaves the old file.
 TEST(MapXml, SavedFileHoldsTheWrittenDocument) {

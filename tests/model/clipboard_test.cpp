@@ -624,6 +624,71 @@ TEST_F(ClipboardTest, PasteNeverNestsTopicsDeeperThanAMapOpens) {
     EXPECT_EQ(reopened.nodes().size(), 2 + kMaximumTopicDepth);
 }
 
+// Paste Text as List makes no map that could not be opened again: below a topic near the deepest
+// level, a list whose lines nest one level too deep is refused and said, one that reaches the
+// deepest level exactly goes in and the saved map reads back; a text of more topics than an import
+// makes is refused as well. A refused list leaves the map as it was, with no undo step.
+TEST_F(ClipboardTest, TextListNeverNestsDeeperOrMakesMoreTopicsThanAMapOpens) {
+    constexpr int chain = kMaximumTopicDepth - 5;
+    QByteArray parcel = "<quorvix-mindmaps doc-version=\"3\"><selection type=\"node\"><topics>";
+    for (int i = 0; i < chain; ++i)
+        parcel += "<topic id=\"" + QByteArray::number(i) + "\" parent=\"" + QByteArray::number(i - 1) +
+                  "\" text=\"t\"/>";
+    parcel += "</topics></selection></quorvix-mindmaps>";
+    Pasteboard &pasteboard = Pasteboard::generalPasteboard();
+    pasteboard.setContents({{MindMapPasteboardType, parcel}});
+    Map m(storeA);
+    m.map.setSelectedElement(m.theme);
+    m.map.paste();
+    ASSERT_EQ(m.map.nodes().size(), 1 + chain);
+    MindMapNode *deepest = m.theme;
+    while (!deepest->children().isEmpty())
+        deepest = deepest->childAtIndex(0);
+    ASSERT_EQ(deepest->nodeLevel(), chain);
+    const int steps = m.document.undo.undoCount();
+
+    // Levels 1 to n below the topic, one line each.
+    auto levels = [](int n) {
+        QByteArray text;
+        for (int i = 0; i < n; ++i)
+            text += QByteArray(i, '\t') + "L" + QByteArray::number(i) + "\n";
+        return text;
+    };
+    pasteboard.setContents({{PasteboardTypeString, levels(6)}});
+    m.map.setSelectedElement(deepest);
+    m.map.pasteTextAsList();
+    ASSERT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(recorder.shown.first()->message(), localizedString("error_paste_too_deeply_nested"));
+    EXPECT_EQ(m.map.nodes().size(), 1 + chain);
+    EXPECT_EQ(m.document.undo.undoCount(), steps);
+
+    pasteboard.setContents({{PasteboardTypeString, levels(5)}});
+    m.map.setSelectedElement(deepest);
+    m.map.pasteTextAsList();
+    EXPECT_EQ(recorder.shown.size(), 1);
+    EXPECT_EQ(m.map.nodes().size(), 1 + chain + 5);
+    const QByteArray saved = QvrxMindMapWriter::writeMindMap(&m.map, nullptr);
+    MindMap reopened;
+    QuorvixError error;
+    EXPECT_TRUE(QvrxMindMapReader::readMindMap(&reopened, saved, &error)) << error.failureReason.toStdString();
+    EXPECT_EQ(reopened.nodes().size(), 1 + chain + 5);
+
+    // One line more than an import makes, even at the top of a map.
+    QByteArray many;
+    many.reserve(2 * (kMaximumImportedTopics + 1));
+    for (qint64 i = 0; i <= kMaximumImportedTopics; ++i)
+        many += "t\n";
+    pasteboard.setContents({{PasteboardTypeString, many}});
+    Map small(storeB);
+    small.map.setSelectedElement(small.theme);
+    small.map.pasteTextAsList();
+    ASSERT_EQ(recorder.shown.size(), 2);
+    EXPECT_EQ(recorder.shown.last()->message(),
+              localizedString("error_paste_too_many_topics").arg(kMaximumImportedTopics));
+    EXPECT_EQ(small.map.nodes().size(), 1);
+    EXPECT_EQ(small.document.undo.undoCount(), 0);
+}
+
 // Under a real X server the map's copies must be readable by other programs: the test program
 // runs itself in an X server of its own on the xcb platform, copies, and lets xclip read the clipboard.
 TEST(ClipboardOnX11, OtherProgramsReadOurClipboard) {

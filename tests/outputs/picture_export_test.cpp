@@ -97,6 +97,9 @@ protected:
 
 TEST_F(PictureExportTest, PdfPageAtPointsPerUnitWithLinksOverTheLinkedTopics) {
     buildLinkedMap();
+    // A document beside the map: a file to the program, no web address.
+    topic(theme, QStringLiteral("Document"), QPointF(-300, -60))->linkToURL(QStringLiteral("report.pdf"));
+    map.validateElementStates();
     MindMapRenderingView view(&map, false);
     const QRectF b = MindMapPainter::visualAreaToImageBounds(view.paintSelection()->visualArea());
     EXPECT_NEAR(view.bounds().width(), b.width() * 0.54, 1e-9);

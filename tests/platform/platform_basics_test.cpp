@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/resource.h>
 
 #include "platform/notification_center.h"
 #include "platform/quorvix_error.h"
@@ -54,6 +61,64 @@ TEST(UserDefaults, RegisteredDefaultsStoredValuesAndChangeSignal) {
     EXPECT_EQ(spy.at(0).at(0).toString(), "test.flag");
     defaults.removeObjectForKey("test.flag");
     EXPECT_TRUE(defaults.boolForKey("test.flag"));
+}
+
+// Preferences the settings file does not take (a full disk: here a file size limit) stay in
+// memory, are said once however many changes follow, and are written with the first change
+// after the file takes them again; a later failure is said again.
+TEST(UserDefaults, ASettingsFileThatTakesNothingIsSaidOnceAndWrittenLater) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    const auto back = qScopeGuard([&] { defaults.setStorageFile(qEnvironmentVariable("QUORVIX_SETTINGS_FILE")); });
+    const QString file = dir.filePath(QStringLiteral("settings.ini"));
+    defaults.setStorageFile(file);
+    defaults.setString(QStringLiteral("test.first"), QStringLiteral("kept"));
+    ASSERT_TRUE(defaults.synchronize());
+    QSignalSpy said(&defaults, &UserDefaults::notWritten);
+    const QString big(200, u'x');
+    // What the file holds (a QSettings of this process would show the values not written too).
+    auto onDisk = [&](const char *key, const QString &value) {
+        QFile ini(file);
+        return ini.open(QIODevice::ReadOnly) && ini.readAll().contains(QByteArray(key) + '=' + value.toUtf8());
+    };
+    auto withFullDisk = [](const std::function<void()> &step) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limit = old;
+        limit.rlim_cur = 16;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+        step();
+        setrlimit(RLIMIT_FSIZE, &old);
+    };
+    withFullDisk([&] {
+        defaults.setString(QStringLiteral("test.big"), big);
+        QCoreApplication::processEvents(); // the write the change asks for
+        defaults.setString(QStringLiteral("test.second"), QStringLiteral("also"));
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(defaults.synchronize());
+    });
+    ASSERT_EQ(said.count(), 1);
+    EXPECT_EQ(said.at(0).at(0).toString(), file);
+    EXPECT_EQ(defaults.stringForKey(QStringLiteral("test.big")), big);
+    EXPECT_TRUE(onDisk("test.first", QStringLiteral("kept")));
+    EXPECT_FALSE(onDisk("test.big", big));
+
+    defaults.setString(QStringLiteral("test.third"), QStringLiteral("room again"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(onDisk("test.big", big));
+    EXPECT_TRUE(onDisk("test.second", QStringLiteral("also")));
+    EXPECT_TRUE(onDisk("test.third", QStringLiteral("room again")));
+    EXPECT_EQ(said.count(), 1);
+
+    withFullDisk([&] {
+        defaults.setString(QStringLiteral("test.big"), big + big);
+        EXPECT_FALSE(defaults.synchronize());
+    });
+    EXPECT_EQ(said.count(), 2);
+    EXPECT_TRUE(defaults.synchronize());
+    EXPECT_TRUE(onDisk("test.big", big + big));
 }
 
 TEST(StringTable, KnownKeyAnswersTextMissingKeyAnswersKey) {

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -78,6 +79,14 @@ TEST(HyperlinkDialog, ResultsOkRemoveAndCancel) {
         EXPECT_EQ(link.linkID(), c.link) << c.result;
         EXPECT_FALSE(upload);
     }
+    // A pasted address keeps no blanks or line break around it.
+    DiagramLink pasted(nullptr);
+    URLLinkPanelController::selectURLLink(&pasted, nullptr, nullptr, nullptr,
+                                          [](URLLinkPanelController *dialog) {
+                                              dialog->urlField()->setText("  https://example.org/page\n");
+                                              return int(URLLinkPanelController::ResultOK);
+                                          });
+    EXPECT_EQ(pasted.linkID(), "https://example.org/page");
 }
 
 TEST(HyperlinkDialog, OkAndTestFollowTheFieldAndTheUploadBoxNeedsAnExistingFileInACapableCloud) {
@@ -100,6 +109,8 @@ TEST(HyperlinkDialog, OkAndTestFollowTheFieldAndTheUploadBoxNeedsAnExistingFileI
         {&capable, dir.path(), false},
         {&capable, file.chopped(1), false},
         {&capable, "", false},
+        {&capable, "  " + file + "\n", true},
+        {&capable, " \n", false},
     };
     for (const Case &c : cases) {
         URLLinkPanelController dialog;
@@ -111,8 +122,8 @@ TEST(HyperlinkDialog, OkAndTestFollowTheFieldAndTheUploadBoxNeedsAnExistingFileI
         EXPECT_EQ(dialog.hasUploadToCloud(), c.enabled) << c.text.toStdString();
         if (!c.enabled)
             EXPECT_FALSE(dialog.uploadCheck()->isChecked());
-        EXPECT_EQ(dialog.okButton()->isEnabled(), !c.text.isEmpty());
-        EXPECT_EQ(dialog.testButton()->isEnabled(), !c.text.isEmpty());
+        EXPECT_EQ(dialog.okButton()->isEnabled(), !c.text.trimmed().isEmpty());
+        EXPECT_EQ(dialog.testButton()->isEnabled(), !c.text.trimmed().isEmpty());
         EXPECT_TRUE(dialog.clearButton()->isEnabled());
     }
 }
@@ -181,6 +192,16 @@ TEST(HyperlinkDialog, TestOpensThroughTheCheckedOpenerAndNeverRunsAScript) {
     dialog.testLinkClick();
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(alerts.size(), 2);
+
+    // A relative path before a page names no file of the program's working folder either.
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    asked.clear();
+    dialog.urlField()->setText("notes.txt#page=1");
+    dialog.testLinkClick();
+    QDir::setCurrent(before);
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(alerts.size(), 3);
     QDesktopServices::unsetUrlHandler("https");
     LinkOpener::instance().setFileConfirmation(nullptr);
 }

@@ -1119,6 +1119,30 @@ bool isMoveTargetInStore(const MindMapStoreFolder *folder) {
     return false;
 }
 
+bool keepStoreTreeChange(MindMapStore::KeptTreeChange &change, const QList<MindMapStoreItemPtr> &items,
+                         const MindMapStoreFolder *folder) {
+    QuorvixError error;
+    if (change.commit(&error))
+        return true;
+    // Said by the items' titles and the system's reason, never by the store's own index file.
+    QStringList titles;
+    for (const MindMapStoreItemPtr &item : items) {
+        if (!item)
+            continue;
+        if (titles.size() == 2) {
+            titles << explorerText("update_checker_new_features_ellipsis");
+            break;
+        }
+        titles << QStringLiteral("“%1”").arg(displayTitle(item->singleLineTitle()));
+    }
+    error.description.clear();
+    showExplorerFailure(explorerFormat("explorer_items_not_moved_fmt",
+                                       {titles.join(QStringLiteral(", ")),
+                                        folder ? displayTitle(folder->singleLineTitle()) : QString()}),
+                        error);
+    return false;
+}
+
 bool LocalExplorerAdapter::acceptDrop(const QMimeData *data, const MindMapStoreItem *proposed,
                                       int childIndex) {
     if (!validateDrop(data, proposed, childIndex))
@@ -1132,7 +1156,14 @@ bool LocalExplorerAdapter::acceptDrop(const QMimeData *data, const MindMapStoreI
     // Hold the target while the store changes under the outline.
     const MindMapStoreItemPtr keepTarget = target->shared_from_this();
     const int index = (!proposed && childIndex == -1) ? displayedRoot()->childCount() : childIndex;
-    drag->moveToParent(target, index);
+    {
+        MindMapStore::KeptTreeChange change(MindMapStore::sharedStore());
+        drag->moveToParent(target, index);
+        if (!keepStoreTreeChange(change, {drag}, target)) {
+            m_dragItem.reset();
+            return false;
+        }
+    }
     if (m_outlineView) {
         const QModelIndex targetIndex = indexForItem(target);
         if (targetIndex.isValid())

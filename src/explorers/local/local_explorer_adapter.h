@@ -16,6 +16,7 @@
 #include "explorers/base/deferred_row_work.h"
 #include "explorers/filelist/file_list_cell_view.h"
 #include "store/mind_map_search_info.h"
+#include "store/mind_map_store.h"
 #include "store/mind_map_store_ref_folder.h"
 #include "window/kit/mind_map_outline_view.h"
 #include "window/kit/own_drags_view.h"
@@ -423,5 +424,12 @@ private:
 // step, that nothing was moved, and answers false: a move into a folder the
 // store let go would take the items out of the store with it.
 bool isMoveTargetInStore(const MindMapStoreFolder *folder);
+
+// Commits a move of the items into the folder (a delete into the recycle bin, a
+// map put back out of it) as the folder index keeps it. When the index cannot be
+// written the move is taken back and said with the items' titles and the
+// system's reason, and the answer is false.
+bool keepStoreTreeChange(MindMapStore::KeptTreeChange &change, const QList<MindMapStoreItemPtr> &items,
+                         const MindMapStoreFolder *folder);
 
 } // namespace quorvix

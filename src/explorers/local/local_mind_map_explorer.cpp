@@ -710,10 +710,10 @@ void LocalMindMapExplorer::moveToFolder() {
         });
 }
 
-void LocalMindMapExplorer::moveItems(const QList<MindMapStoreItemPtr> &items, MindMapStoreFolder *folder) {
+bool LocalMindMapExplorer::moveItems(const QList<MindMapStoreItemPtr> &items, MindMapStoreFolder *folder) {
     MindMapStore *local = store();
     if (!local || !isMoveTargetInStore(folder))
-        return;
+        return false;
     const MindMapStoreItemPtr keepFolder = folder->shared_from_this();
     // The local maps open in any editor, outside the recycle bin, before the move.
     QStringList shown;
@@ -727,7 +727,7 @@ void LocalMindMapExplorer::moveItems(const QList<MindMapStoreItemPtr> &items, Mi
     QStringList failures;
     int failed = 0;
     {
-        MindMapStore::UpdateBatch batch;
+        MindMapStore::KeptTreeChange change(local);
         for (const MindMapStoreItemPtr &item : items) {
             if (!item)
                 continue;
@@ -748,6 +748,8 @@ void LocalMindMapExplorer::moveItems(const QList<MindMapStoreItemPtr> &items, Mi
                 item->setParent(folder);
             }
         }
+        if (!keepStoreTreeChange(change, items, folder))
+            return false;
     }
     QList<MindMapInfoItemPtr> binned;
     for (const QString &guid : std::as_const(shown))
@@ -767,6 +769,7 @@ void LocalMindMapExplorer::moveItems(const QList<MindMapStoreItemPtr> &items, Mi
             title,
             explorerFormat("map_list_selection_moved_to_folder", {displayTitle(folder->singleLineTitle())}),
             FeedbackStateInfo);
+    return true;
 }
 
 void LocalMindMapExplorer::copyToProvider(const std::shared_ptr<MindMapProvider> &target) {
@@ -844,12 +847,15 @@ void LocalMindMapExplorer::deleteMultipleSelection() {
     MindMapStore *local = store();
     if (!local)
         return;
+    // A bin made for a move that is refused goes with it.
+    MindMapStore::KeptTreeChange change(local);
     const MindMapStoreFolderPtr bin = local->assureRecycleBin();
     QList<MindMapStoreItemPtr> moving;
     for (const MindMapStoreItemPtr &item : m_adapter->selectedItems())
         if (item.get() != bin.get() && !isInRecycleBin(item.get()))
             moving << item;
-    moveItems(moving, bin.get());
+    if (!moveItems(moving, bin.get()))
+        change.takeBack();
 }
 
 void LocalMindMapExplorer::deleteMindMap(const MindMapInfoItemPtr &map) {
@@ -857,9 +863,15 @@ void LocalMindMapExplorer::deleteMindMap(const MindMapInfoItemPtr &map) {
     if (!map || !local)
         return;
     if (!isInRecycleBin(map.get())) {
+        MindMapStoreFolderPtr bin;
+        {
+            MindMapStore::KeptTreeChange change(local);
+            bin = local->assureRecycleBin();
+            map->setParent(bin.get());
+            if (!keepStoreTreeChange(change, {map}, bin.get()))
+                return;
+        }
         closeEverywhere({map});
-        const MindMapStoreFolderPtr bin = local->assureRecycleBin();
-        map->setParent(bin.get());
         showNotification(
             explorerText("delete_mindmap_dialog_title"),
             explorerFormat("map_list_mindmap_moved_to_folder_fmt", {displayTitle(bin->singleLineTitle())}),
@@ -887,11 +899,16 @@ void LocalMindMapExplorer::deleteFolder(MindMapStoreFolder *folder) {
     const MindMapStoreItemPtr keep = folder->shared_from_this();
     const bool isBin = folder->folderKind() == StoreFolderKind::RecycleBin;
     if (!isBin && !isInRecycleBin(folder)) {
+        {
+            MindMapStore::KeptTreeChange change(local);
+            local->moveFolderToRecycleBin(folder);
+            if (!keepStoreTreeChange(change, {keep}, local->recycleBin().get()))
+                return;
+        }
         // As for a single map: no editor goes on with a map in the bin.
         QList<MindMapInfoItemPtr> contained;
         folder->getContainedMaps(contained);
         closeEverywhere(contained);
-        local->moveFolderToRecycleBin(folder);
         const QString parentTitle =
             folder->parent() ? displayTitle(folder->parent()->singleLineTitle()) : QString();
         showNotification(explorerText("action_delete_folder"),

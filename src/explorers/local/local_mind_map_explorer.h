@@ -97,7 +97,8 @@ public:
     void importPdf() override;
     void openInAssistantEditor();
     void copyToProvider(const std::shared_ptr<MindMapProvider> &provider) override;
-    void moveItems(const QList<MindMapStoreItemPtr> &items, MindMapStoreFolder *folder);
+    // False when the move was refused (the folder is gone, or the folder index could not keep it).
+    bool moveItems(const QList<MindMapStoreItemPtr> &items, MindMapStoreFolder *folder);
     void deleteItem();
     void deleteMultipleSelection();
     void deleteMindMap(const MindMapInfoItemPtr &map);

@@ -5,6 +5,8 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include "base/map_limits.h"
+
 namespace quorvix {
 
 class MindMap;
@@ -30,7 +32,7 @@ public:
     // default cap, xmllint among them, stop at 256 elements: some 250 levels of topics.)
     int maximumXmlDepth = 20000 + 8;
     qint64 maximumValueLength = 4ll * 1024 * 1024;    // one attribute, text or string, in UTF-8 bytes
-    qint64 maximumTopics = 500000;                    // topics one import makes (the largest map edited)
+    qint64 maximumTopics = kMaximumImportedTopics;    // topics one import makes (the largest map edited)
 
     static const ConversionLimits &current();
     static void setCurrent(const ConversionLimits &limits);

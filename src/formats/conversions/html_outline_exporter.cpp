@@ -44,13 +44,6 @@ void addLines(XmlElement &element, const QString &text) {
 HtmlOutlineExporter::HtmlOutlineExporter(MindMap *mindMap)
     : MindMapFilerBase(mindMap), m_linkText(localizedString(QStringLiteral("html_outline_link")) + u' ') {}
 
-QUrl HtmlOutlineExporter::activeLinkAddress(const QString &address) {
-    const QUrl url = LinkOpener::addressForDesktop(QUrl(address.trimmed(), QUrl::StrictMode));
-    if (url.scheme() == u"mailto" && url.path().isEmpty())
-        return QUrl();
-    return url;
-}
-
 QByteArray HtmlOutlineExporter::getMindMapAsData(bool selectionOnly) {
     MindMap *map = mindMap();
     if (!map)
@@ -91,7 +84,7 @@ XmlElement HtmlOutlineExporter::insertItem(MindMapNode *node, XmlElement &list) 
         const QString &address = link->linkID();
         item.addChild("br");
         item.addText(m_linkText);
-        if (const QUrl target = activeLinkAddress(address); target.isValid()) {
+        if (const QUrl target = LinkOpener::addressOfLinkText(address); target.isValid()) {
             XmlElement anchor = item.addChild("a", address);
             anchor.setAttribute("href", target.toString(QUrl::FullyEncoded));
         } else {

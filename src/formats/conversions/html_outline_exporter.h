@@ -2,7 +2,6 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QUrl>
 
 #include "formats/document/mind_map_filer_base.h"
 
@@ -20,11 +19,6 @@ public:
 
     // The page of the whole map or of the selected branches, UTF-8 without byte order mark.
     QByteArray getMindMapAsData(bool selectionOnly);
-
-    // What a link of an exported page points at for a topic's address: a web or mail address as
-    // the program opens it (a mail address with only the fields of a message); invalid for any
-    // other address, which stays text.
-    static QUrl activeLinkAddress(const QString &address);
 
 private:
     // Adds the item of the topic's branch to the list.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/map_limits.h"
 #include "formats/document/mind_map_filer_base.h"
 #include "formats/document/selection_parcel.h"
 #include "platform/quorvix_error.h"
@@ -28,10 +29,6 @@ class NodeGroupStyle;
 class MindMapStyleBase;
 class MindMapStyle;
 class StyleSheet;
-
-// The deepest nesting of topics a map document may have: far beyond any map a
-// person makes, well within what every walk over a branch can take.
-inline constexpr int kMaximumTopicDepth = 20000;
 
 // Fills a map from the map XML document: loading a file, restoring an undo snapshot (both inside
 // the map's loading bracket) and pasting the map's own clipboard data into the open map.

@@ -762,7 +762,7 @@ void QvrxMindMapWriter::writeNode(XmlOutputElement topics, MindMapNode *node, qi
     if (EmbeddedImage *image = node->embeddedImage()) {
         XmlOutputElement element = topic.addChild("embedded-image");
         addStringAttribute(element, "name", image->embeddedHash());
-        addFloatAttribute(element, "scale", image->scale());
+        addExactFloatAttribute(element, "scale", image->scale());
         writeImageSource(element, image->imageSource());
     }
     writeParentRelation(topic, node->parentRelation());
@@ -833,7 +833,7 @@ void QvrxMindMapWriter::writeCustomImage(XmlOutputElement parent, MindMapImage *
     addStringAttribute(element, "thumbnail", image->thumbnailHash());
     addFloatAttribute(element, "x", image->relLocation().x());
     addFloatAttribute(element, "y", image->relLocation().y());
-    addFloatAttribute(element, "scale", image->scale());
+    addExactFloatAttribute(element, "scale", image->scale());
     addFloatAttribute(element, "angle", image->angle());
     if (image->positionLocked())
         addBoolAttribute(element, "position-locked", true);

@@ -253,6 +253,28 @@ void addFloatAttribute(Element element, QByteArrayView name, double value) {
 }
 
 template <WritableXmlElement Element>
+void addExactFloatAttribute(Element element, QByteArrayView name, double value) {
+    char buffer[400];
+    if (!std::isfinite(value)) {
+        addFloatAttribute(element, name, value);
+        return;
+    }
+    // Room is kept for the decimal point and two zeros.
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer - 3, value, std::chars_format::fixed);
+    if (ec != std::errc()) {
+        addFloatAttribute(element, name, value);
+        return;
+    }
+    const char *point = std::find(buffer, end, '.');
+    qsizetype decimals = point == end ? 0 : end - point - 1;
+    if (point == end)
+        *end++ = '.';
+    for (; decimals < 2; ++decimals)
+        *end++ = '0';
+    element.setAttributeUtf8(name, QByteArrayView(buffer, end - buffer));
+}
+
+template <WritableXmlElement Element>
 void addBoolAttribute(Element element, QByteArrayView name, bool value) {
     element.setAttributeUtf8(name, value ? QByteArrayView("true") : QByteArrayView("false"));
 }
@@ -297,6 +319,7 @@ Element setColor(Element element, const std::optional<Color> &color, QByteArrayV
 #define QUORVIX_XML_WRITERS(Element)                                                                         \
     template void addIntAttribute(Element, QByteArrayView, qint64);                                          \
     template void addFloatAttribute(Element, QByteArrayView, double);                                        \
+    template void addExactFloatAttribute(Element, QByteArrayView, double);                                   \
     template void addBoolAttribute(Element, QByteArrayView, bool);                                           \
     template void addStringAttribute(Element, QByteArrayView, const QString &);                              \
     template void addDateAttribute(Element, QByteArrayView, const Timestamp &);                              \

@@ -46,6 +46,11 @@ template <WritableXmlElement Element>
 void addIntAttribute(Element element, QByteArrayView name, qint64 value);
 template <WritableXmlElement Element>
 void addFloatAttribute(Element element, QByteArrayView name, double value);
+// A number that must read back as the same double (a picture's scale, which every reopening would
+// otherwise round again from a value the user chose): the shortest fixed-point form that does, with
+// at least the two decimals of every other number, never an exponent. C locale.
+template <WritableXmlElement Element>
+void addExactFloatAttribute(Element element, QByteArrayView name, double value);
 template <WritableXmlElement Element> void addBoolAttribute(Element element, QByteArrayView name, bool value);
 // Skips empty text.
 template <WritableXmlElement Element>

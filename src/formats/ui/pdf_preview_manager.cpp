@@ -1,5 +1,6 @@
 #include "formats/ui/pdf_preview_manager.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -58,9 +59,21 @@ bool PdfPreviewManager::parsePdfLink(const QString &link, QString *path, int *pa
 }
 
 bool PdfPreviewManager::openPdfLink(const QString &link, QuorvixError *error) {
+    return openPdfLink(link, QString(), error);
+}
+
+bool PdfPreviewManager::openPdfLink(const QString &link, const QString &folder, QuorvixError *error) {
     QString path;
     int page = 0;
-    if (!parsePdfLink(link, &path, &page) || !QFileInfo(path).isFile())
+    if (!parsePdfLink(link, &path, &page))
+        return false;
+    // A relative path names a file in the given folder, never one in the program's working folder.
+    if (QFileInfo(path).isRelative()) {
+        if (folder.isEmpty())
+            return false;
+        path = QDir(folder).filePath(path);
+    }
+    if (!QFileInfo(path).isFile())
         return false;
     if (!PdfOutlinedViewController::isPdfFile(path)) {
         // Named like a PDF but something else: not opened here, and the caller is told why.

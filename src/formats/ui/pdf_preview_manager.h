@@ -22,7 +22,10 @@ public:
 
     // Whether the link was a page link of a PDF file and its window is shown.
     // A page link of a file that is not a PDF is refused with an error.
+    // A link with a relative path opens nothing.
     static bool openPdfLink(const QString &link, QuorvixError *error = nullptr);
+    // A relative path names a file in `folder` (a map's folder), and nothing without one.
+    static bool openPdfLink(const QString &link, const QString &folder, QuorvixError *error = nullptr);
     static void openPdfFile(const QString &path, int pageNumber);
     // Splits a page link into the file's path and the page; false when it is no page link.
     static bool parsePdfLink(const QString &link, QString *path, int *pageNumber);

@@ -662,8 +662,11 @@ void CloudService::openCachedDocument(const QString &fileId, const QString &para
         if (handler && handler(QStringLiteral("%1#%2").arg(path, params)))
             return;
     }
-    // Through the one checked opener: a program is never started, the user confirms.
-    if (path.isEmpty() || !LinkOpener::instance().openLocalFile(path).opened())
+    // Through the one checked opener: a program is never started, the user confirms. A document
+    // the user chose not to open when asked, or to show in its folder instead, is no failure.
+    const LinkOpener::Result result =
+        path.isEmpty() ? LinkOpener::Result() : LinkOpener::instance().openLocalFile(path);
+    if (!result.opened() && result.outcome != LinkOpener::Outcome::Declined)
         FeedbackCenter::feedbackCenter().showEditorNotification(
             localizedString(QStringLiteral("error_title_error_opening_document")), openedDocumentName(fileId),
             FeedbackStateError);

@@ -168,8 +168,9 @@ void URLLinkPanelController::selectLink(const DiagramLink *link) {
     updateStatus();
 }
 
+// What the user typed or pasted, without the blanks and line break a copied address may bring.
 QString URLLinkPanelController::linkValue() const {
-    return m_urlField->text();
+    return m_urlField->text().trimmed();
 }
 
 bool URLLinkPanelController::hasUploadToCloud() const {
@@ -177,7 +178,7 @@ bool URLLinkPanelController::hasUploadToCloud() const {
 }
 
 void URLLinkPanelController::updateStatus() {
-    const QString text = m_urlField->text();
+    const QString text = linkValue();
     m_okButton->setEnabled(!text.isEmpty());
     m_testButton->setEnabled(!text.isEmpty());
     const QFileInfo file(text);
@@ -189,7 +190,7 @@ void URLLinkPanelController::updateStatus() {
 }
 
 void URLLinkPanelController::okButtonClicked() {
-    if (m_urlField->text().isEmpty())
+    if (linkValue().isEmpty())
         return;
     m_modalStopped = true;
     done(ResultOK);
@@ -238,11 +239,12 @@ void URLLinkPanelController::selectWebClick() {
 }
 
 void URLLinkPanelController::testLinkClick() {
-    const QString text = m_urlField->text();
+    const QString text = linkValue();
     // A PDF page link is the file with the page as the address's fragment.
     QUrl url;
     const qsizetype hash = text.lastIndexOf(QLatin1Char('#'));
-    if (hash > 0 && !ProtocolUtils::containsProtocol(text) && QFileInfo(text.left(hash)).isFile()) {
+    if (hash > 0 && !ProtocolUtils::containsProtocol(text) && QFileInfo(text.left(hash)).isAbsolute() &&
+        QFileInfo(text.left(hash)).isFile()) {
         url = QUrl::fromLocalFile(QFileInfo(text.left(hash)).absoluteFilePath());
         url.setFragment(text.mid(hash + 1));
     } else {
