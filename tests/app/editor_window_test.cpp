@@ -541,6 +541,26 @@ TEST_F(EditorWindowTest, TheViewMenuZoomsTheCanvasWithinItsLimits) {
     EXPECT_FALSE(item("zoomContents")->isEnabled());
 }
 
+// Zoom In answers Ctrl+= as well as Ctrl++: on most keyboards + is Shift and =, and the key
+// without Shift zooms in as Ctrl+- beside it zooms out.
+TEST_F(EditorWindowTest, TheZoomKeysZoomTheCanvasWithOrWithoutShift) {
+    const struct {
+        QKeyCombination key;
+        double scale;
+    } keys[] = {{Qt::ControlModifier | Qt::Key_Plus, 1.1},
+                {Qt::ControlModifier | Qt::Key_Equal, 1.1},
+                {Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus, 1.1},
+                {Qt::ControlModifier | Qt::Key_Minus, 0.9}};
+    focus(canvas());
+    for (const auto &[key, scale] : keys) {
+        SCOPED_TRACE(qPrintable(QKeySequence(key).toString()));
+        canvas()->setUserScaleFactor(1.0);
+        window->windowDidUpdate();
+        QTest::keyClick(canvas(), key.key(), key.keyboardModifiers());
+        EXPECT_NEAR(canvas()->userScaleFactor(), scale, 1e-6);
+    }
+}
+
 TEST_F(EditorWindowTest, TheAutoFocusCommandsGoToTheCanvasAndAreTicked) {
     MindMapViewer *canvas = this->canvas();
     AutoFocusser *focusser = canvas->autoFocusser();

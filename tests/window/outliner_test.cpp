@@ -483,6 +483,81 @@ TEST_F(OutlinerTest, EditsChangeOnlyAChangedTextAsPlainSingleLineText) {
               localizedString(QStringLiteral("undoable_op_edit_text")));
 }
 
+namespace {
+QStringList closedEditorFaults;
+QtMessageHandler handlerBeforeEditorFaults = nullptr;
+void collectClosedEditorFaults(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    if (message.contains(QLatin1String("closeEditor")))
+        closedEditorFaults << message;
+    else if (handlerBeforeEditorFaults)
+        handlerBeforeEditorFaults(type, context, message);
+}
+// Collects the item views' complaints about closed editors while it lives.
+struct ClosedEditorFaults {
+    ClosedEditorFaults() {
+        closedEditorFaults.clear();
+        handlerBeforeEditorFaults = qInstallMessageHandler(collectClosedEditorFaults);
+    }
+    ~ClosedEditorFaults() { qInstallMessageHandler(handlerBeforeEditorFaults); }
+};
+} // namespace
+
+// However the edit of a row ends (Return, Tab, the focus going to the canvas), its text goes into
+// the map once, as one step, and the list closes the field once: the refresh the edit causes
+// leaves the field to the list that is closing it.
+TEST_F(OutlinerTest, AnEditEndedByAnyKeyOrClickIsOneStepAndClosesItsFieldOnce) {
+    const struct {
+        const char *name;
+        bool added; // the topic is added by Ctrl+Return, this is its first edit
+        std::function<void(QLineEdit *, QWidget *canvas)> end;
+        const char *step;
+    } cases[] = {
+        {"Return", false, [](QLineEdit *field, QWidget *) { QTest::keyClick(field, Qt::Key_Return); },
+         "undoable_op_edit_text"},
+        {"Tab", false, [](QLineEdit *field, QWidget *) { QTest::keyClick(field, Qt::Key_Tab); },
+         "undoable_op_edit_text"},
+        {"click on the canvas", false,
+         [](QLineEdit *, QWidget *canvas) {
+             QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+         },
+         "undoable_op_edit_text"},
+        {"Return after Ctrl+Return", true,
+         [](QLineEdit *field, QWidget *) { QTest::keyClick(field, Qt::Key_Return); }, "action_add_topic"},
+        {"Tab after Ctrl+Return", true,
+         [](QLineEdit *field, QWidget *) { QTest::keyClick(field, Qt::Key_Tab); }, "action_add_topic"},
+    };
+    // A row of its own for each case.
+    addTopic(theme(), "Topic 3");
+    addTopic(theme(), "Topic 4");
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    int row = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MindMapNode *target = topic(row++);
+        focusList(outliner);
+        map()->setSelectedNode(target);
+        const int stepsBefore = mainDocument.undoSteps.undoCount();
+        const ClosedEditorFaults faults;
+        QTest::keyClick(outliner->outlineView(), Qt::Key_Return,
+                        c.added ? Qt::ControlModifier : Qt::NoModifier);
+        ASSERT_EVENTUALLY(adapter->cellView()->currentEditor());
+        MindMapNode *edited = c.added ? target->children().first().get() : target;
+        QLineEdit *field = adapter->cellView()->currentEditor();
+        field->selectAll();
+        QTest::keyClicks(field, QStringLiteral("Typed"));
+        QPointer<QLineEdit> closing = field;
+        c.end(field, main->mindMapView());
+        ASSERT_EVENTUALLY(edited->text() == QStringLiteral("Typed"));
+        // The field is gone once the events of its close are delivered.
+        ASSERT_EVENTUALLY(!closing);
+        EXPECT_EQ(closedEditorFaults, QStringList());
+        EXPECT_EQ(mainDocument.undoSteps.undoCount(), stepsBefore + 1);
+        EXPECT_EQ(mainDocument.undoSteps.undoActionName(), localizedString(QString::fromLatin1(c.step)));
+    }
+}
+
 TEST_F(OutlinerTest, DropsMoveOnlyToNewPlacesInsideThisList) {
     MindMapNode *sub = map()->addNode(topic(0), QPointF(300, 0));
     MindMapNode *second = map()->addNode(nullptr, QPointF(0, 400));

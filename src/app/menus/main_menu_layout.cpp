@@ -11,7 +11,8 @@ namespace quorvix {
 
 namespace {
 
-// A shortcut, or every binding of a standard key (Redo is Ctrl+Y and Ctrl+Shift+Z).
+// A shortcut, or every binding of a standard key (Redo is Ctrl+Y and Ctrl+Shift+Z, Zoom In Ctrl++ and
+// Ctrl+=).
 struct Keys {
     Keys() = default;
     Keys(QKeySequence::StandardKey key) : list(QKeySequence::keyBindings(key)) {
@@ -22,6 +23,10 @@ struct Keys {
         // Redo answers Ctrl+Y too where the desktop binds it to Ctrl+Shift+Z alone.
         if (key == QKeySequence::Redo && !list.contains(QKeySequence(Qt::CTRL | Qt::Key_Y)))
             list.append(QKeySequence(Qt::CTRL | Qt::Key_Y));
+        // Zoom In answers Ctrl+= too, the key + shares where it takes Shift, as Zoom Out's Ctrl+-
+        // takes none.
+        if (key == QKeySequence::ZoomIn && !list.contains(QKeySequence(Qt::CTRL | Qt::Key_Equal)))
+            list.append(QKeySequence(Qt::CTRL | Qt::Key_Equal));
     }
     Keys(const QKeySequence &key) {
         if (!key.isEmpty())

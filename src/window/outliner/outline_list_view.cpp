@@ -12,8 +12,10 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "layout/progress_icon_painter.h"
@@ -473,8 +475,24 @@ void OutlineCellView::setEditorData(QWidget *editor, const QModelIndex &index) c
 void OutlineCellView::setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const {
     auto *field = qobject_cast<QLineEdit *>(editor);
     MindMapNode *node = m_adapter->nodeAtIndex(index);
-    if (field && node)
-        m_adapter->cellEndEdit(field->text(), node);
+    if (!field || !node)
+        return;
+    // The text goes into the map once the list has closed the field (destroyEditor). Applied
+    // while the list commits, the change refreshes the list, which ends the field's edit under
+    // the list that closes the same field next.
+    applyCommittedText();
+    m_committed = CommittedText{field, field->text(), node->sharedNode()};
+    // Every commit of the list is followed by the field's close; should one not be, the text
+    // still goes in once the commit is over.
+    QTimer::singleShot(0, this, [this] { applyCommittedText(); });
+}
+
+void OutlineCellView::applyCommittedText() const {
+    if (!m_committed)
+        return;
+    const CommittedText committed = *std::exchange(m_committed, std::nullopt);
+    if (const std::shared_ptr<MindMapNode> node = committed.node.lock())
+        m_adapter->cellEndEdit(committed.text, node.get());
 }
 
 void OutlineCellView::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
@@ -510,6 +528,8 @@ void OutlineCellView::destroyEditor(QWidget *editor, const QModelIndex &index) c
     if (editor == m_editor)
         m_editor = nullptr;
     QStyledItemDelegate::destroyEditor(editor, index);
+    if (m_committed && m_committed->field == editor)
+        applyCommittedText();
 }
 
 void OutlineCellView::discardEdit() {

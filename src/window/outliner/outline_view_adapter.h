@@ -164,8 +164,18 @@ protected:
     bool eventFilter(QObject *object, QEvent *event) override;
 
 private:
+    // Applies the text the list committed last, once.
+    void applyCommittedText() const;
+
     OutlineViewAdapter *m_adapter;
     mutable QPointer<QLineEdit> m_editor;
+    // The text the list committed from a field, applied once the list has closed that field.
+    struct CommittedText {
+        QPointer<QLineEdit> field;
+        QString text;
+        std::weak_ptr<MindMapNode> node;
+    };
+    mutable std::optional<CommittedText> m_committed;
     mutable qint64 m_paintCount = 0;
     mutable QHash<const MindMapNode *, RowLook> m_painted;
     // The text a row showed last, cut to its width in its font: a row painted again as it was (one
