@@ -225,7 +225,8 @@ TEST_F(SlidesPanelTest, DragsMoveToTheDropPlaceAndMovesFollowTheSelection) {
     EXPECT_TRUE(enabled(slides, "moveSlideUp"));
 }
 
-// Adding, moving and deleting slides are map changes: each one is an undo step, undone and redone.
+// Adding, moving, deleting and retaking slides are map changes: each one is an undo step, undone and
+// redone.
 TEST_F(SlidesPanelTest, SlideEditsAreUndoSteps) {
     SlidesViewController *slides = openSlides();
     UndoManager &undo = mainDocument.undoSteps;
@@ -268,6 +269,13 @@ TEST_F(SlidesPanelTest, SlideEditsAreUndoSteps) {
          },
          "action_delete"},
         {"delete all", [&] { slides->deleteAllSlides(); }, "action_delete_all"},
+        {"retake",
+         [&] {
+             slides->selectSlideAtIndex(0, false);
+             map()->setSelectedNode(topic(2));
+             slides->retakeSlide();
+         },
+         "action_retake_slide"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -775,9 +775,12 @@ void SlidesViewController::retakeSlide() {
         showWarning(QStringLiteral("error_no_topic_selected"));
         return;
     }
-    captureSlide(slides->slideAtIndex(i), topics);
-    map->markModified();
-    reloadRow(i);
+    recordSlidesStep("action_retake_slide");
+    // The slide is taken anew in a slide of its own: the step keeps the one it replaces as it was,
+    // and Undo puts that back.
+    auto retaken = std::make_shared<MapSlide>(map);
+    captureSlide(retaken.get(), topics);
+    slides->replaceAtIndex(i, retaken);
     selectSlideAtIndex(i, false);
 }
 
