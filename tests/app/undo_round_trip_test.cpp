@@ -158,6 +158,24 @@ struct Row {
     std::function<void(UndoRoundTrip &)> prepare = {}; // before the map is written
 };
 
+// The menu item's command; with a text, the text typed into what the item opened for editing.
+std::function<void(UndoRoundTrip &)> chosen(const char *action, const char *typed = nullptr,
+                                            qint64 tag = -1000) {
+    return [action, typed, tag](UndoRoundTrip &t) {
+        t.choose(action, tag);
+        if (typed)
+            UndoRoundTrip::type(typed);
+    };
+}
+
+// The menu item's command on a topic.
+std::function<void(UndoRoundTrip &)> chosenOn(const char *topic, const char *action) {
+    return [topic, action](UndoRoundTrip &t) {
+        t.map->setSelectedElement(t.topic(topic));
+        t.choose(action);
+    };
+}
+
 // Without what a step may add (GUIDs) or take along (the selection).
 QString withoutNames(QString document) {
     static const QRegularExpression names(QStringLiteral(" guid=\"[^\"]*\"|\\s*<selection [^>]*>"));
@@ -178,75 +196,39 @@ QString selectedTopics(const MindMap *map) {
 
 TEST_F(UndoRoundTrip, EveryMenuCommandIsUndoneAndRedoneWholeUnderItsName) {
     const Row rows[] = {
-        {"add child", "A",
-         [](UndoRoundTrip &t) {
-             t.choose("addChildNode");
-             t.type("new");
-         }},
-        {"add sibling", "A1",
-         [](UndoRoundTrip &t) {
-             t.choose("addSiblingNode");
-             t.type("new");
-         }},
-        {"insert sibling", "A1",
-         [](UndoRoundTrip &t) {
-             t.choose("insertSiblingNode");
-             t.type("new");
-         }},
-        {"insert topic", "A1",
-         [](UndoRoundTrip &t) {
-             t.choose("insertNode");
-             t.type("new");
-         }},
-        {"add label", "A",
-         [](UndoRoundTrip &t) {
-             t.choose("addText");
-             t.type("new");
-         }},
-        {"edit text", "A2",
-         [](UndoRoundTrip &t) {
-             t.choose("editText");
-             t.type("more");
-         }},
-        {"delete", "A", [](UndoRoundTrip &t) { t.choose("delete"); }},
-        {"delete single topic", "A", [](UndoRoundTrip &t) { t.choose("deleteAlt"); }},
-        {"cut", "A1", [](UndoRoundTrip &t) { t.choose("cut"); }},
-        {"paste", "S1", [](UndoRoundTrip &t) { t.choose("paste"); },
-         [](UndoRoundTrip &t) {
-             t.map->setSelectedElement(t.topic("A1"));
-             t.choose("copy");
-         }},
-        {"paste as central theme", "A", [](UndoRoundTrip &t) { t.choose("pasteAsCentralTheme"); },
-         [](UndoRoundTrip &t) {
-             t.map->setSelectedElement(t.topic("A"));
-             t.choose("copy");
-         }},
-        {"main central theme", "S", [](UndoRoundTrip &t) { t.choose("makeMainCentralTheme"); }},
-        {"clear customization", "C", [](UndoRoundTrip &t) { t.choose("clearStyleCustomization"); }},
-        {"branch border", "A", [](UndoRoundTrip &t) { t.choose("toggleShowHull"); }},
-        {"collapse", "A", [](UndoRoundTrip &t) { t.choose("collapse"); }},
-        {"expand", "B", [](UndoRoundTrip &t) { t.choose("expand"); }},
-        {"collapse children", "T", [](UndoRoundTrip &t) { t.choose("collapseChildren"); }},
-        {"expand children", "T", [](UndoRoundTrip &t) { t.choose("expandChildren"); }},
-        {"full collapse", "T", [](UndoRoundTrip &t) { t.choose("fullCollapse"); }},
-        {"full expand", "T", [](UndoRoundTrip &t) { t.choose("fullExpand"); }},
-        {"hide", "A1", [](UndoRoundTrip &t) { t.choose("hideSelected"); }},
-        {"hide children", "A", [](UndoRoundTrip &t) { t.choose("hideChildren"); }},
-        {"full hide", "A", [](UndoRoundTrip &t) { t.choose("fullHide"); }},
-        {"order up in hierarchy", "A2", [](UndoRoundTrip &t) { t.choose("orderUpSelectedNode"); }},
-        {"order down in hierarchy", "A2", [](UndoRoundTrip &t) { t.choose("orderDownSelectedNode"); }},
-        {"order backward", "A2", [](UndoRoundTrip &t) { t.choose("orderElementBackward"); }},
-        {"order forward", "A2", [](UndoRoundTrip &t) { t.choose("orderElementForward"); }},
-        {"rotate", "A", [](UndoRoundTrip &t) { t.choose("rotate90CW"); }},
-        {"flip", "A", [](UndoRoundTrip &t) { t.choose("flipBranchHorizontal"); }},
-        {"bold", "A", [](UndoRoundTrip &t) { t.choose("toggleFontStyleAspect", 1); }},
-        {"underline", "A", [](UndoRoundTrip &t) { t.choose("toggleFontStyleAspect", 8); }},
-        {"paste style", "A1", [](UndoRoundTrip &t) { t.choose("pasteStyle"); },
-         [](UndoRoundTrip &t) {
-             t.map->setSelectedElement(t.topic("C"));
-             t.choose("copyStyle");
-         }},
-        {"toggle checkbox", "B", [](UndoRoundTrip &t) { t.choose("toggleCheckedState"); }},
+        {"add child", "A", chosen("addChildNode", "new")},
+        {"add sibling", "A1", chosen("addSiblingNode", "new")},
+        {"insert sibling", "A1", chosen("insertSiblingNode", "new")},
+        {"insert topic", "A1", chosen("insertNode", "new")},
+        {"add label", "A", chosen("addText", "new")},
+        {"edit text", "A2", chosen("editText", "more")},
+        {"delete", "A", chosen("delete")},
+        {"delete single topic", "A", chosen("deleteAlt")},
+        {"cut", "A1", chosen("cut")},
+        {"paste", "S1", chosen("paste"), chosenOn("A1", "copy")},
+        {"paste as central theme", "A", chosen("pasteAsCentralTheme"), chosenOn("A", "copy")},
+        {"main central theme", "S", chosen("makeMainCentralTheme")},
+        {"clear customization", "C", chosen("clearStyleCustomization")},
+        {"branch border", "A", chosen("toggleShowHull")},
+        {"collapse", "A", chosen("collapse")},
+        {"expand", "B", chosen("expand")},
+        {"collapse children", "T", chosen("collapseChildren")},
+        {"expand children", "T", chosen("expandChildren")},
+        {"full collapse", "T", chosen("fullCollapse")},
+        {"full expand", "T", chosen("fullExpand")},
+        {"hide", "A1", chosen("hideSelected")},
+        {"hide children", "A", chosen("hideChildren")},
+        {"full hide", "A", chosen("fullHide")},
+        {"order up in hierarchy", "A2", chosen("orderUpSelectedNode")},
+        {"order down in hierarchy", "A2", chosen("orderDownSelectedNode")},
+        {"order backward", "A2", chosen("orderElementBackward")},
+        {"order forward", "A2", chosen("orderElementForward")},
+        {"rotate", "A", chosen("rotate90CW")},
+        {"flip", "A", chosen("flipBranchHorizontal")},
+        {"bold", "A", chosen("toggleFontStyleAspect", nullptr, 1)},
+        {"underline", "A", chosen("toggleFontStyleAspect", nullptr, 8)},
+        {"paste style", "A1", chosen("pasteStyle"), chosenOn("C", "copyStyle")},
+        {"toggle checkbox", "B", chosen("toggleCheckedState")},
     };
     UndoManager *undo = editor->undoManager();
     const QString undoTitle = localizedString("editor_menu_undo"),
@@ -291,14 +273,10 @@ TEST_F(UndoRoundTrip, EveryMenuCommandIsUndoneAndRedoneWholeUnderItsName) {
 // command left selected, whether the command follows the click at once or once the map is quiet.
 TEST_F(UndoRoundTrip, TheSelectionOfAnElementJustSelectedComesBack) {
     const Row rows[] = {
-        {"delete", "A2", [](UndoRoundTrip &t) { t.choose("delete"); }},
-        {"collapse", "A", [](UndoRoundTrip &t) { t.choose("collapse"); }},
-        {"add child", "S1",
-         [](UndoRoundTrip &t) {
-             t.choose("addChildNode");
-             t.type("new");
-         }},
-        {"cut", "A1", [](UndoRoundTrip &t) { t.choose("cut"); }},
+        {"delete", "A2", chosen("delete")},
+        {"collapse", "A", chosen("collapse")},
+        {"add child", "S1", chosen("addChildNode", "new")},
+        {"cut", "A1", chosen("cut")},
     };
     auto quiet = [this] { return QTest::qWaitFor([this] { return map->elementsCopiedAhead(); }, 60000); };
     for (const bool rested : {false, true})
