@@ -109,6 +109,15 @@ void MapSlides::restoreSlides(const QList<MapSlidePtr> &slides) {
     slidesChanged();
 }
 
+void MapSlides::replaceAtIndex(qsizetype index, const MapSlidePtr &slide) {
+    if (!slide || !indexInRange(index, "replaceAtIndex"))
+        return;
+    const MapSlidePtr previous = std::exchange(m_slides[index], slide);
+    if (m_presenter && previous != slide)
+        m_presenter->slideDeleted(previous.get());
+    slidesChanged();
+}
+
 void MapSlides::exchangeIndex(qsizetype index1, qsizetype index2) {
     if (!indexInRange(index1, "exchangeIndex") || !indexInRange(index2, "exchangeIndex"))
         return;

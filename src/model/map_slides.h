@@ -40,6 +40,9 @@ public:
     // Puts back a list taken from slides() earlier (an undo step); the presenter is told of the
     // slides that are no longer in it.
     void restoreSlides(const QList<MapSlidePtr> &slides);
+    // Puts a slide in place of the one at the index (refused with a warning outside the list); the
+    // presenter is told of the slide replaced.
+    void replaceAtIndex(qsizetype index, const MapSlidePtr &slide);
     void exchangeIndex(qsizetype index1, qsizetype index2);
     // Moves a slide to a drop position between slides (limited to 0 to count): moving back it ends at
     // the position, moving forward just before the slide that stood there.

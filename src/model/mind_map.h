@@ -202,6 +202,12 @@ public:
     // Whole-map snapshots (mind_map_undo.cpp). A snapshot is the map document's bytes; a pending
     // gesture's snapshot is its token and is compared by identity.
     void pushStateToUndoManager(const QString &name);
+    // While set, a command's step is joined to the last step instead: nothing is registered (the
+    // last step's undo takes the command back with it), the document is still marked changed. For
+    // a control that sends one change many times over (a colour dragged through the colour
+    // dialog); its caller sets it only while its own last step is still the undo manager's last
+    // change.
+    void setJoiningLastStep(bool joining) { m_joiningLastStep = joining; }
     // Reloads the map from a snapshot after registering the present state as the inverse step. A
     // snapshot that does not read leaves the map as it was and answers false (error filled).
     bool applyUndoState(const QByteArray &state, QuorvixError *error = nullptr);
@@ -1027,6 +1033,7 @@ private:
     std::deque<std::unique_ptr<KeptElements>> m_elementsToFree;
     // The focused element given a GUID while the selection rested, before any step named it.
     std::weak_ptr<MindMapElement> m_guidGivenAhead;
+    bool m_joiningLastStep = false; // setJoiningLastStep()
     qsizetype m_topicsFreed = 0; // of the first set to free
     // A map that only reads a copy of another map's elements: it shares that map's image store and
     // never drops an image from it.

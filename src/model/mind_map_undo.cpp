@@ -493,6 +493,14 @@ QByteArray MindMap::registerUndoStep(const QString &name) {
     if (m_loadingState == MindMapLoadingState::Loading)
         return QByteArray();
     const bool plainStep = !m_undoManager || (!m_undoManager->isUndoing() && !m_undoManager->isRedoing());
+    if (plainStep && m_joiningLastStep && m_undoManager && m_undoManager->canUndo()) {
+        // The last step takes this command back with it.
+        clearDelayedUndoState();
+        if (m_document && !m_document->isDocumentEdited())
+            m_document->updateChangeCount(MindMapDocument::ChangeKind::Done);
+        noteContentChanged();
+        return QByteArray();
+    }
     if (plainStep) {
         clearDelayedUndoState();
         nameFocusedElementForStep();

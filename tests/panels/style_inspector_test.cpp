@@ -4,6 +4,8 @@
 #include <QColorDialog>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
+#include <functional>
 
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "model/mind_map_format.h"
@@ -539,6 +541,84 @@ TEST_F(StyleTab, ColoursPickedInTheDialogAreWhatTheMapKeeps) {
     typed->setText(QStringLiteral("#e6c828"));
     emit typed->textEdited(typed->text());
     EXPECT_EQ(label->style()->fillColor()->toQColor(), QColor(0xe6, 0xc8, 0x28));
+}
+
+// The dialog sends a colour at every move of a drag through its field or slider, and at every key
+// typed into its fields: the colours one opening of the dialog sends to one selection are one change
+// of the map, undone at once (a fill's derived stroke still a step of its own), and the 30 steps
+// the map keeps are not spent on them. Another opening, or another command between, takes a step
+// of its own.
+TEST_F(StyleTab, ColoursSentWhileTheDialogIsOpenAreOneStep) {
+    UserDefaults::standardUserDefaults().removeObjectForKey(ColorStyleViewController::AutoDeriveEnabledKey);
+    // The map's document without what a step may add (GUIDs) or take along (the selection, the view).
+    auto written = [this] {
+        static const QRegularExpression named(
+            QStringLiteral(" guid=\"[^\"]*\"|\\s*<(selection|scrollstate) [^>]*>"));
+        return QString::fromUtf8(QvrxMindMapWriter::writeMindMap(map)).remove(named);
+    };
+    auto drag = [](int from) {
+        for (int hue = from; hue < from + 120; hue += 10)
+            ColorWell::sharedColorDialog()->setCurrentColor(QColor::fromHsv(hue, 200, 180));
+    };
+    // Elements are looked up afresh: an undo reads the map anew.
+    const struct {
+        const char *name;
+        std::function<QList<MindMapElement *>()> selection;
+        std::function<ColorWell *()> well;
+        int steps;
+    } cases[] = {
+        {"topic fill with its stroke",
+         [this]() -> QList<MindMapElement *> { return {topicTitled(map, QStringLiteral("Topic 0"))}; },
+         [this] { return inspector->colorSection()->fillColorWell(); }, 2},
+        {"text of two topics",
+         [this]() -> QList<MindMapElement *> {
+             return {topicTitled(map, QStringLiteral("Topic 1")),
+                     topicTitled(map, QStringLiteral("Topic 2"))};
+         },
+         [this] { return inspector->colorSection()->textColorWell(); }, 1},
+        {"line", [this]() -> QList<MindMapElement *> { return {map->crossLinks().first().get()}; },
+         [this] { return inspector->relationSection()->colorWell(); }, 1},
+        {"map background", []() -> QList<MindMapElement *> { return {}; },
+         [this] { return inspector->mapSection()->backgroundColorWell(); }, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        focus(c.selection());
+        const int steps = undoCount();
+        const QString before = written();
+        ColorWell *well = c.well();
+        QTest::mouseClick(well, Qt::LeftButton);
+        ASSERT_TRUE(well->isActive());
+        drag(0);
+        EXPECT_EQ(undoCount(), steps + c.steps);
+        const QString after = written();
+        EXPECT_NE(after, before);
+        for (int i = 0; i < c.steps; ++i)
+            mainDocument.undo();
+        EXPECT_EQ(written(), before);
+        for (int i = 0; i < c.steps; ++i)
+            mainDocument.redo();
+        EXPECT_EQ(written(), after);
+
+        // Opened again: a step of its own.
+        focus(c.selection());
+        well = c.well();
+        if (well->isActive())
+            well->deactivate();
+        QTest::mouseClick(well, Qt::LeftButton);
+        ASSERT_TRUE(well->isActive());
+        drag(200);
+        EXPECT_EQ(undoCount(), steps + 2 * c.steps);
+        // A command between the colours: the colours after it are a step of their own.
+        map->setCustomTitle(QString::fromLatin1(c.name));
+        const QString titled = written();
+        drag(100);
+        EXPECT_EQ(undoCount(), steps + 2 * c.steps + 1 + c.steps);
+        for (int i = 0; i < c.steps; ++i)
+            mainDocument.undo();
+        EXPECT_EQ(written(), titled);
+        well->deactivate();
+    }
 }
 
 TEST_F(StyleTab, ValuesFromElsewhereSelectNothingAndAreNotWrittenBack) {

@@ -225,7 +225,8 @@ TEST_F(SlidesPanelTest, DragsMoveToTheDropPlaceAndMovesFollowTheSelection) {
     EXPECT_TRUE(enabled(slides, "moveSlideUp"));
 }
 
-// Adding, moving and deleting slides are map changes: each one is an undo step, undone and redone.
+// Adding, moving, deleting and retaking slides are map changes: each one is an undo step, undone and
+// redone.
 TEST_F(SlidesPanelTest, SlideEditsAreUndoSteps) {
     SlidesViewController *slides = openSlides();
     UndoManager &undo = mainDocument.undoSteps;
@@ -268,6 +269,13 @@ TEST_F(SlidesPanelTest, SlideEditsAreUndoSteps) {
          },
          "action_delete"},
         {"delete all", [&] { slides->deleteAllSlides(); }, "action_delete_all"},
+        {"retake",
+         [&] {
+             slides->selectSlideAtIndex(0, false);
+             map()->setSelectedNode(topic(2));
+             slides->retakeSlide();
+         },
+         "action_retake_slide"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,6 +316,33 @@ TEST_F(SlidesPanelTest, UndoingDefaultSlidesPutsTheFoldingBack) {
     EXPECT_FALSE(inner->isVisible());
     undo.undo();
     EXPECT_FALSE(topic(1)->collapsed());
+}
+
+// Map steps undone or redone around the slides' step read the map anew, its topics new objects:
+// undoing the slides still folds the map as it was before them, and redoing them as they left it.
+TEST_F(SlidesPanelTest, TheFoldingComesBackOverAMapReadAnewByOtherSteps) {
+    map()->addNode(topic(1), QPointF(400, 0));
+    map()->validateElementStates();
+    SlidesViewController *slides = openSlides();
+    UndoManager &undo = mainDocument.undoSteps;
+    map()->setSelectedNode(topic(2));
+    map()->toggleFontStyleAspect(FontStyleBold);
+    slides->addDefaultSlides();
+    ASSERT_TRUE(topic(1)->collapsed());
+    map()->setSelectedNode(topic(0));
+    map()->toggleFontStyleAspect(FontStyleBold);
+    undo.undo();
+    ASSERT_TRUE(topic(1)->collapsed());
+    undo.undo();
+    EXPECT_EQ(slideList()->count(), 0);
+    EXPECT_FALSE(topic(1)->collapsed());
+    EXPECT_TRUE(topic(1)->children().first()->isVisible());
+    undo.undo();
+    undo.redo();
+    undo.redo();
+    EXPECT_EQ(slideList()->count(), 2);
+    EXPECT_TRUE(topic(1)->collapsed());
+    EXPECT_FALSE(topic(1)->children().first()->isVisible());
 }
 
 // A row's highlight goes round the slide's picture on every side: the selected row in the highlight

@@ -86,6 +86,8 @@ void ColorWell::activate() {
     if (ColorWell *previous = activeWellRef())
         previous->deactivate();
     activeWellRef() = this;
+    static quint64 pickSessions = 0;
+    m_pickSession = ++pickSessions;
     setChecked(true);
     QColorDialog *dialog = sharedColorDialog();
     // The dialog belongs to the window that holds the well: over a modal dialog (the style-sheet

@@ -25,6 +25,8 @@ public:
     // Shows a colour; announces nothing.
     void setColor(const Color &color);
     bool isActive() const;
+    // Grows with every opening of the dialog on this well: the colours of one pick share its number.
+    quint64 pickSession() const { return m_pickSession; }
     // Opens the dialog on this well (the previous well lets go).
     void activate();
     void deactivate();
@@ -42,6 +44,7 @@ private:
     void takeDialogColor(const QColor &color);
 
     Color m_color;
+    quint64 m_pickSession = 0;
     int m_loading = 0;
 };
 

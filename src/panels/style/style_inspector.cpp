@@ -9,9 +9,11 @@
 #include "canvas/mind_map_editor.h"
 #include "model/mind_map.h"
 #include "model/mind_map_element.h"
+#include "panels/style/color_well.h"
 #include "panels/style/style_images.h"
 #include "panels/style/style_sections.h"
 #include "platform/string_table.h"
+#include "platform/undo_manager.h"
 #include "window/kit/toolbar_background.h"
 #include "window/kit/toolbar_segment.h"
 #include "window/kit/view_layout_helpers.h"
@@ -38,6 +40,42 @@ StyleInspectorSubViewController::~StyleInspectorSubViewController() {
 
 MindMap *StyleInspectorSubViewController::mindMap() const {
     return m_editor ? m_editor->mindMap() : nullptr;
+}
+
+void StyleInspectorSubViewController::sendPickedColor(ColorWell *well,
+                                                      const std::function<void(MindMap *)> &commands) {
+    MindMap *map = mindMap();
+    if (!map || !well)
+        return;
+    UndoManager *undo = map->undoManager();
+    const QList<MindMapElementPtr> &selection = map->selection();
+    auto sameSelection = [&] {
+        if (selection.size() != m_lastPick.selection.size())
+            return false;
+        for (qsizetype i = 0; i < selection.size(); ++i)
+            if (m_lastPick.selection.at(i).lock() != selection.at(i))
+                return false;
+        return true;
+    };
+    const bool joins = undo && m_lastPick.well == well && m_lastPick.session == well->pickSession() &&
+                       m_lastPick.undoManager == undo && m_lastPick.changeCount == undo->changeCount() &&
+                       sameSelection();
+    const quint64 before = undo ? undo->changeCount() : 0;
+    map->setJoiningLastStep(joins);
+    commands(map);
+    map->setJoiningLastStep(false);
+    // Only a pick that took a step (or joined one) is joined by the next.
+    if (!undo || (!joins && undo->changeCount() == before)) {
+        m_lastPick = ColorPick();
+        return;
+    }
+    m_lastPick.well = well;
+    m_lastPick.session = well->pickSession();
+    m_lastPick.undoManager = undo;
+    m_lastPick.changeCount = undo->changeCount();
+    m_lastPick.selection.clear();
+    for (const MindMapElementPtr &element : map->selection())
+        m_lastPick.selection.append(element);
 }
 
 QString StyleInspectorSubViewController::clearCustomizationTooltip() {

@@ -5,6 +5,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 #include "base/mind_map_types.h"
 #include "styles/element_style.h"
 #include "window/kit/toolbar_background.h"
@@ -16,6 +19,7 @@ class QToolButton;
 
 namespace quorvix {
 
+class ColorWell;
 class EditorWindowController;
 class MindMap;
 class MindMapEditor;
@@ -57,10 +61,26 @@ protected:
     QToolButton *makeResetButton();
     // A reset button that takes the selected elements' customisation of `aspects` away.
     QToolButton *makeResetButton(CustomizedProps aspects);
+    // Sends the colour a well announced through `commands` (map commands). The dialog sends a colour
+    // at every move of a drag and every key typed into its fields: the colours one opening of the
+    // dialog sends to one selection join the steps the first of them took, while nothing else has
+    // changed the map's steps since.
+    void sendPickedColor(ColorWell *well, const std::function<void(MindMap *)> &commands);
 
     QPointer<QWidget> m_view;
     MindMapEditor *m_editor;
     bool m_hidden = false;
+
+private:
+    // The last colour pick that took or joined a step, and the undo manager's change count after it.
+    struct ColorPick {
+        QPointer<ColorWell> well;
+        quint64 session = 0;
+        const void *undoManager = nullptr;
+        quint64 changeCount = 0;
+        QList<std::weak_ptr<MindMapElement>> selection;
+    };
+    ColorPick m_lastPick;
 };
 
 class FontStyleViewController;

@@ -648,10 +648,15 @@ ColorStyleViewController::ColorStyleViewController(EditorWindowController *windo
     fillRow(m_view, TextRow, {m_textColorWell}, m_defaultTextColorBtn);
 
     connect(m_fillColorWell, &ColorWell::colorSelected, this, &ColorStyleViewController::fillColorSelected);
-    connect(m_strokeColorWell, &ColorWell::colorSelected, this,
-            [this] { changeColor(m_strokeColorWell->color(), NodeStyle::StrokeColorBit); });
-    connect(m_textColorWell, &ColorWell::colorSelected, this,
-            [this] { changeColor(m_textColorWell->color(), NodeStyle::TextColorBit); });
+    auto sendColorOf = [this](ColorWell *well, quint64 aspect) {
+        connect(well, &ColorWell::colorSelected, this, [this, well, aspect] {
+            if (m_loading == 0)
+                sendPickedColor(
+                    well, [well, aspect](MindMap *map) { map->changeElementColor(well->color(), aspect); });
+        });
+    };
+    sendColorOf(m_strokeColorWell, NodeStyle::StrokeColorBit);
+    sendColorOf(m_textColorWell, NodeStyle::TextColorBit);
     connect(m_makeTransparentBtn, &QToolButton::clicked, this,
             [this] { changeColor(Color::clear(), NodeStyle::FillColorBit); });
     connect(m_paletteColorBtn, &QToolButton::clicked, this, &ColorStyleViewController::applyPaletteIndex);
@@ -759,9 +764,12 @@ void ColorStyleViewController::fillColorSelected() {
     std::optional<Color> derived;
     if (m_autoDeriveStrokeColor && m_hasStrokeColor && !fill.isClear())
         derived = QmColorScheme::getReducedLuminanceStrokeColor(fill);
-    changeColor(fill, NodeStyle::FillColorBit);
-    if (derived)
-        changeColor(*derived, NodeStyle::StrokeColorBit);
+    // The derived stroke is a step of its own.
+    sendPickedColor(m_fillColorWell, [&](MindMap *map) {
+        map->changeElementColor(fill, NodeStyle::FillColorBit);
+        if (derived)
+            map->changeElementColor(*derived, NodeStyle::StrokeColorBit);
+    });
 }
 
 ApplyPaletteIndexMenu *ColorStyleViewController::paletteMenu() {
@@ -959,9 +967,10 @@ RelationStyleViewController::RelationStyleViewController(MindMapEditor *editor)
         const double width = m_lineWidthPopup->itemData(index).toDouble();
         send([width](MindMap *map) { map->changeStrokeWidth(width); });
     });
-    connect(m_colorWell, &ColorWell::colorSelected, this, [this, send] {
-        const Color color = m_colorWell->color();
-        send([color](MindMap *map) { map->changeElementColor(color, NodeStyle::StrokeColorBit); });
+    connect(m_colorWell, &ColorWell::colorSelected, this, [this] {
+        sendPickedColor(m_colorWell, [this](MindMap *map) {
+            map->changeElementColor(m_colorWell->color(), NodeStyle::StrokeColorBit);
+        });
     });
     connect(m_lineStyleDropDown, &QToolButton::clicked, this,
             [this] { popUpUnder(m_lineStyleDropDown, makeLineStyleMenu()); });
@@ -1133,13 +1142,13 @@ MapStyleViewController::MapStyleViewController(MindMapEditor *editor)
     connect(m_connectionStylePopup, &QComboBox::activated, this, [send](int index) {
         send([index](MindMap *map) { map->changeConnectionStyle(ConnectionStyle(index)); });
     });
-    connect(m_backgroundColorWell, &ColorWell::colorSelected, this, [this, send] {
-        const Color color = m_backgroundColorWell->color();
-        send([color](MindMap *map) { map->changeBackgroundColor(color); });
+    connect(m_backgroundColorWell, &ColorWell::colorSelected, this, [this] {
+        sendPickedColor(m_backgroundColorWell,
+                        [this](MindMap *map) { map->changeBackgroundColor(m_backgroundColorWell->color()); });
     });
-    connect(m_checkboxColorWell, &ColorWell::colorSelected, this, [this, send] {
-        const Color color = m_checkboxColorWell->color();
-        send([color](MindMap *map) { map->changeCheckboxColor(color); });
+    connect(m_checkboxColorWell, &ColorWell::colorSelected, this, [this] {
+        sendPickedColor(m_checkboxColorWell,
+                        [this](MindMap *map) { map->changeCheckboxColor(m_checkboxColorWell->color()); });
     });
     connect(m_makeCheckboxColorTintedBtn, &QToolButton::clicked, this,
             [send] { send([](MindMap *map) { map->changeCheckboxColor(Color::clear()); }); });

@@ -68,29 +68,42 @@ const QStringList &panelActions() {
 // visibility is worked out from its parent's state as it is put back.
 class MapFolding {
 public:
-    explicit MapFolding(MindMap *map) {
-        QList<MindMapNode *> topics;
-        for (const MindMapNodePtr &theme : map->centralThemes())
-            theme->collectNodeAndChildrenInArray(topics);
+    explicit MapFolding(MindMap *map) : m_map(map) {
+        const QList<MindMapNode *> topics = topicsInOrder(map);
         m_saved.reserve(topics.size());
-        for (MindMapNode *topic : std::as_const(topics))
+        for (MindMapNode *topic : topics)
             m_saved.append({topic->sharedNode(), topic->isHidden(), topic->collapsed()});
     }
-    // Topics deleted meanwhile are passed over.
+    // A map holding as many topics as were saved is the map they were saved from: an undo step's
+    // folding is put back once every later step is undone, and a step undone or redone in between
+    // read the map anew, its topics new objects in the same places. So the topics are found by their
+    // places; in any other map, the topics saved that are still the map's.
     void restore() const {
-        for (const Folding &folding : m_saved)
-            if (const MindMapNodePtr topic = folding.topic.lock()) {
+        const QList<MindMapNode *> topics = topicsInOrder(m_map);
+        const bool byPlace = topics.size() == m_saved.size();
+        for (qsizetype i = 0; i < m_saved.size(); ++i) {
+            const Folding &folding = m_saved.at(i);
+            MindMapNodePtr topic = byPlace ? topics.at(i)->sharedNode() : folding.topic.lock();
+            if (topic && topic->mindMap() == m_map) {
                 topic->setIsHidden(folding.hidden);
                 topic->setCollapsed(folding.collapsed);
             }
+        }
     }
 
 private:
+    static QList<MindMapNode *> topicsInOrder(MindMap *map) {
+        QList<MindMapNode *> topics;
+        for (const MindMapNodePtr &theme : map->centralThemes())
+            theme->collectNodeAndChildrenInArray(topics);
+        return topics;
+    }
     struct Folding {
         std::weak_ptr<MindMapNode> topic;
         bool hidden;
         bool collapsed;
     };
+    MindMap *m_map;
     QList<Folding> m_saved;
 };
 
@@ -775,9 +788,12 @@ void SlidesViewController::retakeSlide() {
         showWarning(QStringLiteral("error_no_topic_selected"));
         return;
     }
-    captureSlide(slides->slideAtIndex(i), topics);
-    map->markModified();
-    reloadRow(i);
+    recordSlidesStep("action_retake_slide");
+    // The slide is taken anew in a slide of its own: the step keeps the one it replaces as it was,
+    // and Undo puts that back.
+    auto retaken = std::make_shared<MapSlide>(map);
+    captureSlide(retaken.get(), topics);
+    slides->replaceAtIndex(i, retaken);
     selectSlideAtIndex(i, false);
 }
 
