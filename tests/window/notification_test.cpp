@@ -160,7 +160,8 @@ TEST_F(NotificationTest, ALongMessageIsShownWhole) {
         EXPECT_TRUE(wholeTextShows(controller.captionText()));
 
         // Far more than fits: the box stops growing and the end scrolls into view.
-        QString report;
+        // A word wider than the box does not widen the lines past it.
+        QString report = QStringLiteral("/a/file_name_with_no_place_at_which_a_line_could_break_it.qvrx ");
         for (int i = 0; i < 12; ++i)
             report += refusal + QLatin1Char(' ');
         controller.showEditorNotification(
@@ -172,6 +173,7 @@ TEST_F(NotificationTest, ALongMessageIsShownWhole) {
         ASSERT_NE(scroller, nullptr);
         QScrollBar *bar = scroller->verticalScrollBar();
         ASSERT_TRUE(bar->isVisible());
+        EXPECT_LE(details->width(), scroller->viewport()->width());
         const QRect text = details->fontMetrics().boundingRect(
             details->contentsRect(), Qt::TextWordWrap | details->alignment(), report);
         bar->setValue(bar->maximum());

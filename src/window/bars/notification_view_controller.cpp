@@ -53,12 +53,7 @@ public:
     bool hasHeightForWidth() const override { return widget() != nullptr; }
     int heightForWidth(int width) const override {
         const int frame = 2 * frameWidth();
-        const int inner = width - frame;
-        int height = widget()->heightForWidth(inner) + frame;
-        // A word wider than the box (a long file name) leaves a scroll bar below the text.
-        if (widget()->minimumSizeHint().width() > inner)
-            height += horizontalScrollBar()->sizeHint().height();
-        return height;
+        return widget()->heightForWidth(width - frame) + frame;
     }
 };
 
@@ -110,6 +105,10 @@ void NotificationViewController::loadView() {
     m_detailsScroller->setFrameShape(QFrame::NoFrame);
     m_detailsScroller->setWidgetResizable(true);
     m_detailsScroller->setWidget(m_detailsText);
+    // The lines wrap at the box's width; only a word wider than the box (a long
+    // file name) runs past its edge, rather than every line scrolling sideways.
+    m_detailsScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detailsText->setSizePolicy(QSizePolicy::Ignored, m_detailsText->sizePolicy().verticalPolicy());
     // The box's colour shows through the frame and the message.
     for (QWidget *part : {static_cast<QWidget *>(m_detailsScroller), m_detailsScroller->viewport(),
                           static_cast<QWidget *>(m_detailsText)})
