@@ -29,6 +29,25 @@ void notifyError(const QString &title, const QString &message) {
     FeedbackCenter::feedbackCenter().showEditorNotification(title, message, FeedbackStateError);
 }
 
+// The message that a local map link's map is not in the store, naming the map:
+// by the title the link last found, else, read from a file that keeps no
+// title, by the topic's text while it follows that title, else by its id.
+QString linkedMapNotFound(const DiagramLink *link) {
+    QString name = link->storedTitle();
+    const MindMapNode *node = link->node();
+    if (name.isEmpty() && link->isHotLink() && node)
+        name = node->textAsPlainText().simplified();
+    if (name.isEmpty())
+        name = link->linkID();
+    QString message = localizedString(QStringLiteral("editor_linked_map_not_found"));
+    if (name.isEmpty()) {
+        if (message.endsWith(QLatin1Char(':')))
+            message.chop(1);
+        return message;
+    }
+    return message + QStringLiteral(" \u201C%1\u201D").arg(name);
+}
+
 } // namespace
 
 LinkFollower::LinkFollower(MindMapViewer *viewer) : m_viewer(viewer) {}
@@ -105,7 +124,7 @@ bool LinkFollower::handleLinkClick(MindMapNode *node, bool) {
 
 void LinkFollower::followLocalMapLink(const DiagramLink *link) {
     if (!link->isValid()) {
-        handleLinkNavigationError(localizedString(QStringLiteral("editor_linked_map_not_found")));
+        handleLinkNavigationError(linkedMapNotFound(link));
         return;
     }
     MindMapStorage *storage = currentStorage();
@@ -118,7 +137,7 @@ void LinkFollower::followLocalMapLink(const DiagramLink *link) {
     }
     const std::shared_ptr<MindMapProvider> local = MindMapProviders::localProvider();
     if (!m_editor || !local) {
-        handleLinkNavigationError(localizedString(QStringLiteral("editor_linked_map_not_found")));
+        handleLinkNavigationError(linkedMapNotFound(link));
         return;
     }
     m_editor->asyncOpenMindMap(local->id(), link->linkID(), QVariant(link->element()));

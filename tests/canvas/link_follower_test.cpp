@@ -129,11 +129,30 @@ TEST_F(LinkFollowerTest, LocalMapLinksOpenThroughTheEditorExceptTheShownMap) {
     b->linkToLocalMap(QStringLiteral("OTHER"), QString(), false);
     EXPECT_TRUE(click(b));
     EXPECT_EQ(editor.events, QStringList{QStringLiteral("asyncOpen:Local:OTHER")});
+    // It is named: by the title the link last found; read from a file, which keeps no
+    // title, by the topic's text that follows the title, else by its id.
     DiagramLink::setLocalMapTitleLookup(nullptr);
     b->diagramLink()->updateStatus();
+    const QString notFound = error("editor_linked_map_not_found") + QStringLiteral(" \u201C%1\u201D");
     notes.shown.clear();
     EXPECT_TRUE(click(b));
-    EXPECT_EQ(notes.shown, QStringList{error("editor_linked_map_not_found")});
+    EXPECT_EQ(notes.shown, QStringList{notFound.arg("Plan")});
+    b->diagramLink()->clearLink();
+    b->setText(QStringLiteral("Trip\nplans"), TextFormatPlain);
+    b->linkToLocalMap(QStringLiteral("GONE-GUID"), QString(), true);
+    notes.shown.clear();
+    EXPECT_TRUE(click(b));
+    EXPECT_EQ(notes.shown, QStringList{notFound.arg("Trip plans")});
+    b->diagramLink()->clearLink();
+    b->linkToLocalMap(QStringLiteral("GONE-GUID"), QString(), false);
+    notes.shown.clear();
+    EXPECT_TRUE(click(b));
+    EXPECT_EQ(notes.shown, QStringList{notFound.arg("GONE-GUID")});
+    // A link that names no map at all ends the sentence without a colon.
+    b->diagramLink()->clearLink();
+    notes.shown.clear();
+    EXPECT_TRUE(click(b));
+    EXPECT_EQ(notes.shown, QStringList{error("editor_linked_map_not_found").chopped(1)});
 
     // Without a link the click is not taken.
     EXPECT_FALSE(click(a1));

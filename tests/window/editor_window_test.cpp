@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPropertyAnimation>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -784,6 +785,33 @@ TEST_F(WindowTest, NotificationsAndTheActivityPaneAsTheyShow) {
         EXPECT_NEAR(seen.green(), colour.green() * 0.8 + 255 * 0.2, 4);
         EXPECT_NEAR(seen.blue(), colour.blue() * 0.8 + 255 * 0.2, 4);
     }
+    // A refusal naming a long path, in the light and in a dark appearance: the box fits it.
+    const QString refusal = localizedString(QStringLiteral("link_executable_refused"))
+                                .arg(QStringLiteral("/home/someone/Documents/projects/travel planning 2026/"
+                                                    "scripts/prepare-the-itinerary-for-everyone.sh"));
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x21));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        dark.setColor(role, QColor(0xe8, 0xe8, 0xea));
+    const QPalette light = window->window()->palette();
+    for (const bool isDark : {false, true}) {
+        SCOPED_TRACE(isDark ? "dark" : "light");
+        window->window()->setPalette(isDark ? dark : light);
+        window->showEditorNotification(
+            std::make_shared<FeedbackItem>(localizedString(QStringLiteral("editor_link_error_dialog_title")),
+                                           refusal, 2),
+            6.0);
+        NotificationView *box = notifications->notificationView();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box->findChild<QPropertyAnimation *>(); }));
+        keep(window->window()->grab().toImage(),
+             isDark ? "notification-long-dark.png" : "notification-long.png");
+        QLabel *details = notifications->detailsText();
+        const QRect text = details->fontMetrics().boundingRect(
+            details->contentsRect(), Qt::TextWordWrap | details->alignment(), details->text());
+        EXPECT_TRUE(details->visibleRegion().boundingRect().contains(text));
+    }
+    window->window()->setPalette(light);
     notifications->hideEditorNotification();
 
     center.addItemWithTitle(QStringLiteral("Saved"), QStringLiteral("Trip was saved to Files."), 0);

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -116,4 +119,75 @@ TEST_F(NotificationTest, TheCloseButtonCancelsThePendingHide) {
     // Its own time ends it.
     show(0, "ends", 0.2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !controller.isShowing(); }));
+}
+
+namespace {
+
+// Whether the lines of a label's text all lie where the label is seen.
+bool wholeTextShows(const QLabel *label) {
+    const QRect shown = label->visibleRegion().boundingRect();
+    const QRect text = label->fontMetrics().boundingRect(
+        label->contentsRect(), Qt::TextWordWrap | label->alignment(), label->text());
+    return shown.contains(text);
+}
+
+} // namespace
+
+// A refusal naming a long path grew no taller than the short box and lost its
+// end; the box now fits the text, in a light and a dark appearance alike, up to
+// a height beyond which the rest scrolls into view.
+TEST_F(NotificationTest, ALongMessageIsShownWhole) {
+    const QString path = QStringLiteral("/home/someone/Documents/projects/travel planning 2026/"
+                                        "scripts/prepare-the-itinerary-for-everyone.sh");
+    const QString refusal =
+        QStringLiteral("\u201C%1\u201D is a program or script. Links from a map never start programs.")
+            .arg(path);
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
+    for (const QPalette &palette : {QPalette(Qt::white), dark}) {
+        SCOPED_TRACE(palette.color(QPalette::Window).name().toStdString());
+        area.setPalette(palette);
+        controller.showEditorNotification(
+            std::make_shared<FeedbackItem>(QStringLiteral("The link was not opened"), refusal, 2), 6.0,
+            canvas);
+        NotificationView *box = controller.notificationView();
+        QLabel *details = controller.detailsText();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box->findChild<QPropertyAnimation *>(); }));
+        EXPECT_EQ(box->geometry().bottom(), canvas->geometry().bottom());
+        EXPECT_GT(box->height(), NotificationViewController::BoxHeight);
+        EXPECT_TRUE(wholeTextShows(details));
+        EXPECT_TRUE(wholeTextShows(controller.captionText()));
+
+        // Far more than fits: the box stops growing and the end scrolls into view.
+        // A word wider than the box does not widen the lines past it.
+        QString report = QStringLiteral("/a/file_name_with_no_place_at_which_a_line_could_break_it.qvrx ");
+        for (int i = 0; i < 12; ++i)
+            report += refusal + QLatin1Char(' ');
+        controller.showEditorNotification(
+            std::make_shared<FeedbackItem>(QStringLiteral("Caption"), report, 2), 6.0, canvas);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !box->findChild<QPropertyAnimation *>(); }));
+        EXPECT_EQ(box->height(), NotificationViewController::MaxBoxHeight);
+        EXPECT_FALSE(wholeTextShows(details));
+        auto *scroller = box->findChild<QScrollArea *>();
+        ASSERT_NE(scroller, nullptr);
+        QScrollBar *bar = scroller->verticalScrollBar();
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_LE(details->width(), scroller->viewport()->width());
+        const QRect text = details->fontMetrics().boundingRect(
+            details->contentsRect(), Qt::TextWordWrap | details->alignment(), report);
+        bar->setValue(bar->maximum());
+        EXPECT_GE(details->visibleRegion().boundingRect().bottom(), text.bottom());
+        bar->setValue(0);
+        EXPECT_LE(details->visibleRegion().boundingRect().top(), text.top());
+        controller.hideEditorNotification();
+    }
+    // A canvas lower than that limit bounds the box.
+    canvas->setGeometry(10, 20, 600, 150);
+    controller.showEditorNotification(
+        std::make_shared<FeedbackItem>(QStringLiteral("Caption"), refusal + refusal + refusal, 2), 6.0,
+        canvas);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !controller.notificationView()->findChild<QPropertyAnimation *>(); }));
+    EXPECT_EQ(controller.notificationView()->geometry(), QRect(10, 20, 320, 150));
 }

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "model/feedback_item.h"
@@ -38,6 +40,24 @@ void NotificationView::paintEvent(QPaintEvent *) {
     painter.setClipPath(box);
     painter.fillPath(box, m_backgroundColor);
 }
+
+// ---- The message's frame ------------------------------------------------------------------------
+
+namespace {
+
+// Holds the message: as tall as its wrapped text at a width, so the box's layout
+// can fit it; once the box stops growing, the rest of the text scrolls.
+class MessageScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    bool hasHeightForWidth() const override { return widget() != nullptr; }
+    int heightForWidth(int width) const override {
+        const int frame = 2 * frameWidth();
+        return widget()->heightForWidth(width - frame) + frame;
+    }
+};
+
+} // namespace
 
 // ---- NotificationViewController -----------------------------------------------------------------
 
@@ -77,8 +97,22 @@ void NotificationViewController::loadView() {
     QFont caption = m_captionText->font();
     caption.setBold(true);
     m_captionText->setFont(caption);
+    m_captionText->setWordWrap(true);
     m_detailsText->setWordWrap(true);
     m_detailsText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_detailsScroller = new MessageScrollArea(m_view);
+    m_detailsScroller->setObjectName(QStringLiteral("notificationDetailsScroller"));
+    m_detailsScroller->setFrameShape(QFrame::NoFrame);
+    m_detailsScroller->setWidgetResizable(true);
+    m_detailsScroller->setWidget(m_detailsText);
+    // The lines wrap at the box's width; only a word wider than the box (a long
+    // file name) runs past its edge, rather than every line scrolling sideways.
+    m_detailsScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_detailsText->setSizePolicy(QSizePolicy::Ignored, m_detailsText->sizePolicy().verticalPolicy());
+    // The box's colour shows through the frame and the message.
+    for (QWidget *part : {static_cast<QWidget *>(m_detailsScroller), m_detailsScroller->viewport(),
+                          static_cast<QWidget *>(m_detailsText)})
+        part->setAutoFillBackground(false);
     m_hideButton = new QToolButton(m_view);
     m_hideButton->setObjectName(QStringLiteral("notificationClose"));
     m_hideButton->setAutoRaise(true);
@@ -90,7 +124,7 @@ void NotificationViewController::loadView() {
     layout->setContentsMargins(12, 8, 6, 8);
     layout->addWidget(m_captionText, 0, 0);
     layout->addWidget(m_hideButton, 0, 1, Qt::AlignTop);
-    layout->addWidget(m_detailsText, 1, 0, 1, 2);
+    layout->addWidget(m_detailsScroller, 1, 0, 1, 2);
     layout->setRowStretch(1, 1);
 }
 
@@ -115,14 +149,29 @@ void NotificationViewController::showEditorNotification(const std::shared_ptr<Fe
     setNotifyLevel(qint64(std::min<quint64>(item->state(), 2)));
     m_captionText->setText(item->title());
     m_detailsText->setText(item->message());
+    // The box's layout measures the message anew.
+    m_detailsScroller->updateGeometry();
     m_hideButton->setChecked(false);
+    m_detailsScroller->verticalScrollBar()->setValue(0);
+    // Measured in the fonts of the window that shows it.
+    m_view->setParent(anchor->parentWidget());
+    m_view->ensurePolished();
+    m_view->layout()->invalidate();
     // The box grows out of the canvas's lower left corner; a canvas narrower
     // than the box narrows it, so the close button and the message stay in view.
+    // It is as tall as its text, from the short box's height up to the limit or
+    // the canvas's height; beyond that the message scrolls.
     const QRect anchorFrame = anchor->geometry();
     const int width = std::clamp(anchorFrame.width(), 1, int(BoxWidth));
-    const QRect end(anchorFrame.left(), anchorFrame.bottom() + 1 - BoxHeight, width, BoxHeight);
+    const int limit = std::max(int(BoxHeight), std::min(int(MaxBoxHeight), anchorFrame.height()));
+    const int fitted = m_view->layout()->totalHeightForWidth(width);
+    const int height = std::clamp(fitted, int(BoxHeight), limit);
+    // A message that fits never gets a scroll bar, not even while the box grows
+    // (its bar would narrow the text, which would then no longer fit).
+    m_detailsScroller->setVerticalScrollBarPolicy(fitted > limit ? Qt::ScrollBarAsNeeded
+                                                                 : Qt::ScrollBarAlwaysOff);
+    const QRect end(anchorFrame.left(), anchorFrame.bottom() + 1 - height, width, height);
     const QRect start(end.left(), anchorFrame.bottom() + 1, width, 0);
-    m_view->setParent(anchor->parentWidget());
     m_view->setGeometry(start);
     m_view->show();
     m_view->raise();

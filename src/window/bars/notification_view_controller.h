@@ -9,6 +9,7 @@
 
 class QLabel;
 class QPropertyAnimation;
+class QScrollArea;
 class QToolButton;
 
 namespace quorvix {
@@ -31,10 +32,12 @@ private:
     QColor m_backgroundColor = Qt::white;
 };
 
-// Shows editor notifications over the canvas: a 320 x 94 box with a caption
+// Shows editor notifications over the canvas: a box 320 wide with a caption
 // and a message that grows in 0.3 s out of the canvas's lower left corner,
 // stays for the duration and vanishes, or goes when its close button is
 // clicked; over a canvas narrower than 320 the box is as wide as the canvas.
+// The box is 94 high, or as high as its wrapped text needs up to 220 (and no
+// higher than the canvas); the rest of a longer message scrolls.
 // The box takes the colour of its level (information light blue, warning
 // amber, error red, each at alpha 0.8); a notification never replaces a more
 // severe one that is showing.
@@ -43,6 +46,7 @@ class NotificationViewController : public QObject {
 public:
     static constexpr int BoxWidth = 320;
     static constexpr int BoxHeight = 94;
+    static constexpr int MaxBoxHeight = 220;
     static constexpr int GrowMilliseconds = 300;
 
     explicit NotificationViewController(QObject *parent = nullptr);
@@ -71,6 +75,7 @@ private:
     QPointer<NotificationView> m_view;
     QLabel *m_captionText = nullptr;
     QLabel *m_detailsText = nullptr;
+    QScrollArea *m_detailsScroller = nullptr;
     QToolButton *m_hideButton = nullptr;
     QPointer<QPropertyAnimation> m_animation;
     QTimer m_hideTimer;
