@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <optional>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -1146,6 +1147,116 @@ TEST_F(OutlinerTest, UndoAndRedoOfEachCommandLeaveTheRowsAFreshListShows) {
         }
     }
     adapter->setOutlineMode(OutlineModeHierarchy);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+// The rows the list has laid out, top to bottom, as it draws them: each row's text at its level and
+// its height, and a mark where a row does not start right below the one before.
+QStringList laidOutRows(QTreeView *list) {
+    QStringList lines;
+    std::optional<int> next;
+    for (QModelIndex row = list->model()->index(0, 0); row.isValid(); row = list->indexBelow(row)) {
+        int level = 0;
+        for (QModelIndex up = row.parent(); up.isValid(); up = up.parent())
+            ++level;
+        const QRect rect = list->visualRect(row);
+        QString line = QString(level * 2, QLatin1Char(' ')) + row.data().toString() +
+                       QStringLiteral(" h%1").arg(rect.height());
+        if (next && rect.top() != *next)
+            line += QStringLiteral(" [out of place]");
+        next = rect.bottom() + 1;
+        lines << line;
+    }
+    return lines;
+}
+
+// The rows a list built afresh on the same map lays out.
+QStringList freshLaidOutRows(OutlineViewAdapter *like) {
+    OutlineListView list;
+    OutlineViewAdapter adapter(like->editor());
+    adapter.setOutlineView(&list);
+    adapter.setEnabled(true);
+    adapter.setHidden(false);
+    return laidOutRows(&list);
+}
+} // namespace
+
+// A topic removed, put back by Undo and removed again by Redo, above, among and below the rows in
+// view of a scrolled list, under an open or a closed row: the rows the list lays out are those a
+// fresh list lays out, and the list stays scrolled where it was.
+TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheListLaidOutAfreshAndScrolledWhereItWas) {
+    for (int i = 0; i < 40; ++i)
+        addTopic(topic(0), QByteArray("Row " + QByteArray::number(i)).constData());
+    addBranchesOfTheFirstTopic(); // A0, A1 (A1a, A1b (A1b1)) after the rows
+    addTopic(topic(1), "B0");
+    addTopic(topic(1), "B1");
+    addTopic(topic(2), "Only");
+    topic(1)->setOutlineCollapsed(true);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    QTreeView *list = outliner->outlineView();
+    list->resize(list->width(), 300);
+    QScrollBar *bar = list->verticalScrollBar();
+    auto find = [this](const char *text) -> MindMapNode * {
+        for (const MindMapNodePtr &node : map()->nodes())
+            if (node->textAsPlainText() == QString::fromLatin1(text))
+                return node.get();
+        return nullptr;
+    };
+    struct Case {
+        const char *name;
+        const char *removed;
+    };
+    const Case cases[] = {
+        {"a leaf above the rows in view", "Row 2"},
+        {"a leaf among the rows in view", "Row 22"},
+        {"a leaf below the rows in view", "A0"},
+        {"a branch with an open row", "A1"},
+        {"a leaf in a closed row", "B0"},
+        {"an only child", "Only"},
+    };
+    outlineModelFaults.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectOutlineModelFaults);
+    {
+        QAbstractItemModelTester tester(adapter, QAbstractItemModelTester::FailureReportingMode::Warning);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            // Scrolled to the middle, a row in view selected: the selection keeps the list there.
+            ASSERT_GT(bar->maximum(), 0);
+            bar->setValue(bar->maximum() / 2);
+            MindMapNode *shown = adapter->nodeAtIndex(list->indexAt(QPoint(20, 60)));
+            ASSERT_NE(shown, nullptr);
+            map()->setSelectedNode(shown);
+            const int scrolled = bar->value();
+            const QStringList before = laidOutRows(list);
+            ASSERT_EQ(before, freshLaidOutRows(adapter));
+            MindMapNode *removed = find(c.removed);
+            ASSERT_NE(removed, nullptr);
+            map()->prepareUndoableOperation(QStringLiteral("undoable_op_delete"));
+            map()->removeMindMapNode(removed);
+            map()->validateElementStates();
+            auto check = [&](const char *step) {
+                SCOPED_TRACE(step);
+                EXPECT_EQ(laidOutRows(list), freshLaidOutRows(adapter));
+                EXPECT_EQ(bar->value(), scrolled);
+                EXPECT_EQ(adapter->nodeAtIndex(list->currentIndex()), map()->selectedNode());
+            };
+            check("removed");
+            mainDocument.undoSteps.undo();
+            QApplication::processEvents();
+            check("put back");
+            EXPECT_EQ(laidOutRows(list), before);
+            mainDocument.undoSteps.redo();
+            QApplication::processEvents();
+            check("removed again");
+            mainDocument.undoSteps.undo();
+            QApplication::processEvents();
+            EXPECT_EQ(laidOutRows(list), before);
+        }
+    }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
 }

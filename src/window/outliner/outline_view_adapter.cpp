@@ -547,10 +547,29 @@ bool OutlineViewAdapter::removeDeletedBranch(const QList<quintptr> &signature) {
         m_outlineView->selectionModel()->clear();
     m_leafRepaint = LeafRepaint();
     m_cellView->forgetPaintedRows();
+    // A row removed under an open row makes the list lay out every open row again; under a closed
+    // row that keeps rows it does not (see OutlineListView::rowsRemoved), and opening that row lays
+    // out its own rows alone. So an open parent row that keeps rows is closed for the removal and
+    // opened again, the scroll bars where they were.
+    const bool reopen = m_outlineView && parentRow.isValid() && !m_outlineView->isAnimated() &&
+                        parentNode->childCount() > 0 && m_outlineView->isExpanded(parentRow);
+    const int scrolledV = m_outlineView ? m_outlineView->verticalScrollBar()->value() : 0;
+    const int scrolledH = m_outlineView ? m_outlineView->horizontalScrollBar()->value() : 0;
+    if (reopen) {
+        m_reopeningRow = true;
+        m_outlineView->collapse(parentRow);
+    }
     beginRemoveRows(parentRow, row, row);
     m_removedBranch.reset();
     m_signature = signature;
     endRemoveRows();
+    if (reopen) {
+        const QModelIndex reopened = indexOfNode(parentNode);
+        m_outlineView->expand(reopened);
+        m_reopeningRow = false;
+        m_outlineView->verticalScrollBar()->setValue(scrolledV);
+        m_outlineView->horizontalScrollBar()->setValue(scrolledH);
+    }
     // A row left without children is not open, as after a reload.
     if (m_outlineView && parentNode && parentNode->childCount() == 0 && m_outlineView->isExpanded(parentRow))
         m_outlineView->collapse(parentRow);

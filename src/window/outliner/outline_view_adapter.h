@@ -63,6 +63,13 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void keyPressEvent(QKeyEvent *event) override;
     void updateGeometries() override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+
+protected slots:
+    // Stands in for the tree view's own handler of removed rows (the model's rowsRemoved is
+    // connected to this slot by its name): rows removed under a closed row that keeps rows leave
+    // the rows laid out as they are, where the tree view would lay out every open row again.
+    void rowsRemoved(const QModelIndex &parent, int first, int last);
 
 private:
     // The deepest level of the rows shown (0 for the top rows; -1 without rows), and how many
@@ -86,6 +93,9 @@ private:
     int deepestNumberWidth() const;
 
     QRegion m_paintingRegion;
+    // Rows being removed leave the laid-out rows as they are (none of them is among or below the
+    // removed rows, and none moves).
+    bool m_keepLaidOutRows = false;
     // The deepest rows shown: found by a walk of the rows shown, then kept by the rows that come
     // and go; found again after a reset, a move, or once the last of them went.
     mutable std::optional<DeepestRows> m_deepest;
