@@ -1211,12 +1211,9 @@ TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheListLaidOutAfreshAndScrolledWhereI
         const char *removed;
     };
     const Case cases[] = {
-        {"a leaf above the rows in view", "Row 2"},
-        {"a leaf among the rows in view", "Row 22"},
-        {"a leaf below the rows in view", "A0"},
-        {"a branch with an open row", "A1"},
-        {"a leaf in a closed row", "B0"},
-        {"an only child", "Only"},
+        {"a leaf above the rows in view", "Row 2"}, {"a leaf among the rows in view", "Row 22"},
+        {"a leaf below the rows in view", "A0"},    {"a branch with an open row", "A1"},
+        {"a leaf in a closed row", "B0"},           {"an only child", "Only"},
     };
     outlineModelFaults.clear();
     const QtMessageHandler previous = qInstallMessageHandler(collectOutlineModelFaults);
@@ -1238,8 +1235,10 @@ TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheListLaidOutAfreshAndScrolledWhereI
             map()->prepareUndoableOperation(QStringLiteral("undoable_op_delete"));
             map()->removeMindMapNode(removed);
             map()->validateElementStates();
+            QSignalSpy resets(adapter, &QAbstractItemModel::modelReset);
             auto check = [&](const char *step) {
                 SCOPED_TRACE(step);
+                EXPECT_EQ(resets.count(), 0) << "the rows are kept, not rebuilt";
                 EXPECT_EQ(laidOutRows(list), freshLaidOutRows(adapter));
                 EXPECT_EQ(bar->value(), scrolled);
                 EXPECT_EQ(adapter->nodeAtIndex(list->currentIndex()), map()->selectedNode());
@@ -1256,6 +1255,110 @@ TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheListLaidOutAfreshAndScrolledWhereI
             QApplication::processEvents();
             EXPECT_EQ(laidOutRows(list), before);
         }
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
+}
+
+// A text edit and a move taken back and made again: Undo and Redo put back whole snapshots of the
+// map, and the list shows the topics of the snapshot, painted as a whole repaint paints them, the
+// selected topic's row current; a text undone keeps the rows (no rebuild) and paints its row again.
+TEST_F(OutlinerTest, ATextOrAMoveUndoneShowsOnTheRowsAsAWholeRepaint) {
+    addBranchesOfTheFirstTopic();
+    for (int i = 0; i < 30; ++i)
+        addTopic(topic(1), QByteArray("Row " + QByteArray::number(i)).constData());
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    QTreeView *list = outliner->outlineView();
+    list->resize(list->width(), 300);
+    ListOnScreen screen(list);
+    auto find = [this](const char *text) -> MindMapNode * {
+        for (const MindMapNodePtr &node : map()->nodes())
+            if (node->textAsPlainText() == QString::fromLatin1(text))
+                return node.get();
+        return nullptr;
+    };
+    struct Case {
+        const char *name;
+        const char *selected;
+        std::function<void()> command;
+        bool keepsRows;
+    };
+    const Case cases[] = {
+        {"a text edit", "A1b", [&] { adapter->applyEditedText(QStringLiteral("Edited"), find("A1b")); },
+         true},
+        {"a leaf moved past a leaf", "Row 3",
+         [&] { outliner->performAction(QStringLiteral("moveDown"), 0, nullptr); }, true},
+        {"a leaf moved past a branch", "A0",
+         [&] { outliner->performAction(QStringLiteral("moveDown"), 0, nullptr); }, false},
+        {"a branch indented", "A1",
+         [&] { outliner->performAction(QStringLiteral("orderDownSelectedNode"), 0, nullptr); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        map()->setSelectedNode(find(c.selected));
+        screen.settle();
+        const QStringList before = laidOutRows(list);
+        c.command();
+        screen.settle();
+        const QStringList commanded = laidOutRows(list);
+        ASSERT_NE(commanded, before);
+        QSignalSpy resets(adapter, &QAbstractItemModel::modelReset);
+        for (const bool undo : {true, false}) {
+            SCOPED_TRACE(undo ? "undone" : "redone");
+            screen.painted = QRegion();
+            if (undo)
+                mainDocument.undoSteps.undo();
+            else
+                mainDocument.undoSteps.redo();
+            screen.settle();
+            EXPECT_EQ(laidOutRows(list), undo ? before : commanded);
+            EXPECT_EQ(laidOutRows(list), freshLaidOutRows(adapter));
+            EXPECT_EQ(adapter->nodeAtIndex(list->currentIndex()), map()->selectedNode());
+            EXPECT_LE(test::largestChannelDifference(screen.onScreen(), screen.wholeRepaint()), 2);
+            const QRect row = list->visualRect(adapter->indexOfNode(map()->selectedNode()));
+            if (c.keepsRows && row.isValid())
+                EXPECT_TRUE(screen.painted.contains(row.center())) << "the changed row is painted again";
+        }
+        if (c.keepsRows)
+            EXPECT_EQ(resets.count(), 0);
+        mainDocument.undoSteps.undo();
+        screen.settle();
+    }
+}
+
+// The map clearing its topics disables the list: rows held for the topics put back in the same turn
+// of the event loop are kept, and otherwise go at the next turn as a disabled list's rows go; held
+// rows answer the item model's rules without asking a topic.
+TEST_F(OutlinerTest, RowsHeldWhileTheMapClearsItsTopicsGoIfNoTopicsComeBack) {
+    addBranchesOfTheFirstTopic();
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    const int rows = adapter->rowCount();
+    ASSERT_GT(rows, 0);
+    outlineModelFaults.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectOutlineModelFaults);
+    {
+        QAbstractItemModelTester tester(adapter, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QSignalSpy resets(adapter, &QAbstractItemModel::modelReset);
+        outliner->dropSelection();
+        EXPECT_FALSE(adapter->isEnabled());
+        EXPECT_FALSE(outliner->outlineView()->isEnabled());
+        EXPECT_EQ(adapter->rowCount(), rows);
+        EXPECT_EQ(adapter->nodeAtIndex(adapter->index(0, 0)), nullptr) << "a held row asks no topic";
+        outliner->hierarchyChanged();
+        EXPECT_TRUE(adapter->isEnabled());
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_TRUE(outlineRowsFollowTheMap(adapter, adapter->indexOfNode(theme()), theme()));
+
+        outliner->dropSelection();
+        QApplication::processEvents();
+        EXPECT_EQ(resets.count(), 1);
+        EXPECT_EQ(adapter->rowCount(), 0);
+        outliner->hierarchyChanged();
+        EXPECT_EQ(adapter->rowCount(), rows);
     }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();

@@ -484,8 +484,11 @@ int OutlineCellView::minimumRowWidth(const QFontMetrics &metrics) {
 
 QSize OutlineCellView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     MindMapNode *node = m_adapter->nodeAtIndex(index);
-    const int height =
-        node && node->hasDate() ? OutlineViewAdapter::DatedRowHeight : OutlineViewAdapter::RowHeight;
+    int height = node && node->hasDate() ? OutlineViewAdapter::DatedRowHeight : OutlineViewAdapter::RowHeight;
+    // A row without its topic for the moment (held across an undo) keeps the height it had.
+    if (!node && index.isValid())
+        if (const QVariant hint = index.data(Qt::SizeHintRole); hint.isValid())
+            height = hint.toSize().height();
     return QSize(option.rect.width() > 0 ? option.rect.width() : 100, height);
 }
 
