@@ -629,6 +629,9 @@ bool OutlineViewAdapter::removeDeletedBranch(const QList<quintptr> &signature) {
     branch->row = row;
     branch->rows[branch->root].row = row;
     m_removedBranch = std::move(branch);
+    ++m_removalEpoch;
+    for (auto removed = m_removedBranch->rows.cbegin(); removed != m_removedBranch->rows.cend(); ++removed)
+        rowRecord(reinterpret_cast<MindMapNode *>(removed.key()))->removed = true;
     MindMapNode *parentNode = m_removedBranch->parent;
     const QModelIndex parentRow = indexOfNode(parentNode);
     // The selection and the current row go as a reset lets them go; the map's selection is
@@ -738,8 +741,15 @@ bool OutlineViewAdapter::followReplacedTopics(const QList<quintptr> &signature) 
     // of their own (the records' addresses), which no topic can have.
     QHash<const MindMapNode *, Row *> records;
     records.reserve(m_rowRecords.size() + 1);
-    auto move = [this, &records](quintptr from, quintptr to) {
-        if (Row *record = m_rowRecords.take(reinterpret_cast<const MindMapNode *>(from))) {
+    // Looked up, not taken out (the old table goes as a whole): the records moved are marked.
+    auto recordOf = [this](quintptr key) -> Row * {
+        Row *record = m_rowRecords.value(reinterpret_cast<const MindMapNode *>(key));
+        if (record)
+            record->moved = true;
+        return record;
+    };
+    auto move = [&records, &recordOf](quintptr from, quintptr to) {
+        if (Row *record = recordOf(from)) {
             record->node = reinterpret_cast<MindMapNode *>(to);
             records.insert(record->node, record);
         }
@@ -752,7 +762,7 @@ bool OutlineViewAdapter::followReplacedTopics(const QList<quintptr> &signature) 
         keys.reserve(length);
         for (qsizetype t = 0; t < oldTopics; ++t) {
             if (t >= run && t < run + length) {
-                Row *record = m_rowRecords.take(reinterpret_cast<const MindMapNode *>(before[3 * t]));
+                Row *record = recordOf(before[3 * t]);
                 if (!record)
                     record = new Row;
                 record->node = reinterpret_cast<MindMapNode *>(record);
@@ -781,7 +791,11 @@ bool OutlineViewAdapter::followReplacedTopics(const QList<quintptr> &signature) 
     }
     for (qsizetype i = before.size() - kTrailer; i < before.size(); ++i)
         rows << before[i];
-    dropRowRecords(m_rowRecords);
+    // The records of topics no row stands for any more go.
+    for (Row *record : std::as_const(m_rowRecords)) {
+        if (!std::exchange(record->moved, false))
+            delete record;
+    }
     m_rowRecords = std::move(records);
     m_signature = std::move(rows);
     m_leafRepaint = LeafRepaint();
@@ -803,7 +817,8 @@ bool OutlineViewAdapter::followReplacedTopics(const QList<quintptr> &signature) 
 }
 
 const OutlineViewAdapter::RemovedRow *OutlineViewAdapter::removedRow(const QModelIndex &index) const {
-    if (!m_removedBranch || !index.isValid() || index.model() != this)
+    if (!m_removedBranch || !index.isValid() || index.model() != this ||
+        !static_cast<const Row *>(index.internalPointer())->removed)
         return nullptr;
     const auto found = m_removedBranch->rows.constFind(quintptr(nodeAtIndex(index)));
     return found == m_removedBranch->rows.cend() ? nullptr : &found.value();
@@ -1425,12 +1440,21 @@ QModelIndex OutlineViewAdapter::parent(const QModelIndex &child) const {
         return rowIndex(up.row, reinterpret_cast<MindMapNode *>(removed->parent));
     }
     if (m_removedBranch) {
-        // The list asks for the parents of every row it keeps, up to the top: each is found once.
+        // The list asks for the parents of every row it keeps, up to the top, for each row it
+        // keeps an index of: each row keeps its answer, and each parent is found once.
+        auto *record = static_cast<Row *>(child.internalPointer());
+        if (record->parentEpoch == m_removalEpoch)
+            return record->parentRow;
+        QModelIndex up;
         const auto known = m_removedBranch->parentRows.constFind(node->parent());
-        if (known != m_removedBranch->parentRows.cend())
-            return known.value();
-        const QModelIndex up = indexOfNode(node->parent());
-        m_removedBranch->parentRows.insert(node->parent(), up);
+        if (known != m_removedBranch->parentRows.cend()) {
+            up = known.value();
+        } else {
+            up = indexOfNode(node->parent());
+            m_removedBranch->parentRows.insert(node->parent(), up);
+        }
+        record->parentEpoch = m_removalEpoch;
+        record->parentRow = up;
         return up;
     }
     return indexOfNode(node->parent());

@@ -327,6 +327,11 @@ private:
     // alone (the freed topic's address, or the record's own), never asked anything.
     struct Row {
         MindMapNode *node = nullptr;
+        bool moved = false;   // taken over by followReplacedTopics, for a moment
+        bool removed = false; // one of the removed branch's rows while the list is told of it
+        // The row's parent while the list is told of the removal numbered parentEpoch.
+        quint64 parentEpoch = 0;
+        QModelIndex parentRow;
     };
     Row *rowRecord(MindMapNode *node) const;
     QModelIndex rowIndex(int row, MindMapNode *node) const { return createIndex(row, 0, rowRecord(node)); }
@@ -361,6 +366,7 @@ private:
         mutable QHash<const MindMapNode *, QModelIndex> parentRows;
     };
     std::unique_ptr<RemovedBranch> m_removedBranch;
+    quint64 m_removalEpoch = 0; // counts the removals the list was told of
     const RemovedRow *removedRow(const QModelIndex &index) const;
     // While a parent row is closed and opened again around an inserted row: the list's own
     // trick, not a fold of the topic.
