@@ -77,6 +77,13 @@ protected:
         addTopic(addTopic(a1, "A1b"), "A1b1");
     }
     MindMapNode *theme() { return map()->centralThemes().first().get(); }
+    // The topic with that text, or null.
+    MindMapNode *topicWithText(const char *text) {
+        for (const MindMapNodePtr &node : map()->nodes())
+            if (node->textAsPlainText() == QString::fromLatin1(text))
+                return node.get();
+        return nullptr;
+    }
     MindMapNode *topic(int i) { return theme()->children()[i].get(); }
     static bool enabled(OutlinerViewController *outliner, const char *action) {
         UIValidator item(QString::fromLatin1(action));
@@ -1200,12 +1207,7 @@ TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheListLaidOutAfreshAndScrolledWhereI
     QTreeView *list = outliner->outlineView();
     list->resize(list->width(), 300);
     QScrollBar *bar = list->verticalScrollBar();
-    auto find = [this](const char *text) -> MindMapNode * {
-        for (const MindMapNodePtr &node : map()->nodes())
-            if (node->textAsPlainText() == QString::fromLatin1(text))
-                return node.get();
-        return nullptr;
-    };
+    auto find = [this](const char *text) { return topicWithText(text); };
     struct Case {
         const char *name;
         const char *removed;
@@ -1273,12 +1275,7 @@ TEST_F(OutlinerTest, ATextOrAMoveUndoneShowsOnTheRowsAsAWholeRepaint) {
     QTreeView *list = outliner->outlineView();
     list->resize(list->width(), 300);
     ListOnScreen screen(list);
-    auto find = [this](const char *text) -> MindMapNode * {
-        for (const MindMapNodePtr &node : map()->nodes())
-            if (node->textAsPlainText() == QString::fromLatin1(text))
-                return node.get();
-        return nullptr;
-    };
+    auto find = [this](const char *text) { return topicWithText(text); };
     struct Case {
         const char *name;
         const char *selected;
