@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <optional>
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -76,6 +77,13 @@ protected:
         addTopic(addTopic(a1, "A1b"), "A1b1");
     }
     MindMapNode *theme() { return map()->centralThemes().first().get(); }
+    // The topic with that text, or null.
+    MindMapNode *topicWithText(const char *text) {
+        for (const MindMapNodePtr &node : map()->nodes())
+            if (node->textAsPlainText() == QString::fromLatin1(text))
+                return node.get();
+        return nullptr;
+    }
     MindMapNode *topic(int i) { return theme()->children()[i].get(); }
     static bool enabled(OutlinerViewController *outliner, const char *action) {
         UIValidator item(QString::fromLatin1(action));
@@ -1221,6 +1229,209 @@ TEST_F(OutlinerTest, UndoAndRedoOfEachCommandLeaveTheRowsAFreshListShows) {
         }
     }
     adapter->setOutlineMode(OutlineModeHierarchy);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+// The rows the list has laid out, top to bottom, as it draws them: each row's text at its level and
+// its height, and a mark where a row does not start right below the one before.
+QStringList laidOutRows(QTreeView *list) {
+    QStringList lines;
+    std::optional<int> next;
+    for (QModelIndex row = list->model()->index(0, 0); row.isValid(); row = list->indexBelow(row)) {
+        int level = 0;
+        for (QModelIndex up = row.parent(); up.isValid(); up = up.parent())
+            ++level;
+        const QRect rect = list->visualRect(row);
+        QString line = QString(level * 2, QLatin1Char(' ')) + row.data().toString() +
+                       QStringLiteral(" h%1").arg(rect.height());
+        if (next && rect.top() != *next)
+            line += QStringLiteral(" [out of place]");
+        next = rect.bottom() + 1;
+        lines << line;
+    }
+    return lines;
+}
+
+// The rows a list built afresh on the same map lays out.
+QStringList freshLaidOutRows(OutlineViewAdapter *like) {
+    OutlineListView list;
+    OutlineViewAdapter adapter(like->editor());
+    adapter.setOutlineView(&list);
+    adapter.setEnabled(true);
+    adapter.setHidden(false);
+    return laidOutRows(&list);
+}
+} // namespace
+
+// A topic removed, put back by Undo and removed again by Redo, above, among and below the rows in
+// view of a scrolled list, under an open or a closed row: the rows the list lays out are those a
+// fresh list lays out, and the list stays scrolled where it was.
+TEST_F(OutlinerTest, DeleteUndoAndRedoLeaveTheListLaidOutAfreshAndScrolledWhereItWas) {
+    for (int i = 0; i < 40; ++i)
+        addTopic(topic(0), QByteArray("Row " + QByteArray::number(i)).constData());
+    addBranchesOfTheFirstTopic(); // A0, A1 (A1a, A1b (A1b1)) after the rows
+    addTopic(topic(1), "B0");
+    addTopic(topic(1), "B1");
+    addTopic(topic(2), "Only");
+    topic(1)->setOutlineCollapsed(true);
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    QTreeView *list = outliner->outlineView();
+    list->resize(list->width(), 300);
+    QScrollBar *bar = list->verticalScrollBar();
+    auto find = [this](const char *text) { return topicWithText(text); };
+    struct Case {
+        const char *name;
+        const char *removed;
+    };
+    const Case cases[] = {
+        {"a leaf above the rows in view", "Row 2"}, {"a leaf among the rows in view", "Row 22"},
+        {"a leaf below the rows in view", "A0"},    {"a branch with an open row", "A1"},
+        {"a leaf in a closed row", "B0"},           {"an only child", "Only"},
+    };
+    outlineModelFaults.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectOutlineModelFaults);
+    {
+        QAbstractItemModelTester tester(adapter, QAbstractItemModelTester::FailureReportingMode::Warning);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            // Scrolled to the middle, a row in view selected: the selection keeps the list there.
+            ASSERT_GT(bar->maximum(), 0);
+            bar->setValue(bar->maximum() / 2);
+            MindMapNode *shown = adapter->nodeAtIndex(list->indexAt(QPoint(20, 60)));
+            ASSERT_NE(shown, nullptr);
+            map()->setSelectedNode(shown);
+            const int scrolled = bar->value();
+            const QStringList before = laidOutRows(list);
+            ASSERT_EQ(before, freshLaidOutRows(adapter));
+            MindMapNode *removed = find(c.removed);
+            ASSERT_NE(removed, nullptr);
+            map()->prepareUndoableOperation(QStringLiteral("undoable_op_delete"));
+            map()->removeMindMapNode(removed);
+            map()->validateElementStates();
+            QSignalSpy resets(adapter, &QAbstractItemModel::modelReset);
+            auto check = [&](const char *step) {
+                SCOPED_TRACE(step);
+                EXPECT_EQ(resets.count(), 0) << "the rows are kept, not rebuilt";
+                EXPECT_EQ(laidOutRows(list), freshLaidOutRows(adapter));
+                EXPECT_EQ(bar->value(), scrolled);
+                EXPECT_EQ(adapter->nodeAtIndex(list->currentIndex()), map()->selectedNode());
+            };
+            check("removed");
+            mainDocument.undoSteps.undo();
+            QApplication::processEvents();
+            check("put back");
+            EXPECT_EQ(laidOutRows(list), before);
+            mainDocument.undoSteps.redo();
+            QApplication::processEvents();
+            check("removed again");
+            mainDocument.undoSteps.undo();
+            QApplication::processEvents();
+            EXPECT_EQ(laidOutRows(list), before);
+        }
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
+}
+
+// A text edit and a move taken back and made again: Undo and Redo put back whole snapshots of the
+// map, and the list shows the topics of the snapshot, painted as a whole repaint paints them, the
+// selected topic's row current; a text undone keeps the rows (no rebuild) and paints its row again.
+TEST_F(OutlinerTest, ATextOrAMoveUndoneShowsOnTheRowsAsAWholeRepaint) {
+    addBranchesOfTheFirstTopic();
+    for (int i = 0; i < 30; ++i)
+        addTopic(topic(1), QByteArray("Row " + QByteArray::number(i)).constData());
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    QTreeView *list = outliner->outlineView();
+    list->resize(list->width(), 300);
+    ListOnScreen screen(list);
+    auto find = [this](const char *text) { return topicWithText(text); };
+    struct Case {
+        const char *name;
+        const char *selected;
+        std::function<void()> command;
+        bool keepsRows;
+    };
+    const Case cases[] = {
+        {"a text edit", "A1b", [&] { adapter->applyEditedText(QStringLiteral("Edited"), find("A1b")); },
+         true},
+        {"a leaf moved past a leaf", "Row 3",
+         [&] { outliner->performAction(QStringLiteral("moveDown"), 0, nullptr); }, true},
+        {"a leaf moved past a branch", "A0",
+         [&] { outliner->performAction(QStringLiteral("moveDown"), 0, nullptr); }, false},
+        {"a branch indented", "A1",
+         [&] { outliner->performAction(QStringLiteral("orderDownSelectedNode"), 0, nullptr); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        map()->setSelectedNode(find(c.selected));
+        screen.settle();
+        const QStringList before = laidOutRows(list);
+        c.command();
+        screen.settle();
+        const QStringList commanded = laidOutRows(list);
+        ASSERT_NE(commanded, before);
+        QSignalSpy resets(adapter, &QAbstractItemModel::modelReset);
+        for (const bool undo : {true, false}) {
+            SCOPED_TRACE(undo ? "undone" : "redone");
+            screen.painted = QRegion();
+            if (undo)
+                mainDocument.undoSteps.undo();
+            else
+                mainDocument.undoSteps.redo();
+            screen.settle();
+            EXPECT_EQ(laidOutRows(list), undo ? before : commanded);
+            EXPECT_EQ(laidOutRows(list), freshLaidOutRows(adapter));
+            EXPECT_EQ(adapter->nodeAtIndex(list->currentIndex()), map()->selectedNode());
+            EXPECT_LE(test::largestChannelDifference(screen.onScreen(), screen.wholeRepaint()), 2);
+            const QRect row = list->visualRect(adapter->indexOfNode(map()->selectedNode()));
+            if (c.keepsRows && row.isValid())
+                EXPECT_TRUE(screen.painted.contains(row.center())) << "the changed row is painted again";
+        }
+        if (c.keepsRows)
+            EXPECT_EQ(resets.count(), 0);
+        mainDocument.undoSteps.undo();
+        screen.settle();
+    }
+}
+
+// The map clearing its topics disables the list: rows held for the topics put back in the same turn
+// of the event loop are kept, and otherwise go at the next turn as a disabled list's rows go; held
+// rows answer the item model's rules without asking a topic.
+TEST_F(OutlinerTest, RowsHeldWhileTheMapClearsItsTopicsGoIfNoTopicsComeBack) {
+    addBranchesOfTheFirstTopic();
+    map()->validateElementStates();
+    OutlinerViewController *outliner = openOutliner();
+    OutlineViewAdapter *adapter = outliner->adapter();
+    const int rows = adapter->rowCount();
+    ASSERT_GT(rows, 0);
+    outlineModelFaults.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectOutlineModelFaults);
+    {
+        QAbstractItemModelTester tester(adapter, QAbstractItemModelTester::FailureReportingMode::Warning);
+        QSignalSpy resets(adapter, &QAbstractItemModel::modelReset);
+        outliner->dropSelection();
+        EXPECT_FALSE(adapter->isEnabled());
+        EXPECT_FALSE(outliner->outlineView()->isEnabled());
+        EXPECT_EQ(adapter->rowCount(), rows);
+        EXPECT_EQ(adapter->nodeAtIndex(adapter->index(0, 0)), nullptr) << "a held row asks no topic";
+        outliner->hierarchyChanged();
+        EXPECT_TRUE(adapter->isEnabled());
+        EXPECT_EQ(resets.count(), 0);
+        EXPECT_TRUE(outlineRowsFollowTheMap(adapter, adapter->indexOfNode(theme()), theme()));
+
+        outliner->dropSelection();
+        QApplication::processEvents();
+        EXPECT_EQ(resets.count(), 1);
+        EXPECT_EQ(adapter->rowCount(), 0);
+        outliner->hierarchyChanged();
+        EXPECT_EQ(adapter->rowCount(), rows);
+    }
     qInstallMessageHandler(previous);
     EXPECT_TRUE(outlineModelFaults.isEmpty()) << outlineModelFaults.join(QLatin1Char('\n')).toStdString();
 }

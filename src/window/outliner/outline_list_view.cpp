@@ -1,5 +1,6 @@
 #include "window/outliner/outline_view_adapter.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -231,6 +232,38 @@ void OutlineListView::updateGeometries() {
     QTreeView::updateGeometries();
 }
 
+void OutlineListView::rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) {
+    // The rows the list has laid out are the rows shown. Under a closed row that keeps rows after
+    // the removal, none of them is removed or moves, and the closed row's branch mark stays: the
+    // list keeps them instead of laying out every open row again.
+    m_keepLaidOutRows =
+        parent.isValid() && model() && !isExpanded(parent) && model()->rowCount(parent) > end - start + 1;
+    if (m_keepLaidOutRows)
+        QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+    else
+        QTreeView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void OutlineListView::rowsRemoved(const QModelIndex &parent, int first, int last) {
+    if (!std::exchange(m_keepLaidOutRows, false)) {
+        QTreeView::rowsRemoved(parent, first, last);
+        return;
+    }
+    // What the item view does after any removal: its editors follow their rows and it is idle
+    // again.
+    if (isVisible())
+        updateEditorGeometries();
+    setState(NoState);
+#if QT_CONFIG(accessibility)
+    if (QAccessible::isActive()) {
+        QAccessibleTableModelChangeEvent event(this, QAccessibleTableModelChangeEvent::RowsRemoved);
+        event.setFirstRow(first);
+        event.setLastRow(last);
+        QAccessible::updateAccessibility(&event);
+    }
+#endif
+}
+
 bool OutlineListView::isOwnDrag(const QDropEvent *event) const {
     return event && event->source() == this;
 }
@@ -452,8 +485,11 @@ int OutlineCellView::minimumRowWidth(const QFontMetrics &metrics) {
 
 QSize OutlineCellView::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {
     MindMapNode *node = m_adapter->nodeAtIndex(index);
-    const int height =
-        node && node->hasDate() ? OutlineViewAdapter::DatedRowHeight : OutlineViewAdapter::RowHeight;
+    int height = node && node->hasDate() ? OutlineViewAdapter::DatedRowHeight : OutlineViewAdapter::RowHeight;
+    // A row without its topic for the moment (held across an undo) keeps the height it had.
+    if (!node && index.isValid())
+        if (const QVariant hint = index.data(Qt::SizeHintRole); hint.isValid())
+            height = hint.toSize().height();
     return QSize(option.rect.width() > 0 ? option.rect.width() : 100, height);
 }
 

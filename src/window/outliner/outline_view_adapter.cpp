@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -147,6 +148,7 @@ OutlineViewAdapter::~OutlineViewAdapter() {
         m_outlineView->setModel(nullptr);
         m_outlineView->setItemDelegate(nullptr);
     }
+    dropRowRecords(m_rowRecords);
 }
 
 MindMap *OutlineViewAdapter::mindMap() const {
@@ -222,6 +224,9 @@ void OutlineViewAdapter::setEnabled(bool enabled) {
     cancelEditing();
     m_rowsKept = false;
     m_enabled = enabled;
+    // Held rows (only while disabled) are matched to the map's topics by the refresh.
+    m_held = false;
+    m_heldRows.reset();
     if (enabled) {
         refreshOutline();
     } else {
@@ -229,6 +234,67 @@ void OutlineViewAdapter::setEnabled(bool enabled) {
         reloadData();
     }
     updateOutlineState();
+}
+
+void OutlineViewAdapter::disableKeepingRows() {
+    if (!m_enabled || m_hidden || !m_signatureValid || m_outlineMode != OutlineModeHierarchy ||
+        !m_outlineView) {
+        setEnabled(false);
+        return;
+    }
+    cancelEditing();
+    m_enabled = false;
+    m_held = true;
+    m_heldRows.reset();
+    // The map's record of changes is not followed across the topics' replacement.
+    m_signatureStamp = 0;
+    updateOutlineState();
+    QTimer::singleShot(0, this, [this] {
+        if (m_held)
+            releaseHeldRows();
+    });
+}
+
+void OutlineViewAdapter::releaseHeldRows() {
+    m_nodes.clear();
+    reloadData();
+}
+
+const OutlineViewAdapter::HeldRows &OutlineViewAdapter::heldRows() const {
+    if (m_heldRows)
+        return *m_heldRows;
+    // The signature holds the topics in pre-order with their counts of children (see
+    // insertAddedLeaf): the rows' tree is read back from it.
+    constexpr qsizetype kTrailer = 2;
+    const qsizetype topics = std::max<qsizetype>(0, (m_signature.size() - kTrailer) / 3);
+    auto held = std::make_unique<HeldRows>();
+    held->places.reserve(topics);
+    held->parents.resize(topics);
+    held->rows.resize(topics);
+    held->children.resize(topics);
+    QList<std::pair<qsizetype, qsizetype>> open; // a place and how many of its children are to come
+    for (qsizetype t = 0; t < topics; ++t) {
+        while (!open.isEmpty() && open.last().second <= 0)
+            open.removeLast();
+        const qsizetype up = open.isEmpty() ? -1 : open.last().first;
+        if (up >= 0)
+            --open.last().second;
+        QList<qsizetype> &siblings = up < 0 ? held->themes : held->children[up];
+        held->parents[t] = up;
+        held->rows[t] = int(siblings.size());
+        siblings.append(t);
+        held->places.insert(m_signature[3 * t], t);
+        open.append({t, qsizetype(m_signature[3 * t + 2] >> 2)});
+    }
+    m_heldRows = std::move(held);
+    return *m_heldRows;
+}
+
+qsizetype OutlineViewAdapter::heldPlace(const QModelIndex &index) const {
+    if (!index.isValid() || index.model() != this)
+        return -1;
+    const auto *record = static_cast<const Row *>(index.internalPointer());
+    return heldRows().places.value(quintptr(record->node), -1);
 }
 
 void OutlineViewAdapter::setReadOnly(bool readOnly) {
@@ -306,11 +372,27 @@ void OutlineViewAdapter::updateOutlineState() {
 
 void OutlineViewAdapter::reloadData() {
     ScopedRaise raised(m_reloading);
+    m_held = false;
+    m_heldRows.reset();
     m_signatureValid = false;
     m_leafRepaint = LeafRepaint();
     m_cellView->forgetPaintedRows();
+    QHash<const MindMapNode *, Row *> records = std::exchange(m_rowRecords, {});
     beginResetModel();
     endResetModel();
+    dropRowRecords(records);
+}
+
+OutlineViewAdapter::Row *OutlineViewAdapter::rowRecord(MindMapNode *node) const {
+    Row *&record = m_rowRecords[node];
+    if (!record)
+        record = new Row{node};
+    return record;
+}
+
+void OutlineViewAdapter::dropRowRecords(QHash<const MindMapNode *, Row *> &records) {
+    qDeleteAll(records);
+    records.clear();
 }
 
 void OutlineViewAdapter::refreshOutline() {
@@ -425,6 +507,13 @@ void OutlineViewAdapter::refreshOutline() {
             m_outlineView->viewport()->update();
         return;
     }
+    if (m_signatureValid && m_outlineMode == OutlineModeHierarchy && followReplacedTopics(signature)) {
+        syncSelectedElement();
+        if (m_outlineView)
+            m_outlineView->viewport()->update();
+        return;
+    }
+    QHash<const MindMapNode *, Row *> records = std::exchange(m_rowRecords, {});
     beginResetModel();
     m_leafRepaint = LeafRepaint();
     m_cellView->forgetPaintedRows();
@@ -433,6 +522,7 @@ void OutlineViewAdapter::refreshOutline() {
     m_signature = signature;
     m_signatureValid = true;
     endResetModel();
+    dropRowRecords(records);
     if (m_outlineMode == OutlineModeHierarchy)
         restoreOutlineCollapsed();
     syncSelectedElement();
@@ -539,6 +629,9 @@ bool OutlineViewAdapter::removeDeletedBranch(const QList<quintptr> &signature) {
     branch->row = row;
     branch->rows[branch->root].row = row;
     m_removedBranch = std::move(branch);
+    ++m_removalEpoch;
+    for (auto removed = m_removedBranch->rows.cbegin(); removed != m_removedBranch->rows.cend(); ++removed)
+        rowRecord(reinterpret_cast<MindMapNode *>(removed.key()))->removed = true;
     MindMapNode *parentNode = m_removedBranch->parent;
     const QModelIndex parentRow = indexOfNode(parentNode);
     // The selection and the current row go as a reset lets them go; the map's selection is
@@ -547,20 +640,187 @@ bool OutlineViewAdapter::removeDeletedBranch(const QList<quintptr> &signature) {
         m_outlineView->selectionModel()->clear();
     m_leafRepaint = LeafRepaint();
     m_cellView->forgetPaintedRows();
+    // A row removed under an open row makes the list lay out every open row again; under a closed
+    // row that keeps rows it does not (see OutlineListView::rowsRemoved), and opening that row lays
+    // out its own rows alone. So an open parent row that keeps rows is closed for the removal and
+    // opened again, the scroll bars where they were.
+    const bool reopen = m_outlineView && parentRow.isValid() && !m_outlineView->isAnimated() &&
+                        parentNode->childCount() > 0 && m_outlineView->isExpanded(parentRow);
+    const int scrolledV = m_outlineView ? m_outlineView->verticalScrollBar()->value() : 0;
+    const int scrolledH = m_outlineView ? m_outlineView->horizontalScrollBar()->value() : 0;
+    if (reopen) {
+        m_reopeningRow = true;
+        m_outlineView->collapse(parentRow);
+    }
+    const QList<quintptr> removedKeys = m_removedBranch->rows.keys();
     beginRemoveRows(parentRow, row, row);
     m_removedBranch.reset();
     m_signature = signature;
     endRemoveRows();
+    // The list holds no index of the removed rows any more.
+    for (const quintptr key : removedKeys)
+        delete m_rowRecords.take(reinterpret_cast<const MindMapNode *>(key));
+    if (reopen) {
+        const QModelIndex reopened = indexOfNode(parentNode);
+        m_outlineView->expand(reopened);
+        m_reopeningRow = false;
+        m_outlineView->verticalScrollBar()->setValue(scrolledV);
+        m_outlineView->horizontalScrollBar()->setValue(scrolledH);
+    }
     // A row left without children is not open, as after a reload.
     if (m_outlineView && parentNode && parentNode->childCount() == 0 && m_outlineView->isExpanded(parentRow))
         m_outlineView->collapse(parentRow);
     return true;
 }
 
+bool OutlineViewAdapter::followReplacedTopics(const QList<quintptr> &signature) {
+    // The signatures as in insertAddedLeaf. In pre-order, the children counts alone give the
+    // tree's shape: where they are all as before (with the same flags), each row takes the topic
+    // at its place. One branch more or less shows as one run of entries more or less, after the
+    // entry of its parent, whose count is one higher or lower.
+    constexpr qsizetype kTrailer = 2;
+    const QList<quintptr> &before = m_signature;
+    const QList<quintptr> &after = signature;
+    if (before.size() < kTrailer || after.size() < kTrailer || (before.size() - kTrailer) % 3 != 0 ||
+        (after.size() - kTrailer) % 3 != 0 ||
+        before.mid(before.size() - kTrailer) != after.mid(after.size() - kTrailer))
+        return false;
+    const qsizetype oldTopics = (before.size() - kTrailer) / 3;
+    const qsizetype newTopics = (after.size() - kTrailer) / 3;
+    const qsizetype common = std::min(oldTopics, newTopics);
+    qsizetype parent = 0;
+    while (parent < common && before[3 * parent + 2] == after[3 * parent + 2])
+        ++parent;
+    const bool inserted = newTopics > oldTopics;
+    const qsizetype length = inserted ? newTopics - oldTopics : oldTopics - newTopics;
+    qsizetype run = 0; // where the branch starts in the longer list
+    if (length > 0) {
+        const QList<quintptr> &longer = inserted ? after : before;
+        const QList<quintptr> &shorter = inserted ? before : after;
+        const qsizetype longerTopics = inserted ? newTopics : oldTopics;
+        if (parent >= common || longer[3 * parent + 2] != shorter[3 * parent + 2] + 4)
+            return false;
+        // The topics a branch takes from its first one, by the counts of children.
+        auto branchSize = [&longer, longerTopics](qsizetype first) -> qsizetype {
+            qsizetype open = 1, t = first;
+            while (open > 0 && t < longerTopics)
+                open += qsizetype(longer[3 * t++ + 2] >> 2) - 1;
+            return open == 0 ? t - first : -1;
+        };
+        // The lists agree up to the branch: it is the last child of the parent that starts no later
+        // than where they first differ.
+        qsizetype differs = parent + 1;
+        while (differs < common && before[3 * differs + 2] == after[3 * differs + 2])
+            ++differs;
+        run = -1;
+        qsizetype child = parent + 1;
+        for (qsizetype i = 0; i < qsizetype(longer[3 * parent + 2] >> 2) && child <= differs; ++i) {
+            run = child;
+            const qsizetype size = branchSize(child);
+            if (size < 0)
+                return false;
+            child += size;
+        }
+        if (run < 0 || branchSize(run) != length)
+            return false;
+        // Before the branch the lists agree; after it, the longer one agrees past the branch.
+        for (qsizetype s = run; s < longerTopics - length; ++s)
+            if (longer[3 * (s + length) + 2] != shorter[3 * s + 2])
+                return false;
+        if (inserted) {
+            // The branch put back opens its rows one by one: a large one is laid out by a reset.
+            qsizetype opening = 0;
+            for (qsizetype t = run; t < run + length; ++t)
+                if ((after[3 * t + 2] >> 2) > 0 && !(after[3 * t + 2] & 1) && ++opening > 64)
+                    return false;
+        }
+    } else if (parent != common) {
+        return false;
+    }
+    // The rows take the new topics: the records move to them; the removed branch's rows get keys
+    // of their own (the records' addresses), which no topic can have.
+    QHash<const MindMapNode *, Row *> records;
+    records.reserve(m_rowRecords.size() + 1);
+    // Looked up, not taken out (the old table goes as a whole): the records moved are marked.
+    auto recordOf = [this](quintptr key) -> Row * {
+        Row *record = m_rowRecords.value(reinterpret_cast<const MindMapNode *>(key));
+        if (record)
+            record->moved = true;
+        return record;
+    };
+    auto move = [&records, &recordOf](quintptr from, quintptr to) {
+        if (Row *record = recordOf(from)) {
+            record->node = reinterpret_cast<MindMapNode *>(to);
+            records.insert(record->node, record);
+        }
+    };
+    // What the rows stand for now, in the new topics: the old signature, taken over.
+    QList<quintptr> rows;
+    if (!inserted && length > 0) {
+        rows.resize(before.size() - kTrailer);
+        QHash<quintptr, quintptr> keys;
+        keys.reserve(length);
+        for (qsizetype t = 0; t < oldTopics; ++t) {
+            if (t >= run && t < run + length) {
+                Row *record = recordOf(before[3 * t]);
+                if (!record)
+                    record = new Row;
+                record->node = reinterpret_cast<MindMapNode *>(record);
+                records.insert(record->node, record);
+                keys.insert(before[3 * t], quintptr(record));
+                rows[3 * t] = quintptr(record);
+                rows[3 * t + 1] = t == run ? after[3 * parent] : keys.value(before[3 * t + 1]);
+                rows[3 * t + 2] = before[3 * t + 2];
+                continue;
+            }
+            const qsizetype s = t < run ? t : t - length;
+            move(before[3 * t], after[3 * s]);
+            rows[3 * t] = after[3 * s];
+            rows[3 * t + 1] = after[3 * s + 1];
+            rows[3 * t + 2] = after[3 * s + 2] + (t == parent ? 4 : 0);
+        }
+    } else {
+        rows.reserve(before.size());
+        for (qsizetype t = 0; t < newTopics; ++t) {
+            if (t >= run && t < run + length)
+                continue;
+            move(before[3 * (t < run ? t : t - length)], after[3 * t]);
+            rows << after[3 * t] << after[3 * t + 1]
+                 << after[3 * t + 2] - (length > 0 && t == parent ? 4 : 0);
+        }
+    }
+    for (qsizetype i = before.size() - kTrailer; i < before.size(); ++i)
+        rows << before[i];
+    // The records of topics no row stands for any more go.
+    for (Row *record : std::as_const(m_rowRecords)) {
+        if (!std::exchange(record->moved, false))
+            delete record;
+    }
+    m_rowRecords = std::move(records);
+    m_signature = std::move(rows);
+    m_leafRepaint = LeafRepaint();
+    m_cellView->forgetPaintedRows();
+    if (length == 0) {
+        m_signature = signature;
+        return true;
+    }
+    if (inserted) {
+        announceLeaf(reinterpret_cast<MindMapNode *>(after[3 * run]),
+                     reinterpret_cast<MindMapNode *>(after[3 * parent]), signature);
+        m_leafRepaint = LeafRepaint();
+        return true;
+    }
+    if (removeDeletedBranch(signature))
+        return true;
+    // Not one branch after all: the caller rebuilds the list.
+    return false;
+}
+
 const OutlineViewAdapter::RemovedRow *OutlineViewAdapter::removedRow(const QModelIndex &index) const {
-    if (!m_removedBranch || !index.isValid() || index.model() != this)
+    if (!m_removedBranch || !index.isValid() || index.model() != this ||
+        !static_cast<const Row *>(index.internalPointer())->removed)
         return nullptr;
-    const auto found = m_removedBranch->rows.constFind(quintptr(index.internalPointer()));
+    const auto found = m_removedBranch->rows.constFind(quintptr(nodeAtIndex(index)));
     return found == m_removedBranch->rows.cend() ? nullptr : &found.value();
 }
 
@@ -594,6 +854,12 @@ void OutlineViewAdapter::announceLeaf(MindMapNode *leaf, MindMapNode *parent,
     m_signature = signature;
     endInsertRows();
     hold.check();
+    // A branch put back opens its rows as a reload does, while its parent row is still closed.
+    if (leaf->childCount() > 0) {
+        ScopedRaise raised(m_reloading);
+        restoreOutlineCollapsed(leaf);
+        hold.check();
+    }
     if (reopen) {
         m_outlineView->expand(parentRow);
         m_reopeningRow = false;
@@ -724,7 +990,7 @@ bool OutlineViewAdapter::followLoggedChanges(MindMap *map) {
     return true;
 }
 
-void OutlineViewAdapter::restoreOutlineCollapsed() {
+void OutlineViewAdapter::restoreOutlineCollapsed(MindMapNode *branch) {
     MindMap *map = mindMap();
     if (!m_outlineView || !map)
         return;
@@ -737,15 +1003,18 @@ void OutlineViewAdapter::restoreOutlineCollapsed() {
     };
     QList<Entry> stack;
     const QList<MindMapNodePtr> &themes = map->centralThemes();
-    for (int row = int(themes.size()) - 1; row >= 0; --row)
-        stack.append({themes[row].get(), row});
+    if (branch)
+        stack.append({branch, rowOfNode(branch)});
+    else
+        for (int row = int(themes.size()) - 1; row >= 0; --row)
+            stack.append({themes[row].get(), row});
     while (!stack.isEmpty()) {
         const Entry entry = stack.takeLast();
         const qsizetype count = entry.node->childCount();
         if (count == 0)
             continue;
         if (!entry.node->outlineCollapsed())
-            m_outlineView->expand(createIndex(entry.row, 0, entry.node));
+            m_outlineView->expand(rowIndex(entry.row, entry.node));
         for (qsizetype row = count - 1; row >= 0; --row)
             stack.append({entry.node->children()[row].get(), int(row)});
     }
@@ -1067,8 +1336,10 @@ bool OutlineViewAdapter::dropMimeData(const QMimeData *data, Qt::DropAction, int
 // ---- the model ----
 
 MindMapNode *OutlineViewAdapter::nodeAtIndex(const QModelIndex &index) const {
-    return index.isValid() && index.model() == this ? static_cast<MindMapNode *>(index.internalPointer())
-                                                    : nullptr;
+    // Held rows' topics may be gone.
+    return !m_held && index.isValid() && index.model() == this
+               ? static_cast<Row *>(index.internalPointer())->node
+               : nullptr;
 }
 
 int OutlineViewAdapter::rowOfNode(MindMapNode *node) const {
@@ -1096,36 +1367,44 @@ int OutlineViewAdapter::rowOfNode(MindMapNode *node) const {
 
 QModelIndex OutlineViewAdapter::indexOfNode(MindMapNode *node) const {
     MindMap *map = mindMap();
-    if (!node || !map || node->mindMap() != map || !answersRows())
+    if (!node || !map || node->mindMap() != map || !answersRows() || m_held)
         return QModelIndex();
     const int row = rowOfNode(node);
-    return row < 0 ? QModelIndex() : createIndex(row, 0, node);
+    return row < 0 ? QModelIndex() : rowIndex(row, node);
 }
 
 QModelIndex OutlineViewAdapter::index(int row, int column, const QModelIndex &parent) const {
     if (column != 0 || row < 0 || !answersRows())
         return QModelIndex();
+    if (m_held) {
+        const qsizetype place = heldPlace(parent);
+        if (parent.isValid() && place < 0)
+            return QModelIndex();
+        const QList<qsizetype> &places = place < 0 ? heldRows().themes : heldRows().children.at(place);
+        return row < places.size()
+                   ? rowIndex(row, reinterpret_cast<MindMapNode *>(m_signature[3 * places[row]]))
+                   : QModelIndex();
+    }
     MindMap *map = mindMap();
     if (!map)
         return QModelIndex();
     if (m_outlineMode != OutlineModeHierarchy) {
         if (parent.isValid() || row >= m_nodes.size())
             return QModelIndex();
-        return createIndex(row, 0, m_nodes[row]);
+        return rowIndex(row, m_nodes[row]);
     }
     if (m_removedBranch) {
         if (const RemovedRow *removed = removedRow(parent))
             return row < removed->children.size()
-                       ? createIndex(row, 0, reinterpret_cast<void *>(removed->children.at(row)))
+                       ? rowIndex(row, reinterpret_cast<MindMapNode *>(removed->children.at(row)))
                        : QModelIndex();
         if (nodeAtIndex(parent) == m_removedBranch->parent) {
             if (row == m_removedBranch->row)
-                return createIndex(row, 0, reinterpret_cast<void *>(m_removedBranch->root));
+                return rowIndex(row, reinterpret_cast<MindMapNode *>(m_removedBranch->root));
             if (row > m_removedBranch->row) {
                 const QList<MindMapNodePtr> &siblings =
                     m_removedBranch->parent ? m_removedBranch->parent->children() : map->centralThemes();
-                return row - 1 < siblings.size() ? createIndex(row, 0, siblings.at(row - 1).get())
-                                                 : QModelIndex();
+                return row - 1 < siblings.size() ? rowIndex(row, siblings.at(row - 1).get()) : QModelIndex();
             }
         }
     }
@@ -1136,14 +1415,21 @@ QModelIndex OutlineViewAdapter::index(int row, int column, const QModelIndex &pa
             ++child;
         if (child >= node->childCount())
             return QModelIndex();
-        return createIndex(row, 0, node->children()[child].get());
+        return rowIndex(row, node->children()[child].get());
     }
     if (row >= map->centralThemes().size())
         return QModelIndex();
-    return createIndex(row, 0, map->centralThemes()[row].get());
+    return rowIndex(row, map->centralThemes()[row].get());
 }
 
 QModelIndex OutlineViewAdapter::parent(const QModelIndex &child) const {
+    if (m_held) {
+        const qsizetype place = heldPlace(child);
+        const qsizetype up = place < 0 ? -1 : heldRows().parents.at(place);
+        return up < 0
+                   ? QModelIndex()
+                   : rowIndex(heldRows().rows.at(up), reinterpret_cast<MindMapNode *>(m_signature[3 * up]));
+    }
     MindMapNode *node = nodeAtIndex(child);
     if (!node || m_outlineMode != OutlineModeHierarchy)
         return QModelIndex();
@@ -1151,15 +1437,24 @@ QModelIndex OutlineViewAdapter::parent(const QModelIndex &child) const {
         if (quintptr(node) == m_removedBranch->root)
             return indexOfNode(m_removedBranch->parent);
         const RemovedRow &up = m_removedBranch->rows.value(removed->parent);
-        return createIndex(up.row, 0, reinterpret_cast<void *>(removed->parent));
+        return rowIndex(up.row, reinterpret_cast<MindMapNode *>(removed->parent));
     }
     if (m_removedBranch) {
-        // The list asks for the parents of every row it keeps, up to the top: each is found once.
+        // The list asks for the parents of every row it keeps, up to the top, for each row it
+        // keeps an index of: each row keeps its answer, and each parent is found once.
+        auto *record = static_cast<Row *>(child.internalPointer());
+        if (record->parentEpoch == m_removalEpoch)
+            return record->parentRow;
+        QModelIndex up;
         const auto known = m_removedBranch->parentRows.constFind(node->parent());
-        if (known != m_removedBranch->parentRows.cend())
-            return known.value();
-        const QModelIndex up = indexOfNode(node->parent());
-        m_removedBranch->parentRows.insert(node->parent(), up);
+        if (known != m_removedBranch->parentRows.cend()) {
+            up = known.value();
+        } else {
+            up = indexOfNode(node->parent());
+            m_removedBranch->parentRows.insert(node->parent(), up);
+        }
+        record->parentEpoch = m_removalEpoch;
+        record->parentRow = up;
         return up;
     }
     return indexOfNode(node->parent());
@@ -1168,6 +1463,12 @@ QModelIndex OutlineViewAdapter::parent(const QModelIndex &child) const {
 int OutlineViewAdapter::rowCount(const QModelIndex &parent) const {
     if (!answersRows() || !mindMap())
         return 0;
+    if (m_held) {
+        const qsizetype place = heldPlace(parent);
+        if (parent.isValid() && place < 0)
+            return 0;
+        return int(place < 0 ? heldRows().themes.size() : heldRows().children.at(place).size());
+    }
     if (m_outlineMode != OutlineModeHierarchy)
         return parent.isValid() ? 0 : int(m_nodes.size());
     if (m_removedBranch) {
@@ -1192,6 +1493,13 @@ bool OutlineViewAdapter::hasChildren(const QModelIndex &parent) const {
 }
 
 QVariant OutlineViewAdapter::data(const QModelIndex &index, int role) const {
+    if (m_held) {
+        // A held row keeps its height; it shows nothing else until it has its topic again.
+        const qsizetype place = heldPlace(index);
+        if (role != Qt::SizeHintRole || place < 0)
+            return QVariant();
+        return QSize(100, (m_signature[3 * place + 2] & 2) ? DatedRowHeight : RowHeight);
+    }
     MindMapNode *node = nodeAtIndex(index);
     if (!node || removedRow(index))
         return QVariant();

@@ -63,6 +63,13 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
     void keyPressEvent(QKeyEvent *event) override;
     void updateGeometries() override;
+    void rowsAboutToBeRemoved(const QModelIndex &parent, int start, int end) override;
+
+protected slots:
+    // Stands in for the tree view's own handler of removed rows (the model's rowsRemoved is
+    // connected to this slot by its name): rows removed under a closed row that keeps rows leave
+    // the rows laid out as they are, where the tree view would lay out every open row again.
+    void rowsRemoved(const QModelIndex &parent, int first, int last);
 
 private:
     // The deepest level of the rows shown (0 for the top rows; -1 without rows), and how many
@@ -86,6 +93,9 @@ private:
     int deepestNumberWidth() const;
 
     QRegion m_paintingRegion;
+    // Rows being removed leave the laid-out rows as they are (none of them is among or below the
+    // removed rows, and none moves).
+    bool m_keepLaidOutRows = false;
     // The deepest rows shown: found by a walk of the rows shown, then kept by the rows that come
     // and go; found again after a reset, a move, or once the last of them went.
     mutable std::optional<DeepestRows> m_deepest;
@@ -219,6 +229,11 @@ public:
     void releaseHiddenRows();
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
+    // The map clears its topics to put others in their place (an undo or redo puts back a whole
+    // snapshot): the list is disabled as by setEnabled(false), but keeps its rows until it is
+    // enabled again in this turn of the event loop, when the rows take the new topics where they
+    // match. Rows still held at the next turn go as setEnabled(false) lets them go.
+    void disableKeepingRows();
     bool isReadOnly() const { return m_readOnly; }
     void setReadOnly(bool readOnly);
     OutlineMode outlineMode() const { return m_outlineMode; }
@@ -290,10 +305,12 @@ public:
 private:
     void selectionDidChange();
     void itemExpandedOrCollapsed(const QModelIndex &index, bool collapsed);
-    void restoreOutlineCollapsed();
+    // Opens the rows with children whose topics are not folded in the outline: all, or those of
+    // one branch.
+    void restoreOutlineCollapsed(MindMapNode *branch = nullptr);
     void selectNodeAlone(MindMapNode *node, bool animated);
     void reloadData();
-    bool answersRows() const { return m_enabled && (!m_hidden || m_rowsKept); }
+    bool answersRows() const { return m_held || (m_enabled && (!m_hidden || m_rowsKept)); }
     int rowOfNode(MindMapNode *node) const;
     // The list learns of one topic added without children as one inserted row, not a reset.
     bool insertAddedLeaf(const QList<quintptr> &signature);
@@ -303,11 +320,34 @@ private:
     // The list learns of one branch removed (a topic with all its descendants) as its removed
     // rows, not a reset.
     bool removeDeletedBranch(const QList<quintptr> &signature);
-    // Announces the row of a topic added as a leaf, with the signature that includes it.
+    // The map's topics were replaced by equal ones (an undo or redo puts back a whole snapshot),
+    // with at most one branch more or less: the rows keep their identity and take the new topics,
+    // and the one branch is announced as inserted or removed rows.
+    bool followReplacedTopics(const QList<quintptr> &signature);
+    // Announces the row of a topic added (a leaf, or a branch from followReplacedTopics), with the
+    // signature that includes it.
     void announceLeaf(MindMapNode *leaf, MindMapNode *parent, const QList<quintptr> &signature);
     // Paints again what the rows show after a refresh: after an announced leaf the rows from it
     // down that are in view and the rows above whose topics show otherwise; else the whole list.
     void repaintRefreshedRows();
+
+    // What the model's indexes point at: one record per topic the list asked about, holding the
+    // topic. The rows of topics replaced by equal ones (an undo) take the new topics in place, and
+    // the list keeps its rows, open rows and selection. The records of removed rows hold a key
+    // alone (the freed topic's address, or the record's own), never asked anything.
+    struct Row {
+        MindMapNode *node = nullptr;
+        bool moved = false;   // taken over by followReplacedTopics, for a moment
+        bool removed = false; // one of the removed branch's rows while the list is told of it
+        // The row's parent while the list is told of the removal numbered parentEpoch.
+        quint64 parentEpoch = 0;
+        QModelIndex parentRow;
+    };
+    Row *rowRecord(MindMapNode *node) const;
+    QModelIndex rowIndex(int row, MindMapNode *node) const { return createIndex(row, 0, rowRecord(node)); }
+    // Lets the records go after a reset: the list holds none of them any more.
+    void dropRowRecords(QHash<const MindMapNode *, Row *> &records);
+    mutable QHash<const MindMapNode *, Row *> m_rowRecords; // owned
 
     MindMapViewer *m_editor;
     QPointer<OutlineListView> m_outlineView;
@@ -336,6 +376,7 @@ private:
         mutable QHash<const MindMapNode *, QModelIndex> parentRows;
     };
     std::unique_ptr<RemovedBranch> m_removedBranch;
+    quint64 m_removalEpoch = 0; // counts the removals the list was told of
     const RemovedRow *removedRow(const QModelIndex &index) const;
     // While a parent row is closed and opened again around an inserted row: the list's own
     // trick, not a fold of the topic.
@@ -365,6 +406,21 @@ private:
     bool m_hidden = true;
     // Hidden with its rows up to date, the list answers them as when shown.
     bool m_rowsKept = false;
+    // Disabled with its rows kept (disableKeepingRows): the topics the rows stood for may be gone,
+    // so the rows are answered from the signature alone, their topics never asked anything.
+    bool m_held = false;
+    struct HeldRows {
+        QHash<quintptr, qsizetype> places; // a row's key: its place in the signature's pre-order
+        QList<qsizetype> parents;          // each place's parent's place; -1 for a central theme
+        QList<int> rows;                   // each place's row under its parent
+        QList<QList<qsizetype>> children;  // the places of each place's children
+        QList<qsizetype> themes;           // the places of the central themes
+    };
+    // Made when the list first asks for a held row.
+    mutable std::unique_ptr<HeldRows> m_heldRows;
+    const HeldRows &heldRows() const;
+    qsizetype heldPlace(const QModelIndex &index) const;
+    void releaseHeldRows();
 };
 
 } // namespace quorvix

@@ -85,7 +85,8 @@ OutlinerViewController::OutlinerViewController(MindMapEditor *editor,
     m_adapter->setDarkMode(isApplicationPaletteDark());
 
     // The strip with the mode control, the outline below it.
-    const ToolbarPanel panel = makeToolbarPanel(QStringLiteral("outlinerView"), QStringLiteral("outlinerToolbar"));
+    const ToolbarPanel panel =
+        makeToolbarPanel(QStringLiteral("outlinerView"), QStringLiteral("outlinerToolbar"));
     m_view = panel.view;
     QVBoxLayout *layout = panel.layout;
     m_toolbar = panel.toolbar;
@@ -190,7 +191,8 @@ void OutlinerViewController::afterChangingSelection(MindMapElement *) {
 }
 
 void OutlinerViewController::dropSelection() {
-    m_adapter->setEnabled(false);
+    // The map clears its topics, most often to put equal ones back (an undo): the rows wait for them.
+    m_adapter->disableKeepingRows();
 }
 
 // ---- context menu ----
