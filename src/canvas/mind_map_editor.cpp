@@ -324,7 +324,8 @@ void MindMapEditor::insertLineBreak() {
 }
 
 void MindMapEditor::deleteBackward() {
-    if (!isReadOnly() && mindMap())
+    // With nothing selected the key has nothing to delete: no step, and the map stays unchanged.
+    if (!isReadOnly() && mindMap() && mindMap()->selectedElement())
         mindMap()->deleteSelection();
 }
 

@@ -60,6 +60,15 @@ TEST_F(EditorTest, TabReturnAndShiftReturnAddTopicsAndOpenThemForTyping) {
     key(Qt::Key_Backspace, Qt::ControlModifier);
     EXPECT_EQ(a2->parent(), theme);
 
+    // With nothing selected, Delete and Backspace leave no step and the map unchanged.
+    map->setSelectedElement(nullptr);
+    const int steps = document.undo.undoCount();
+    const int changes = document.changes;
+    for (const Qt::Key deleteKey : {Qt::Key_Delete, Qt::Key_Backspace})
+        key(deleteKey);
+    EXPECT_EQ(document.undo.undoCount(), steps);
+    EXPECT_EQ(document.changes, changes);
+
     // Nothing on a read-only canvas.
     editor->setReadOnly(true);
     map->setSelectedElement(b);
