@@ -358,10 +358,16 @@ bool MindMapInfoItem::saveDefaultData(const QString &themeText, QuorvixError *er
     return true;
 }
 
-void MindMapInfoItem::deleteAssociatedFiles() {
+bool MindMapInfoItem::deleteAssociatedFiles(QString *reason) {
     const QString path = mindMapFilePath();
-    if (!path.isEmpty() && m_mindMapFile.endsWith(QLatin1String(".qvrx")) && QFile::exists(path))
-        QFile::remove(path);
+    if (!path.isEmpty() && m_mindMapFile.endsWith(QLatin1String(".qvrx")) && QFile::exists(path)) {
+        QFile file(path);
+        if (!file.remove()) {
+            if (reason)
+                *reason = file.errorString();
+            return false;
+        }
+    }
     const QString slides = slidesFilePath();
     if (!slides.isEmpty())
         QFile::remove(slides);
@@ -370,6 +376,7 @@ void MindMapInfoItem::deleteAssociatedFiles() {
         QFile::remove(older);
     deleteThumbnail();
     dropCachedDate();
+    return true;
 }
 
 QImage MindMapInfoItem::thumbnail() {

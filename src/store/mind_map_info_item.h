@@ -94,8 +94,10 @@ public:
     // it could not be written.
     bool saveDefaultData(const QString &themeText = QString(), QuorvixError *error = nullptr);
     // Removes the map file (only with the extension "qvrx"), the slides, the
-    // older companion file and the thumbnail; failures are ignored.
-    void deleteAssociatedFiles();
+    // older companion file and the thumbnail. A map file that cannot be removed
+    // leaves every file as it was: false, with the system's reason in *reason.
+    // Failures with the other files are ignored.
+    bool deleteAssociatedFiles(QString *reason = nullptr);
 
     QImage thumbnail() override;
     // The same, but while an editor shows this map it is drawn from memory, never

@@ -492,19 +492,23 @@ MindMapInfoItemPtr MindMapStore::importMindMap(const QByteArray &data, const QSt
     return item;
 }
 
-void MindMapStore::deleteMindMap(MindMapInfoItem *item) {
+bool MindMapStore::deleteMindMap(MindMapInfoItem *item, QString *reason) {
     if (!item)
-        return;
+        return true;
     const MindMapInfoItemPtr keepAlive = std::static_pointer_cast<MindMapInfoItem>(item->shared_from_this());
     beginUpdate();
     // Open editors let go of the map while its files still exist.
     NotificationCenter::defaultCenter().postNotification(MindMapDeletedNotification, this,
                                                          {{QStringLiteral("guid"), item->guid()}});
-    item->deleteAssociatedFiles();
-    item->setParent(nullptr);
-    removeFromMapIndex(item);
-    m_lockedChanges = true;
+    // A map whose file stays would be back at the next start: it stays listed too.
+    const bool removed = item->deleteAssociatedFiles(reason);
+    if (removed) {
+        item->setParent(nullptr);
+        removeFromMapIndex(item);
+        m_lockedChanges = true;
+    }
     endUpdate();
+    return removed;
 }
 
 // ---- folders ----
@@ -618,24 +622,40 @@ void MindMapStore::moveFolderToRecycleBin(MindMapStoreFolder *folder) {
     endUpdate();
 }
 
-void MindMapStore::deleteFolder(MindMapStoreFolder *folder) {
+void MindMapStore::deleteFolder(MindMapStoreFolder *folder, QList<MindMapInfoItemPtr> *kept,
+                                QString *reason) {
     if (!folder || folder == m_rootFolder.get())
         return;
     const MindMapStoreItemPtr keepAlive = folder->shared_from_this();
     beginUpdate();
     QList<MindMapInfoItemPtr> maps;
     folder->getContainedMaps(maps);
-    for (const MindMapInfoItemPtr &map : std::as_const(maps))
-        deleteMindMap(map.get());
+    bool anyKept = false;
+    for (const MindMapInfoItemPtr &map : std::as_const(maps)) {
+        QString why;
+        if (deleteMindMap(map.get(), &why))
+            continue;
+        if (!anyKept && reason)
+            *reason = why;
+        anyKept = true;
+        if (kept)
+            kept->append(map);
+    }
+    // A folder still holding a map that stayed stays with it.
+    const auto holdsMaps = [](const MindMapStoreFolder *f) {
+        QList<MindMapInfoItemPtr> left;
+        f->getContainedMaps(left);
+        return !left.isEmpty();
+    };
     QList<MindMapStoreFolderPtr> below;
     folder->getContainedFolders(below);
     for (const MindMapStoreFolderPtr &sub : std::as_const(below)) {
         if (sub->folderKind() != StoreFolderKind::Ordinary)
             moveSystemFolderToRoot(sub.get());
-        else
+        else if (!anyKept || !holdsMaps(sub.get()))
             sub->setParent(nullptr);
     }
-    if (folder->folderKind() == StoreFolderKind::Ordinary)
+    if (folder->folderKind() == StoreFolderKind::Ordinary && (!anyKept || !holdsMaps(folder)))
         folder->setParent(nullptr);
     m_lockedChanges = true;
     endUpdate();

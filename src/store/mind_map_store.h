@@ -154,7 +154,9 @@ public:
     QByteArray assureQuorvixXDataFormat(const QByteArray &data, const QString &guid);
     MindMapInfoItemPtr importMindMap(const QByteArray &data);
     MindMapInfoItemPtr importMindMap(const QByteArray &data, const QString &guid); // withGuid
-    void deleteMindMap(MindMapInfoItem *item);
+    // Takes the map out of the store with its files. A map file that cannot be
+    // removed keeps the map where it was: false, with the system's reason.
+    bool deleteMindMap(MindMapInfoItem *item, QString *reason = nullptr);
 
     // ---- folders ----
     static QString createFolderGuid();
@@ -170,7 +172,11 @@ public:
     void fixupSystemFolders();
     void moveSystemFolderToRoot(MindMapStoreFolder *folder);
     void moveFolderToRecycleBin(MindMapStoreFolder *folder);
-    void deleteFolder(MindMapStoreFolder *folder);
+    // Deletes the folder with the maps and folders in it. The maps whose files
+    // cannot be removed stay, in the folders that hold them, and are added to
+    // *kept; *reason gets the system's reason of the first one.
+    void deleteFolder(MindMapStoreFolder *folder, QList<MindMapInfoItemPtr> *kept = nullptr,
+                      QString *reason = nullptr);
 
     // ---- index files ----
     QString folderIndexFileName() const;

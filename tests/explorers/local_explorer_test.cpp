@@ -610,6 +610,54 @@ TEST_F(LocalExplorerTest, AMoveTheFolderIndexCannotKeepIsRefusedAndSaid) {
     EXPECT_EQ(store->mindMapByGuid(guid)->parent(), store->recycleBin().get());
 }
 
+// A map whose file cannot be removed (a folder stands where the file was) is not deleted for good:
+// deleting it or its folder from the bin, or emptying the bin, keeps it in the bin with the folders
+// holding it, in the list and in the folder index, and one notice names it with the system's reason;
+// the rest goes. Where the index dropped it, the next start listed it again outside the bin.
+TEST_F(LocalExplorerTest, AMapWhoseFileCannotBeRemovedStaysInTheBinAndIsSaid) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    userSelect(explorer, {F.get(), m3.get()});
+    explorer->deleteItem();
+    const MindMapStoreFolderPtr bin = store->recycleBin();
+    ASSERT_NE(bin, nullptr);
+    ASSERT_EQ(treeShape(bin.get()), QStringLiteral("F[G[Alpha plan] Beta] Gamma"));
+    const QString guid = m1->guid();
+    const QString file = m1->mindMapFilePath();
+    const QByteArray data = readAll(file);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    const QString isFolder = QString::fromLocal8Bit(std::strerror(EISDIR));
+    auto stuck = [&](const char *name, const std::function<void()> &step, const char *left) {
+        SCOPED_TRACE(name);
+        EditorNotificationRecorder shown;
+        {
+            AlertAnswerer yes(true);
+            step();
+            EXPECT_EQ(yes.asked, 1);
+        }
+        ASSERT_EQ(shown.shown.size(), 1) << shown.shown.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(shown.shown.first().contains(QStringLiteral("“Alpha plan”")))
+            << shown.shown.first().toStdString();
+        EXPECT_TRUE(shown.shown.first().contains(isFolder)) << shown.shown.first().toStdString();
+        EXPECT_EQ(treeShape(bin.get()), QString::fromUtf8(left));
+        EXPECT_EQ(store->mindMapByGuid(guid), m1);
+        EXPECT_TRUE(explorer->adapter()->indexForItem(m1.get()).isValid()) << "listed";
+    };
+    stuck("the map deleted", [&] { userSelect(explorer, {m1.get()}); explorer->deleteItem(); },
+          "F[G[Alpha plan] Beta] Gamma");
+    stuck("its folder deleted", [&] { userSelect(explorer, {F.get()}); explorer->deleteItem(); },
+          "F[G[Alpha plan]] Gamma");
+    stuck("the bin emptied", [&] { explorer->emptyRecycleBin(); }, "F[G[Alpha plan]]");
+
+    // The index has it in the bin: the next start, with the file readable again, shows it there.
+    ASSERT_TRUE(QDir().rmdir(file));
+    ASSERT_TRUE(writeFile(file, data));
+    explorers.clear();
+    restart(true);
+    ASSERT_NE(store->mindMapByGuid(guid), nullptr);
+    EXPECT_EQ(treeShape(store->recycleBin().get()), QStringLiteral("F[G[Alpha plan]]"));
+}
+
 TEST_F(LocalExplorerTest, EmptyingABinOfEmptyFoldersAsksNothing) {
     LocalMindMapExplorer *explorer = makeExplorer();
     MindMapStoreFolderPtr bin = store->assureRecycleBin();

@@ -1119,12 +1119,10 @@ bool isMoveTargetInStore(const MindMapStoreFolder *folder) {
     return false;
 }
 
-bool keepStoreTreeChange(MindMapStore::KeptTreeChange &change, const QList<MindMapStoreItemPtr> &items,
-                         const MindMapStoreFolder *folder) {
-    QuorvixError error;
-    if (change.commit(&error))
-        return true;
-    // Said by the items' titles and the system's reason, never by the store's own index file.
+namespace {
+
+// The first two titles in quotes, an ellipsis for the rest.
+QString quotedTitles(const QList<MindMapStoreItemPtr> &items) {
     QStringList titles;
     for (const MindMapStoreItemPtr &item : items) {
         if (!item)
@@ -1135,12 +1133,29 @@ bool keepStoreTreeChange(MindMapStore::KeptTreeChange &change, const QList<MindM
         }
         titles << QStringLiteral("“%1”").arg(displayTitle(item->singleLineTitle()));
     }
+    return titles.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+bool keepStoreTreeChange(MindMapStore::KeptTreeChange &change, const QList<MindMapStoreItemPtr> &items,
+                         const MindMapStoreFolder *folder) {
+    QuorvixError error;
+    if (change.commit(&error))
+        return true;
+    // Said by the items' titles and the system's reason, never by the store's own index file.
     error.description.clear();
-    showExplorerFailure(explorerFormat("explorer_items_not_moved_fmt",
-                                       {titles.join(QStringLiteral(", ")),
-                                        folder ? displayTitle(folder->singleLineTitle()) : QString()}),
-                        error);
+    showExplorerFailure(
+        explorerFormat("explorer_items_not_moved_fmt",
+                       {quotedTitles(items), folder ? displayTitle(folder->singleLineTitle()) : QString()}),
+        error);
     return false;
+}
+
+void showItemsNotDeleted(const QList<MindMapStoreItemPtr> &items, const QString &reason) {
+    QuorvixError error;
+    error.failureReason = reason;
+    showExplorerFailure(explorerFormat("explorer_items_not_deleted_fmt", {quotedTitles(items)}), error);
 }
 
 bool LocalExplorerAdapter::acceptDrop(const QMimeData *data, const MindMapStoreItem *proposed,

@@ -432,4 +432,8 @@ bool isMoveTargetInStore(const MindMapStoreFolder *folder);
 bool keepStoreTreeChange(MindMapStore::KeptTreeChange &change, const QList<MindMapStoreItemPtr> &items,
                          const MindMapStoreFolder *folder);
 
+// Says that the items (maps whose files could not be removed) were not deleted,
+// by their titles and the system's reason.
+void showItemsNotDeleted(const QList<MindMapStoreItemPtr> &items, const QString &reason);
+
 } // namespace quorvix

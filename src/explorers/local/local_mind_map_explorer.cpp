@@ -889,7 +889,8 @@ void LocalMindMapExplorer::deleteMindMap(const MindMapInfoItemPtr &map) {
             storage && storage->isLocalMindMap() && storage->id() == map->guid())
             editor->openStorage(nullptr, QString(), QVariant());
     closeEverywhere({map});
-    local->deleteMindMap(map.get());
+    if (QString reason; !local->deleteMindMap(map.get(), &reason))
+        showItemsNotDeleted({map}, reason);
 }
 
 void LocalMindMapExplorer::deleteFolder(MindMapStoreFolder *folder) {
@@ -929,7 +930,11 @@ void LocalMindMapExplorer::deleteFolder(MindMapStoreFolder *folder) {
     }
     // No editor stays on a map whose files are about to go.
     closeEverywhere(maps);
-    local->deleteFolder(folder);
+    QList<MindMapInfoItemPtr> kept;
+    QString reason;
+    local->deleteFolder(folder, &kept, &reason);
+    if (!kept.isEmpty())
+        showItemsNotDeleted(QList<MindMapStoreItemPtr>(kept.cbegin(), kept.cend()), reason);
 }
 
 void LocalMindMapExplorer::emptyRecycleBin() {
