@@ -64,6 +64,7 @@ void MapSlide::forgetState() {
     m_unnamedCollapsed.clear();
     m_unnamedHidden.clear();
     m_capturedTopics = 0;
+    m_capturedFirst.reset();
     m_wholeTree = false;
 }
 
@@ -109,6 +110,8 @@ void MapSlide::captureFolding() {
 
 void MapSlide::captureFoldingOf(const MindMapNodePtr &node) {
     walkBranch(node, [this](MindMapNode *topic) {
+        if (m_capturedTopics == 0)
+            m_capturedFirst = topic->sharedNode();
         if (!topic->isHidden() && !topic->collapsed()) {
             ++m_capturedTopics;
             return Step::Enter;
@@ -128,8 +131,10 @@ MapSlide::UnnamedFolding MapSlide::unnamedFolding() const {
     UnnamedFolding unnamed;
     if (m_unnamedCollapsed.isEmpty() && m_unnamedHidden.isEmpty())
         return unnamed;
-    // The map's topics in the capture's order: a remembered topic the map no longer holds (Undo or
-    // Redo read the map anew) is the one in its place, when the map holds as many as were captured.
+    // The map's topics in the capture's order: when Undo or Redo read the map anew (the first topic
+    // captured is no longer the map's) and the map holds as many topics as were captured, a
+    // remembered topic the map no longer holds is the one in its place. A topic merely deleted
+    // meanwhile is passed over.
     QList<MindMapNode *> topics;
     if (m_mindMap)
         for (const MindMapNodePtr &theme : m_mindMap->centralThemes())
@@ -138,7 +143,8 @@ MapSlide::UnnamedFolding MapSlide::unnamedFolding() const {
                 return Step::Enter;
             });
     const QSet<const MindMapNode *> mapTopics(topics.cbegin(), topics.cend());
-    const bool byPlace = topics.size() == m_capturedTopics;
+    const MindMapNodePtr first = m_capturedFirst.lock();
+    const bool byPlace = topics.size() == m_capturedTopics && !(first && mapTopics.contains(first.get()));
     const auto collect = [&](const QList<UnnamedTopic> &from, QSet<const MindMapNode *> &into) {
         for (const UnnamedTopic &remembered : from) {
             MindMapNodePtr node = remembered.topic.lock();

@@ -40,7 +40,8 @@ public:
     // Records the folding state without giving any topic a GUID (which would change the document):
     // a folded topic without one is remembered by reference, for as long as it is the map's, and by
     // its place in the map. Undo and Redo read the map anew, its topics new objects in the same
-    // places: in a map holding as many topics as were captured, such a topic is found by its place.
+    // places: in a map read anew holding as many topics as were captured, such a topic is found by
+    // its place.
     // Unlike captureState it records the whole tree, below folded topics too, and the restore then
     // puts back every topic: what a search unfolds (a fold or a hidden topic inside a folded branch)
     // comes back as it was.
@@ -94,6 +95,7 @@ private:
     QList<UnnamedTopic> m_unnamedCollapsed;
     QList<UnnamedTopic> m_unnamedHidden;
     qsizetype m_capturedTopics = 0; // the topics captureFolding walked
+    std::weak_ptr<MindMapNode> m_capturedFirst; // the first of them: gone from a map read anew
     bool m_wholeTree = false; // captured by captureFolding: the walks go below folded topics
     MindMap *m_mindMap = nullptr;
     QImage m_preview;
