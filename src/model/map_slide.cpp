@@ -63,6 +63,8 @@ void MapSlide::forgetState() {
     m_hidden.clear();
     m_unnamedCollapsed.clear();
     m_unnamedHidden.clear();
+    m_capturedTopics = 0;
+    m_capturedFirst.reset();
     m_wholeTree = false;
 }
 
@@ -108,26 +110,51 @@ void MapSlide::captureFolding() {
 
 void MapSlide::captureFoldingOf(const MindMapNodePtr &node) {
     walkBranch(node, [this](MindMapNode *topic) {
-        if (!topic->isHidden() && !topic->collapsed())
+        if (m_capturedTopics == 0)
+            m_capturedFirst = topic->sharedNode();
+        if (!topic->isHidden() && !topic->collapsed()) {
+            ++m_capturedTopics;
             return Step::Enter;
+        }
         const QString &guid = topic->storedGuid();
         if (!guid.isEmpty())
             (topic->isHidden() ? m_hidden : m_collapsed).append(guid);
         else
-            (topic->isHidden() ? m_unnamedHidden : m_unnamedCollapsed).append(topic->sharedNode());
+            (topic->isHidden() ? m_unnamedHidden : m_unnamedCollapsed)
+                .append({topic->sharedNode(), m_capturedTopics});
+        ++m_capturedTopics;
         return m_wholeTree ? Step::Enter : Step::PassOver;
     });
 }
 
 MapSlide::UnnamedFolding MapSlide::unnamedFolding() const {
     UnnamedFolding unnamed;
-    const auto collect = [&unnamed](const QList<std::weak_ptr<MindMapNode>> &from,
-                                    QSet<const MindMapNode *> &into) {
-        for (const std::weak_ptr<MindMapNode> &weak : from)
-            if (MindMapNodePtr node = weak.lock()) {
+    if (m_unnamedCollapsed.isEmpty() && m_unnamedHidden.isEmpty())
+        return unnamed;
+    // The map's topics in the capture's order: when Undo or Redo read the map anew (the first topic
+    // captured is no longer the map's) and the map holds as many topics as were captured, a
+    // remembered topic the map no longer holds is the one in its place. A topic merely deleted
+    // meanwhile is passed over.
+    QList<MindMapNode *> topics;
+    if (m_mindMap)
+        for (const MindMapNodePtr &theme : m_mindMap->centralThemes())
+            walkBranch(theme, [&topics](MindMapNode *topic) {
+                topics.append(topic);
+                return Step::Enter;
+            });
+    const QSet<const MindMapNode *> mapTopics(topics.cbegin(), topics.cend());
+    const MindMapNodePtr first = m_capturedFirst.lock();
+    const bool byPlace = topics.size() == m_capturedTopics && !(first && mapTopics.contains(first.get()));
+    const auto collect = [&](const QList<UnnamedTopic> &from, QSet<const MindMapNode *> &into) {
+        for (const UnnamedTopic &remembered : from) {
+            MindMapNodePtr node = remembered.topic.lock();
+            if ((!node || !mapTopics.contains(node.get())) && byPlace)
+                node = topics.at(remembered.place)->sharedNode();
+            if (node) {
                 into.insert(node.get());
                 unnamed.held.append(std::move(node));
             }
+        }
     };
     collect(m_unnamedCollapsed, unnamed.collapsed);
     collect(m_unnamedHidden, unnamed.hidden);

@@ -38,9 +38,12 @@ public:
     // recursion, as every walk of a slide.
     void captureNodeState(MindMapNode *node);
     // Records the folding state without giving any topic a GUID (which would change the document):
-    // a folded topic without one is remembered by reference, for as long as it exists. Unlike
-    // captureState it records the whole tree, below folded topics too, and the restore then puts
-    // back every topic: what a search unfolds (a fold or a hidden topic inside a folded branch)
+    // a folded topic without one is remembered by reference, for as long as it is the map's, and by
+    // its place in the map. Undo and Redo read the map anew, its topics new objects in the same
+    // places: in a map read anew holding as many topics as were captured, such a topic is found by
+    // its place.
+    // Unlike captureState it records the whole tree, below folded topics too, and the restore then
+    // puts back every topic: what a search unfolds (a fold or a hidden topic inside a folded branch)
     // comes back as it was.
     void captureFolding();
     // Applies the recorded folding state to every topic the walk reaches, in one map update.
@@ -69,6 +72,11 @@ public:
 private:
     bool nodeFoldingMatches(const std::shared_ptr<MindMapNode> &node, qsizetype &collapsedAt,
                             qsizetype &hiddenAt) const;
+    // A folded topic without a GUID: the topic and its place in the walk of the whole map.
+    struct UnnamedTopic {
+        std::weak_ptr<MindMapNode> topic;
+        qsizetype place;
+    };
     // The folded topics without a GUID that captureFolding remembered, alive during a restore.
     struct UnnamedFolding {
         QList<std::shared_ptr<MindMapNode>> held;
@@ -84,8 +92,10 @@ private:
     QStringList m_guids;
     QStringList m_collapsed;
     QStringList m_hidden;
-    QList<std::weak_ptr<MindMapNode>> m_unnamedCollapsed;
-    QList<std::weak_ptr<MindMapNode>> m_unnamedHidden;
+    QList<UnnamedTopic> m_unnamedCollapsed;
+    QList<UnnamedTopic> m_unnamedHidden;
+    qsizetype m_capturedTopics = 0; // the topics captureFolding walked
+    std::weak_ptr<MindMapNode> m_capturedFirst; // the first of them: gone from a map read anew
     bool m_wholeTree = false; // captured by captureFolding: the walks go below folded topics
     MindMap *m_mindMap = nullptr;
     QImage m_preview;

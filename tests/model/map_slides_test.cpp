@@ -259,6 +259,24 @@ TEST(MapSlide, DeletedTopicsAreSkippedAndValidatedAway) {
     EXPECT_FALSE(slide.updateAutoFocus());
 }
 
+// A folded topic without a GUID deleted while a capture is kept, others added: the map holds as
+// many topics as were captured, but it was not read anew, so the fold is not moved to the topic now in
+// the deleted one's place.
+TEST(MapSlide, AFoldKnownByReferenceGoesWithItsDeletedTopic) {
+    SlideMap m;
+    m.a1->setCollapsed(true);
+    ASSERT_TRUE(m.a1->collapsed());
+    ASSERT_TRUE(m.a1->storedGuid().isEmpty());
+    MapSlide slide(&m.map);
+    slide.captureFolding();
+    m.map.removeMindMapNode(m.a1); // a1 and a1x
+    m.map.addNode(m.a2, {});
+    m.map.addNode(m.a2, {});
+    ASSERT_EQ(m.map.nodes().size(), 9);
+    slide.restoreState();
+    EXPECT_FALSE(m.a2->collapsed()) << "now in a1's place";
+}
+
 TEST(MapSlide, AutoFocusGoesThroughTheInstalledHandler) {
     SlideMap m;
     MapSlide slide(&m.map);

@@ -12,6 +12,8 @@
 #include <QToolButton>
 
 #include "canvas/mind_map_editor.h"
+#include "formats/document/qvrx_mind_map_writer.h"
+#include "model/mind_map_format.h"
 #include "model/mind_map_search_data.h"
 #include "model/stock_icons.h"
 #include "platform/notification_center.h"
@@ -440,6 +442,46 @@ TEST_F(CanvasBarsTest, RestoreStateBringsBackTheFoldingInsideAFoldedBranch) {
     EXPECT_TRUE(branch->collapsed());
     EXPECT_TRUE(inner->collapsed());
     EXPECT_TRUE(hidden->isHidden());
+}
+
+// Undo and Redo read the map anew, its topics new objects in the same places: closing the bar
+// still folds the branch the search opened, and the map written afterwards keeps it folded.
+TEST_F(CanvasBarsTest, RestoreStateFoldsAgainAfterAnUndoOrRedoDuringTheSearch) {
+    BarsTestCloud cloud(ProviderType::Local, "Store", 0, "map-a");
+    MindMap *map = openMainFrom(cloud);
+    addSearchTestChild(map, 0, QPointF(400, -60), "folded needle");
+    searchTestTopic(map, 0)->setCollapsed(true);
+    map->validateElementStates();
+    ASSERT_TRUE(searchTestTopic(map, 0)->storedGuid().isEmpty()) << "known by reference only";
+
+    for (const bool redo : {false, true}) {
+        SCOPED_TRACE(redo ? "redo" : "undo");
+        if (redo) {
+            main->showMapSearchbar();
+            main->searchBarController()->selectNextMatch();
+        } else {
+            searchNeedleRestoringState();
+        }
+        const MindMapNodePtr opened = searchTestTopic(map, 0)->sharedNode();
+        ASSERT_FALSE(opened->collapsed());
+        if (redo) {
+            mainDocument.undoSteps.redo();
+        } else {
+            map->setSelectedNode(searchTestTopic(map, 2));
+            map->toggleFontStyleAspect(FontStyleBold);
+            mainDocument.undoSteps.undo();
+        }
+        ASSERT_NE(searchTestTopic(map, 0), opened.get()) << "the map was read anew";
+        map->setSelectedElement(map->centralThemes().first().get());
+        main->hideSearchBar();
+        EXPECT_TRUE(searchTestTopic(map, 0)->collapsed());
+        EXPECT_FALSE(searchTestTopic(map, 0)->children().first()->isVisible());
+
+        MindMap written;
+        ASSERT_TRUE(written.readFromData(QvrxMindMapWriter::writeMindMap(map), QString(), MindMapFormatXml));
+        EXPECT_TRUE(searchTestTopic(&written, 0)->collapsed());
+        EXPECT_FALSE(searchTestTopic(&written, 1)->collapsed());
+    }
 }
 
 TEST_F(CanvasBarsTest, TheThreeTogglesAreStoredAndReadAtTheNextStart) {
