@@ -191,3 +191,35 @@ TEST_F(NotificationTest, ALongMessageIsShownWhole) {
         QTest::qWaitFor([&] { return !controller.notificationView()->findChild<QPropertyAnimation *>(); }));
     EXPECT_EQ(controller.notificationView()->geometry(), QRect(10, 20, 320, 150));
 }
+
+// A word wider than the box (a server's address, a file name without spaces) ran past the box's
+// edge and its end was never seen; it now breaks over lines, at its separators where it has any.
+TEST_F(NotificationTest, AWordWiderThanTheBoxBreaksOverLines) {
+    const QStringList words = {
+        QStringLiteral("https://files.example.net/remote.php/dav/files/someone/Maps/"
+                       "Travel%20planning%202026/itinerary-for-everyone.qvrx"),
+        QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                       "ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+        QStringLiteral("\U0001F600\U0001F601\U0001F602\U0001F603\U0001F604\U0001F605\U0001F606"
+                       "\U0001F607\U0001F608\U0001F609\U0001F60A\U0001F60B\U0001F60C\U0001F60D"
+                       "\U0001F60E\U0001F60F\U0001F610\U0001F611\U0001F612\U0001F613")};
+    for (const QString &word : words) {
+        SCOPED_TRACE(word.toStdString());
+        controller.showEditorNotification(
+            std::make_shared<FeedbackItem>(word, QStringLiteral("Not uploaded: ") + word, 2), 6.0, canvas);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !controller.notificationView()->findChild<QPropertyAnimation *>(); }));
+        EXPECT_TRUE(wholeTextShows(controller.detailsText()));
+        EXPECT_TRUE(wholeTextShows(controller.captionText()));
+        // Nothing of the text is lost or changed but for the invisible breaks, and no character
+        // outside the basic plane is cut in two.
+        QString shown = controller.detailsText()->text();
+        EXPECT_TRUE(shown.isValidUtf16());
+        shown.remove(QChar(0x200B));
+        EXPECT_EQ(shown, QStringLiteral("Not uploaded: ") + word);
+        controller.hideEditorNotification();
+    }
+    // An ordinary message is shown as it stands.
+    show(2, "The map was saved to the folder you chose.");
+    EXPECT_EQ(controller.detailsText()->text(), QStringLiteral("The map was saved to the folder you chose."));
+}

@@ -57,6 +57,50 @@ public:
     }
 };
 
+// A word longer than a line of the box (a file name, an address, a server's token) would run past
+// the box's edge and lose its end, as lines wrap only between words. Such a word gets invisible
+// places where a line may break: after each separator in it, and every few characters where it
+// has none. Shorter words, and every word of an ordinary message, stay as they are.
+QString withBreaksInLongWords(const QString &text) {
+    constexpr int LongWord = 24;
+    constexpr int LongestPiece = 12;
+    const QChar breakHere(0x200B); // zero-width space
+    const auto isSeparator = [](QChar c) {
+        return QStringView(u"/\\._-?&=#:;,+@~|").contains(c);
+    };
+    QString result;
+    result.reserve(text.size() + text.size() / 8);
+    qsizetype index = 0;
+    while (index < text.size()) {
+        if (text.at(index).isSpace()) {
+            result += text.at(index++);
+            continue;
+        }
+        qsizetype end = index;
+        while (end < text.size() && !text.at(end).isSpace())
+            ++end;
+        if (end - index < LongWord) {
+            result += QStringView(text).mid(index, end - index);
+        } else {
+            int piece = 0;
+            for (qsizetype at = index; at < end; ++at) {
+                const QChar c = text.at(at);
+                result += c;
+                ++piece;
+                // Never between the halves of a character outside the basic plane.
+                if (c.isHighSurrogate() || at + 1 == end)
+                    continue;
+                if (isSeparator(c) || piece >= LongestPiece) {
+                    result += breakHere;
+                    piece = 0;
+                }
+            }
+        }
+        index = end;
+    }
+    return result;
+}
+
 } // namespace
 
 // ---- NotificationViewController -----------------------------------------------------------------
@@ -105,8 +149,8 @@ void NotificationViewController::loadView() {
     m_detailsScroller->setFrameShape(QFrame::NoFrame);
     m_detailsScroller->setWidgetResizable(true);
     m_detailsScroller->setWidget(m_detailsText);
-    // The lines wrap at the box's width; only a word wider than the box (a long
-    // file name) runs past its edge, rather than every line scrolling sideways.
+    // The lines wrap at the box's width, long words too (see withBreaksInLongWords),
+    // rather than every line scrolling sideways.
     m_detailsScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_detailsText->setSizePolicy(QSizePolicy::Ignored, m_detailsText->sizePolicy().verticalPolicy());
     // The box's colour shows through the frame and the message.
@@ -147,8 +191,8 @@ void NotificationViewController::showEditorNotification(const std::shared_ptr<Fe
         return;
     hideEditorNotification();
     setNotifyLevel(qint64(std::min<quint64>(item->state(), 2)));
-    m_captionText->setText(item->title());
-    m_detailsText->setText(item->message());
+    m_captionText->setText(withBreaksInLongWords(item->title()));
+    m_detailsText->setText(withBreaksInLongWords(item->message()));
     // The box's layout measures the message anew.
     m_detailsScroller->updateGeometry();
     m_hideButton->setChecked(false);
