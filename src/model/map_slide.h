@@ -17,8 +17,8 @@ class MindMapNode;
 // One slide of a map's presentation. A slide copies nothing of the map: it remembers by GUID which
 // topics it shows and which topics were folded away (collapsed or hidden) when it was taken, and can
 // put the map back into that folding state. The search bar uses the same restore to undo the folding
-// a filter does, over a capture that leaves the map as it is. Holds its map without owning it. Main
-// thread only.
+// a filter does, and the slides panel to put back the folding its pictures and its undo steps change,
+// over a capture that leaves the map as it is. Holds its map without owning it. Main thread only.
 class MapSlide {
 public:
     // Marks the given topics (and the lines, groups and contained elements among them) as

@@ -345,6 +345,27 @@ TEST_F(SlidesPanelTest, TheFoldingComesBackOverAMapReadAnewByOtherSteps) {
     EXPECT_FALSE(topic(1)->children().first()->isVisible());
 }
 
+// Undo puts the folding back on the topics themselves: a topic that sits elsewhere by then, still
+// the same topic (the map was not read anew), keeps its own fold, not that of the topic now in its
+// place, though the map holds as many topics as before.
+TEST_F(SlidesPanelTest, UndoPutsTheFoldingBackOnTopicsThatMovedMeanwhile) {
+    MindMapNode *open = topic(0);
+    MindMapNode *folded = topic(2);
+    map()->addNode(open, QPointF(400, -40));
+    map()->addNode(folded, QPointF(400, 40));
+    folded->setCollapsed(true);
+    map()->validateElementStates();
+    SlidesViewController *slides = openSlides();
+    slides->addDefaultSlides();
+    ASSERT_TRUE(open->collapsed());
+    theme()->moveChildFromIndex(2, 0);
+    mainDocument.undoSteps.undo();
+    EXPECT_EQ(slideList()->count(), 0);
+    EXPECT_TRUE(folded->collapsed());
+    EXPECT_FALSE(open->collapsed());
+    EXPECT_TRUE(open->children().first()->isVisible());
+}
+
 // A row's highlight goes round the slide's picture on every side: the selected row in the highlight
 // colour, the current row in the style's focus frame; a row that is neither shows neither.
 TEST_F(SlidesPanelTest, ARowsHighlightShowsOnEverySideOfItsPicture) {

@@ -64,48 +64,12 @@ const QStringList &panelActions() {
     return actions;
 }
 
-// Every topic's hidden and collapsed state, parents before children, so that each topic's
-// visibility is worked out from its parent's state as it is put back.
-class MapFolding {
-public:
-    explicit MapFolding(MindMap *map) : m_map(map) {
-        const QList<MindMapNode *> topics = topicsInOrder(map);
-        m_saved.reserve(topics.size());
-        for (MindMapNode *topic : topics)
-            m_saved.append({topic->sharedNode(), topic->isHidden(), topic->collapsed()});
-    }
-    // A map holding as many topics as were saved is the map they were saved from: an undo step's
-    // folding is put back once every later step is undone, and a step undone or redone in between
-    // read the map anew, its topics new objects in the same places. So the topics are found by their
-    // places; in any other map, the topics saved that are still the map's.
-    void restore() const {
-        const QList<MindMapNode *> topics = topicsInOrder(m_map);
-        const bool byPlace = topics.size() == m_saved.size();
-        for (qsizetype i = 0; i < m_saved.size(); ++i) {
-            const Folding &folding = m_saved.at(i);
-            MindMapNodePtr topic = byPlace ? topics.at(i)->sharedNode() : folding.topic.lock();
-            if (topic && topic->mindMap() == m_map) {
-                topic->setIsHidden(folding.hidden);
-                topic->setCollapsed(folding.collapsed);
-            }
-        }
-    }
-
-private:
-    static QList<MindMapNode *> topicsInOrder(MindMap *map) {
-        QList<MindMapNode *> topics;
-        for (const MindMapNodePtr &theme : map->centralThemes())
-            theme->collectNodeAndChildrenInArray(topics);
-        return topics;
-    }
-    struct Folding {
-        std::weak_ptr<MindMapNode> topic;
-        bool hidden;
-        bool collapsed;
-    };
-    MindMap *m_map;
-    QList<Folding> m_saved;
-};
+// Every topic's hidden and collapsed state, below folded branches too, in a slide of its own.
+MapSlide capturedFolding(MindMap *map) {
+    MapSlide folding(map);
+    folding.captureFolding();
+    return folding;
+}
 
 // The map's hidden and collapsed topics, saved while a slide's state is applied and put back after.
 // Every topic's own state is saved, not only the folded topics a slide records: applying a slide or
@@ -116,7 +80,7 @@ public:
     explicit SavedMapState(MindMap *map) : m_map(map) { m_map->beginUpdate(); }
     ~SavedMapState() {
         if (m_saved)
-            m_saved->restore();
+            m_saved->restoreState();
         m_map->endUpdate();
         if (m_saved)
             m_map->validateElementStates();
@@ -133,12 +97,12 @@ public:
     // The caller changes the folding itself: the map's folding is recorded first.
     void willChange() {
         if (!m_saved)
-            m_saved.emplace(m_map);
+            m_saved = capturedFolding(m_map);
     }
 
 private:
     MindMap *m_map;
-    std::optional<MapFolding> m_saved;
+    std::optional<MapSlide> m_saved;
 };
 
 // The selection when it holds topics only.
@@ -715,21 +679,20 @@ namespace {
 // Registers the step that puts the list back to `state` and, when one is given, the map's folding
 // back to `folding`; undone, it registers the way back again.
 void registerSlidesState(UndoManager *undo, QPointer<SlidesViewController> panel, MapSlides *slides,
-                         const QList<MapSlidePtr> &state, std::optional<MapFolding> folding) {
-    undo->registerUndo([undo, panel, slides, state, folding = std::move(folding)] {
+                         const QList<MapSlidePtr> &state, std::optional<MapSlide> folding) {
+    undo->registerUndo([undo, panel, slides, state, folding = std::move(folding)]() mutable {
         // Only while the panel still shows that list: a list let go of is not touched.
         if (!panel || panel->getSlides() != slides)
             return;
         MindMap *map = panel->getMindMap();
-        std::optional<MapFolding> now;
-        if (folding && map)
-            now.emplace(map);
+        const bool withFolding = folding && map && folding->mindMap() == map;
+        std::optional<MapSlide> now;
+        if (withFolding)
+            now = capturedFolding(map);
         registerSlidesState(undo, panel, slides, slides->slides(), std::move(now));
         slides->restoreSlides(state);
-        if (folding && map) {
-            map->beginUpdate();
-            folding->restore();
-            map->endUpdate();
+        if (withFolding) {
+            folding->restoreState();
             map->validateElementStates();
         }
     });
@@ -743,9 +706,9 @@ void SlidesViewController::recordSlidesStep(const char *nameKey, bool withFoldin
     UndoManager *undo = map ? map->undoManager() : nullptr;
     if (!slides || !undo || map->readOnly())
         return;
-    std::optional<MapFolding> folding;
+    std::optional<MapSlide> folding;
     if (withFolding)
-        folding.emplace(map);
+        folding = capturedFolding(map);
     registerSlidesState(undo, this, slides, slides->slides(), std::move(folding));
     undo->setActionName(localizedString(QString::fromLatin1(nameKey)));
 }
