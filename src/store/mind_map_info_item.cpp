@@ -55,6 +55,12 @@ QString joined(const QString &folder, const QString &name) {
     return QDir(folder).filePath(name);
 }
 
+// Sets the store's failure `code` with its message `key`; answers false.
+bool storeFailure(QuorvixError *error, int code, const char *key) {
+    setError(error, QuorvixErrorWithDetails(code, localizedString(QString::fromLatin1(key))));
+    return false;
+}
+
 } // namespace
 
 MindMapInfoItem::MindMapInfoItem(const QString &fileName)
@@ -147,17 +153,11 @@ bool MindMapInfoItem::setCustomTitle(const QString &title, QuorvixError *error) 
     // saved (their editor shows why) stop the rename: the file is older than what the editor shows,
     // and the editor's next save would find it changed under it.
     MindMapStore *store = MindMapStore::sharedStore();
-    if (!EditorInterfaces::commitAllEditorsSavingMaps(store ? store->localProvider().get() : nullptr, {guid()})) {
-        setError(error, QuorvixErrorWithDetails(StoreErrorWriteFailed,
-                                                localizedString(QStringLiteral("store_error_edits_not_saved"))));
-        return false;
-    }
+    if (!EditorInterfaces::commitAllEditorsSavingMaps(store ? store->localProvider().get() : nullptr, {guid()}))
+        return storeFailure(error, StoreErrorWriteFailed, "store_error_edits_not_saved");
     const QByteArray data = getMindMapData();
-    if (data.isNull()) {
-        setError(error, QuorvixErrorWithDetails(StoreErrorMapMissing,
-                                                localizedString(QStringLiteral("store_error_map_missing"))));
-        return false;
-    }
+    if (data.isNull())
+        return storeFailure(error, StoreErrorMapMissing, "store_error_map_missing");
     MindMap map(nullptr, storeImageStore());
     if (!map.readFromData(data, guid(), MindMapFormatXml, error))
         return false;
@@ -213,11 +213,8 @@ bool MindMapInfoItem::commitMindMap(MindMap *mindMap, QuorvixError *error, bool 
     if (!mindMap)
         return false;
     const QString path = mindMapFilePath();
-    if (path.isEmpty()) {
-        setError(error, QuorvixErrorWithDetails(StoreErrorMapMissing,
-                                                localizedString(QStringLiteral("store_error_map_missing"))));
-        return false;
-    }
+    if (path.isEmpty())
+        return storeFailure(error, StoreErrorMapMissing, "store_error_map_missing");
     MindMapStore::UpdateBatch batch;
     mindMap->assertIdentity(guid());
     // Written to a temporary file and renamed over the old one, so a failed or

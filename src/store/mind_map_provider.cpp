@@ -13,30 +13,6 @@
 
 namespace quorvix {
 
-QString providerIdForType(ProviderType type) {
-    switch (type) {
-    case ProviderType::Local:
-        return QStringLiteral("Local");
-    case ProviderType::Dropbox:
-        return QStringLiteral("Dropbox");
-    case ProviderType::GoogleDrive:
-        return QStringLiteral("GoogleDrive");
-    case ProviderType::Nextcloud:
-        return QStringLiteral("Nextcloud");
-    case ProviderType::Nutstore:
-        return QStringLiteral("Nutstore");
-    case ProviderType::Files:
-        return QStringLiteral("Files");
-    case ProviderType::ICloud:
-        return QStringLiteral("iCloud");
-    case ProviderType::OneDrive:
-        return QStringLiteral("OneDrive");
-    case ProviderType::Temporary:
-        return QStringLiteral("Temporary");
-    }
-    return QStringLiteral("Local");
-}
-
 MindMapProvider::MindMapProvider(ProviderType type) : m_type(type) {}
 
 MindMapProvider::~MindMapProvider() {

@@ -43,30 +43,6 @@ bool ProtocolUtils::convertLink(const QString &link, QString *protocol, QString 
     return true;
 }
 
-QString ProtocolUtils::protocolForType(ProviderType type) {
-    switch (type) {
-    case ProviderType::Local:
-        return QStringLiteral("local");
-    case ProviderType::Dropbox:
-        return QStringLiteral("dropbox");
-    case ProviderType::GoogleDrive:
-        return QStringLiteral("googledrive");
-    case ProviderType::Nextcloud:
-        return QStringLiteral("nextcloud");
-    case ProviderType::Nutstore:
-        return QStringLiteral("nutstore");
-    case ProviderType::Files:
-        return QStringLiteral("documents");
-    case ProviderType::ICloud:
-        return QStringLiteral("icloud");
-    case ProviderType::OneDrive:
-        return QStringLiteral("onedrive");
-    case ProviderType::Temporary:
-        break;
-    }
-    return QString();
-}
-
 QString ProtocolUtils::providerProtocol(const MindMapProvider *provider) {
     return provider ? protocolForType(provider->type()) : QString();
 }

@@ -764,6 +764,25 @@ TEST_F(LocalExplorerTest, ContextMenuIsRebuiltWithOneSortingCheckMark) {
     EXPECT_EQ(checked, QStringList{explorerText("map_list_sort_on_date")});
 }
 
+// Each sorting command sets its order, and validation ticks its item alone.
+TEST_F(LocalExplorerTest, SortingCommandsSetAndTickTheirOrder) {
+    LocalMindMapExplorer *explorer = makeExplorer();
+    const std::pair<const char *, StoreSortingMode> commands[] = {
+        {"setSortingByName", StoreSortingMode::ByName},
+        {"setSortingByDate", StoreSortingMode::ByDate},
+        {"setSortingManually", StoreSortingMode::Manual}};
+    for (const auto &[action, mode] : commands) {
+        SCOPED_TRACE(action);
+        explorer->performAction(QString::fromLatin1(action), 0, nullptr);
+        EXPECT_EQ(store->sortingMode(), mode);
+        for (const auto &[other, otherMode] : commands) {
+            UIValidator item(QString::fromLatin1(other));
+            EXPECT_TRUE(explorer->validateUserInterfaceItem(item));
+            EXPECT_EQ(item.state(), otherMode == mode) << other;
+        }
+    }
+}
+
 // Search results are laid out as rows of one height, which follows the
 // thumbnails choice; back in the tree, folders and maps have their own again.
 TEST_F(LocalExplorerTest, SearchResultRowsShareOneHeightThatFollowsThumbnails) {

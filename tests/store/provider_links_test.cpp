@@ -44,6 +44,36 @@ TEST(ProtocolUtils, BuildsAndSplitsLinks) {
     EXPECT_EQ(path, QStringLiteral("b://c"));
 }
 
+TEST(ProtocolUtils, EveryProviderTypeHasItsIdAndScheme) {
+    const struct {
+        ProviderType type;
+        const char *id;
+        const char *scheme;
+    } cases[] = {
+        {ProviderType::Local, "Local", "local"},
+        {ProviderType::Dropbox, "Dropbox", "dropbox"},
+        {ProviderType::GoogleDrive, "GoogleDrive", "googledrive"},
+        {ProviderType::Nextcloud, "Nextcloud", "nextcloud"},
+        {ProviderType::Nutstore, "Nutstore", "nutstore"},
+        {ProviderType::Files, "Files", "documents"},
+        {ProviderType::ICloud, "iCloud", "icloud"},
+        {ProviderType::OneDrive, "OneDrive", "onedrive"},
+        {ProviderType::Temporary, "Temporary", nullptr},
+        // Values outside the enumeration.
+        {ProviderType(9), "Local", nullptr},
+        {ProviderType(-1), "Local", nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.type));
+        EXPECT_EQ(providerIdForType(c.type), QString::fromLatin1(c.id));
+        const QString scheme = ProtocolUtils::protocolForType(c.type);
+        if (c.scheme)
+            EXPECT_EQ(scheme, QString::fromLatin1(c.scheme));
+        else
+            EXPECT_TRUE(scheme.isNull());
+    }
+}
+
 class ProviderLinksTest : public FilesTest {};
 
 TEST_F(ProviderLinksTest, SchemesFindTheirProviders) {

@@ -56,6 +56,14 @@ const QStringList &localExplorerCommands() {
     return commands;
 }
 
+// The sorting commands and the order each sets.
+const struct {
+    const char *action;
+    StoreSortingMode mode;
+} sortingCommands[] = {{"setSortingManually", StoreSortingMode::Manual},
+                       {"setSortingByName", StoreSortingMode::ByName},
+                       {"setSortingByDate", StoreSortingMode::ByDate}};
+
 constexpr double NotificationSeconds = 6;
 
 // Matches in name order, as the store's folders order maps by name; records
@@ -470,13 +478,7 @@ bool LocalMindMapExplorer::validateUserInterfaceItem(UIValidator &item) {
         return canEmptyRecycleBin();
     if (action == QLatin1String("invokeImportMindMapStore"))
         return true;
-    const struct {
-        const char *action;
-        StoreSortingMode mode;
-    } sorting[] = {{"setSortingManually", StoreSortingMode::Manual},
-                   {"setSortingByName", StoreSortingMode::ByName},
-                   {"setSortingByDate", StoreSortingMode::ByDate}};
-    for (const auto &entry : sorting)
+    for (const auto &entry : sortingCommands)
         if (action == QLatin1String(entry.action)) {
             item.setState(store() && store()->sortingMode() == entry.mode);
             return true;
@@ -488,6 +490,11 @@ void LocalMindMapExplorer::performAction(const QString &action, qint64 tag, QAct
     UIValidator check(action);
     if (!validateUserInterfaceItem(check))
         return;
+    for (const auto &entry : sortingCommands)
+        if (action == QLatin1String(entry.action)) {
+            setSortingMode(entry.mode);
+            return;
+        }
     if (action == QLatin1String("openInAssistantEditor"))
         openInAssistantEditor();
     else if (action == QLatin1String("deleteItem"))
@@ -498,12 +505,6 @@ void LocalMindMapExplorer::performAction(const QString &action, qint64 tag, QAct
         ExplorerShellServices::instance().invokeImportMindMapStore(m_outlineView);
     else if (action == QLatin1String("toggleShowThumbnails"))
         toggleShowThumbnails();
-    else if (action == QLatin1String("setSortingManually"))
-        setSortingMode(StoreSortingMode::Manual);
-    else if (action == QLatin1String("setSortingByName"))
-        setSortingMode(StoreSortingMode::ByName);
-    else if (action == QLatin1String("setSortingByDate"))
-        setSortingMode(StoreSortingMode::ByDate);
     else if (action == QLatin1String("canCopyToCloud"))
         return; // its menu carries the work
     else
