@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "model/custom_image_store.h"
+#include "model/image_store_paths.h"
 #include "platform/string_table.h"
 #include "store/cloud/cloud_services.h"
 #include "store/termination_process.h"
@@ -13,15 +13,8 @@
 namespace quorvix {
 
 QString ShellServices::dataRootDirectory() const {
-    // The same root the local store uses: $QUORVIX_DATA_ROOT when it is an
-    // absolute path, else "Quorvix" in the user's data folder.
-    const QString overridden = qEnvironmentVariable("QUORVIX_DATA_ROOT");
-    if (!overridden.isEmpty())
-        return QDir::isAbsolutePath(overridden) ? QDir::cleanPath(overridden) : QString();
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty() || !QDir::isAbsolutePath(data))
-        return QString();
-    return QDir(data).filePath(QStringLiteral("Quorvix"));
+    // The same root the local store and the picture stores use.
+    return ImageStorePaths::dataRoot();
 }
 
 namespace {

@@ -8,8 +8,6 @@
 namespace quorvix {
 
 namespace {
-MapLayoutServices *g_services = nullptr;
-
 constexpr double kFallbackGap = 12.0;
 constexpr double kFallbackLevelDistance = 60.0;
 
@@ -34,16 +32,10 @@ bool overlapsOther(MindMapNode *node) {
 }
 } // namespace
 
-MapLayoutServices *MapLayoutServices::instance() {
-    return g_services;
-}
-void MapLayoutServices::setInstance(MapLayoutServices *services) {
-    g_services = services;
-}
-
 MapLayoutServices &MapLayoutServices::placement() {
     static FallbackPlacement fallback;
-    return g_services ? *g_services : fallback;
+    MapLayoutServices *installed = instance();
+    return installed ? *installed : fallback;
 }
 
 void MapLayoutServices::assignDefaultNodeLocation(MindMapNode *node) {

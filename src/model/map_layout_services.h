@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include "base/installable.h"
 #include "base/value_sets.h"
 
 namespace quorvix {
@@ -14,7 +15,7 @@ class MindMapNode;
 // What the map needs of the automatic layouters and the parent-line routing.
 // The layout library installs its implementation at start-up; a map without
 // one simply skips layout and routing.
-class MapLayoutServices {
+class MapLayoutServices : public Installable<MapLayoutServices> {
 public:
     virtual ~MapLayoutServices() = default;
 
@@ -54,9 +55,6 @@ public:
     // The installed services, or the fallback placement when none is installed
     // (whose automatic layout and routing do nothing).
     static MapLayoutServices &placement();
-
-    static MapLayoutServices *instance();
-    static void setInstance(MapLayoutServices *services);
 };
 
 } // namespace quorvix

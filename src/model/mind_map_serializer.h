@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/installable.h"
 #include "base/mind_map_export_options.h"
 #include "platform/quorvix_error.h"
 
@@ -73,7 +74,7 @@ public:
 // reading and writing by format code. The format library installs its
 // implementation at start-up (see initializeCore()); without one a map has no
 // undo snapshots, copies nothing and reads and writes nothing.
-class MindMapSerializer {
+class MindMapSerializer : public Installable<MindMapSerializer> {
 public:
     virtual ~MindMapSerializer() = default;
 
@@ -121,9 +122,6 @@ public:
     // selection, 2 PNG and 3 TIFF rendered by the options, 5 HTML and 6 text outlines of the map or
     // the selection, 7 OPML and 8 FreeMind of the whole map; null for other codes or a failed render.
     virtual QByteArray exportData(MindMap *map, int exportFormat, const MindMapExportOptions &options) = 0;
-
-    static MindMapSerializer *instance();
-    static void setInstance(MindMapSerializer *serializer);
 };
 
 } // namespace quorvix

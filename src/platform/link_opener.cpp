@@ -124,16 +124,19 @@ LinkOpener::Result LinkOpener::refuse(int code, const char *key, const QString &
     return result;
 }
 
-LinkOpener::Result LinkOpener::hand(const QUrl &url) {
-    const bool opened = m_backend ? m_backend(url) : openWithDesktop(url);
+LinkOpener::Result LinkOpener::handedOn(bool opened, const QString &argument) {
     Result result;
     if (opened) {
         result.outcome = Outcome::Opened;
         return result;
     }
     result.outcome = Outcome::Failed;
-    result.error = localizedError(LinkOpenFailedError, "link_open_failed", url.toDisplayString());
+    result.error = localizedError(LinkOpenFailedError, "link_open_failed", argument);
     return result;
+}
+
+LinkOpener::Result LinkOpener::hand(const QUrl &url) {
+    return handedOn(m_backend ? m_backend(url) : openWithDesktop(url), url.toDisplayString());
 }
 
 LinkOpener::Result LinkOpener::openUrl(const QUrl &url) {
@@ -215,14 +218,7 @@ LinkOpener::Result LinkOpener::openMapLink(const QString &mapId, const QString &
         return refuse(LinkInvalidError, "link_invalid", mapId);
     if (!m_mapHandler)
         return refuse(LinkNoMapHandlerError, "link_no_map_handler", mapId);
-    Result result;
-    if (m_mapHandler(mapId, element)) {
-        result.outcome = Outcome::Opened;
-        return result;
-    }
-    result.outcome = Outcome::Failed;
-    result.error = localizedError(LinkOpenFailedError, "link_open_failed", mapId);
-    return result;
+    return handedOn(m_mapHandler(mapId, element), mapId);
 }
 
 QUrl LinkOpener::addressForDesktop(const QUrl &url) {

@@ -79,6 +79,8 @@ public:
 private:
     Result refuse(int code, const char *key, const QString &argument = QString());
     Result hand(const QUrl &url);
+    // Opened, or failed naming the link by `argument`: what handing a link on to its opener ends in.
+    static Result handedOn(bool opened, const QString &argument);
 
     bool openWithDesktop(const QUrl &url);
 

@@ -6,25 +6,12 @@
 
 namespace quorvix {
 
-NodeStyle::NodeStyle(std::shared_ptr<NodeStyleBase> parent) : m_parentStyle(std::move(parent)) {
+NodeStyle::NodeStyle(std::shared_ptr<NodeStyleBase> parent) : ParentedStyle(std::move(parent)) {
     reset();
-}
-
-void NodeStyle::setParentStyle(std::shared_ptr<NodeStyleBase> parent) {
-    if (parent == m_parentStyle)
-        return;
-    m_parentStyle = std::move(parent);
-    changed();
 }
 
 void NodeStyle::setLevel(qint64 level) {
     storeAndReport(this, m_level, level);
-}
-
-bool NodeStyle::isPropDefined(CustomizedProps bits, qint64 level) const {
-    if (isPropCustomized(bits))
-        return true;
-    return m_parentStyle && m_parentStyle->isPropDefined(bits, level);
 }
 
 bool NodeStyle::hasParentCustomFont() const {
@@ -205,23 +192,15 @@ void NodeStyle::setMinHeight(double v) {
 }
 
 void NodeStyle::changeAlignment(TextAlignment v) {
-    changeCustomized(
-        AlignmentBit, v, m_parentStyle != nullptr, [this] { return m_parentStyle->getAlignment(m_level); },
-        [this](TextAlignment value) { setAlignment(value); });
+    changeOwn(AlignmentBit, v, &NodeStyleBase::getAlignment, &NodeStyle::setAlignment, m_level);
 }
 
 void NodeStyle::changeBorderStyle(NodeBorderStyle v) {
-    changeCustomized(
-        BorderStyleBit, v, m_parentStyle != nullptr,
-        [this] { return m_parentStyle->getBorderStyle(m_level); },
-        [this](NodeBorderStyle value) { setBorderStyle(value); });
+    changeOwn(BorderStyleBit, v, &NodeStyleBase::getBorderStyle, &NodeStyle::setBorderStyle, m_level);
 }
 
 void NodeStyle::changeStrokeStyle(BorderStrokeStyle v) {
-    changeCustomized(
-        StrokeStyleBit, v, m_parentStyle != nullptr,
-        [this] { return m_parentStyle->getStrokeStyle(m_level); },
-        [this](BorderStrokeStyle value) { setStrokeStyle(value); });
+    changeOwn(StrokeStyleBit, v, &NodeStyleBase::getStrokeStyle, &NodeStyle::setStrokeStyle, m_level);
 }
 
 void NodeStyle::changeBorderWidth(double width) {

@@ -2,13 +2,12 @@
 
 #include "styles/i_text_style.h"
 #include "styles/node_style_base.h"
-
-#include <memory>
+#include "styles/parented_style.h"
 
 namespace quorvix {
 
 // One topic's style (or one level of a leveled topic style).
-class NodeStyle : public NodeStyleBase, public ITextStyle {
+class NodeStyle : public ParentedStyle<NodeStyleBase, NodeStyleBase>, public ITextStyle {
 public:
     // The text bits, TextColorBit to FontBit, are ITextStyle's.
     enum : CustomizedProps {
@@ -22,18 +21,15 @@ public:
 
     explicit NodeStyle(std::shared_ptr<NodeStyleBase> parent = nullptr);
 
-    const std::shared_ptr<NodeStyleBase> &parentStyle() const { return m_parentStyle; }
-    // Replaces the parent (a later parent makes uncustomised properties inherit).
-    void setParentStyle(std::shared_ptr<NodeStyleBase> parent);
-    // Takes another parent that holds the same values (an element moving to another map's styles):
-    // nothing resolves differently, so nothing is reported.
-    void rebindParentStyle(std::shared_ptr<NodeStyleBase> parent) { m_parentStyle = std::move(parent); }
+    using ParentedStyle::setParentStyle;
 
     qint64 level() const { return m_level; }
     void setLevel(qint64 level);
 
     using NodeStyleBase::isPropDefined;
-    bool isPropDefined(CustomizedProps bits, qint64 level) const override;
+    bool isPropDefined(CustomizedProps bits, qint64 level) const override {
+        return definedHereOrByParent(bits, level);
+    }
     bool isPropDefined(CustomizedProps bits) const override { return isPropDefined(bits, m_level); }
 
     bool equals(const NodeStyleBase *other) const override;
@@ -95,9 +91,6 @@ protected:
     double storedFontScale() const override { return m_fontScale; }
 
 private:
-    bool ownValue(CustomizedProps bit) const { return isPropCustomized(bit) || !m_parentStyle; }
-
-    std::shared_ptr<NodeStyleBase> m_parentStyle;
     TextAlignment m_alignment = AlignCenter;
     FontStyle m_fontStyle = 0;
     double m_fontScale = 1.0;

@@ -6,14 +6,7 @@
 
 namespace quorvix {
 
-RelationStyle::RelationStyle(std::shared_ptr<RelationStyleBase> parent) : m_parentStyle(std::move(parent)) {}
-
-void RelationStyle::setParentStyle(std::shared_ptr<RelationStyleBase> parent) {
-    if (parent == m_parentStyle)
-        return;
-    m_parentStyle = std::move(parent);
-    changed();
-}
+RelationStyle::RelationStyle(std::shared_ptr<RelationStyleBase> parent) : ParentedStyle(std::move(parent)) {}
 
 void RelationStyle::setLevel(qint64 level) {
     storeAndReport(this, m_level, level);
@@ -21,12 +14,6 @@ void RelationStyle::setLevel(qint64 level) {
 
 void RelationStyle::assignNodeLevel(qint64 topicLevel) {
     setLevel(qMax<qint64>(topicLevel, 1) - 1);
-}
-
-bool RelationStyle::isPropDefined(CustomizedProps bits, qint64 level) const {
-    if (isPropCustomized(bits))
-        return true;
-    return m_parentStyle && m_parentStyle->isPropDefined(bits, level);
 }
 
 bool RelationStyle::equals(const RelationStyleBase *otherBase) const {
@@ -174,30 +161,22 @@ void RelationStyle::setColor(const OptionalColor &v) {
 }
 
 void RelationStyle::changeLineStyle(RelationLineStyle v) {
-    changeCustomized(
-        LineStyleBit, v, m_parentStyle != nullptr, [this] { return m_parentStyle->getLineStyle(m_level); },
-        [this](RelationLineStyle value) { setLineStyle(value); });
+    changeOwn(LineStyleBit, v, &RelationStyleBase::getLineStyle, &RelationStyle::setLineStyle, m_level);
 }
 
 void RelationStyle::changePathStyle(RelationPathStyle v) {
-    changeCustomized(
-        PathStyleBit, v, m_parentStyle != nullptr,
-        [this] { return m_parentStyle->getRelationPathStyle(m_level); },
-        [this](RelationPathStyle value) { setRelationPathStyle(value); });
+    changeOwn(PathStyleBit, v, &RelationStyleBase::getRelationPathStyle, &RelationStyle::setRelationPathStyle,
+              m_level);
 }
 
 void RelationStyle::changeSourceArrow(RelationArrowStyle v) {
-    changeCustomized(
-        SourceArrowBit, v, m_parentStyle != nullptr,
-        [this] { return m_parentStyle->getSourceArrowStyle(m_level); },
-        [this](RelationArrowStyle value) { setSourceArrowStyle(value); });
+    changeOwn(SourceArrowBit, v, &RelationStyleBase::getSourceArrowStyle, &RelationStyle::setSourceArrowStyle,
+              m_level);
 }
 
 void RelationStyle::changeTargetArrow(RelationArrowStyle v) {
-    changeCustomized(
-        TargetArrowBit, v, m_parentStyle != nullptr,
-        [this] { return m_parentStyle->getTargetArrowStyle(m_level); },
-        [this](RelationArrowStyle value) { setTargetArrowStyle(value); });
+    changeOwn(TargetArrowBit, v, &RelationStyleBase::getTargetArrowStyle, &RelationStyle::setTargetArrowStyle,
+              m_level);
 }
 
 void RelationStyle::changeLineWidth(double width) {

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "styles/parented_style.h"
 #include "styles/relation_style_base.h"
-
-#include <memory>
 
 namespace quorvix {
 
 // One line's style (or one level of a leveled line style).
-class RelationStyle : public RelationStyleBase {
+class RelationStyle : public ParentedStyle<RelationStyleBase, RelationStyleBase> {
 public:
     enum : CustomizedProps {
         LineStyleBit = 1,
@@ -20,11 +19,7 @@ public:
 
     explicit RelationStyle(std::shared_ptr<RelationStyleBase> parent = nullptr);
 
-    const std::shared_ptr<RelationStyleBase> &parentStyle() const { return m_parentStyle; }
-    void setParentStyle(std::shared_ptr<RelationStyleBase> parent);
-    // Takes another parent that holds the same values (an element moving to another map's styles):
-    // nothing resolves differently, so nothing is reported.
-    void rebindParentStyle(std::shared_ptr<RelationStyleBase> parent) { m_parentStyle = std::move(parent); }
+    using ParentedStyle::setParentStyle;
 
     qint64 level() const { return m_level; }
     void setLevel(qint64 level);
@@ -32,7 +27,9 @@ public:
     void assignNodeLevel(qint64 topicLevel);
 
     using RelationStyleBase::isPropDefined;
-    bool isPropDefined(CustomizedProps bits, qint64 level) const override;
+    bool isPropDefined(CustomizedProps bits, qint64 level) const override {
+        return definedHereOrByParent(bits, level);
+    }
     bool isPropDefined(CustomizedProps bits) const override { return isPropDefined(bits, m_level); }
 
     bool equals(const RelationStyleBase *other) const override;
@@ -72,9 +69,6 @@ public:
     static double defaultLineWidth(int lineStyle);
 
 private:
-    bool ownValue(CustomizedProps bit) const { return isPropCustomized(bit) || !m_parentStyle; }
-
-    std::shared_ptr<RelationStyleBase> m_parentStyle;
     RelationLineStyle m_lineStyle = PenCable;
     double m_lineWidth = 0.0;
     RelationPathStyle m_relationPathStyle = PathBezier;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/color.h"
+#include "base/installable.h"
 #include "platform/xml_element.h"
 
 #include <QByteArrayView>
@@ -17,7 +18,7 @@ class NodeGroupStyle;
 // styles of single elements and colour elements. Style-sheet files and style presets store their
 // styles in exactly these words. The map format library installs its implementation at start-up
 // (see initializeCore()); without one, sheet files and presets carry no style content.
-class StyleXmlFiler {
+class StyleXmlFiler : public Installable<StyleXmlFiler> {
 public:
     virtual ~StyleXmlFiler() = default;
 
@@ -44,9 +45,6 @@ public:
     virtual XmlElement writeColor(XmlElement parent, const OptionalColor &color, QByteArrayView name) = 0;
     // The colour of the first child named `name`; no colour when there is no such child or it holds none.
     virtual OptionalColor readColor(XmlElement parent, QByteArrayView name) = 0;
-
-    static StyleXmlFiler *instance();
-    static void setInstance(StyleXmlFiler *filer);
 };
 
 } // namespace quorvix

@@ -6,14 +6,8 @@
 
 namespace quorvix {
 
-TextStyle::TextStyle(std::shared_ptr<TextStyle> parent) : m_parentStyle(std::move(parent)) {
+TextStyle::TextStyle(std::shared_ptr<TextStyle> parent) : ParentedStyle(std::move(parent)) {
     reset();
-}
-
-bool TextStyle::isPropDefined(CustomizedProps bits) const {
-    if (isPropCustomized(bits))
-        return true;
-    return m_parentStyle && m_parentStyle->isPropDefined(bits);
 }
 
 bool TextStyle::equals(const TextStyle *other) const {
@@ -118,15 +112,11 @@ void TextStyle::setFontScale(double v) {
 }
 
 void TextStyle::changeAlignment(TextAlignment v) {
-    changeCustomized(
-        AlignmentBit, v, m_parentStyle != nullptr, [this] { return m_parentStyle->alignment(); },
-        [this](TextAlignment value) { setAlignment(value); });
+    changeOwn(AlignmentBit, v, &TextStyle::alignment, &TextStyle::setAlignment);
 }
 
 void TextStyle::changeCallOutStyle(CallOutStyle v) {
-    changeCustomized(
-        CallOutBit, v, m_parentStyle != nullptr, [this] { return m_parentStyle->callOut(); },
-        [this](CallOutStyle value) { setCallOut(value); });
+    changeOwn(CallOutBit, v, &TextStyle::callOut, &TextStyle::setCallOut);
 }
 
 } // namespace quorvix

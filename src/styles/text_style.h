@@ -1,13 +1,12 @@
 #pragma once
 
 #include "styles/i_text_style.h"
-
-#include <memory>
+#include "styles/parented_style.h"
 
 namespace quorvix {
 
 // The style of a free text; no levels.
-class TextStyle : public ElementStyle, public ITextStyle {
+class TextStyle : public ParentedStyle<ElementStyle, TextStyle>, public ITextStyle {
 public:
     // The text bits, TextColorBit to FontBit, are ITextStyle's.
     enum : CustomizedProps {
@@ -16,12 +15,7 @@ public:
 
     explicit TextStyle(std::shared_ptr<TextStyle> parent = nullptr);
 
-    const std::shared_ptr<TextStyle> &parentStyle() const { return m_parentStyle; }
-    // Takes another parent that holds the same values (an element moving to another map's styles):
-    // nothing resolves differently, so nothing is reported.
-    void rebindParentStyle(std::shared_ptr<TextStyle> parent) { m_parentStyle = std::move(parent); }
-
-    bool isPropDefined(CustomizedProps bits) const override;
+    bool isPropDefined(CustomizedProps bits) const override { return definedHereOrByParent(bits); }
     bool equals(const TextStyle *other) const;
     void assign(const TextStyle *other);
     void merge(const TextStyle *other);
@@ -54,9 +48,6 @@ protected:
     double storedFontScale() const override { return m_fontScale; }
 
 private:
-    bool ownValue(CustomizedProps bit) const { return isPropCustomized(bit) || !m_parentStyle; }
-
-    std::shared_ptr<TextStyle> m_parentStyle;
     OptionalColor m_fillColor, m_textColor;
     TextAlignment m_alignment = AlignCenter;
     CallOutStyle m_callOut = CallOutNone;

@@ -17,21 +17,14 @@ namespace quorvix {
 class GDriveFolderCache;
 
 // One known Drive folder: its id, name and parent, and in memory the last
-// listing of its children.
-class GDriveFolderInfoItem : public CloudFolderInfoRecord<GDriveFolderCache, GDriveFolderInfoItem> {
+// listing of its children, trashed ones included; none before the first listing.
+class GDriveFolderInfoItem : public CloudFolderInfoRecord<GDriveFolderCache, GDriveFolderInfoItem,
+                                                          std::optional<QList<GDriveMetadata>>> {
 public:
     GDriveFolderInfoItem(const QString &gdriveId, GDriveFolderCache *cache) // initWithGDriveId:cache:
         : CloudFolderInfoRecord(gdriveId, cache) {}
 
-    // Replaces the listing; listings are never stored.
-    void setItems(const std::optional<QList<GDriveMetadata>> &items) { m_items = items; }
-
     QString gdriveId() const { return m_id; }
-    // The last listing of the children, trashed ones included; none before the first listing.
-    const std::optional<QList<GDriveMetadata>> &items() const { return m_items; }
-
-private:
-    std::optional<QList<GDriveMetadata>> m_items;
 };
 
 using GDriveFolderInfoItemPtr = std::shared_ptr<GDriveFolderInfoItem>;

@@ -25,10 +25,11 @@ namespace quorvix {
 // Where the disconnected-folder sweep stands with a folder (scratch, not stored).
 enum CloudFolderState { CloudFolderUnresolved = 0, CloudFolderDisconnected = 1, CloudFolderConnected = 2 };
 
-// What every folder cache knows of one folder: its id, name and parent, and
-// the sweep's state. `Cache` gives `sameFolderText(a, b)` (whether a new name
+// What every folder cache knows of one folder: its id, name and parent, the
+// sweep's state and the last listing of its children (`Listing`, in memory
+// only, never stored: setting it is no change of the cache). `Cache` gives `sameFolderText(a, b)` (whether a new name
 // or parent is no change), `changed()`, `rootFolder()` and `getParentFolder()`.
-template <typename Cache, typename Folder> class CloudFolderInfoRecord {
+template <typename Cache, typename Folder, typename Listing> class CloudFolderInfoRecord {
 public:
     // Where the disconnected-folder sweep stands with the folder (scratch, not stored).
     enum FolderState {
@@ -54,6 +55,8 @@ public:
     }
     int folderState() const { return m_folderState; }
     void setFolderState(int state) { m_folderState = state; }
+    const Listing &items() const { return m_items; }
+    void setItems(const Listing &items) { m_items = items; }
 
 protected:
     CloudFolderInfoRecord(const QString &id, Cache *cache) : m_cache(cache), m_id(id) {}
@@ -73,6 +76,7 @@ private:
     QString m_name;
     QString m_parentId;
     int m_folderState = CloudFolderUnresolved;
+    Listing m_items;
 };
 
 // Resolves the folder from its chain of parents: connected when the chain

@@ -16,19 +16,13 @@ class OneDriveFolderCache;
 
 // One OneDrive folder as far as known: its id, name and parent, and, for a
 // folder listed in this run, its children.
-class OneDriveFolderInfoItem : public CloudFolderInfoRecord<OneDriveFolderCache, OneDriveFolderInfoItem> {
+class OneDriveFolderInfoItem
+    : public CloudFolderInfoRecord<OneDriveFolderCache, OneDriveFolderInfoItem, QList<OneDriveMetadataPtr>> {
 public:
     OneDriveFolderInfoItem(const QString &oneDriveId, OneDriveFolderCache *cache) // initWithOneDriveId:cache:
         : CloudFolderInfoRecord(oneDriveId, cache) {}
 
-    // The children of the last listing (not a change of the cache).
-    void setItems(const QList<OneDriveMetadataPtr> &items) { m_items = items; }
-
     QString oneDriveId() const { return m_id; }
-    const QList<OneDriveMetadataPtr> &items() const { return m_items; }
-
-private:
-    QList<OneDriveMetadataPtr> m_items;
 };
 
 using OneDriveFolderInfoItemPtr = std::shared_ptr<OneDriveFolderInfoItem>;

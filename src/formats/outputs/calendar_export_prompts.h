@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "base/installable.h"
+
 namespace quorvix {
 
 class CalendarExportOptions;
@@ -11,13 +13,9 @@ class MindMap;
 // its implementation (the alert, the options panel and the save panel with the
 // calendar export options as accessory). Without one, the export commands ask
 // nothing and do nothing; the export operations themselves stay usable.
-class CalendarExportPrompts {
+class CalendarExportPrompts : public Installable<CalendarExportPrompts> {
 public:
     virtual ~CalendarExportPrompts() = default;
-
-    // Not owned; null uninstalls.
-    static void setInstance(CalendarExportPrompts *prompts);
-    static CalendarExportPrompts *instance();
 
     // Whether the reminders of the map are to be exported (OK).
     virtual bool confirmReminderExport(MindMap *mindMap, const QString &title) = 0;

@@ -14,7 +14,11 @@
 
 #include <QByteArray>
 
+#include <exception>
 #include <optional>
+
+#include "platform/quorvix_error.h"
+#include "platform/string_table.h"
 
 namespace quorvix {
 
@@ -37,6 +41,22 @@ template <class Edit> std::optional<QByteArray> editPdfPage(const QByteArray &pd
     writer.write();
     std::shared_ptr<Buffer> buffer = writer.getBufferSharedPointer();
     return QByteArray(reinterpret_cast<const char *>(buffer->getBuffer()), qsizetype(buffer->getSize()));
+}
+
+// editPdfPage for an export: without such a page, or with a document the library cannot read, the
+// answer is empty and `error` the export's failure, its reason the text of `reasonKey`.
+template <class Edit>
+QByteArray editExportedPdfPage(const QByteArray &pdf, int pageIndex, const char *reasonKey,
+                               QuorvixError *error, Edit edit) {
+    try {
+        if (std::optional<QByteArray> edited = editPdfPage(pdf, pageIndex, edit))
+            return *edited;
+    } catch (const std::exception &) {
+    }
+    setError(error, QuorvixErrorWithDetails(ExportFailedError,
+                                            localizedString(QStringLiteral("export_failed_error")),
+                                            localizedString(QString::fromLatin1(reasonKey))));
+    return QByteArray();
 }
 
 } // namespace quorvix

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSizeF>
 #include <QWidget>
 
@@ -103,6 +105,14 @@ private:
 
 // The size label's colour when the picture is too large to be made.
 QColor tooLargeLabelColor();
+
+// The check box a view keeps paired with `key` (a format, an option bit); null when none is.
+template <typename Key> QCheckBox *pairedCheckBox(const QList<QPair<Key, QCheckBox *>> &boxes, Key key) {
+    for (const auto &entry : boxes)
+        if (entry.first == key)
+            return entry.second;
+    return nullptr;
+}
 
 // The formats the export and share views offer, in their order, with the keys of their titles;
 // the native map (offered by the share view alone) last.

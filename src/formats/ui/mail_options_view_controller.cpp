@@ -63,10 +63,7 @@ MailOptionsViewController::MailOptionsViewController(const QSizeF &imageSize, co
 }
 
 QCheckBox *MailOptionsViewController::formatCheckBox(int format) const {
-    for (const auto &entry : m_formatChecks)
-        if (entry.first == format)
-            return entry.second;
-    return nullptr;
+    return pairedCheckBox(m_formatChecks, format);
 }
 
 quint32 MailOptionsViewController::exportFormats() const {

@@ -96,10 +96,7 @@ OutlineOptionsViewController::OutlineOptionsViewController(bool allowSelectionRa
 }
 
 QCheckBox *OutlineOptionsViewController::checkBox(OutlineOption bit) const {
-    for (const auto &entry : m_checks)
-        if (entry.first == bit)
-            return entry.second;
-    return nullptr;
+    return pairedCheckBox(m_checks, bit);
 }
 
 int OutlineOptionsViewController::pageFormat() const {
