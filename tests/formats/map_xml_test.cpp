@@ -279,6 +279,47 @@ TEST(MapXml, GuidsOutsideTheirAlphabetAreReplaced) {
     EXPECT_EQ(nodeWithText(map, "y")->storedGuid(), "goodGuid_123-abc");
 }
 
+// A file in which elements share a GUID (edited by hand, merged by another program) must not leave
+// links, slides, the calendar's events or the selection after an undo naming several elements at
+// once: the first element read keeps the GUID, every later one gets a GUID of its own.
+TEST(MapXml, GuidsTakenTwiceInAFileAreGivenOnce) {
+    const QString shared = QStringLiteral("sharedGuid_0123456789");
+    const QByteArray data = doc(
+        "<topics><topic id=\"0\" parent=\"-1\" guid=\"sharedGuid_0123456789\" text=\"first\"/>"
+        "<topic id=\"1\" parent=\"0\" guid=\"sharedGuid_0123456789\" text=\"second\">"
+        "<children><text guid=\"sharedGuid_0123456789\"><note>label</note></text></children></topic>"
+        "<topic id=\"2\" parent=\"0\" guid=\"sharedGuid_0123456789\" text=\"third\"/>"
+        "<topic id=\"3\" parent=\"0\" guid=\"otherGuid_0123456789\" text=\"fourth\"/></topics>"
+        "<relations><relation guid=\"otherGuid_0123456789\" source=\"1\" target=\"2\"/></relations>");
+    MindMap map;
+    ASSERT_TRUE(load(map, data));
+    MindMapNode *first = nodeWithText(map, "first");
+    MindMapNode *second = nodeWithText(map, "second");
+    ASSERT_TRUE(first && second && second->containedElements().size() == 1);
+    EXPECT_EQ(first->storedGuid(), shared);
+    EXPECT_EQ(nodeWithText(map, "fourth")->storedGuid(), "otherGuid_0123456789");
+    ASSERT_EQ(map.crossLinks().size(), 1);
+    QSet<QString> guids;
+    const QList<MindMapElement *> elements = {first,
+                                              second,
+                                              second->containedElements().first().get(),
+                                              nodeWithText(map, "third"),
+                                              nodeWithText(map, "fourth"),
+                                              map.crossLinks().first().get()};
+    for (MindMapElement *element : elements) {
+        EXPECT_TRUE(isValidGuidString(element->storedGuid()));
+        guids.insert(element->storedGuid());
+    }
+    EXPECT_EQ(guids.size(), elements.size());
+    EXPECT_EQ(map.elementWithGuid(shared), first);
+
+    // The GUIDs given are the map's from then on: saved and read again, they stay.
+    MindMap again;
+    ASSERT_TRUE(load(again, write(map)));
+    EXPECT_EQ(nodeWithText(again, "second")->storedGuid(), second->storedGuid());
+    EXPECT_EQ(nodeWithText(again, "first")->storedGuid(), shared);
+}
+
 TEST(MapXml, EntityDeclarationsAreNeitherExpandedNorFetched) {
     const QByteArray data =
         "<?xml version=\"1.0\"?>\n"

@@ -616,8 +616,14 @@ void QvrxMindMapReader::takeGuid(MindMapElement *element, const XmlElement &sour
     const QString guid = attributeAsString(source, "guid");
     if (guid.isEmpty())
         return;
-    // Only the element GUID alphabet is taken; anything else gets a fresh GUID.
-    element->setGuid(isValidGuidString(guid) ? guid : createBase64GUIDString());
+    // Only the element GUID alphabet is taken, and each GUID once: links, slides and the selection
+    // name an element by it, so a later element of the file that repeats it gets a fresh one.
+    if (!isValidGuidString(guid) || m_takenGuids.contains(guid)) {
+        element->setGuid(createBase64GUIDString());
+        return;
+    }
+    m_takenGuids.insert(guid);
+    element->setGuid(guid);
 }
 
 // ---- meta data ----------------------------------------------------------------
