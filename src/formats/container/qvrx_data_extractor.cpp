@@ -54,7 +54,12 @@ bool QvrxDataExtractor::readFromData(const QByteArray &data, QvrxDataExtractorOp
             return false;
         }
     }
-    const XmlDocument document = XmlDocument::fromData(xml);
+    XmlDocument document = XmlDocument::fromData(xml);
+    // Read as the map reader reads it: without the characters XML cannot carry that another
+    // program put into a text, which leave the document unreadable as it is.
+    if (document.isNull())
+        if (const QByteArray cleaned = withoutCharactersXmlCannotCarry(xml); !cleaned.isNull())
+            document = XmlDocument::fromData(cleaned);
     const XmlElement root = document.isNull() ? XmlElement() : document.rootElement();
     if (root.isNull()) {
         _format = MindMapFormatUnknown;
