@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "formats/container/qvrx_data_extractor.h"
 #include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "formats/document/selection_parcel.h"
@@ -215,6 +216,41 @@ TEST(MapXml, CharactersXmlCannotCarryAreLeftOutAndTheMapOpens) {
             EXPECT_EQ(again.nodes().at(1)->note(), c.read);
         }
     }
+}
+
+// A topic may hold a whole file pasted as its text or note, past the 10 MB the XML parser takes
+// in one value by default: the map saved with it opens again, streamed or from the tree, and its
+// scan (titles, search, import) reads it too.
+TEST(MapXml, TextsAndNotesLongerThanTenMegabytesReadBack) {
+    const QString text(11 * 1000 * 1000, u'x');
+    const QString note = QStringLiteral("first line\n") + QString(11 * 1000 * 1000, u'y');
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Theme"));
+    map.setCustomTitle(QStringLiteral("Long"));
+    MindMapNode *topic = map.addNode(map.centralThemes().first().get(), QPointF());
+    topic->setText(text, TextFormatPlain);
+    topic->setNote(note, TextFormatPlain);
+    const QByteArray data = write(map);
+    for (const bool streamed : {true, false}) {
+        SCOPED_TRACE(streamed ? "streamed" : "from the tree");
+        MindMap read;
+        QvrxMindMapReader reader(&read);
+        reader.setStreamingAllowed(streamed);
+        QuorvixError error;
+        read.beginLoading();
+        const bool parsed = reader.parseDocument(data, &error);
+        if (parsed)
+            reader.readParsedDocument();
+        read.loadingCompleted();
+        ASSERT_TRUE(parsed) << error.failureReason.toStdString();
+        ASSERT_EQ(read.nodes().size(), 2);
+        EXPECT_TRUE(read.nodes().at(1)->text() == text);
+        EXPECT_TRUE(read.nodes().at(1)->note() == note);
+    }
+    QvrxDataExtractor scan;
+    ASSERT_TRUE(scan.readFromData(data, QvrxDataExtractorOption::CollectTexts));
+    EXPECT_EQ(scan.title(), QStringLiteral("Long"));
+    EXPECT_TRUE(scan.fullText().contains(text));
 }
 
 TEST(MapXml, OlderGeneratorScalesPositionsAndVersionIsRecorded) {
