@@ -33,6 +33,18 @@ QByteArray doc(const QByteArray &body,
            body + "</mindmap></quorvix-mindmaps>";
 }
 
+// Reads a document through the reader itself, streamed or from the tree, inside the map's loading.
+bool readWithReader(MindMap &map, const QByteArray &data, bool streamed, QuorvixError *error) {
+    QvrxMindMapReader reader(&map);
+    reader.setStreamingAllowed(streamed);
+    map.beginLoading();
+    const bool parsed = reader.parseDocument(data, error);
+    if (parsed)
+        reader.readParsedDocument();
+    map.loadingCompleted();
+    return parsed;
+}
+
 MindMapNode *nodeWithText(MindMap &map, const QString &text) {
     for (const MindMapNodePtr &node : map.nodes())
         if (node->text() == text)
@@ -191,14 +203,8 @@ TEST(MapXml, CharactersXmlCannotCarryAreLeftOutAndTheMapOpens) {
                 c.text + "\"><note>" + c.text + "</note></topic></topics>";
             const QByteArray data = doc(body);
             MindMap map;
-            QvrxMindMapReader reader(&map);
-            reader.setStreamingAllowed(streamed);
             QuorvixError error;
-            map.beginLoading();
-            const bool parsed = reader.parseDocument(data, &error);
-            if (parsed)
-                reader.readParsedDocument();
-            map.loadingCompleted();
+            const bool parsed = readWithReader(map, data, streamed, &error);
             if (c.read.isNull()) { // not well-formed for another reason too: the parser's error
                 EXPECT_FALSE(parsed);
                 EXPECT_EQ(error.code, int(XmlErrorParse));
@@ -234,15 +240,8 @@ TEST(MapXml, TextsAndNotesLongerThanTenMegabytesReadBack) {
     for (const bool streamed : {true, false}) {
         SCOPED_TRACE(streamed ? "streamed" : "from the tree");
         MindMap read;
-        QvrxMindMapReader reader(&read);
-        reader.setStreamingAllowed(streamed);
         QuorvixError error;
-        read.beginLoading();
-        const bool parsed = reader.parseDocument(data, &error);
-        if (parsed)
-            reader.readParsedDocument();
-        read.loadingCompleted();
-        ASSERT_TRUE(parsed) << error.failureReason.toStdString();
+        ASSERT_TRUE(readWithReader(read, data, streamed, &error)) << error.failureReason.toStdString();
         ASSERT_EQ(read.nodes().size(), 2);
         EXPECT_TRUE(read.nodes().at(1)->text() == text);
         EXPECT_TRUE(read.nodes().at(1)->note() == note);
