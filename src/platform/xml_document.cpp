@@ -199,6 +199,19 @@ bool XmlDocument::namesItsEncoding(QByteArrayView data) {
     return data.first(end < 0 ? data.size() : end).contains("encoding");
 }
 
+namespace {
+
+// The parser options of xmlReadFlags(), with the parser's caps lifted where the options ask and the
+// document declares no entities.
+int readFlags(QByteArrayView data, const XmlParseOptions &options) {
+    int flags = xmlReadFlags(options.dropBlankText);
+    if ((options.deepNesting || options.longValues) && !data.contains("<!ENTITY"))
+        flags |= XML_PARSE_HUGE;
+    return flags;
+}
+
+} // namespace
+
 XmlDocument XmlDocument::fromData(QByteArrayView data, QuorvixError *error, const XmlParseOptions &options) {
     ensureInitialised();
     if (data.isEmpty()) {
@@ -219,9 +232,7 @@ XmlDocument XmlDocument::fromData(QByteArrayView data, QuorvixError *error, cons
         setError(error, makeXmlError(XmlErrorParse, QStringLiteral("Out of memory.")));
         return XmlDocument();
     }
-    int flags = xmlReadFlags(options.dropBlankText);
-    if (options.deepNesting && !data.contains("<!ENTITY"))
-        flags |= XML_PARSE_HUGE;
+    const int flags = readFlags(data, options);
     const char *encoding = nullptr;
     if (!options.undeclaredEncoding.isEmpty() && !namesItsEncoding(data) && !data.isValidUtf8())
         encoding = options.undeclaredEncoding.constData();
@@ -276,8 +287,8 @@ bool acceptableForParsing(QByteArrayView data, QuorvixError *error, const XmlPar
 struct SaxParse {
     xmlParserCtxtPtr context = nullptr;
     bool buildsTree = false;
-    SaxParse(QByteArrayView data, bool dropBlankText, startElementNsSAX2Func start, endElementNsSAX2Func end,
-             bool tree, void *userData)
+    SaxParse(QByteArrayView data, int flags, startElementNsSAX2Func start, endElementNsSAX2Func end, bool tree,
+             void *userData)
         : buildsTree(tree) {
         ensureInitialised();
         context = xmlCreateMemoryParserCtxt(data.data(), int(data.size()));
@@ -296,7 +307,7 @@ struct SaxParse {
             sax->reference = nullptr;
         }
         context->_private = userData;
-        xmlCtxtUseOptions(context, xmlReadFlags(dropBlankText));
+        xmlCtxtUseOptions(context, flags);
     }
     ~SaxParse() {
         if (!context)
@@ -560,7 +571,7 @@ bool XmlDocument::scan(QByteArrayView data, const std::function<void(const XmlSt
     if (!acceptableForParsing(data, error, options))
         return false;
     ScanState state{&onStartTag};
-    SaxParse parse(data, options.dropBlankText, XmlScanAccess::startTag, XmlScanAccess::endTag, false,
+    SaxParse parse(data, readFlags(data, options), XmlScanAccess::startTag, XmlScanAccess::endTag, false,
                    nullptr);
     if (parse.context)
         parse.context->_private = &state;
@@ -573,7 +584,7 @@ XmlDocument XmlDocument::fromDataStreamed(QByteArrayView data,
     if (!acceptableForParsing(data, error, options))
         return XmlDocument();
     StreamedState state{&onElementEnd};
-    SaxParse parse(data, options.dropBlankText, startStreamedElement, endStreamedElement, true, nullptr);
+    SaxParse parse(data, readFlags(data, options), startStreamedElement, endStreamedElement, true, nullptr);
     if (parse.context)
         parse.context->_private = &state;
     const bool parsed = parse.run(error);
@@ -622,7 +633,7 @@ XmlStreamedParser::XmlStreamedParser(const QByteArray &data, std::function<bool(
     xmlSAXVersion(sax, 2);
     sax->startElementNs = startStreamedElement;
     sax->endElementNs = endStreamedElement;
-    xmlCtxtUseOptions(d->context, xmlReadFlags(options.dropBlankText));
+    xmlCtxtUseOptions(d->context, readFlags(data, options));
     d->context->_private = &d->state;
 }
 

@@ -36,6 +36,11 @@ struct XmlParseOptions {
     // caller caps the depth itself (shape()). The parser's other size and amplification caps go
     // with it, so a document that declares entities is parsed as without this option.
     bool deepNesting = false;
+    // Every way of reading: texts and attribute values longer than the parser's own cap of
+    // 10,000,000 bytes are read (a map's topic may hold a whole file pasted as its text or note);
+    // the caller caps the document's size. As with deepNesting, the parser's other caps go with it,
+    // and a document that declares entities is parsed as without this option.
+    bool longValues = false;
 };
 
 struct XmlWriteOptions {

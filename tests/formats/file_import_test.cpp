@@ -186,6 +186,32 @@ TEST(FileImport, OutlinesAndOtherFormatsAreConvertedOrTakenAsTheyAre) {
     EXPECT_EQ(store.maps.size(), before);
 }
 
+// A map another program put a control character into opens in the editor without it: its scan
+// (the Import command, the lists' titles and the full-text search) reads it the same way, where
+// the import said the file was no map.
+TEST(FileImport, AMapHoldingCharactersXmlCannotCarryIsScannedAndImportedAsItOpens) {
+    const QByteArray map = "<quorvix-mindmaps doc-version=\"3\"><mindmap><meta>"
+                           "<guid guid=\"controlGuid_0123456789\"/><title text=\"Pl\x01" "an\" customized=\"true\"/>"
+                           "</meta><topics><topic id=\"0\" parent=\"-1\" text=\"Th&#1;eme\"/></topics>"
+                           "</mindmap></quorvix-mindmaps>";
+    for (const QByteArray &data : {map, MindMapImporter::containerOfMapDocument(map)}) {
+        SCOPED_TRACE(hasPKZIPSignature(data) ? "in a container" : "as a document");
+        QvrxDataExtractor scan;
+        ASSERT_TRUE(scan.readFromData(data, QvrxDataExtractorOption::CollectTexts));
+        EXPECT_EQ(scan.format(), MindMapFormatXml);
+        EXPECT_EQ(scan.title(), QStringLiteral("Plan"));
+        EXPECT_EQ(scan.loadedGuid(), QStringLiteral("controlGuid_0123456789"));
+        EXPECT_TRUE(scan.fullText().contains(QStringLiteral("Theme")));
+
+        FakeStore store;
+        QuorvixError error;
+        const QString item =
+            MindMapImporter::importMindMapFromData(data, QStringLiteral("/in/plan.qvrx"), QString(), &store, &error);
+        EXPECT_EQ(item, QStringLiteral("controlGuid_0123456789")) << error.failureReason.toStdString();
+        EXPECT_EQ(store.maps.value(item), data);
+    }
+}
+
 // A file is read as what its content shows, whatever it is named: an outline or a map renamed, or
 // sent under another name, comes in as what it is, into the store and as the container of an
 // outline's new map. Content without a signature is taken for what its name says, and fails saying

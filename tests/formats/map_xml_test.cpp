@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "formats/container/qvrx_data_extractor.h"
 #include "formats/document/qvrx_mind_map_reader.h"
 #include "formats/document/qvrx_mind_map_writer.h"
 #include "formats/document/selection_parcel.h"
@@ -30,6 +31,18 @@ QByteArray doc(const QByteArray &body,
                const QByteArray &rootAttributes = "doc-version=\"3\" generator=\"QuorvixOSXN\"") {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quorvix-mindmaps " + rootAttributes + "><mindmap>" +
            body + "</mindmap></quorvix-mindmaps>";
+}
+
+// Reads a document through the reader itself, streamed or from the tree, inside the map's loading.
+bool readWithReader(MindMap &map, const QByteArray &data, bool streamed, QuorvixError *error) {
+    QvrxMindMapReader reader(&map);
+    reader.setStreamingAllowed(streamed);
+    map.beginLoading();
+    const bool parsed = reader.parseDocument(data, error);
+    if (parsed)
+        reader.readParsedDocument();
+    map.loadingCompleted();
+    return parsed;
 }
 
 MindMapNode *nodeWithText(MindMap &map, const QString &text) {
@@ -190,14 +203,8 @@ TEST(MapXml, CharactersXmlCannotCarryAreLeftOutAndTheMapOpens) {
                 c.text + "\"><note>" + c.text + "</note></topic></topics>";
             const QByteArray data = doc(body);
             MindMap map;
-            QvrxMindMapReader reader(&map);
-            reader.setStreamingAllowed(streamed);
             QuorvixError error;
-            map.beginLoading();
-            const bool parsed = reader.parseDocument(data, &error);
-            if (parsed)
-                reader.readParsedDocument();
-            map.loadingCompleted();
+            const bool parsed = readWithReader(map, data, streamed, &error);
             if (c.read.isNull()) { // not well-formed for another reason too: the parser's error
                 EXPECT_FALSE(parsed);
                 EXPECT_EQ(error.code, int(XmlErrorParse));
@@ -215,6 +222,34 @@ TEST(MapXml, CharactersXmlCannotCarryAreLeftOutAndTheMapOpens) {
             EXPECT_EQ(again.nodes().at(1)->note(), c.read);
         }
     }
+}
+
+// A topic may hold a whole file pasted as its text or note, past the 10 MB the XML parser takes
+// in one value by default: the map saved with it opens again, streamed or from the tree, and its
+// scan (titles, search, import) reads it too.
+TEST(MapXml, TextsAndNotesLongerThanTenMegabytesReadBack) {
+    const QString text(11 * 1000 * 1000, u'x');
+    const QString note = QStringLiteral("first line\n") + QString(11 * 1000 * 1000, u'y');
+    MindMap map;
+    map.newMindMap(QString(), true, QStringLiteral("Theme"));
+    map.setCustomTitle(QStringLiteral("Long"));
+    MindMapNode *topic = map.addNode(map.centralThemes().first().get(), QPointF());
+    topic->setText(text, TextFormatPlain);
+    topic->setNote(note, TextFormatPlain);
+    const QByteArray data = write(map);
+    for (const bool streamed : {true, false}) {
+        SCOPED_TRACE(streamed ? "streamed" : "from the tree");
+        MindMap read;
+        QuorvixError error;
+        ASSERT_TRUE(readWithReader(read, data, streamed, &error)) << error.failureReason.toStdString();
+        ASSERT_EQ(read.nodes().size(), 2);
+        EXPECT_TRUE(read.nodes().at(1)->text() == text);
+        EXPECT_TRUE(read.nodes().at(1)->note() == note);
+    }
+    QvrxDataExtractor scan;
+    ASSERT_TRUE(scan.readFromData(data, QvrxDataExtractorOption::CollectTexts));
+    EXPECT_EQ(scan.title(), QStringLiteral("Long"));
+    EXPECT_TRUE(scan.fullText().contains(text));
 }
 
 TEST(MapXml, OlderGeneratorScalesPositionsAndVersionIsRecorded) {
@@ -277,6 +312,47 @@ TEST(MapXml, GuidsOutsideTheirAlphabetAreReplaced) {
     EXPECT_NE(x->storedGuid(), "a/b");
     EXPECT_EQ(x->diagramLink(), nullptr); // a link to a map GUID that cannot be one is dropped
     EXPECT_EQ(nodeWithText(map, "y")->storedGuid(), "goodGuid_123-abc");
+}
+
+// A file in which elements share a GUID (edited by hand, merged by another program) must not leave
+// links, slides, the calendar's events or the selection after an undo naming several elements at
+// once: the first element read keeps the GUID, every later one gets a GUID of its own.
+TEST(MapXml, GuidsTakenTwiceInAFileAreGivenOnce) {
+    const QString shared = QStringLiteral("sharedGuid_0123456789");
+    const QByteArray data = doc(
+        "<topics><topic id=\"0\" parent=\"-1\" guid=\"sharedGuid_0123456789\" text=\"first\"/>"
+        "<topic id=\"1\" parent=\"0\" guid=\"sharedGuid_0123456789\" text=\"second\">"
+        "<children><text guid=\"sharedGuid_0123456789\"><note>label</note></text></children></topic>"
+        "<topic id=\"2\" parent=\"0\" guid=\"sharedGuid_0123456789\" text=\"third\"/>"
+        "<topic id=\"3\" parent=\"0\" guid=\"otherGuid_0123456789\" text=\"fourth\"/></topics>"
+        "<relations><relation guid=\"otherGuid_0123456789\" source=\"1\" target=\"2\"/></relations>");
+    MindMap map;
+    ASSERT_TRUE(load(map, data));
+    MindMapNode *first = nodeWithText(map, "first");
+    MindMapNode *second = nodeWithText(map, "second");
+    ASSERT_TRUE(first && second && second->containedElements().size() == 1);
+    EXPECT_EQ(first->storedGuid(), shared);
+    EXPECT_EQ(nodeWithText(map, "fourth")->storedGuid(), "otherGuid_0123456789");
+    ASSERT_EQ(map.crossLinks().size(), 1);
+    QSet<QString> guids;
+    const QList<MindMapElement *> elements = {first,
+                                              second,
+                                              second->containedElements().first().get(),
+                                              nodeWithText(map, "third"),
+                                              nodeWithText(map, "fourth"),
+                                              map.crossLinks().first().get()};
+    for (MindMapElement *element : elements) {
+        EXPECT_TRUE(isValidGuidString(element->storedGuid()));
+        guids.insert(element->storedGuid());
+    }
+    EXPECT_EQ(guids.size(), elements.size());
+    EXPECT_EQ(map.elementWithGuid(shared), first);
+
+    // The GUIDs given are the map's from then on: saved and read again, they stay.
+    MindMap again;
+    ASSERT_TRUE(load(again, write(map)));
+    EXPECT_EQ(nodeWithText(again, "second")->storedGuid(), second->storedGuid());
+    EXPECT_EQ(nodeWithText(again, "first")->storedGuid(), shared);
 }
 
 TEST(MapXml, EntityDeclarationsAreNeitherExpandedNorFetched) {

@@ -54,7 +54,14 @@ bool QvrxDataExtractor::readFromData(const QByteArray &data, QvrxDataExtractorOp
             return false;
         }
     }
-    const XmlDocument document = XmlDocument::fromData(xml);
+    // Read as the map reader reads it: texts of any length, and without the characters XML cannot
+    // carry that another program put into a text, which leave the document unreadable as it is.
+    XmlParseOptions parseOptions;
+    parseOptions.longValues = true;
+    XmlDocument document = XmlDocument::fromData(xml, nullptr, parseOptions);
+    if (document.isNull())
+        if (const QByteArray cleaned = withoutCharactersXmlCannotCarry(xml); !cleaned.isNull())
+            document = XmlDocument::fromData(cleaned, nullptr, parseOptions);
     const XmlElement root = document.isNull() ? XmlElement() : document.rootElement();
     if (root.isNull()) {
         _format = MindMapFormatUnknown;

@@ -241,6 +241,7 @@ bool QvrxMindMapReader::parseDocumentData(const QByteArray &data, QuorvixError *
     }
     XmlParseOptions options;
     options.dropBlankText = true;
+    options.longValues = true; // a topic may hold a whole file as its text or note
     QuorvixError parseError;
     XmlDocument doc = XmlDocument::fromData(data, &parseError, options);
     if (doc.isNull()) {
@@ -295,6 +296,7 @@ QvrxMindMapReader::StreamCheck QvrxMindMapReader::checkStreamedDocument(const QB
     };
     XmlParseOptions options;
     options.dropBlankText = true;
+    options.longValues = true;
     QuorvixError parseError;
     const bool parsed = XmlDocument::scan(
         data,
@@ -484,6 +486,7 @@ void QvrxMindMapReader::readStreamedDocument() {
         };
     XmlParseOptions options;
     options.dropBlankText = true;
+    options.longValues = true;
     options.attributesCounted = m_streamedDataChecked;
     const XmlDocument document = XmlDocument::fromDataStreamed(
         m_streamedData,
@@ -501,6 +504,7 @@ void QvrxMindMapReader::beginReadingInParts(const QByteArray &snapshot) {
     m_partsSucceeded = false;
     XmlParseOptions options;
     options.dropBlankText = true;
+    options.longValues = true;
     StreamedTopics *read = m_partsRead.get();
     m_partsParser = std::make_unique<XmlStreamedParser>(
         snapshot, [this, read](XmlElement element, int depth) { return readStreamedElement(*read, element, depth, {}); },
@@ -551,6 +555,7 @@ bool QvrxMindMapReader::parseMetaDataOfOwnSnapshot(const QByteArray &snapshot) {
     head += '>';
     XmlParseOptions options;
     options.dropBlankText = true;
+    options.longValues = true;
     XmlDocument doc = XmlDocument::fromData(head, nullptr, options);
     if (doc.isNull())
         return false;
@@ -616,8 +621,14 @@ void QvrxMindMapReader::takeGuid(MindMapElement *element, const XmlElement &sour
     const QString guid = attributeAsString(source, "guid");
     if (guid.isEmpty())
         return;
-    // Only the element GUID alphabet is taken; anything else gets a fresh GUID.
-    element->setGuid(isValidGuidString(guid) ? guid : createBase64GUIDString());
+    // Only the element GUID alphabet is taken, and each GUID once: links, slides and the selection
+    // name an element by it, so a later element of the file that repeats it gets a fresh one.
+    if (!isValidGuidString(guid) || m_takenGuids.contains(guid)) {
+        element->setGuid(createBase64GUIDString());
+        return;
+    }
+    m_takenGuids.insert(guid);
+    element->setGuid(guid);
 }
 
 // ---- meta data ----------------------------------------------------------------
@@ -998,6 +1009,7 @@ bool QvrxMindMapReader::internalPasteFromData(const QByteArray &data, bool asCen
     m_isPasting = true;
     XmlParseOptions options;
     options.dropBlankText = true;
+    options.longValues = true;
     m_document = XmlDocument::fromData(data, nullptr, options);
     const XmlElement root = m_document.rootElement();
     if (m_document.isNull() || root.isNull() || !root.hasName(cQuorvixRootTagName)) {

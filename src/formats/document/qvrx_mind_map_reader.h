@@ -144,6 +144,7 @@ private:
     bool m_streamedDataChecked = false; // by the scan of checkStreamedDocument()
     bool m_streamingAllowed = true;
     QSet<QString> m_referencedImages;
+    QSet<QString> m_takenGuids; // the element GUIDs this document has given so far
     SelectionParcel m_selectionState;
     qint64 m_mainCentralThemeId = -1;
     qint64 m_documentVersion = -1;
