@@ -196,6 +196,42 @@ TEST_F(DropboxSignIn, AnotherAccountAfterARefusedSignInGetsNoneOfTheFirstsCopies
     EXPECT_TRUE(service->fileInfo()->get(synced));
 }
 
+// Another account signs in while a map changed here for the account before
+// cannot go to the local store (there is none): its copy stays in the cache,
+// and the notice tells of the change of account; nobody signed out.
+TEST_F(DropboxSignIn, AnotherAccountLeavingAMapInTheCacheSaysWhatHappened) {
+    ASSERT_EQ(MindMapStore::sharedStore(), nullptr);
+    makeService();
+    service->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
+    service->authorize(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    network.setOnline(false);
+    const QString fresh = QStringLiteral("/Never Sent.qvrx");
+    cacheNewMap(fresh, mapContainer(QStringLiteral("Never uploaded")));
+    const QString copy = cachePath(fresh);
+    service->reauthorize();
+    network.setOnline(true);
+
+    fake.setTokenField(QStringLiteral("account_id"), QStringLiteral("dbid:another-account"));
+    service->authorize(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_FALSE(fake.hasFile(fresh));
+    const QString expected = stringWithObjectFormat(
+        localizedString(QStringLiteral("cloud_account_changed_changes_left_fmt")),
+        {service->provider()->title(), QDir::toNativeSeparators(service->providerCacheRootDirectory())});
+    QStringList said;
+    for (const auto &[title, message] : std::as_const(feedback.shown))
+        said << message;
+    EXPECT_TRUE(said.contains(expected)) << said.join(QLatin1Char('\n')).toStdString();
+    // "Signed out of …" is said of a sign-out only.
+    const QString signedOut =
+        localizedString(QStringLiteral("cloud_sign_out_changes_left_fmt")).section(QStringLiteral("%@"), 0, 0);
+    for (const QString &message : std::as_const(said))
+        EXPECT_FALSE(message.startsWith(signedOut)) << message.toStdString();
+}
+
 // The browser never came back (a closed tab, a browser that never opened):
 // Connect again ends that sign-in without a word and starts a fresh one with
 // a new state and verifier; the first one's redirect is then refused, the

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCryptographicHash>
+#include <QScopedValueRollback>
 #include <QString>
 #include <QVariantMap>
 
@@ -91,8 +92,12 @@ public:
             QCryptographicHash::hash(account.toUtf8(), QCryptographicHash::Sha256).toHex());
         const QString held = defaults.stringForKey(userDefaultsCacheAccountKey());
         const bool another = !held.isEmpty() && held != digest;
-        if (another)
+        if (another) {
+            // A map left behind is told as the change of account it is, not as a sign-out.
+            const QScopedValueRollback reason(this->m_personalityDropped,
+                                              CloudService::PersonalityDropped::ForAnotherAccount);
             CloudPathService::dropPersonality();
+        }
         defaults.setString(userDefaultsCacheAccountKey(), digest);
         return another;
     }
