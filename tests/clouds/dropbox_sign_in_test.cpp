@@ -196,6 +196,51 @@ TEST_F(DropboxSignIn, AnotherAccountAfterARefusedSignInGetsNoneOfTheFirstsCopies
     EXPECT_TRUE(service->fileInfo()->get(synced));
 }
 
+// A cache an earlier version kept names no account. A sign-in kept in the
+// keychain since then is the one it was filled by, and finds its copies; a
+// sign-in made after a refused one may be another account's, which gets none
+// of them: the map never uploaded goes to the local store, not up to it.
+TEST_F(DropboxSignIn, ACacheThatNamesNoAccountIsKeptOnlyForTheKeptSignIn) {
+    LocalStoreProbe store(*paths);
+    const QString accountKey = QStringLiteral("Dropbox.cache.account");
+    makeService();
+    service->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
+    service->authorize(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    network.setOnline(false);
+    const QString fresh = QStringLiteral("/Never Sent.qvrx");
+    const QString synced = QStringLiteral("/Plan.qvrx");
+    cacheNewMap(fresh, mapContainer(QStringLiteral("Never uploaded")));
+    cacheFile(synced, "in step", fake.putFile(synced, "in step"));
+    service->fileInfo()->flush();
+
+    // Restarted with the sign-in kept, as the earlier version left it.
+    UserDefaults::standardUserDefaults().removeObjectForKey(accountKey);
+    releaseService();
+    makeService();
+    service->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    for (const QString &path : {fresh, synced})
+        EXPECT_TRUE(service->fileInfo()->get(path)) << path.toStdString();
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().stringForKey(accountKey).isEmpty());
+
+    // Refused, as the earlier version left it; then another account signs in.
+    service->reauthorize();
+    ASSERT_FALSE(service->isAuthorized());
+    UserDefaults::standardUserDefaults().removeObjectForKey(accountKey);
+    network.setOnline(true);
+    fake.setTokenField(QStringLiteral("account_id"), QStringLiteral("dbid:another-account"));
+    service->authorize(nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    for (const QString &path : {fresh, synced}) {
+        EXPECT_FALSE(service->fileInfo()->get(path)) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(cachePath(path))) << path.toStdString();
+    }
+    EXPECT_TRUE(store.holds(QStringLiteral("Never uploaded")));
+    EXPECT_FALSE(fake.hasFile(fresh));
+}
+
 // Another account signs in while a map changed here for the account before
 // cannot go to the local store (there is none): its copy stays in the cache,
 // and the notice tells of the change of account; nobody signed out.
