@@ -91,6 +91,50 @@ TEST_F(WebDavDownloadLanding, BytesTheListingDoesNotDescribeReplaceNothing) {
     EXPECT_EQ(readLocal(WebDavPlan), QByteArray("their version"));
 }
 
+// A GET answered without an entity tag says nothing of the version its bytes
+// are: when the file changed between the version read before it and the
+// listing after it (same length), the bytes may be the earlier version's,
+// and recording them as the later one would leave the copy behind the
+// server for good (and a change here would then go up over the later
+// version). The copy is kept and the next pass fetches the file anew.
+TEST_F(WebDavDownloadLanding, BytesOfAVersionChangedDuringTheGetAreNotRecordedAsTheNewOne) {
+    WebDavForwardingProxy proxy(serverUrl());
+    connectNextcloud(proxy.address());
+    ASSERT_TRUE(nextcloud->isInitialized());
+    ASSERT_EQ(server().put(dav(WebDavPlan), "common version") / 100, 2);
+    cacheFile(WebDavPlan, "common version", server().eTag(dav(WebDavPlan)));
+    ASSERT_EQ(server().put(dav(WebDavPlan), "their version") / 100, 2);
+    const QString onServer = QDir(server().dataDirectory()).filePath(QStringLiteral("Quorvix/Plan.qvrx"));
+    bool got = false, changed = false;
+    proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!request.path.endsWith(QStringLiteral("/Quorvix/Plan.qvrx")))
+            return std::nullopt;
+        if (request.method == "GET") {
+            got = true;
+            QFile file(onServer);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            FakeHttpResponse bytes;
+            bytes.body = file.readAll(); // no ETag
+            return bytes;
+        }
+        if (request.method == "PROPFIND" && got && !std::exchange(changed, true)) {
+            // Someone saves a version of the same length meanwhile.
+            QFile file(onServer);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("newer version");
+        }
+        return std::nullopt;
+    });
+
+    EXPECT_FALSE(sync(WebDavPlan, CloudSyncMode::Poll).error.isNull());
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("common version"));
+    proxy.setScript({});
+    const WebDavSyncReport again = sync(WebDavPlan, CloudSyncMode::Poll);
+    EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("newer version"));
+}
+
 // A listing that names no file at the map's path (nothing, or a folder) is
 // no answer about the map: the run fails, and the change waiting here goes
 // up once the server describes the file again.
