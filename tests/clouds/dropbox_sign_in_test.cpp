@@ -80,6 +80,17 @@ QByteArray getRequest(const QByteArray &target) {
 
 class DropboxSignIn : public DropboxFixture {
 protected:
+    // A session started and signed in through the browser.
+    void startAndSignIn() {
+        makeService();
+        service->initiateSession();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
+        signInAgain();
+    }
+    void signInAgain() {
+        service->authorize(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    }
     void startAndWaitForListener() {
         const int opened = browser.opened;
         makeService();
@@ -203,11 +214,8 @@ TEST_F(DropboxSignIn, AnotherAccountAfterARefusedSignInGetsNoneOfTheFirstsCopies
 TEST_F(DropboxSignIn, ACacheThatNamesNoAccountIsKeptOnlyForTheKeptSignIn) {
     LocalStoreProbe store(*paths);
     const QString accountKey = QStringLiteral("Dropbox.cache.account");
-    makeService();
-    service->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
-    service->authorize(nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    startAndSignIn();
+    ASSERT_FALSE(HasFatalFailure());
     network.setOnline(false);
     const QString fresh = QStringLiteral("/Never Sent.qvrx");
     const QString synced = QStringLiteral("/Plan.qvrx");
@@ -231,8 +239,7 @@ TEST_F(DropboxSignIn, ACacheThatNamesNoAccountIsKeptOnlyForTheKeptSignIn) {
     UserDefaults::standardUserDefaults().removeObjectForKey(accountKey);
     network.setOnline(true);
     fake.setTokenField(QStringLiteral("account_id"), QStringLiteral("dbid:another-account"));
-    service->authorize(nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    signInAgain();
     for (const QString &path : {fresh, synced}) {
         EXPECT_FALSE(service->fileInfo()->get(path)) << path.toStdString();
         EXPECT_FALSE(QFileInfo::exists(cachePath(path))) << path.toStdString();
@@ -246,11 +253,8 @@ TEST_F(DropboxSignIn, ACacheThatNamesNoAccountIsKeptOnlyForTheKeptSignIn) {
 // and the notice tells of the change of account; nobody signed out.
 TEST_F(DropboxSignIn, AnotherAccountLeavingAMapInTheCacheSaysWhatHappened) {
     ASSERT_EQ(MindMapStore::sharedStore(), nullptr);
-    makeService();
-    service->initiateSession();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
-    service->authorize(nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    startAndSignIn();
+    ASSERT_FALSE(HasFatalFailure());
     network.setOnline(false);
     const QString fresh = QStringLiteral("/Never Sent.qvrx");
     cacheNewMap(fresh, mapContainer(QStringLiteral("Never uploaded")));
@@ -259,8 +263,7 @@ TEST_F(DropboxSignIn, AnotherAccountLeavingAMapInTheCacheSaysWhatHappened) {
     network.setOnline(true);
 
     fake.setTokenField(QStringLiteral("account_id"), QStringLiteral("dbid:another-account"));
-    service->authorize(nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    signInAgain();
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_FALSE(fake.hasFile(fresh));
     const QString expected = stringWithObjectFormat(
