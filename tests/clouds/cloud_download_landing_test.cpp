@@ -56,15 +56,33 @@ FakeHttpResponse multistatus(const QByteArray &responses) {
 
 } // namespace
 
-class WebDavDownloadLanding : public WebDavServerFixture {};
+class WebDavDownloadLanding : public WebDavServerFixture {
+protected:
+    // Signed in through the proxy, the map cached at a common version and
+    // changed on the server to "their version" since.
+    void theirVersionOnTheServer(WebDavForwardingProxy &proxy) {
+        connectNextcloud(proxy.address());
+        ASSERT_TRUE(nextcloud->isInitialized());
+        ASSERT_EQ(server().put(dav(WebDavPlan), "common version") / 100, 2);
+        cacheFile(WebDavPlan, "common version", server().eTag(dav(WebDavPlan)));
+        ASSERT_EQ(server().put(dav(WebDavPlan), "their version") / 100, 2);
+    }
+    // A poll through the proxy's script fails and replaces nothing; the next
+    // one, answered by the server itself, fetches `fetched`.
+    void expectKeptThenFetched(WebDavForwardingProxy &proxy, const QByteArray &fetched) {
+        EXPECT_FALSE(sync(WebDavPlan, CloudSyncMode::Poll).error.isNull());
+        EXPECT_EQ(readLocal(WebDavPlan), QByteArray("common version"));
+        proxy.setScript({});
+        const WebDavSyncReport again = sync(WebDavPlan, CloudSyncMode::Poll);
+        EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
+        EXPECT_EQ(readLocal(WebDavPlan), fetched);
+    }
+};
 
 TEST_F(WebDavDownloadLanding, BytesTheListingDoesNotDescribeReplaceNothing) {
     WebDavForwardingProxy proxy(serverUrl());
-    connectNextcloud(proxy.address());
-    ASSERT_TRUE(nextcloud->isInitialized());
-    ASSERT_EQ(server().put(dav(WebDavPlan), "common version") / 100, 2);
-    cacheFile(WebDavPlan, "common version", server().eTag(dav(WebDavPlan)));
-    ASSERT_EQ(server().put(dav(WebDavPlan), "their version") / 100, 2);
+    theirVersionOnTheServer(proxy);
+    ASSERT_FALSE(HasFatalFailure());
     // The GET is answered by a page in the server's place, and the listing
     // read after it names nothing.
     bool got = false, listedAfter = false;
@@ -82,13 +100,44 @@ TEST_F(WebDavDownloadLanding, BytesTheListingDoesNotDescribeReplaceNothing) {
         return std::nullopt;
     });
 
-    EXPECT_FALSE(sync(WebDavPlan, CloudSyncMode::Poll).error.isNull());
+    expectKeptThenFetched(proxy, "their version");
     EXPECT_TRUE(listedAfter);
-    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("common version"));
-    proxy.setScript({});
-    const WebDavSyncReport again = sync(WebDavPlan, CloudSyncMode::Poll);
-    EXPECT_TRUE(again.error.isNull()) << again.error.toStdString();
-    EXPECT_EQ(readLocal(WebDavPlan), QByteArray("their version"));
+}
+
+// A GET answered without an entity tag says nothing of the version its bytes
+// are: when the file changed between the version read before it and the
+// listing after it (same length), the bytes may be the earlier version's,
+// and recording them as the later one would leave the copy behind the
+// server for good (and a change here would then go up over the later
+// version). The copy is kept and the next pass fetches the file anew.
+TEST_F(WebDavDownloadLanding, BytesOfAVersionChangedDuringTheGetAreNotRecordedAsTheNewOne) {
+    WebDavForwardingProxy proxy(serverUrl());
+    theirVersionOnTheServer(proxy);
+    ASSERT_FALSE(HasFatalFailure());
+    const QString onServer = QDir(server().dataDirectory()).filePath(QStringLiteral("Quorvix/Plan.qvrx"));
+    bool got = false, changed = false;
+    proxy.setScript([&](const FakeHttpRequest &request) -> std::optional<FakeHttpResponse> {
+        if (!request.path.endsWith(QStringLiteral("/Quorvix/Plan.qvrx")))
+            return std::nullopt;
+        if (request.method == "GET") {
+            got = true;
+            QFile file(onServer);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            FakeHttpResponse bytes;
+            bytes.body = file.readAll(); // no ETag
+            return bytes;
+        }
+        if (request.method == "PROPFIND" && got && !std::exchange(changed, true)) {
+            // Someone saves a version of the same length meanwhile.
+            QFile file(onServer);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write("newer version");
+        }
+        return std::nullopt;
+    });
+
+    expectKeptThenFetched(proxy, "newer version");
+    EXPECT_TRUE(changed);
 }
 
 // A listing that names no file at the map's path (nothing, or a folder) is

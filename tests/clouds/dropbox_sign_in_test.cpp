@@ -80,6 +80,17 @@ QByteArray getRequest(const QByteArray &target) {
 
 class DropboxSignIn : public DropboxFixture {
 protected:
+    // A session started and signed in through the browser.
+    void startAndSignIn() {
+        makeService();
+        service->initiateSession();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->sessionStarted(); }, 30000));
+        signInAgain();
+    }
+    void signInAgain() {
+        service->authorize(nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    }
     void startAndWaitForListener() {
         const int opened = browser.opened;
         makeService();
@@ -194,6 +205,79 @@ TEST_F(DropboxSignIn, AnotherAccountAfterARefusedSignInGetsNoneOfTheFirstsCopies
     signIn();
     EXPECT_EQ(readLocal(synced), QByteArray("the second account's"));
     EXPECT_TRUE(service->fileInfo()->get(synced));
+}
+
+// A cache an earlier version kept names no account. A sign-in kept in the
+// keychain since then is the one it was filled by, and finds its copies; a
+// sign-in made after a refused one may be another account's, which gets none
+// of them: the map never uploaded goes to the local store, not up to it.
+TEST_F(DropboxSignIn, ACacheThatNamesNoAccountIsKeptOnlyForTheKeptSignIn) {
+    LocalStoreProbe store(*paths);
+    const QString accountKey = QStringLiteral("Dropbox.cache.account");
+    startAndSignIn();
+    ASSERT_FALSE(HasFatalFailure());
+    network.setOnline(false);
+    const QString fresh = QStringLiteral("/Never Sent.qvrx");
+    const QString synced = QStringLiteral("/Plan.qvrx");
+    cacheNewMap(fresh, mapContainer(QStringLiteral("Never uploaded")));
+    cacheFile(synced, "in step", fake.putFile(synced, "in step"));
+    service->fileInfo()->flush();
+
+    // Restarted with the sign-in kept, as the earlier version left it.
+    UserDefaults::standardUserDefaults().removeObjectForKey(accountKey);
+    releaseService();
+    makeService();
+    service->initiateSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service->isInitialized(); }, 30000));
+    for (const QString &path : {fresh, synced})
+        EXPECT_TRUE(service->fileInfo()->get(path)) << path.toStdString();
+    EXPECT_FALSE(UserDefaults::standardUserDefaults().stringForKey(accountKey).isEmpty());
+
+    // Refused, as the earlier version left it; then another account signs in.
+    service->reauthorize();
+    ASSERT_FALSE(service->isAuthorized());
+    UserDefaults::standardUserDefaults().removeObjectForKey(accountKey);
+    network.setOnline(true);
+    fake.setTokenField(QStringLiteral("account_id"), QStringLiteral("dbid:another-account"));
+    signInAgain();
+    for (const QString &path : {fresh, synced}) {
+        EXPECT_FALSE(service->fileInfo()->get(path)) << path.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(cachePath(path))) << path.toStdString();
+    }
+    EXPECT_TRUE(store.holds(QStringLiteral("Never uploaded")));
+    EXPECT_FALSE(fake.hasFile(fresh));
+}
+
+// Another account signs in while a map changed here for the account before
+// cannot go to the local store (there is none): its copy stays in the cache,
+// and the notice tells of the change of account; nobody signed out.
+TEST_F(DropboxSignIn, AnotherAccountLeavingAMapInTheCacheSaysWhatHappened) {
+    ASSERT_EQ(MindMapStore::sharedStore(), nullptr);
+    startAndSignIn();
+    ASSERT_FALSE(HasFatalFailure());
+    network.setOnline(false);
+    const QString fresh = QStringLiteral("/Never Sent.qvrx");
+    cacheNewMap(fresh, mapContainer(QStringLiteral("Never uploaded")));
+    const QString copy = cachePath(fresh);
+    service->reauthorize();
+    network.setOnline(true);
+
+    fake.setTokenField(QStringLiteral("account_id"), QStringLiteral("dbid:another-account"));
+    signInAgain();
+    EXPECT_TRUE(QFileInfo::exists(copy));
+    EXPECT_FALSE(fake.hasFile(fresh));
+    const QString expected = stringWithObjectFormat(
+        localizedString(QStringLiteral("cloud_account_changed_changes_left_fmt")),
+        {service->provider()->title(), QDir::toNativeSeparators(service->providerCacheRootDirectory())});
+    QStringList said;
+    for (const auto &[title, message] : std::as_const(feedback.shown))
+        said << message;
+    EXPECT_TRUE(said.contains(expected)) << said.join(QLatin1Char('\n')).toStdString();
+    // "Signed out of …" is said of a sign-out only.
+    const QString signedOut =
+        localizedString(QStringLiteral("cloud_sign_out_changes_left_fmt")).section(QStringLiteral("%@"), 0, 0);
+    for (const QString &message : std::as_const(said))
+        EXPECT_FALSE(message.startsWith(signedOut)) << message.toStdString();
 }
 
 // The browser never came back (a closed tab, a browser that never opened):

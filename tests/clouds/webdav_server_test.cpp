@@ -70,9 +70,12 @@ TEST_F(WebDavServerConnect, ServerAddressWithAPath) {
 }
 
 TEST_F(WebDavServerConnect, WrongPasswordDisconnectsAndKeepsTheCache) {
-    makeNextcloud();
+    // The cache holds the copies of this very account, signed in before.
+    connectNextcloud();
+    ASSERT_TRUE(nextcloud->isInitialized());
     cacheFile(WebDavPlan, "kept", QStringLiteral("\"e\""));
     NextCloud::releaseShared();
+    server().clearRequests();
     connectNextcloud(QUrl(), QStringLiteral("wrong password"));
     EXPECT_FALSE(nextcloud->isInitialized());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !nextcloud->isAuthorized(); }, 30000));

@@ -47,7 +47,7 @@ void Dropbox::init(const std::shared_ptr<CloudService> &self) {
 void Dropbox::restoreAuthorization() {
     loadTokens([this](const CloudOAuthTokens &tokens) {
         if (tokens.isValid() && !m_client) {
-            cacheHoldsAccount(tokens.accountId);
+            cacheHoldsAccount(tokens.accountId, SignIn::Kept);
             session()->setTokens(tokens);
             m_client = std::make_unique<DropboxClient>(session(), m_settings);
         }
@@ -66,7 +66,7 @@ void Dropbox::signInFinished(const CloudSignInResult &result) {
     bool anotherAccount = false;
     if (signInEnded(result, localizedString(QStringLiteral("cloud_sign_in_failed_title")))) {
         // The copies kept for an account refused before are not this one's.
-        anotherAccount = cacheHoldsAccount(result.tokens.accountId);
+        anotherAccount = cacheHoldsAccount(result.tokens.accountId, SignIn::MadeNow);
         m_client = std::make_unique<DropboxClient>(session(), m_settings);
     }
     if (isAuthorized() != wasAuthorized || anotherAccount)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCryptographicHash>
+#include <QScopedValueRollback>
 #include <QString>
 #include <QVariantMap>
 
@@ -77,22 +78,32 @@ public:
     QString userDefaultsCacheAccountKey() const {
         return QStringLiteral("%1.cache.account").arg(this->className());
     }
+    // How a sign-in came to be used: kept from an earlier run, or made now.
+    enum class SignIn { Kept, MadeNow };
     // A sign-in as `account` (a server and user name, a service's account id)
     // is about to be used: the copies, records and listings kept for another
     // account (since its sign-in was refused) go first, as at a sign-out, its
     // maps changed here kept in the local store, so that none is shown,
-    // opened or sent up as this account's. An empty account changes nothing.
-    // Answers whether another account's went.
-    bool cacheHoldsAccount(const QString &account) {
+    // opened or sent up as this account's. Records kept by an earlier version,
+    // which named no account, are those of a sign-in it kept; beside a sign-in
+    // made now they may be anyone's and go the same way. An empty account
+    // changes nothing. Answers whether another account's went.
+    bool cacheHoldsAccount(const QString &account, SignIn signIn) {
         if (account.isEmpty())
             return false;
         UserDefaults &defaults = UserDefaults::standardUserDefaults();
         const QString digest = QString::fromLatin1(
             QCryptographicHash::hash(account.toUtf8(), QCryptographicHash::Sha256).toHex());
         const QString held = defaults.stringForKey(userDefaultsCacheAccountKey());
-        const bool another = !held.isEmpty() && held != digest;
-        if (another)
+        const bool unnamed =
+            held.isEmpty() && signIn == SignIn::MadeNow && !this->m_fileInfo->itemsList().isEmpty();
+        const bool another = unnamed || (!held.isEmpty() && held != digest);
+        if (another) {
+            // A map left behind is told as the change of account it is, not as a sign-out.
+            const QScopedValueRollback reason(this->m_personalityDropped,
+                                              CloudService::PersonalityDropped::ForAnotherAccount);
             CloudPathService::dropPersonality();
+        }
         defaults.setString(userDefaultsCacheAccountKey(), digest);
         return another;
     }

@@ -144,7 +144,7 @@ void WebDAVCloud::restoreAuthorization() {
             if (data && data->isValid() && !self->isAuthorized()) {
                 self->releaseManager();
                 ++self->m_authorizationGeneration;
-                self->useCredentials(*data);
+                self->useCredentials(*data, SignIn::Kept);
             }
         });
 }
@@ -234,7 +234,7 @@ void WebDAVCloud::authorizeWithData(const WebDAVCredentialData &data) {
         if (!self || generation != self->m_authorizationGeneration)
             return;
         if (stored) {
-            self->useCredentials(data);
+            self->useCredentials(data, SignIn::MadeNow);
             return;
         }
         WebDAVProvider *provider = self->webDAVProvider();
@@ -263,8 +263,8 @@ void WebDAVCloud::showKeychainFailure(const char *messageKey, const QString &err
         localizedString(QStringLiteral("cloud_keychain_failed_title")), message, FeedbackStateError);
 }
 
-void WebDAVCloud::useCredentials(const WebDAVCredentialData &data) {
-    cacheHoldsAccount(accountOf(data));
+void WebDAVCloud::useCredentials(const WebDAVCredentialData &data, SignIn signIn) {
+    cacheHoldsAccount(accountOf(data), signIn);
     auto manager = std::make_unique<WebDAVRequestManager>(QUrl(data.server()), data.username(),
                                                           data.password(), clock());
     manager->setCaCertificates(m_caCertificates);

@@ -212,7 +212,7 @@ private:
     void signInFromDialog(WebDAVConnectPrompt *prompt, const std::optional<WebDAVCredentialData> &data);
     void releaseManager();
     // The request manager over the credentials, and the service authorised.
-    void useCredentials(const WebDAVCredentialData &data);
+    void useCredentials(const WebDAVCredentialData &data, SignIn signIn);
     // The credentials leave the keychain; a keychain that refuses is shown.
     void forgetCredential();
     // A keychain failure told under the keychain's title: the message of

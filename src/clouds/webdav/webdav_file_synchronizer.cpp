@@ -634,8 +634,14 @@ void WebDAVFileSynchronizer::downloadMetadataAnswered(const WebDAVResult &result
     expected.size = listedAsFile ? listed->contentLength : -1;
     QString mismatch =
         expected.isEmpty() && listedAsFile ? QString() : cloudDownloadMismatch(m_tempFile, expected);
-    if (mismatch.isEmpty() && !m_getETag.isEmpty() && !listedETag.isEmpty() &&
-        !webDAVETagsMatch(m_getETag, listedETag))
+    // The GET's own tag tells which version its bytes are; without one, the
+    // version read before the GET must still be the listed one, or the
+    // bytes may be of the earlier version recorded as the later.
+    const bool versionChanged =
+        !m_getETag.isEmpty()
+            ? !listedETag.isEmpty() && !webDAVETagsMatch(m_getETag, listedETag)
+            : listedAsFile && !m_remoteETag.isEmpty() && !webDAVETagsMatch(m_remoteETag, webDAVVersionOf(*listed));
+    if (mismatch.isEmpty() && versionChanged)
         mismatch =
             stringWithObjectFormat(localizedString(QStringLiteral("cloud_download_not_verified_fmt")),
                                    {localizedString(QStringLiteral("cloud_download_version_changed"))});

@@ -273,8 +273,11 @@ void CloudService::reportChangesLeftInCache(const QString &cacheRoot) {
     auto provider = this->provider();
     FeedbackCenter &center = FeedbackCenter::feedbackCenter();
     const QString title = provider ? provider->synchronizationErrorFeedbackString() : QString();
+    const QString format = m_personalityDropped == PersonalityDropped::ForAnotherAccount
+                               ? QStringLiteral("cloud_account_changed_changes_left_fmt")
+                               : QStringLiteral("cloud_sign_out_changes_left_fmt");
     const QString message =
-        stringWithObjectFormat(localizedString(QStringLiteral("cloud_sign_out_changes_left_fmt")),
+        stringWithObjectFormat(localizedString(format),
                                {provider ? provider->title() : QString(), QDir::toNativeSeparators(cacheRoot)});
     center.addItemWithTitle(title, message, FeedbackStateError, provider ? provider->iconImage() : QImage());
     center.showEditorNotification(title, message, FeedbackStateError);

@@ -408,6 +408,11 @@ protected:
     // changed here (an open editor saves first) goes to the local store.
     // False when one could not be kept: then the copies stay where they are.
     virtual bool keepChangesBeforeSignOut() { return true; }
+    // Why the account's copies are going: a map that could not be kept is
+    // reported in these words (the account signed out, or another account
+    // signing in in its place).
+    enum class PersonalityDropped { AtSignOut, ForAnotherAccount };
+    PersonalityDropped m_personalityDropped = PersonalityDropped::AtSignOut;
     // The steps of making a service; make<T>() calls it once.
     virtual void init(const std::shared_ptr<CloudService> &self);
     QDateTime dueTimeAfter(double baseSeconds);
@@ -419,7 +424,8 @@ private:
     void reportStoredQuitFailures(const QList<SyncQuitFailure> &failures);
     // The stored queue could not be read and now lies at `path`.
     void reportUnreadableQueue(const QString &path);
-    // A sign-out left the cached copies in `cacheRoot`: a map with changes made here could not be kept.
+    // The account's copies were left in `cacheRoot` (a sign-out, or another
+    // account signing in): a map with changes made here could not be kept.
     void reportChangesLeftInCache(const QString &cacheRoot);
     // The marks of unsent changes: read at the start, written at once whenever
     // a file gains or loses its mark.
