@@ -43,6 +43,19 @@ QString localizedFormat(const char *key, const QString &argument) {
     return stringWithObjectFormat(format, {argument});
 }
 
+// Removes the map's own file (only a store file with the extension "qvrx"); true when it is gone.
+bool removeMapFileOf(const MindMapInfoItem &item, QString *reason) {
+    const QString path = item.mindMapFilePath();
+    if (path.isEmpty() || !item.mindMapFile().endsWith(QLatin1String(".qvrx")) || !QFile::exists(path))
+        return true;
+    QFile file(path);
+    if (file.remove())
+        return true;
+    if (reason)
+        *reason = file.errorString();
+    return false;
+}
+
 // A store step that failed, as the editor's error notification.
 void showFailure(const QuorvixError &error) {
     FeedbackCenter::feedbackCenter().showEditorNotification(error.description, error.failureReason,
@@ -496,19 +509,20 @@ bool MindMapStore::deleteMindMap(MindMapInfoItem *item, QString *reason) {
     if (!item)
         return true;
     const MindMapInfoItemPtr keepAlive = std::static_pointer_cast<MindMapInfoItem>(item->shared_from_this());
+    // A map whose file stays would be back at the next start: it stays listed, and the editors
+    // showing it keep it open.
+    if (!removeMapFileOf(*item, reason))
+        return false;
     beginUpdate();
-    // Open editors let go of the map while its files still exist.
+    // Open editors let go of the map while its slides and thumbnail still exist.
     NotificationCenter::defaultCenter().postNotification(MindMapDeletedNotification, this,
                                                          {{QStringLiteral("guid"), item->guid()}});
-    // A map whose file stays would be back at the next start: it stays listed too.
-    const bool removed = item->deleteAssociatedFiles(reason);
-    if (removed) {
-        item->setParent(nullptr);
-        removeFromMapIndex(item);
-        m_lockedChanges = true;
-    }
+    item->deleteAssociatedFiles();
+    item->setParent(nullptr);
+    removeFromMapIndex(item);
+    m_lockedChanges = true;
     endUpdate();
-    return removed;
+    return true;
 }
 
 // ---- folders ----
