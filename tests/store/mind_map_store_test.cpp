@@ -755,12 +755,19 @@ TEST_F(StoreTest, AFolderTreeThatCannotBeWrittenIsSaidOnceAndWrittenLater) {
             store->addNewFolder(nullptr, title);
             EXPECT_TRUE(waitFor([&] { return !store->hasPendingIndexWrite(); }, 3000));
         }
+        // At a quit the failure is answered to the caller, who asks the user.
+        QuorvixError error;
+        EXPECT_FALSE(store->keepFolderIndex(&error));
+        EXPECT_TRUE(error.failureReason.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << error.failureReason.toStdString();
     });
     ASSERT_EQ(shown.shown.size(), 1) << shown.shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(shown.shown.first().startsWith(localizedString(QStringLiteral("store_folder_index_not_saved"))));
     EXPECT_TRUE(shown.shown.first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
         << shown.shown.first().toStdString();
 
+    QuorvixError error;
+    EXPECT_TRUE(store->keepFolderIndex(&error)) << error.failureReason.toStdString();
     store->addNewFolder(nullptr, QStringLiteral("Room again"));
     ASSERT_TRUE(waitFor([&] { return !store->hasPendingIndexWrite(); }, 3000));
     EXPECT_EQ(shown.shown.size(), 1);
