@@ -252,8 +252,12 @@ void QV1EditorDocument::asyncOpenMindMap(const QString &providerId, const QStrin
         return;
     const std::shared_ptr<MindMapProvider> provider =
         MindMapProviders::instance().getProviderById(providerId);
-    if (!provider)
+    if (!provider) {
+        // A service this run does not have (no longer offered, or a damaged record): as a map gone.
+        FeedbackCenter::feedbackCenter().showEditorMessage(
+            localizedString(QStringLiteral("map_list_map_not_found")), 1);
         return;
+    }
     if (!provider->isInitialized()) {
         // Only the latest waiting request is remembered; its info is dropped.
         m_restorePoint = HistoryPoint::historyPoint(providerId, mindMapId);

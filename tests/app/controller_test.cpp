@@ -302,6 +302,8 @@ TEST_F(ControllerTest, StartUpReopensTheLastMapOrImportsTheGettingStartedMap) {
         {"first run", QString(), QString(), false, true, "Getting Started", 0},
         {"first run without the getting-started map", QString(), QString(), false, false, QString(), 1},
         {"maps but no keys", QString(), QString(), true, true, QString(), 0},
+        {"keys of an unknown service", "NoSuchService", "kept", true, true, QString(), 0},
+        {"keys of an unknown service, first run", "NoSuchService", "kept", false, true, "Getting Started", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -320,6 +322,10 @@ TEST_F(ControllerTest, StartUpReopensTheLastMapOrImportsTheGettingStartedMap) {
         ASSERT_NE(main, nullptr);
         EXPECT_EQ(main->currentStorage() ? main->title() : QString(), c.shownTitle);
         EXPECT_EQ(hosts.first()->newDocumentCalls, c.newDocumentCalls);
+        // A record naming no service of this run is said, as a map gone.
+        EXPECT_EQ(hosts.first()->notifications.contains("|" + localizedString(QStringLiteral("map_list_map_not_found"))),
+                  c.reopenProvider == "NoSuchService")
+            << hosts.first()->notifications.join(',').toStdString();
     }
 }
 
