@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "base/data_helpers.h"
 #include "base/string_helpers.h"
 #include "formats/container/qvrx_archive_reader.h"
@@ -43,16 +49,23 @@ QString localizedFormat(const char *key, const QString &argument) {
     return stringWithObjectFormat(format, {argument});
 }
 
-// Removes the map's own file (only a store file with the extension "qvrx"); true when it is gone.
-bool removeMapFileOf(const MindMapInfoItem &item, QString *reason) {
+// Whether the map's own file (only a store file with the extension "qvrx") could be removed now,
+// judged without touching it: a folder standing where the file is, or a store folder that takes no
+// removal (read-only, or not the user's to change), keeps it. False with the system's reason.
+bool mapFileRemovable(const MindMapInfoItem &item, QString *reason) {
     const QString path = item.mindMapFilePath();
     if (path.isEmpty() || !item.mindMapFile().endsWith(QLatin1String(".qvrx")) || !QFile::exists(path))
         return true;
-    QFile file(path);
-    if (file.remove())
+    const QFileInfo file(path);
+    int error = 0;
+    if (file.isDir() && !file.isSymLink())
+        error = EISDIR;
+    else if (::faccessat(AT_FDCWD, QFile::encodeName(file.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        error = errno;
+    if (!error)
         return true;
     if (reason)
-        *reason = file.errorString();
+        *reason = QString::fromLocal8Bit(std::strerror(error));
     return false;
 }
 
@@ -509,20 +522,22 @@ bool MindMapStore::deleteMindMap(MindMapInfoItem *item, QString *reason) {
     if (!item)
         return true;
     const MindMapInfoItemPtr keepAlive = std::static_pointer_cast<MindMapInfoItem>(item->shared_from_this());
-    // A map whose file stays would be back at the next start: it stays listed, and the editors
+    // A map whose file would stay is back at the next start: it stays listed, and the editors
     // showing it keep it open.
-    if (!removeMapFileOf(*item, reason))
+    if (!mapFileRemovable(*item, reason))
         return false;
     beginUpdate();
-    // Open editors let go of the map while its slides and thumbnail still exist.
+    // Open editors let go of the map while its files still exist.
     NotificationCenter::defaultCenter().postNotification(MindMapDeletedNotification, this,
                                                          {{QStringLiteral("guid"), item->guid()}});
-    item->deleteAssociatedFiles();
-    item->setParent(nullptr);
-    removeFromMapIndex(item);
-    m_lockedChanges = true;
+    const bool removed = item->deleteAssociatedFiles(reason);
+    if (removed) {
+        item->setParent(nullptr);
+        removeFromMapIndex(item);
+        m_lockedChanges = true;
+    }
     endUpdate();
-    return true;
+    return removed;
 }
 
 // ---- folders ----
