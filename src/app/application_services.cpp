@@ -334,6 +334,11 @@ std::shared_ptr<TerminationProcess> ApplicationServices::createCleanupLocalImage
     return std::make_shared<CleanupLocalImagesProcess>();
 }
 
+bool ApplicationServices::keepLocalStoreFolders(QuorvixError *error) {
+    MindMapStore *store = MindMapStore::sharedStore();
+    return !store || store->keepFolderIndex(error);
+}
+
 void ApplicationServices::releaseLocalStore() {
     MindMapStore::releaseMindMapStoreInstance();
 }

@@ -38,6 +38,7 @@ public:
     void forgetRecentFile(const QString &path) override;
     void systemDidWake() override;
     std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess() override;
+    bool keepLocalStoreFolders(QuorvixError *error) override;
     void releaseLocalStore() override;
 
 private:

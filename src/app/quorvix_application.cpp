@@ -153,8 +153,8 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
         tellStartFailure(localizedString(QStringLiteral("hand_over_failed_error")), setWindowIcon);
         return 1;
     case SingleInstance::Role::Unavailable:
-        std::fprintf(stderr,
-                     "quorvix: no private runtime folder; other Quorvix processes are not detected.\n");
+        std::fprintf(stderr, "quorvix: no private runtime folder; only Quorvix processes of the same "
+                             "map library are detected.\n");
         break;
     case SingleInstance::Role::Primary:
         break;
@@ -173,6 +173,10 @@ int runQuorvixApplication(int argc, char **argv, std::shared_ptr<ShellServices> 
                          setWindowIcon);
         return 1;
     }
+    // Without a socket in the runtime folder the process listens in a private folder of its root:
+    // a later start finds the root held and hands its files over there, rather than failing.
+    if (instance.socketPath().isEmpty() && !dataRoot.isEmpty())
+        instance.listenIn(QDir(dataRoot).filePath(QStringLiteral(".quorvix-handover")));
     rootLock.recordHandOver(instance.socketPath());
 
     traceStartupStep("instance claimed");

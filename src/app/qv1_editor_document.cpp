@@ -252,8 +252,12 @@ void QV1EditorDocument::asyncOpenMindMap(const QString &providerId, const QStrin
         return;
     const std::shared_ptr<MindMapProvider> provider =
         MindMapProviders::instance().getProviderById(providerId);
-    if (!provider)
+    if (!provider) {
+        // A service this run does not have (no longer offered, or a damaged record): as a map gone.
+        FeedbackCenter::feedbackCenter().showEditorMessage(
+            localizedString(QStringLiteral("map_list_map_not_found")), 1);
         return;
+    }
     if (!provider->isInitialized()) {
         // Only the latest waiting request is remembered; its info is dropped.
         m_restorePoint = HistoryPoint::historyPoint(providerId, mindMapId);
@@ -500,7 +504,11 @@ void QV1EditorDocument::setUnreadableMapError(QuorvixError *error, const QString
     const QString shown = cause.isNull()                  ? reason
                           : cause.failureReason.isEmpty() ? cause.description
                                                           : cause.failureReason;
-    setLocalizedError(error, MapFileUnreadableError, "map_file_unreadable_error", QString(), shown);
+    // The map's file was read; what failed is the copy unpacked from it on this computer's disk
+    // (full, or read-only), which the user would not look for under the map file's name.
+    const char *key =
+        cause.code == ContainerErrorWriteFailed ? "map_working_copy_not_written_error" : "map_file_unreadable_error";
+    setLocalizedError(error, MapFileUnreadableError, key, QString(), shown);
 }
 
 bool QV1EditorDocument::readStoredMap(MindMap *map, QuorvixError *error) const {

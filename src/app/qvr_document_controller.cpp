@@ -280,8 +280,12 @@ void QvrDocumentController::checkInitialState() {
     const QString providerId = defaults.stringForKey(ReopenProviderIdKey);
     const QString mindMapId = defaults.stringForKey(ReopenMindMapIdKey);
     if (!providerId.isEmpty() && !mindMapId.isEmpty()) {
+        // A record naming a service this run does not have is said, and the start goes on as
+        // without one: a first run still gets its getting-started map.
+        const bool known = MindMapProviders::instance().getProviderById(providerId) != nullptr;
         editor->asyncOpenMindMap(providerId, mindMapId, QVariant());
-        return;
+        if (known)
+            return;
     }
     if (m_services->localStoreMapCount() > 0)
         return;

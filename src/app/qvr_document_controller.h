@@ -155,6 +155,9 @@ public:
     // Saves every open editor for the quit; a map that cannot be saved goes to a recovery file.
     // False when a map could be kept neither way (its editor shows why).
     bool commitAllEditorsForQuit();
+    // The local store's folders written before the quit goes on; when they cannot be, the user
+    // chooses between quitting without them and staying. True when the quit goes on.
+    bool keepStoreFoldersForQuit();
     // Every editor window keeps its frame and layout for the next start.
     void saveWindowStates();
     void terminationProcessActionChanged(TerminationProcess *process) override;
@@ -220,6 +223,7 @@ private:
     bool m_willTerminateDone = false;
     bool m_quitting = false;
     bool m_committedForMainWindowClose = false;
+    bool m_storeFoldersLossAccepted = false; // Quit Anyway chosen over unwritten store folders
     bool m_terminateCalled = false;
     qint64 m_appAppearance = 0;
     WindowHostFactory m_windowHostFactory;

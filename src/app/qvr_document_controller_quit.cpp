@@ -14,6 +14,7 @@
 #include "app/qv1_editor_document.h"
 #include "app/shell_services.h"
 #include "app/termination_window_controller.h"
+#include "platform/quorvix_error.h"
 #include "platform/user_defaults.h"
 #include "store/editor_interface.h"
 #include "store/editor_interfaces.h"
@@ -58,6 +59,10 @@ QvrDocumentController::TerminateReply QvrDocumentController::applicationShouldTe
         postQuitCancelledNotification();
         return TerminateReply::Cancel;
     }
+    if (!keepStoreFoldersForQuit()) {
+        postQuitCancelledNotification();
+        return TerminateReply::Cancel;
+    }
     terminateSingletonDocument();
     if (m_terminationProcesses)
         return m_terminationProcesses->isEmpty() ? TerminateReply::TerminateNow : TerminateReply::Cancel;
@@ -93,6 +98,28 @@ QvrDocumentController::TerminateReply QvrDocumentController::applicationShouldTe
         m_terminationWindow->show();
     }
     return TerminateReply::Cancel;
+}
+
+bool QvrDocumentController::keepStoreFoldersForQuit() {
+    if (m_terminated || m_storeFoldersLossAccepted)
+        return true;
+    QuorvixError written;
+    if (m_services->keepLocalStoreFolders(&written))
+        return true;
+    const QuorvixError error =
+        localizedError(StoreErrorWriteFailed, "quit_store_folders_not_kept_error", QString(),
+                       written.failureReason.isEmpty() ? written.description : written.failureReason);
+    // Asked in the main window, or in any window left; with none the quit goes on and says why.
+    EditorWindowHost *host = m_singletonDocument ? m_singletonDocument->windowHost() : nullptr;
+    for (QV1EditorDocument *document : std::as_const(m_documents))
+        if (!host)
+            host = document->windowHost();
+    if (!host) {
+        qWarning("%s %s", qPrintable(error.description), qPrintable(error.failureReason));
+        return true;
+    }
+    m_storeFoldersLossAccepted = host->askQuitAnyway(error);
+    return m_storeFoldersLossAccepted;
 }
 
 bool QvrDocumentController::commitAllEditorsForQuit() {
@@ -185,7 +212,7 @@ bool QvrDocumentController::mainWindowShouldClose() {
         return true;
     // As at Quit: the services learn of the quit before the maps are saved for it.
     postWillTerminateNotification();
-    m_committedForMainWindowClose = commitAllEditorsForQuit();
+    m_committedForMainWindowClose = commitAllEditorsForQuit() && keepStoreFoldersForQuit();
     if (!m_committedForMainWindowClose)
         postQuitCancelledNotification(); // the window stays open and the application runs on
     return m_committedForMainWindowClose;

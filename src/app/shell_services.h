@@ -116,6 +116,12 @@ public:
     virtual QList<std::shared_ptr<TerminationProcess>> startCloudTerminationProcesses();
     // Ends every cloud session; what a cloud still has queued is kept for the next run.
     virtual void terminateCloudSessions();
+    // Writes the local store's folder index now when its folders changed since it was last
+    // written; false, with the system's reason, when it could not be written.
+    virtual bool keepLocalStoreFolders(QuorvixError *error) {
+        (void)error;
+        return true;
+    }
     // Writes the local store's folder index and index cache and lets it go.
     virtual void releaseLocalStore() {}
 };

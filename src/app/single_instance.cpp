@@ -83,15 +83,31 @@ SingleInstance::Role SingleInstance::claim() {
         m_lock.reset();
         return Role::Secondary;
     }
-    const QString socketPath = QDir(folder).filePath(m_name + QStringLiteral(".socket"));
+    // Without a socket here the application listens in a folder of its data root (listenIn).
+    listenAt(QDir(folder).filePath(m_name + QStringLiteral(".socket")));
+    return Role::Primary;
+}
+
+bool SingleInstance::listenIn(const QString &folder) {
+    if (m_server || folder.isEmpty())
+        return false;
+    if (!QFileInfo::exists(folder))
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    return isPrivateDirectory(folder) && listenAt(QDir(folder).filePath(m_name + QStringLiteral(".socket")));
+}
+
+bool SingleInstance::listenAt(const QString &socketPath) {
     QLocalServer::removeServer(socketPath); // left by a process that died
     m_server = new QLocalServer(this);
     // The socket is made for the owner alone by hand: with an access option the
     // server makes it in a folder of its own, then moves it and removes that
     // folder, three more changes to the disk on every start. The private
     // folder already keeps everyone else out meanwhile.
-    if (!m_server->listen(socketPath))
-        return Role::Primary; // runs on its own; later starts find the lock and fail to hand over
+    if (!m_server->listen(socketPath)) {
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
     ::chmod(QFile::encodeName(socketPath).constData(), S_IRWXU);
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = m_server->nextPendingConnection()) {
@@ -105,7 +121,7 @@ SingleInstance::Role SingleInstance::claim() {
             readClient(socket);
         }
     });
-    return Role::Primary;
+    return true;
 }
 
 SingleInstance::MessageState SingleInstance::decodeMessage(const QByteArray &received, QStringList *arguments,

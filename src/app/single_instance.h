@@ -38,6 +38,11 @@ public:
     // user's with no access for others.
     QString privateDirectory() const;
     Role claim();
+    // Listens in `folder` (made 0700 when missing, refused when it is not a private folder of this
+    // user's) where claim() could not listen: the process that holds the data root does so in a
+    // folder of the root, so that a later start on that root still hands its files over. False
+    // when it does not listen there.
+    bool listenIn(const QString &folder);
     // Lets go of the claim (the lock and the socket): a later start claims for
     // itself instead of handing its arguments to this process.
     void release();
@@ -73,6 +78,7 @@ signals:
 
 private:
     void readClient(QLocalSocket *socket);
+    bool listenAt(const QString &socketPath);
 
     QString m_name;
     std::unique_ptr<HeldLockFile> m_lock;

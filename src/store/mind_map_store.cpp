@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "base/data_helpers.h"
 #include "base/string_helpers.h"
 #include "formats/container/qvrx_archive_reader.h"
@@ -41,6 +47,26 @@ QString localizedFormat(const char *key, const QString &argument) {
     QString format = localizedString(QString::fromLatin1(key));
     format.replace(QLatin1String("%s"), QLatin1String("%@"));
     return stringWithObjectFormat(format, {argument});
+}
+
+// Whether the map's own file (only a store file with the extension "qvrx") could be removed now,
+// judged without touching it: a folder standing where the file is, or a store folder that takes no
+// removal (read-only, or not the user's to change), keeps it. False with the system's reason.
+bool mapFileRemovable(const MindMapInfoItem &item, QString *reason) {
+    const QString path = item.mindMapFilePath();
+    if (path.isEmpty() || !item.mindMapFile().endsWith(QLatin1String(".qvrx")) || !QFile::exists(path))
+        return true;
+    const QFileInfo file(path);
+    int error = 0;
+    if (file.isDir() && !file.isSymLink())
+        error = EISDIR;
+    else if (::faccessat(AT_FDCWD, QFile::encodeName(file.absolutePath()).constData(), W_OK | X_OK, AT_EACCESS) != 0)
+        error = errno;
+    if (!error)
+        return true;
+    if (reason)
+        *reason = QString::fromLocal8Bit(std::strerror(error));
+    return false;
 }
 
 // A store step that failed, as the editor's error notification.
@@ -496,11 +522,14 @@ bool MindMapStore::deleteMindMap(MindMapInfoItem *item, QString *reason) {
     if (!item)
         return true;
     const MindMapInfoItemPtr keepAlive = std::static_pointer_cast<MindMapInfoItem>(item->shared_from_this());
+    // A map whose file would stay is back at the next start: it stays listed, and the editors
+    // showing it keep it open.
+    if (!mapFileRemovable(*item, reason))
+        return false;
     beginUpdate();
     // Open editors let go of the map while its files still exist.
     NotificationCenter::defaultCenter().postNotification(MindMapDeletedNotification, this,
                                                          {{QStringLiteral("guid"), item->guid()}});
-    // A map whose file stays would be back at the next start: it stays listed too.
     const bool removed = item->deleteAssociatedFiles(reason);
     if (removed) {
         item->setParent(nullptr);

@@ -191,6 +191,9 @@ public:
     bool saveIndexCache();
     // Both index files, now; cancels a scheduled write.
     void saveIndexToFile();
+    // The folder index written now when the tree changed since it was last written; says
+    // nothing, but answers false with the system's reason when it could not be written.
+    bool keepFolderIndex(QuorvixError *error);
     // The folder index write scheduled after a change of the tree.
     bool hasPendingIndexWrite() const { return m_indexWriteTimer.isActive(); }
 

@@ -229,6 +229,12 @@ bool MindMapStore::writeFolderIndexFile(QuorvixError *error) {
     return true;
 }
 
+bool MindMapStore::keepFolderIndex(QuorvixError *error) {
+    if (m_storeFolder.isEmpty() || !m_treeChanged)
+        return true;
+    return writeFolderIndexFile(error);
+}
+
 bool MindMapStore::saveIndexCache() {
     const QString path = indexCacheFilePath();
     if (path.isEmpty())

@@ -140,6 +140,34 @@ TEST_F(ControllerTest, AMapThatCannotBeSavedAtQuitGoesToARecoveryFileReportedAtT
     EXPECT_FALSE(defaults().hasStoredValue(MapRecoveryFiles::PendingFilesKey));
 }
 
+// Folders of the local store that cannot be written at quit are not dropped unasked: the quit (or
+// the main window's close) asks, Cancel keeps the application running with its maps saved, and
+// Quit Anyway quits without asking again.
+TEST_F(ControllerTest, StoreFoldersThatCannotBeWrittenAtQuitAreAskedAbout) {
+    QV1EditorDocument *main = mainEditorWithEditedMap("Alpha at quit");
+    services->storeFoldersFailure = "No space left on device";
+    RecordingWindowHost *host = hostOf(main);
+    host->quitAnywayAnswers = {false, false, true};
+
+    EXPECT_FALSE(controller->mainWindowShouldClose());
+    controller->requestQuit();
+    EXPECT_EQ(terminations, 0);
+    EXPECT_EQ(controller->singletonDocument(), main);
+    EXPECT_FALSE(main->isTerminated());
+    EXPECT_EQ(local()->storedThemeText("A"), "Alpha at quit");
+    ASSERT_EQ(host->errors.size(), 2);
+    for (const QuorvixError &error : host->errors) {
+        EXPECT_EQ(error.description, localizedString(QStringLiteral("quit_store_folders_not_kept_error")));
+        EXPECT_EQ(error.failureReason, "No space left on device");
+    }
+
+    controller->requestQuit();
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(host->errors.size(), 3);
+    EXPECT_EQ(controller->applicationShouldTerminate(), Reply::TerminateNow);
+    EXPECT_EQ(host->errors.size(), 3) << "asked once";
+}
+
 // The start's remaining services (templates, default icons, cloud sessions) never hold up the
 // first screen: they start after it.
 TEST_F(ControllerTest, TheServicesLeftForAfterTheFirstFrameStartAfterIt) {
@@ -274,6 +302,8 @@ TEST_F(ControllerTest, StartUpReopensTheLastMapOrImportsTheGettingStartedMap) {
         {"first run", QString(), QString(), false, true, "Getting Started", 0},
         {"first run without the getting-started map", QString(), QString(), false, false, QString(), 1},
         {"maps but no keys", QString(), QString(), true, true, QString(), 0},
+        {"keys of an unknown service", "NoSuchService", "kept", true, true, QString(), 0},
+        {"keys of an unknown service, first run", "NoSuchService", "kept", false, true, "Getting Started", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -292,6 +322,10 @@ TEST_F(ControllerTest, StartUpReopensTheLastMapOrImportsTheGettingStartedMap) {
         ASSERT_NE(main, nullptr);
         EXPECT_EQ(main->currentStorage() ? main->title() : QString(), c.shownTitle);
         EXPECT_EQ(hosts.first()->newDocumentCalls, c.newDocumentCalls);
+        // A record naming no service of this run is said, as a map gone.
+        EXPECT_EQ(hosts.first()->notifications.contains("|" + localizedString(QStringLiteral("map_list_map_not_found"))),
+                  c.reopenProvider == "NoSuchService")
+            << hosts.first()->notifications.join(',').toStdString();
     }
 }
 

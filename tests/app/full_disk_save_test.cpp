@@ -19,6 +19,7 @@
 #include "formats/container/qvrx_archive_writer.h"
 #include "model/mind_map.h"
 #include "model/mind_map_node.h"
+#include "platform/string_table.h"
 #include "store/local_provider.h"
 #include "store/mind_map_info_item.h"
 #include "store/mind_map_providers.h"
@@ -97,6 +98,29 @@ TEST(FullDiskSave, DISABLED_EditorChild) {
         EXPECT_FALSE(editor->isDocumentEdited());
         EXPECT_NE(fileBytes(c.file), before);
     }
+
+    // A map file opened while the disk of the working copies is full: the map file was read, and
+    // the editor says that its working copy could not be written, where it said the file was unreadable.
+    const QString trip = sandbox.filePath(QStringLiteral("Trip.qvrx"));
+    {
+        QvrxArchiveWriter writer(trip);
+        writer.addMindMapDocumentData(mapDocumentWithTexts(QStringLiteral("Trip"), {QStringLiteral("c")}));
+        ASSERT_FALSE(writer.getArchiveData().isEmpty());
+    }
+    const QString tripId = services->openFileWithFilesProvider(trip, &openError);
+    ASSERT_EQ(tripId, trip);
+    host->errors.clear();
+    {
+        FileSizeLimit limit(24);
+        ASSERT_TRUE(limit.isActive());
+        editor->openStorage(MindMapProviders::instance().getProviderById(QStringLiteral("Files")).get(), tripId,
+                            QVariant());
+    }
+    ASSERT_FALSE(host->errors.isEmpty()) << "the failure is shown";
+    const QuorvixError &shown = host->errors.first();
+    EXPECT_EQ(shown.description, localizedString(QStringLiteral("map_working_copy_not_written_error")));
+    EXPECT_TRUE(shown.failureReason.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << shown.failureReason.toStdString();
 }
 
 TEST(FullDiskSave, TheEditorShowsAFailedSaveOnAFullDiskAndKeepsTheMapModified) {

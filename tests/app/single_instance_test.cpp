@@ -12,6 +12,7 @@
 
 #include <thread>
 
+#include <pwd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -234,14 +235,25 @@ TEST(DataRootLock, AHolderThatDiedLeavesTheRootFree) {
 
 namespace {
 
-// Starts the application over a data root with a runtime folder of its own.
+// Starts the application over a data root with a runtime folder of its own, or, without a private
+// one, with the runtime folder Qt falls back to open to others.
 struct SecondProcess {
     QProcess process;
     QTemporaryDir runtime;
-    SecondProcess(const QString &dataRoot, const QStringList &arguments) {
+    SecondProcess(const QString &dataRoot, const QStringList &arguments, bool privateRuntime = true) {
         QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        if (privateRuntime) {
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+        } else {
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            environment.insert(QStringLiteral("TMPDIR"), runtime.path());
+            const QString open = runtime.filePath(QStringLiteral("runtime-") +
+                                                  QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
+            QDir().mkdir(open);
+            QFile::setPermissions(open, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                            QFile::ReadOther | QFile::ExeOther);
+        }
         environment.insert(QStringLiteral("QUORVIX_DATA_ROOT"), dataRoot);
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("HOME"), runtime.filePath(QStringLiteral("home")));
@@ -280,6 +292,24 @@ TEST(DataRootLock, ALaterStartWithAnotherRuntimeFolderHandsOverOrSaysWhoHoldsThe
     EXPECT_EQ(handed.process.exitCode(), 0) << handed.process.readAllStandardError().toStdString();
     ASSERT_EQ(received.size(), 1);
     EXPECT_EQ(received.first().first().toStringList(), QStringList{QStringLiteral("/maps/Plan.qvrx")});
+}
+
+// With no private runtime folder the first application listens in a private folder of its data
+// root: a later start on that root hands its files over and ends, where it failed with the root
+// named as in use by a Quorvix it could not reach.
+TEST(DataRootLock, WithoutAPrivateRuntimeFolderALaterStartStillHandsOver) {
+    QTemporaryDir root;
+    SecondProcess first(root.path(), {}, false);
+    const QString record = DataRootLock(root.path()).lockFilePath() + QStringLiteral(".socket");
+    const bool listening = QTest::qWaitFor([&] { return QFile::exists(record); }, 60000);
+    SecondProcess later(root.path(), {QStringLiteral("/maps/Plan.qvrx")}, false);
+    const bool laterEnded = later.finished();
+    first.process.terminate();
+    if (!first.finished())
+        first.process.kill();
+    ASSERT_TRUE(listening) << first.process.readAllStandardError().toStdString();
+    ASSERT_TRUE(laterEnded);
+    EXPECT_EQ(later.process.exitCode(), 0) << later.process.readAllStandardError().toStdString();
 }
 
 // While the first process quits it takes no files: a later start is refused, says so and

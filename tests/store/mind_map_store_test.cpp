@@ -660,6 +660,38 @@ TEST_F(StoreTest, FoldersAndTheRecycleBinFollowTheirRules) {
     (void)m1;
 }
 
+// A map whose file cannot be removed (a folder stands where the file was) stays in the store, and
+// the storages open on it stay open: its editors showed nothing while it was still there.
+TEST_F(StoreTest, AMapWhoseFileCannotBeRemovedStaysOpenInItsEditors) {
+    const auto item = addMap(QStringLiteral("Stuck"));
+    const MindMapStoragePtr storage = store->localProvider()->createStorage(item->guid());
+    ASSERT_TRUE(storage);
+    storage->open();
+    ASSERT_TRUE(storage->isOpen());
+    const QString file = item->mindMapFilePath();
+    const QByteArray data = readAll(file);
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_TRUE(QDir().mkdir(file));
+    NotificationCounter deleted(MindMapDeletedNotification, store.get());
+
+    QString reason;
+    EXPECT_FALSE(store->deleteMindMap(item.get(), &reason));
+    EXPECT_EQ(reason, QString::fromLocal8Bit(std::strerror(EISDIR)));
+    EXPECT_EQ(deleted.count, 0);
+    EXPECT_TRUE(storage->isOpen());
+    EXPECT_EQ(storage->provider(), store->localProvider().get());
+    EXPECT_EQ(store->mindMapByGuid(item->guid()), item);
+
+    // With the file back it goes, and its storage with it.
+    ASSERT_TRUE(QDir().rmdir(file));
+    ASSERT_TRUE(writeAll(file, data));
+    EXPECT_TRUE(store->deleteMindMap(item.get()));
+    EXPECT_EQ(deleted.count, 1);
+    EXPECT_FALSE(storage->isOpen());
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(store->mindMapByGuid(item->guid()), nullptr);
+}
+
 TEST_F(StoreTest, IndexFilesAreJudgedValidByXmllintAndPlistlib) {
     const auto folder =
         store->addNewFolder(nullptr, QStringLiteral("Träume & <Pläne>\nzweite Zeile \\ Ende"));
@@ -723,12 +755,19 @@ TEST_F(StoreTest, AFolderTreeThatCannotBeWrittenIsSaidOnceAndWrittenLater) {
             store->addNewFolder(nullptr, title);
             EXPECT_TRUE(waitFor([&] { return !store->hasPendingIndexWrite(); }, 3000));
         }
+        // At a quit the failure is answered to the caller, who asks the user.
+        QuorvixError error;
+        EXPECT_FALSE(store->keepFolderIndex(&error));
+        EXPECT_TRUE(error.failureReason.contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
+            << error.failureReason.toStdString();
     });
     ASSERT_EQ(shown.shown.size(), 1) << shown.shown.join(QLatin1Char('|')).toStdString();
     EXPECT_TRUE(shown.shown.first().startsWith(localizedString(QStringLiteral("store_folder_index_not_saved"))));
     EXPECT_TRUE(shown.shown.first().contains(QString::fromLocal8Bit(std::strerror(EFBIG))))
         << shown.shown.first().toStdString();
 
+    QuorvixError error;
+    EXPECT_TRUE(store->keepFolderIndex(&error)) << error.failureReason.toStdString();
     store->addNewFolder(nullptr, QStringLiteral("Room again"));
     ASSERT_TRUE(waitFor([&] { return !store->hasPendingIndexWrite(); }, 3000));
     EXPECT_EQ(shown.shown.size(), 1);

@@ -809,6 +809,18 @@ bool EditorWindowController::askSaveAsBeforeEditsGo(const QuorvixError &error) {
     return box->clickedButton() == saveAsButton;
 }
 
+bool EditorWindowController::askQuitAnyway(const QuorvixError &error) {
+    const std::unique_ptr<QMessageBox> box(makeErrorAlert(error));
+    box->setAttribute(Qt::WA_DeleteOnClose, false);
+    box->setStandardButtons(QMessageBox::Cancel);
+    QPushButton *quitButton = box->addButton(text("quit_anyway_button"), QMessageBox::DestructiveRole);
+    quitButton->setObjectName(QStringLiteral("quitAnywayButton"));
+    box->setDefaultButton(QMessageBox::Cancel);
+    box->setEscapeButton(QMessageBox::Cancel);
+    box->exec();
+    return box->clickedButton() == quitButton;
+}
+
 bool EditorWindowController::confirmRevertToSaved() {
     QMessageBox box(QMessageBox::Warning, windowTitleForDocumentDisplayName(QString()),
                     text("revert_to_saved_document_title"), QMessageBox::Ok | QMessageBox::Cancel, window());

@@ -320,6 +320,7 @@ public:
     void presentError(const QuorvixError &error) override;
     void presentSaveFailure(const QuorvixError &error, std::function<void()> saveAs) override;
     bool askSaveAsBeforeEditsGo(const QuorvixError &error) override;
+    bool askQuitAnyway(const QuorvixError &error) override;
     bool confirmRevertToSaved() override;
     MindMapDialogs *mindMapDialogs() override;
 

@@ -64,6 +64,13 @@ public:
         presentError(error);
         return false;
     }
+    // A quit that would lose work it could not keep (the folders of the local store): the
+    // error with a choice of Quit Anyway or Cancel; true for Quit Anyway. Without that
+    // choice, the error alone and false: the application runs on.
+    virtual bool askQuitAnyway(const QuorvixError &error) {
+        presentError(error);
+        return false;
+    }
     // The revert question; true for OK.
     virtual bool confirmRevertToSaved() = 0;
     // The window's own New command (the active explorer makes a new map).

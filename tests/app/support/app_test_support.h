@@ -105,6 +105,11 @@ public:
         errors << error;
         return !saveAsAnswers.isEmpty() && saveAsAnswers.takeFirst();
     }
+    // Recorded as an error; answered from quitAnywayAnswers in turn, then with Cancel.
+    bool askQuitAnyway(const QuorvixError &error) override {
+        errors << error;
+        return !quitAnywayAnswers.isEmpty() && quitAnywayAnswers.takeFirst();
+    }
     bool confirmRevertToSaved() override { return revertAnswer; }
     void newDocument() override { ++newDocumentCalls; }
     void closeWindow() override { ++closeCalls; }
@@ -124,6 +129,7 @@ public:
     QList<QuorvixError> errors;
     std::function<void()> offeredSaveAs;
     QList<bool> saveAsAnswers; // true: Save As, false: Discard
+    QList<bool> quitAnywayAnswers; // true: Quit Anyway, false: Cancel
     QStringList progressTitles;
     QStringList notifications;
     bool *disposedFlag = nullptr; // set when the document lets go of the host
@@ -145,6 +151,13 @@ public:
     void handleAuthorizationUrl(const QUrl &url) override { authorizations << url; }
     std::shared_ptr<TerminationProcess> createCleanupLocalImagesProcess() override;
     QList<std::shared_ptr<TerminationProcess>> startCloudTerminationProcesses() override;
+    bool keepLocalStoreFolders(QuorvixError *error) override {
+        if (storeFoldersFailure.isEmpty())
+            return true;
+        if (error)
+            error->failureReason = storeFoldersFailure;
+        return false;
+    }
     void initiateCloudSessions() override {
         ++cloudSessionStarts;
         ShellServices::initiateCloudSessions();
@@ -161,6 +174,7 @@ public:
     QList<std::shared_ptr<TerminationProcess>> cloudProcesses;
     int cleanupProcessRequests = 0;
     int cloudSessionStarts = 0;
+    QString storeFoldersFailure; // the reason the store's folders cannot be written; empty: written
 
 private:
     QString m_dataRoot;
